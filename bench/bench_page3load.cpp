@@ -161,22 +161,22 @@ int main(int argc, char **argv)
     const QString elsewhere = QStringLiteral("/Volumes/Media 0/Projects/None.fcpbundle");
 
     bool applied = false;
-    QObject::connect(&model, &Page3ViewModel::loadApplied, &model, [&](const QString &path) {
+    QObject::connect(&model.loadPipeline(), &Page3LoadPipeline::loadApplied, &model, [&](const QString &path) {
         if (path == library)
             applied = true;
     });
     // One selection of the library; its first paint and the whole selection.
     const auto showLibrary = [&](double &firstPaintMs, double &selectionMs) {
-        model.setSelectedLibraryURL(elsewhere);
-        spinUntil([&] { return !model.isLoading(); });
+        model.loadPipeline().setSelectedLibraryURL(elsewhere);
+        spinUntil([&] { return !model.library().isLoading(); });
         applied = false;
         QElapsedTimer timer;
         timer.start();
-        model.setSelectedLibraryURL(library);
+        model.loadPipeline().setSelectedLibraryURL(library);
         spinUntil([&] { return applied; });
         selectionMs = double(timer.nsecsElapsed()) / 1e6;
-        spinUntil([&] { return model.lastFirstPaintMs().has_value(); });
-        firstPaintMs = double(*model.lastFirstPaintMs());
+        spinUntil([&] { return model.loadPipeline().lastFirstPaintMs().has_value(); });
+        firstPaintMs = double(*model.loadPipeline().lastFirstPaintMs());
     };
 
     std::vector<double> paintSnapshot, paintPreprocess, selectSnapshot, selectPreprocess, preprocess, read,
@@ -225,21 +225,21 @@ int main(int argc, char **argv)
 
         // By volume (the default), then by volume and event.
         for (bool byEvent : {false, true}) {
-            model.setShowEventGrouping(byEvent);
+            model.displayList().setShowEventGrouping(byEvent);
             const Page3MediaTypeFilter kinds[] = {Page3MediaTypeFilter::video, Page3MediaTypeFilter::all};
             for (Page3MediaTypeFilter kind : kinds) {
                 timer.restart();
-                model.setMediaTypeFilter(kind);
+                model.displayList().setMediaTypeFilter(kind);
                 (byEvent ? filterBoth : filter).push_back(double(timer.nsecsElapsed()) / 1e6);
                 timer.restart();
                 QList<FCPMediaFile> kept;
-                for (const FCPMediaFile &f : model.flatFiles())
+                for (const FCPMediaFile &f : model.library().flatFiles())
                     if (kind == Page3MediaTypeFilter::all || f.mediaType == MediaKind::video)
                         kept.append(f);
                 filterAnchor.push_back(double(timer.nsecsElapsed()) / 1e6);
             }
         }
-        model.setShowEventGrouping(false);
+        model.displayList().setShowEventGrouping(false);
     }
 
     std::printf("load average %.2f, %d files, %d rounds (medians, ms)\n", loadAverage(), kFiles, kRounds);
@@ -258,8 +258,8 @@ int main(int argc, char **argv)
                 median(filter) / median(filterAnchor));
 
     // Ten such snapshots in the store's cache, each of its own files.
-    model.setSelectedLibraryURL(std::nullopt);
-    spinUntil([&] { return !model.isLoading(); });
+    model.loadPipeline().setSelectedLibraryURL(std::nullopt);
+    spinUntil([&] { return !model.library().isLoading(); });
     snapshots.clearAll();
     snapshots.waitForFileWork();
     malloc_trim(0);

@@ -76,20 +76,20 @@ int main(int argc, char **argv)
         {
             QElapsedTimer timer;
             timer.start();
-            rig.model->setConflictRows(rows);
-            rig.model->setConflictNonConflictCount(3);
+            rig.model->conflictSheet().setConflictRows(rows);
+            rig.model->conflictSheet().setConflictNonConflictCount(3);
             Page3ConflictResolutionView sheet(*rig.model, [] {}, [] {});
             sheet.show();
             paintInto(sheet.list()->viewport(), target);
             oursOpen.append(timer.nsecsElapsed() / 1e6);
 
-            QSignalSpy changed(rig.model.get(), &Page3ViewModel::conflictRowsChanged);
+            QSignalSpy changed(&rig.model->conflictSheet(), &Page3ConflictSheet::conflictRowsChanged);
             timer.restart();
             sheet.overwriteAllButton()->click();
             paintInto(sheet.list()->viewport(), target);
             oursAll.append(timer.nsecsElapsed() / 1e6);
             updates = changed.size();
-            rig.model->setConflictRows({});
+            rig.model->conflictSheet().setConflictRows({});
         }
         {
             QElapsedTimer timer;
@@ -124,7 +124,7 @@ int main(int argc, char **argv)
     QList<double> oursQueue, plainQueue, oursStatus, plainStatus;
     int statusResets = 0;
     for (int round = 0; round < kRounds; ++round) {
-        rig.model->setLibraryEmbedState(queue);
+        rig.model->embedQueue().setLibraryEmbedState(queue);
         {
             QElapsedTimer timer;
             timer.start();
@@ -136,10 +136,10 @@ int main(int argc, char **argv)
             oursQueue.append(timer.nsecsElapsed() / 1e6);
 
             const int resets = panel.queueSection()->rows()->resetCount();
-            LibraryEmbedQueueState running = *rig.model->libraryEmbedState();
+            LibraryEmbedQueueState running = *rig.model->embedQueue().libraryEmbedState();
             running.queue[kQueue / 2].status = TransferFileStatus::transferring();
             timer.restart();
-            rig.model->setLibraryEmbedState(std::move(running));
+            rig.model->embedQueue().setLibraryEmbedState(std::move(running));
             panel.render(&painter);
             oursStatus.append(timer.nsecsElapsed() / 1e6);
             statusResets = panel.queueSection()->rows()->resetCount() - resets;

@@ -72,34 +72,34 @@ int main(int argc, char **argv)
                                MediaKind(i % 3), 1000 + i));
     }
     rig->store.saveLibraryData(library, libraryRecord(library, files, {}, events));
-    QSignalSpy applied(rig->model.get(), &Page3ViewModel::loadApplied);
-    rig->model->setSelectedLibraryURL(library);
+    QSignalSpy applied(&rig->model->loadPipeline(), &Page3LoadPipeline::loadApplied);
+    rig->model->loadPipeline().setSelectedLibraryURL(library);
     if (!reached(applied, 1)) {
         std::fprintf(stderr, "the library did not load\n");
         return 1;
     }
     drainEvents();
     rig->preferences.setPage3DestinationMode(Page3DestinationMode::transfer);
-    rig->model->rebuildDisplaySnapshot([](Page3DisplaySnapshot &s) {
+    rig->model->displayList().rebuildDisplaySnapshot([](Page3DisplaySnapshot &s) {
         s.showVolumeGrouping = true;
         s.showEventGrouping = true;
     });
     QDir().mkpath(rig->backup + QStringLiteral("/Out"));
-    await(rig->model->addTransferDestination(rig->backup + QStringLiteral("/Out")));
-    const QUuid destination = rig->model->destinations().first().id;
-    std::printf("display rows: %lld\n", qlonglong(rig->model->displaySnapshot().displayItems.size()));
+    await(rig->model->assignment().addTransferDestination(rig->backup + QStringLiteral("/Out")));
+    const QUuid destination = rig->model->destinationFolders().destinations().first().id;
+    std::printf("display rows: %lld\n", qlonglong(rig->model->displayList().displaySnapshot().displayItems.size()));
 
     {
         QElapsedTimer split;
         split.start();
-        const QSet<QUuid> assigned = rig->model->assignedIdsForCurrentMode();
+        const QSet<QUuid> assigned = rig->model->assignment().assignedIdsForCurrentMode();
         const QList<MediaRow> full =
-            buildMediaRows(rig->model->displaySnapshot(), fileRowSourcesOf(*rig->model, assigned));
+            buildMediaRows(rig->model->displayList().displaySnapshot(), fileRowSourcesOf(*rig->model, assigned));
         std::printf("split: every row built at once %.2f ms (%lld rows); ", split.nsecsElapsed() / 1e6,
                     qlonglong(full.size()));
         split.restart();
         MediaListModel bare;
-        bare.setSnapshot(rig->model->displaySnapshot());
+        bare.setSnapshot(rig->model->displayList().displaySnapshot());
         std::printf("the snapshot's items applied to an empty model, rows built when read %.2f ms\n",
                     split.nsecsElapsed() / 1e6);
     }
@@ -130,21 +130,21 @@ int main(int argc, char **argv)
             // A row on screen: its repaint is what the user waits for.
             const QUuid id = view.rows().index(3 + round).data(MediaListModel::FileIdRole).toUuid();
             timer.restart();
-            await(rig->model->assignFiles({id}, destination));
+            await(rig->model->assignment().assignFiles({id}, destination));
             paint(view.viewport(), target);
             oursChange.append(timer.nsecsElapsed() / 1e6);
             changedSignals = changed.size();
             resets = reset.size();
-            await(rig->model->unassignFiles({id}));
+            await(rig->model->assignment().unassignFiles({id}));
 
             // A kind filter and back, with the list on screen: the page
             // model's new rows, the list's changes and the repaint.
             timer.restart();
-            rig->model->setMediaTypeFilter(Page3MediaTypeFilter::video);
+            rig->model->displayList().setMediaTypeFilter(Page3MediaTypeFilter::video);
             paint(view.viewport(), target);
             oursFilter.append(timer.nsecsElapsed() / 1e6);
             timer.restart();
-            rig->model->setMediaTypeFilter(Page3MediaTypeFilter::all);
+            rig->model->displayList().setMediaTypeFilter(Page3MediaTypeFilter::all);
             paint(view.viewport(), target);
             oursFilter.append(timer.nsecsElapsed() / 1e6);
         }
@@ -192,12 +192,12 @@ int main(int argc, char **argv)
     QList<QUuid> cardIds;
     for (int i = 0; i < 20000; ++i)
         cardIds.append(files.at(i).id);
-    await(rig->model->assignFiles(cardIds, destination));
+    await(rig->model->assignment().assignFiles(cardIds, destination));
     AssignedFilesModel card(*rig->model, destination);
     QListView cardView;
     cardView.setModel(&card);
     cardView.resize(480, 400);
-    QObject::connect(&rig->model->activityState(), &TransferActivityState::fileStatusUpdatesChanged, &card,
+    QObject::connect(&rig->model->transferActivity().activityState(), &TransferActivityState::fileStatusUpdatesChanged, &card,
                      &AssignedFilesModel::applyStatusUpdates);
     QStringListModel plainCard(names.mid(0, 20000));
     QListView plainView;
@@ -213,7 +213,7 @@ int main(int argc, char **argv)
         QSignalSpy changed(&card, &QAbstractItemModel::dataChanged);
         QElapsedTimer timer;
         timer.start();
-        rig->model->activityState().setFileStatusUpdates(updates);
+        rig->model->transferActivity().activityState().setFileStatusUpdates(updates);
         paint(cardView.viewport(), target);
         oursUpdate.append(timer.nsecsElapsed() / 1e6);
         rowsRepainted += changed.size();

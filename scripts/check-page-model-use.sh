@@ -51,10 +51,10 @@ seams=(
     'rc::Page1FolderStates::setPrewarmingProgressByLibrary'
     # Null (the window's choice) asks the process's duplicate tracker and
     # readiness; a test puts its own in.
-    'rc::Page3ViewModel::setDuplicateLocationsLookup'
-    'rc::Page3ViewModel::setLibraryFollowUpReadiness'
+    'rc::Page3EmbedQueue::setDuplicateLocationsLookup'
+    'rc::Page3RelinkFollowUp::setLibraryFollowUpReadiness'
     # Waits for the destinations file's writer, so a test reads what it wrote.
-    'rc::Page3ViewModel::waitForDestinationWrites'
+    'rc::Page3DestinationFolders::waitForDestinationWrites'
 )
 
 unreferenced=$(comm -23 "$defined" "$referenced" | c++filt |

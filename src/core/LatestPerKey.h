@@ -3,22 +3,32 @@
 #include <QList>
 
 #include <algorithm>
+#include <utility>
 
 namespace rc {
 
-// Gathers values between two deliveries, only the latest per key and in
-// order of first arrival: a value whose key is pending replaces that one in
-// its place, another one goes last. (A burst about several libraries thus
-// reaches every library, and the one that came last is delivered last.)
-template<typename T, typename Key>
-void keepLatestPerKey(QList<T> &pending, const T &value, Key T::*key)
+// What arrived between two deliveries of a throttle: the latest value of
+// each key (its `key` member), in the order the keys first came. A burst
+// about several libraries keeps each one's last record, and the shown one
+// is handled last when it came last.
+template<typename T>
+class LatestPerKey
 {
-    const auto same = std::find_if(pending.begin(), pending.end(),
-                                   [&](const T &waiting) { return waiting.*key == value.*key; });
-    if (same != pending.end())
-        *same = value;
-    else
-        pending.append(value);
-}
+public:
+    void keep(T value)
+    {
+        const auto same = std::find_if(m_values.begin(), m_values.end(),
+                                       [&](const T &held) { return held.key == value.key; });
+        if (same != m_values.end())
+            *same = std::move(value);
+        else
+            m_values.append(std::move(value));
+    }
+    // The values kept, which are forgotten.
+    QList<T> take() { return std::exchange(m_values, {}); }
+
+private:
+    QList<T> m_values;
+};
 
 } // namespace rc

@@ -6,16 +6,20 @@
 
 namespace rc {
 
-// The token of the one task of a kind that an owner keeps running: a new
-// task cancels the one it replaces, and the owner's end cancels the last.
-inline void replaceTask(std::optional<CancellationToken> &slot, const CancellationToken &token)
+// Where an owner keeps the token of the one task of a kind it runs at a
+// time: empty while none runs.
+using TaskSlot = std::optional<CancellationToken>;
+
+// A new task of the kind: the one running is cancelled.
+inline void replaceTask(TaskSlot &slot, const CancellationToken &token)
 {
     if (slot)
         slot->cancel();
     slot = token;
 }
 
-inline void cancelTask(std::optional<CancellationToken> &slot)
+// The running task, if any, is cancelled and forgotten.
+inline void cancelTask(TaskSlot &slot)
 {
     if (slot)
         slot->cancel();

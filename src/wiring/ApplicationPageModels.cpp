@@ -146,24 +146,25 @@ std::shared_ptr<Page3ViewModel> makePage3Model(const std::shared_ptr<Page1ViewMo
         TransferCompletionNotifier::notify(result, platform::DesktopNotifications::shared());
     };
     auto model = std::make_shared<Page3ViewModel>(std::move(services));
-    model->setSyncDeletedFiles([](QStringList deleted) { return applicationPage3Sync().syncDeletedFiles(std::move(deleted)); });
+    model->embedRun().setSyncDeletedFiles(
+        [](QStringList deleted) { return applicationPage3Sync().syncDeletedFiles(std::move(deleted)); });
     // An embed's sources that only a permanent removal deletes are asked
     // about as the media deletion asks about its own: through the process's
     // prompts, read when asked (the window installs them after this).
-    model->setPermanentDeletionQuestion([](const QStringList &paths) {
+    model->embedRun().setPermanentDeletionQuestion([](const QStringList &paths) {
         const MediaDeletionService::Services deletion = MediaDeletionService::processServices();
         return deletion.prompts && deletion.prompts->confirmPermanentDeletion(int(paths.size()));
     });
-    model->loadDestinations(); // detached; the folders appear once resolved
+    model->destinationFolders().loadDestinations(); // detached; the folders appear once resolved
     // A drive holding a destination is one of ours even outside the volumes
     // folder: its mounts reach the page.
     std::weak_ptr<Page3ViewModel> weakModel = model;
     setDestinationFolderSource([weakModel] {
         QStringList paths;
         if (const std::shared_ptr<Page3ViewModel> page = weakModel.lock()) {
-            for (const TransferDestination &destination : page->destinations())
+            for (const TransferDestination &destination : page->destinationFolders().destinations())
                 paths << destination.url << destination.lastKnownPath.value_or(QString());
-            for (const Page3ExternalDestination &destination : page->externalDestinations())
+            for (const Page3ExternalDestination &destination : page->destinationFolders().externalDestinations())
                 paths << destination.url << destination.lastKnownPath.value_or(QString());
         }
         return paths;

@@ -13,11 +13,11 @@ QMessageBox *followUpStartupRecovery(const ApplicationPageModels &models,
     // No library is left out: the cut-off run's own library followed its
     // links on disk as the others did, and its record lags the same way.
     if (!recovery.moved.isEmpty() && models.page3)
-        models.page3->relinkOtherLibraries(recovery.moved, QString(), recovery.movedAway,
-                                           QStringLiteral("[FileOperationJournal.recover]"));
+        models.page3->relinkFollowUp().relinkOtherLibraries(recovery.moved, QString(), recovery.movedAway,
+                                                            QStringLiteral("[FileOperationJournal.recover]"));
     for (const QString &library : recovery.changedLibraries)
         if (models.page3)
-            models.page3->reanalyzeLibraries(library);
+            models.page3->reanalysis().reanalyzeLibraries(library);
     if (recovery.line.isEmpty())
         return nullptr;
     auto *notice = new QMessageBox(QMessageBox::Information, QStringLiteral("Reelcask"), recovery.line,

@@ -69,12 +69,12 @@ struct Page3EmbedFixture {
     // Selects a library and waits for its queue, made after the first paint.
     bool select(const std::optional<QString> &path = std::nullopt)
     {
-        QSignalSpy applied(rig.model.get(), &Page3ViewModel::loadApplied);
-        QSignalSpy refreshed(rig.model.get(), &Page3ViewModel::libraryEmbedStateRefreshed);
-        rig.model->setSelectedLibraryURL(path.value_or(library));
+        QSignalSpy applied(&rig.model->loadPipeline(), &Page3LoadPipeline::loadApplied);
+        QSignalSpy refreshed(&rig.model->embedQueue(), &Page3EmbedQueue::libraryEmbedStateRefreshed);
+        rig.model->loadPipeline().setSelectedLibraryURL(path.value_or(library));
         if (!reached(applied, 1))
             return false;
-        rig.clock.advance(Page3ViewModel::kPostFirstPaintDelay);
+        rig.clock.advance(Page3LoadPipeline::kPostFirstPaintDelay);
         return reached(refreshed, 1);
     }
 
@@ -83,21 +83,21 @@ struct Page3EmbedFixture {
         QSet<QUuid> ids;
         for (const FCPMediaFile &file : files)
             ids.insert(file.id);
-        await(rig.model->checkEmbedDrop(ids));
+        await(rig.model->embedQueue().checkEmbedDrop(ids));
     }
 
     void setMode(LibraryEmbedMode mode)
     {
-        LibraryEmbedQueueState state = *rig.model->libraryEmbedState();
+        LibraryEmbedQueueState state = *rig.model->embedQueue().libraryEmbedState();
         state.embedMode = mode;
-        rig.model->setLibraryEmbedState(state);
+        rig.model->embedQueue().setLibraryEmbedState(state);
     }
 
     QList<QUuid> queued() const
     {
         QList<QUuid> ids;
-        if (rig.model->libraryEmbedState())
-            for (const LibraryEmbedQueueItem &item : rig.model->libraryEmbedState()->queue)
+        if (rig.model->embedQueue().libraryEmbedState())
+            for (const LibraryEmbedQueueItem &item : rig.model->embedQueue().libraryEmbedState()->queue)
                 ids.append(item.id);
         return ids;
     }
@@ -105,9 +105,9 @@ struct Page3EmbedFixture {
     // Runs the queue and waits for its end.
     bool run()
     {
-        QSignalSpy finished(rig.model.get(), &Page3ViewModel::embedRunFinished);
-        QSignalSpy checked(rig.model.get(), &Page3ViewModel::embedDeletionChecked);
-        rig.model->executeLibraryEmbed();
+        QSignalSpy finished(&rig.model->embedRun(), &Page3EmbedRun::embedRunFinished);
+        QSignalSpy checked(&rig.model->embedQueue(), &Page3EmbedQueue::embedDeletionChecked);
+        rig.model->embedQueue().executeLibraryEmbed();
         return reached(finished, 1);
     }
 };

@@ -21,11 +21,11 @@ class TestPage3Destinations : public QObject
 
     std::unique_ptr<Page3Rig> rig;
 
-    QString filePath() const { return Page3ViewModel::destinationsFileURL(); }
+    QString filePath() const { return Page3DestinationFolders::destinationsFileURL(); }
 
     QJsonObject writtenFile()
     {
-        rig->model->waitForDestinationWrites();
+        rig->model->destinationFolders().waitForDestinationWrites();
         QFile file(filePath());
         if (!file.open(QIODevice::ReadOnly))
             return {};
@@ -37,12 +37,12 @@ class TestPage3Destinations : public QObject
         drainEvents();
         rig->clock.advance(500ms);
         drainEvents();
-        rig->model->waitForDestinationWrites();
+        rig->model->destinationFolders().waitForDestinationWrites();
     }
 
     QStringList keptAsideFiles() const
     {
-        return QDir(QFileInfo(Page3ViewModel::destinationsFileURL()).absolutePath())
+        return QDir(QFileInfo(Page3DestinationFolders::destinationsFileURL()).absolutePath())
             .entryList({QStringLiteral("transfer_destinations.json.unreadable-*")}, QDir::Files);
     }
 
@@ -59,17 +59,17 @@ private slots:
 
     void threeAddsInHalfASecondAreOneWrite()
     {
-        await(rig->model->addTransferDestination(folder("One")));
+        await(rig->model->assignment().addTransferDestination(folder("One")));
         rig->clock.advance(200ms);
-        await(rig->model->addTransferDestination(folder("Two")));
+        await(rig->model->assignment().addTransferDestination(folder("Two")));
         rig->clock.advance(200ms);
-        await(rig->model->addTransferDestination(folder("Three")));
+        await(rig->model->assignment().addTransferDestination(folder("Three")));
         rig->clock.advance(499ms);
         drainEvents();
-        QCOMPARE(rig->model->destinationWrites(), 0);
+        QCOMPARE(rig->model->destinationFolders().destinationWrites(), 0);
         rig->clock.advance(1ms);
         drainEvents();
-        QCOMPARE(rig->model->destinationWrites(), 1);
+        QCOMPARE(rig->model->destinationFolders().destinationWrites(), 1);
         const QJsonObject file = writtenFile();
         QCOMPARE(file.value("version").toInt(), 1);
         QCOMPARE(file.value("destinations").toArray().size(), 3);
@@ -82,12 +82,12 @@ private slots:
     void refusedAndRepeatedFolders()
     {
         const QString inside = folder("Lib.fcpbundle/Sub");
-        await(rig->model->addTransferDestination(inside));
-        QVERIFY(rig->model->destinations().isEmpty());
-        QVERIFY(rig->model->transferError());
-        await(rig->model->addTransferDestination(folder("Out")));
-        await(rig->model->addTransferDestination(folder("Out")));
-        QCOMPARE(rig->model->destinations().size(), 1);
+        await(rig->model->assignment().addTransferDestination(inside));
+        QVERIFY(rig->model->destinationFolders().destinations().isEmpty());
+        QVERIFY(rig->model->transferActivity().transferError());
+        await(rig->model->assignment().addTransferDestination(folder("Out")));
+        await(rig->model->assignment().addTransferDestination(folder("Out")));
+        QCOMPARE(rig->model->destinationFolders().destinations().size(), 1);
     }
 
     // Both kinds of destination refuse the system's and the program's own
@@ -117,32 +117,32 @@ private slots:
         QFile::link(rig->media + "/Lib.fcpbundle", links + "/library");
         folder.replace("{links}", links).replace("{storage}", rig->env.storageFolder()).replace("{media}", rig->media);
         const bool refused = !reasonKey.isEmpty();
-        await(rig->model->addTransferDestination(folder));
-        QCOMPARE(rig->model->destinations().size(), refused ? 0 : 1);
-        QCOMPARE(rig->model->transferError(), refused ? std::optional(localized(reasonKey)) : std::nullopt);
-        rig->model->setTransferError(std::nullopt);
-        await(rig->model->addExternalDestination(folder));
-        QCOMPARE(rig->model->externalDestinations().size(), refused ? 0 : 1);
-        QCOMPARE(rig->model->transferError(), refused ? std::optional(localized(reasonKey)) : std::nullopt);
+        await(rig->model->assignment().addTransferDestination(folder));
+        QCOMPARE(rig->model->destinationFolders().destinations().size(), refused ? 0 : 1);
+        QCOMPARE(rig->model->transferActivity().transferError(), refused ? std::optional(localized(reasonKey)) : std::nullopt);
+        rig->model->transferActivity().setTransferError(std::nullopt);
+        await(rig->model->externalAssignment().addExternalDestination(folder));
+        QCOMPARE(rig->model->destinationFolders().externalDestinations().size(), refused ? 0 : 1);
+        QCOMPARE(rig->model->transferActivity().transferError(), refused ? std::optional(localized(reasonKey)) : std::nullopt);
     }
 
     // Leaving page 3 within the half second still writes the change.
     void leavingThePageWritesAWaitingSave()
     {
-        await(rig->model->addTransferDestination(folder("Quick")));
+        await(rig->model->assignment().addTransferDestination(folder("Quick")));
         rig->model->cancelBackgroundTasks();
-        QCOMPARE(rig->model->destinationWrites(), 1);
+        QCOMPARE(rig->model->destinationFolders().destinationWrites(), 1);
         QCOMPARE(writtenFile().value("destinations").toArray().size(), 1);
         rig->clock.advance(500ms);
         drainEvents();
-        QCOMPARE(rig->model->destinationWrites(), 1);
+        QCOMPARE(rig->model->destinationFolders().destinationWrites(), 1);
     }
 
     void removingTheLastWritesAnEmptyList()
     {
-        await(rig->model->addTransferDestination(folder("Only")));
+        await(rig->model->assignment().addTransferDestination(folder("Only")));
         settleSave();
-        rig->model->removeTransferDestination(rig->model->destinations().first().id);
+        rig->model->assignment().removeTransferDestination(rig->model->destinationFolders().destinations().first().id);
         settleSave();
         const QJsonObject file = writtenFile();
         QVERIFY(file.value("destinations").isArray());
@@ -188,13 +188,13 @@ private slots:
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(content);
         }
-        await(rig->model->loadDestinations());
-        QCOMPARE(rig->model->destinations().size(), destinations);
-        QCOMPARE(rig->model->externalDestinations().size(), external);
+        await(rig->model->destinationFolders().loadDestinations());
+        QCOMPARE(rig->model->destinationFolders().destinations().size(), destinations);
+        QCOMPARE(rig->model->destinationFolders().externalDestinations().size(), external);
         if (destinations > 0)
-            QVERIFY(!rig->model->destinations().first().isAccessible); // its bookmark leads nowhere
+            QVERIFY(!rig->model->destinationFolders().destinations().first().isAccessible); // its bookmark leads nowhere
         // The next change writes the file: what could not be read is kept.
-        await(rig->model->addTransferDestination(folder("New")));
+        await(rig->model->assignment().addTransferDestination(folder("New")));
         settleSave();
         QCOMPARE(keptAsideFiles().size(), keptAside ? 1 : 0);
         const QJsonObject written = writtenFile();
@@ -215,7 +215,7 @@ private slots:
     void aFolderAddedDuringTheLoadStays()
     {
         const QString kept = folder("Kept");
-        await(rig->model->addTransferDestination(kept));
+        await(rig->model->assignment().addTransferDestination(kept));
         settleSave();
         rig->make();
         // One thread for the model's pool, held: the new folder's bookmark
@@ -229,18 +229,18 @@ private slots:
         });
         entered.acquire();
         const QString added = folder("Added");
-        QCoro::Task<> adding = rig->model->addTransferDestination(added);
-        QSignalSpy loaded(rig->model.get(), &Page3ViewModel::destinationsLoaded);
-        QCoro::Task<> loading = rig->model->loadDestinations();
+        QCoro::Task<> adding = rig->model->assignment().addTransferDestination(added);
+        QSignalSpy loaded(&rig->model->destinationFolders(), &Page3DestinationFolders::destinationsLoaded);
+        QCoro::Task<> loading = rig->model->destinationFolders().loadDestinations();
         release.release();
         await(std::move(adding));
         await(std::move(loading));
         QCOMPARE(loaded.size(), 1);
 
         QStringList shown;
-        for (const TransferDestination &destination : rig->model->destinations()) {
+        for (const TransferDestination &destination : rig->model->destinationFolders().destinations()) {
             shown.append(destination.url);
-            QVERIFY(rig->model->pathTracker().isTracked(destination.id));
+            QVERIFY(rig->model->destinationFolders().pathTracker().isTracked(destination.id));
         }
         QCOMPARE(shown, (QStringList{kept, added}));
         settleSave();
@@ -253,20 +253,20 @@ private slots:
     void restartBringsTheFoldersBack()
     {
         const QString path = folder("Kept");
-        await(rig->model->addTransferDestination(path));
+        await(rig->model->assignment().addTransferDestination(path));
         settleSave();
         rig->make();
-        QSignalSpy loaded(rig->model.get(), &Page3ViewModel::destinationsLoaded);
-        rig->model->loadDestinations();
+        QSignalSpy loaded(&rig->model->destinationFolders(), &Page3DestinationFolders::destinationsLoaded);
+        rig->model->destinationFolders().loadDestinations();
         QVERIFY(reached(loaded, 1));
-        QCOMPARE(rig->model->destinations().size(), 1);
-        const TransferDestination &destination = rig->model->destinations().first();
+        QCOMPARE(rig->model->destinationFolders().destinations().size(), 1);
+        const TransferDestination &destination = rig->model->destinationFolders().destinations().first();
         QCOMPARE(destination.url, path);
         QCOMPARE(destination.name, QStringLiteral("Kept"));
         QVERIFY(destination.isAccessible);
         QVERIFY(!destination.isDeleted);
         QVERIFY(destination.assignedFiles.isEmpty());
-        QVERIFY(rig->model->pathTracker().isTracked(destination.id));
+        QVERIFY(rig->model->destinationFolders().pathTracker().isTracked(destination.id));
     }
 };
 

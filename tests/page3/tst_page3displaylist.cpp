@@ -228,19 +228,19 @@ private slots:
                                         linkFile(lib + "/Night.fcpevent/l2.mov", v + "/Media/l2.mov")};
         await(rig->store.loadAsync());
         rig->store.saveLibraryData(lib, libraryRecord(lib, originals, links));
-        QSignalSpy applied(rig->model.get(), &Page3ViewModel::loadApplied);
-        rig->model->setSelectedLibraryURL(lib);
+        QSignalSpy applied(&rig->model->loadPipeline(), &Page3LoadPipeline::loadApplied);
+        rig->model->loadPipeline().setSelectedLibraryURL(lib);
         QVERIFY(reached(applied, 1));
-        rig->model->setShowEventGrouping(true);
+        rig->model->displayList().setShowEventGrouping(true);
         page3::MediaListModel list;
         const QSet<QUuid> assigned;
         list.setFileBuilder([&](const FCPMediaFile &file, double indent) {
             return page3::buildFileRow(file, indent, page3::fileRowSourcesOf(*rig->model, assigned));
         });
         // As the page's list view follows the model.
-        for (auto signal : {&Page3ViewModel::displaySnapshotChanged, &Page3ViewModel::displayRowsToggled})
-            connect(rig->model.get(), signal, &list, [&] { list.setSnapshot(rig->model->displaySnapshot()); });
-        list.setSnapshot(rig->model->displaySnapshot());
+        for (auto signal : {&Page3DisplayList::displaySnapshotChanged, &Page3DisplayList::displayRowsToggled})
+            connect(&rig->model->displayList(), signal, &list, [&] { list.setSnapshot(rig->model->displayList().displaySnapshot()); });
+        list.setSnapshot(rig->model->displayList().displaySnapshot());
         const auto ids = [&] {
             QStringList out;
             for (int row = 0; row < list.rowCount(); ++row)
@@ -249,7 +249,7 @@ private slots:
         };
         const auto expectedIds = [&] {
             QStringList out;
-            for (const Page3MediaDisplayItem &item : rig->model->displaySnapshot().displayItems)
+            for (const Page3MediaDisplayItem &item : rig->model->displayList().displaySnapshot().displayItems)
                 out.append(item.id());
             return out;
         };
@@ -260,17 +260,17 @@ private slots:
         // "Day" is an event under both volumes: its rows under each go, and
         // the rows before the first of them are never touched.
         const int firstDayFile = int(ids().indexOf(QRegularExpression(QStringLiteral("^file_.*"))));
-        rig->model->toggleEventCollapsed("Day");
+        rig->model->displayList().toggleEventCollapsed("Day");
         QVERIFY(!removed.isEmpty());
         QVERIFY(removed.first().at(1).toInt() >= firstDayFile);
         QCOMPARE(ids(), expectedIds());
-        rig->model->toggleEventCollapsed("Day");
+        rig->model->displayList().toggleEventCollapsed("Day");
         QVERIFY(!inserted.isEmpty());
         QCOMPARE(ids(), expectedIds());
-        rig->model->toggleVolumeCollapsed("Media");
+        rig->model->displayList().toggleVolumeCollapsed("Media");
         QCOMPARE(ids(), expectedIds());
-        QCOMPARE(rig->model->visibleFileOrder().size(), 3);
-        rig->model->setMediaTypeFilter(Page3MediaTypeFilter::audio);
+        QCOMPARE(rig->model->displayList().visibleFileOrder().size(), 3);
+        rig->model->displayList().setMediaTypeFilter(Page3MediaTypeFilter::audio);
         QCOMPARE(ids(), expectedIds());
         QCOMPARE(reset.size(), 0);
     }
@@ -293,8 +293,8 @@ private slots:
         await(rig->store.loadAsync());
         const StoredLibraryData record = libraryRecord(lib, originals, links);
         rig->store.saveLibraryData(lib, record);
-        QSignalSpy applied(rig->model.get(), &Page3ViewModel::loadApplied);
-        rig->model->setSelectedLibraryURL(lib);
+        QSignalSpy applied(&rig->model->loadPipeline(), &Page3LoadPipeline::loadApplied);
+        rig->model->loadPipeline().setSelectedLibraryURL(lib);
         QVERIFY(reached(applied, 1));
         Page3ViewModel &model = *rig->model;
 
@@ -318,56 +318,56 @@ private slots:
             return out;
         };
         const auto check = [&](const char *step) {
-            const Page3DisplaySnapshot &shown = model.displaySnapshot();
+            const Page3DisplaySnapshot &shown = model.displayList().displaySnapshot();
             const Page3DisplaySnapshot fresh = makeSnapshot(
-                model.flatFiles(), model.groupedFiles(), kindOf(shown.mediaTypeFilter), shown.symlinkFilter,
-                shown.showEventGrouping, shown.showVolumeGrouping, model.fileVolumeNameMap(),
-                model.fileEventNameMap(), shown.collapsedVolumes, shown.collapsedEvents);
+                model.library().flatFiles(), model.library().groupedFiles(), kindOf(shown.mediaTypeFilter), shown.symlinkFilter,
+                shown.showEventGrouping, shown.showVolumeGrouping, model.library().fileVolumeNameMap(),
+                model.library().fileEventNameMap(), shown.collapsedVolumes, shown.collapsedEvents);
             if (describe(shown.displayItems) != describe(fresh.displayItems) || ids(shown.displayItems) != ids(fresh.displayItems))
                 QTest::qFail(step, __FILE__, __LINE__);
             for (const Page3MediaDisplayItem &item : shown.displayItems)
                 if (const auto *file = std::get_if<Page3MediaDisplayItem::File>(&item.row))
-                    if (file->id != Page3ViewModel::fileRowID(file->file->id))
+                    if (file->id != Page3DisplayListIndex::fileRowID(file->file->id))
                         QTest::qFail(step, __FILE__, __LINE__);
             return describe(shown.displayItems);
         };
 
         // What the tests before left set.
-        model.setMediaTypeFilter(Page3MediaTypeFilter::all);
-        model.handleDestinationModeChange(Page3DestinationMode::none);
-        for (const QString &name : QSet<QString>(model.displaySnapshot().collapsedVolumes))
-            model.toggleVolumeCollapsed(name);
-        for (const QString &name : QSet<QString>(model.displaySnapshot().collapsedEvents))
-            model.toggleEventCollapsed(name);
-        model.setShowVolumeGrouping(true);
-        model.setShowEventGrouping(false);
+        model.displayList().setMediaTypeFilter(Page3MediaTypeFilter::all);
+        model.displayList().handleDestinationModeChange(Page3DestinationMode::none);
+        for (const QString &name : QSet<QString>(model.displayList().displaySnapshot().collapsedVolumes))
+            model.displayList().toggleVolumeCollapsed(name);
+        for (const QString &name : QSet<QString>(model.displayList().displaySnapshot().collapsedEvents))
+            model.displayList().toggleEventCollapsed(name);
+        model.displayList().setShowVolumeGrouping(true);
+        model.displayList().setShowEventGrouping(false);
         // Kind then name within each group, as the flat list.
         QCOMPARE(check("volumes"), "[Macintosh HD 3] o1.mov o3.mov o2.wav [Media 2] l1.mov l2.wav [Other 1] l3.mov");
-        model.setMediaTypeFilter(Page3MediaTypeFilter::video);
+        model.displayList().setMediaTypeFilter(Page3MediaTypeFilter::video);
         QCOMPARE(check("volumes, videos"), "[Macintosh HD 2] o1.mov o3.mov [Media 1] l1.mov [Other 1] l3.mov");
-        model.setMediaTypeFilter(Page3MediaTypeFilter::image); // a kind without files
+        model.displayList().setMediaTypeFilter(Page3MediaTypeFilter::image); // a kind without files
         QCOMPARE(check("volumes, images"), QString());
-        model.setMediaTypeFilter(Page3MediaTypeFilter::audio);
+        model.displayList().setMediaTypeFilter(Page3MediaTypeFilter::audio);
         QCOMPARE(check("volumes, audio: media spells the group"), "[Macintosh HD 1] o2.wav [media 1] l2.wav");
-        model.setShowEventGrouping(true);
+        model.displayList().setShowEventGrouping(true);
         check("both, audio");
-        model.setMediaTypeFilter(Page3MediaTypeFilter::all);
-        model.toggleEventCollapsed("Event");
+        model.displayList().setMediaTypeFilter(Page3MediaTypeFilter::all);
+        model.displayList().toggleEventCollapsed("Event");
         // "Event 2" beside the collapsed "Event" keeps its files.
         QCOMPARE(check("both, Event collapsed"),
                  "[Macintosh HD 3] <Event 1> <Event 2 2> o3.mov o2.wav [Media 2] <Event 1> <Event 2 1> l2.wav "
                  "[Other 1] <Event 1>");
-        model.setShowVolumeGrouping(false);
+        model.displayList().setShowVolumeGrouping(false);
         QCOMPARE(check("events, Event collapsed"), "<Event 3> <Event 2 3> o3.mov l2.wav o2.wav");
-        model.handleDestinationModeChange(Page3DestinationMode::transfer);
+        model.displayList().handleDestinationModeChange(Page3DestinationMode::transfer);
         QCOMPARE(check("events, originals"), "<Event 1> <Event 2 2> o3.mov o2.wav");
-        model.toggleEventCollapsed("Event");
+        model.displayList().toggleEventCollapsed("Event");
         QCOMPARE(check("events, originals, expanded"), "<Event 1> o1.mov <Event 2 2> o3.mov o2.wav");
-        model.setShowEventGrouping(false);
+        model.displayList().setShowEventGrouping(false);
         QCOMPARE(check("flat, originals"), "o1.mov o3.mov o2.wav");
-        model.handleDestinationModeChange(Page3DestinationMode::none);
-        model.setShowVolumeGrouping(true);
-        model.toggleVolumeCollapsed("Media");
+        model.displayList().handleDestinationModeChange(Page3DestinationMode::none);
+        model.displayList().setShowVolumeGrouping(true);
+        model.displayList().toggleVolumeCollapsed("Media");
         QCOMPARE(check("volumes, Media collapsed"), "[Macintosh HD 3] o1.mov o3.mov o2.wav [Media 2] [Other 1] l3.mov");
 
         // The same number of files, one renamed: the rows follow.
@@ -380,11 +380,11 @@ private slots:
         emit rig->bus.storageUpdated(StorageUpdateEvent{lib, renamed, StorageUpdateSource::page1Auto});
         QVERIFY(reached(applied, 1));
         QCOMPARE(check("after the rename"), "[Macintosh HD 3] o1.mov o3 renamed.mov o2.wav [Media 2] [Other 1] l3.mov");
-        model.toggleVolumeCollapsed("Media");
-        model.setMediaTypeFilter(Page3MediaTypeFilter::video);
+        model.displayList().toggleVolumeCollapsed("Media");
+        model.displayList().setMediaTypeFilter(Page3MediaTypeFilter::video);
         QCOMPARE(check("after the rename, videos"), "[Macintosh HD 2] o1.mov o3 renamed.mov [Media 1] l1.mov [Other 1] l3.mov");
-        model.setSelectedLibraryURL(std::nullopt);
-        model.setMediaTypeFilter(Page3MediaTypeFilter::all);
+        model.loadPipeline().setSelectedLibraryURL(std::nullopt);
+        model.displayList().setMediaTypeFilter(Page3MediaTypeFilter::all);
     }
 
     // Only the first file decides a header's drive badges.
@@ -394,7 +394,7 @@ private slots:
                              QUuid::fromString(QStringLiteral("FFFFFFFF-FFFF-FFFF-FFFF-FFFFFFFFFFFF")),
                              QUuid::createUuid()};
         for (const QUuid &id : ids)
-            QCOMPARE(Page3ViewModel::fileRowID(id),
+            QCOMPARE(Page3DisplayListIndex::fileRowID(id),
                      Page3MediaDisplayItem::fileID(id.toString(QUuid::WithoutBraces).toUpper()));
     }
 
@@ -404,13 +404,13 @@ private slots:
         clearPathCachesNow();
         const FCPMediaFile onNetwork = mediaFile(rig->media + "/n.mov");
         const FCPMediaFile local = mediaFile("/Work/local.mov");
-        const auto network = Page3ViewModel::volumeBadgeFlags({onNetwork, local});
+        const auto network = Page3DisplayListIndex::volumeBadgeFlags({onNetwork, local});
         QVERIFY(network.isNetwork);
         QVERIFY(!network.isInternal);
-        const auto internal = Page3ViewModel::volumeBadgeFlags({local, onNetwork});
+        const auto internal = Page3DisplayListIndex::volumeBadgeFlags({local, onNetwork});
         QVERIFY(!internal.isNetwork);
         QVERIFY(internal.isInternal);
-        const auto none = Page3ViewModel::volumeBadgeFlags({});
+        const auto none = Page3DisplayListIndex::volumeBadgeFlags({});
         QVERIFY(!none.isNetwork && !none.isInternal);
         rig->volumeInfo.setVolumeIsLocal(rig->media, true);
         clearPathCachesNow();

@@ -46,16 +46,16 @@ private slots:
         if (!state.contains("no library"))
             QVERIFY(m_f->select());
         if (state == "transfer")
-            model.setActiveTransfer(ActiveTransfer::libraryToExternal(QUuid::createUuid()));
+            model.transferActivity().setActiveTransfer(ActiveTransfer::libraryToExternal(QUuid::createUuid()));
         if (state.startsWith("embed"))
-            model.setActiveTransfer(ActiveTransfer::externalToLibrary());
+            model.transferActivity().setActiveTransfer(ActiveTransfer::externalToLibrary());
         if (state == "external") {
-            LibraryEmbedQueueState outside = *model.libraryEmbedState();
+            LibraryEmbedQueueState outside = *model.embedQueue().libraryEmbedState();
             outside.mediaLocationIsInLibrary = false;
-            model.setLibraryEmbedState(outside);
+            model.embedQueue().setLibraryEmbedState(outside);
         }
         m_f->drop({m_f->links[0]});
-        QCOMPARE(model.libraryEmbedNotice(), localized(key));
+        QCOMPARE(model.embedQueue().libraryEmbedNotice(), localized(key));
         QVERIFY(m_f->queued().isEmpty());
     }
 
@@ -108,19 +108,19 @@ private slots:
         destination.id = QUuid::createUuid();
         destination.url = m_f->rig.backup;
         destination.assignedFiles.append(TransferFileItem::assigned(m_f->links[1]));
-        model.setDestinations({destination});
-        model.setLibraryEmbedNotice(QStringLiteral("earlier"));
+        model.destinationFolders().setDestinations({destination});
+        model.embedQueue().setLibraryEmbedNotice(QStringLiteral("earlier"));
 
         QList<FCPMediaFile> dropped;
         for (const QString &name : drop)
             dropped.append(name == "missing" ? mediaFile("/nowhere/x.mov") : files[name]);
         m_f->drop(dropped);
         QCOMPARE(m_f->queued().size(), admitted);
-        QCOMPARE(model.libraryEmbedNotice().value_or(QString()), notice.isEmpty() ? QString() : localized(notice));
+        QCOMPARE(model.embedQueue().libraryEmbedNotice().value_or(QString()), notice.isEmpty() ? QString() : localized(notice));
         QStringList counted;
-        if (model.libraryEmbedRejectSummary())
-            for (auto it = model.libraryEmbedRejectSummary()->counts.cbegin();
-                 it != model.libraryEmbedRejectSummary()->counts.cend(); ++it)
+        if (model.embedQueue().libraryEmbedRejectSummary())
+            for (auto it = model.embedQueue().libraryEmbedRejectSummary()->counts.cbegin();
+                 it != model.embedQueue().libraryEmbedRejectSummary()->counts.cend(); ++it)
                 counted.append(QStringList{"notSymlink", "noTarget", "targetMissing", "notUnderOriginalMedia",
                                            "targetAlreadyInsideLibrary", "alreadyQueued",
                                            "externalStorageUnsupported"}[int(it.key())]);
@@ -149,23 +149,23 @@ private slots:
         QVERIFY(m_f->select());
         const QSet<QUuid> ids{m_f->links[0].id};
         GlobalPoolBlocker blocker; // the first drop's check stays queued
-        QCoro::Task<> first = model.checkEmbedDrop(ids);
+        QCoro::Task<> first = model.embedQueue().checkEmbedDrop(ids);
         std::optional<QCoro::Task<>> second;
         if (meanwhile == "drop") {
-            second.emplace(model.checkEmbedDrop(ids));
+            second.emplace(model.embedQueue().checkEmbedDrop(ids));
         } else {
             TransferDestination destination;
             destination.id = QUuid::createUuid();
             destination.url = m_f->rig.backup;
             destination.assignedFiles.append(TransferFileItem::assigned(m_f->links[0]));
-            model.setDestinations({destination});
+            model.destinationFolders().setDestinations({destination});
         }
         blocker.release();
         await(std::move(first));
         if (second)
             await(std::move(*second));
         QCOMPARE(m_f->queued().size(), queued);
-        QCOMPARE(model.libraryEmbedNotice().value_or(QString()), localized(notice));
+        QCOMPARE(model.embedQueue().libraryEmbedNotice().value_or(QString()), localized(notice));
     }
 
     // A drop is a set of rows; the queue takes them in the order of the
@@ -184,7 +184,7 @@ private slots:
         m_f->rig.store.saveLibraryData(m_f->library, libraryRecord(m_f->library, {}, links));
         QVERIFY(m_f->select());
         QList<QUuid> listed;
-        for (const FCPMediaFile &file : model.flatFiles())
+        for (const FCPMediaFile &file : model.library().flatFiles())
             listed.append(file.id);
         QCOMPARE(listed.size(), links.size());
         QList<FCPMediaFile> reversed(links.crbegin(), links.crend());
@@ -199,27 +199,27 @@ private slots:
         m_f->drop({m_f->links[0]});
         m_f->setMode(LibraryEmbedMode::moveAndDelete);
         // The same library again keeps its queue and mode.
-        QSignalSpy refreshed(&model, &Page3ViewModel::libraryEmbedStateRefreshed);
-        model.refreshLibraryEmbedState();
+        QSignalSpy refreshed(&model.embedQueue(), &Page3EmbedQueue::libraryEmbedStateRefreshed);
+        model.embedQueue().refreshLibraryEmbedState();
         QVERIFY(reached(refreshed, 1));
         QCOMPARE(m_f->queued(), QList<QUuid>{m_f->links[0].id});
-        QCOMPARE(model.libraryEmbedState()->embedMode, LibraryEmbedMode::moveAndDelete);
-        QCOMPARE(model.libraryEmbedState()->libraryDisplayName, "Main");
+        QCOMPARE(model.embedQueue().libraryEmbedState()->embedMode, LibraryEmbedMode::moveAndDelete);
+        QCOMPARE(model.embedQueue().libraryEmbedState()->libraryDisplayName, "Main");
         // Another library: an empty queue, copy, expanded, idle.
         const QString other = m_f->rig.env.root() + "/Libraries/Second.fcpbundle";
         m_f->rig.store.saveLibraryData(other, libraryRecord(other, {}, {}));
         QVERIFY(m_f->select(other));
         QVERIFY(m_f->queued().isEmpty());
-        QCOMPARE(model.libraryEmbedState()->embedMode, LibraryEmbedMode::copy);
-        QVERIFY(model.libraryEmbedState()->isExpanded);
-        QCOMPARE(model.libraryEmbedState()->runState.kind, FolderTransferState::Kind::idle);
+        QCOMPARE(model.embedQueue().libraryEmbedState()->embedMode, LibraryEmbedMode::copy);
+        QVERIFY(model.embedQueue().libraryEmbedState()->isExpanded);
+        QCOMPARE(model.embedQueue().libraryEmbedState()->runState.kind, FolderTransferState::Kind::idle);
         // While an embed runs the queue cannot be changed.
-        model.setActiveTransfer(ActiveTransfer::externalToLibrary());
-        LibraryEmbedQueueState withItem = *model.libraryEmbedState();
+        model.transferActivity().setActiveTransfer(ActiveTransfer::externalToLibrary());
+        LibraryEmbedQueueState withItem = *model.embedQueue().libraryEmbedState();
         withItem.queue.append(LibraryEmbedQueueItem::queued(m_f->links[0]));
-        model.setLibraryEmbedState(withItem);
-        model.removeEmbedItems({m_f->links[0].id});
-        model.clearEmbedQueue();
+        model.embedQueue().setLibraryEmbedState(withItem);
+        model.embedQueue().removeEmbedItems({m_f->links[0].id});
+        model.embedQueue().clearEmbedQueue();
         QCOMPARE(m_f->queued().size(), 1);
     }
 
@@ -255,7 +255,7 @@ private slots:
                                        {"gone", m_f->rig.backup + "/gone.mov"}};
         for (const QString &made : {QStringLiteral("elsewhere"), QStringLiteral("bundle")})
             Page3EmbedFixture::write(places[made], "copy");
-        model.setDuplicateLocationsLookup([&](const QString &name, qint64) {
+        model.embedQueue().setDuplicateLocationsLookup([&](const QString &name, qint64) {
             QList<FileLocation> found;
             if (name == "a.mov" && !copy.isEmpty()) {
                 FileLocation location;
@@ -265,17 +265,17 @@ private slots:
             }
             return found;
         });
-        QSignalSpy checked(&model, &Page3ViewModel::embedDeletionChecked);
-        QSignalSpy finished(&model, &Page3ViewModel::embedRunFinished);
-        model.executeLibraryEmbed();
+        QSignalSpy checked(&model.embedQueue(), &Page3EmbedQueue::embedDeletionChecked);
+        QSignalSpy finished(&model.embedRun(), &Page3EmbedRun::embedRunFinished);
+        model.embedQueue().executeLibraryEmbed();
         QVERIFY(reached(checked, 1));
         if (expected == "none") {
-            QVERIFY(!model.embedDeletionWarning());
+            QVERIFY(!model.embedQueue().embedDeletionWarning());
             QVERIFY(reached(finished, 1));
             return;
         }
-        QVERIFY(model.embedDeletionWarning());
-        const EmbedDeletionWarning warning = *model.embedDeletionWarning();
+        QVERIFY(model.embedQueue().embedDeletionWarning());
+        const EmbedDeletionWarning warning = *model.embedQueue().embedDeletionWarning();
         QCOMPARE(warning.red.size() + warning.yellow.size(), 1); // only a.mov is linked elsewhere
         if (expected == "red") {
             QCOMPARE(warning.red[0].externalPath, m_f->source("a.mov"));
@@ -284,13 +284,13 @@ private slots:
             QCOMPARE(warning.yellow[0].replacementLocation, places[copy]);
         }
         QCOMPARE(finished.size(), 0);
-        QCOMPARE(model.activeTransfer(), ActiveTransfer::none());
+        QCOMPARE(model.transferActivity().activeTransfer(), ActiveTransfer::none());
 
         // Switched to copy while the sheet is open: confirming starts nothing.
         m_f->setMode(LibraryEmbedMode::copy);
-        model.confirmEmbedDeletionWarning();
-        QVERIFY(!model.embedDeletionWarning());
-        QCOMPARE(model.activeTransfer(), ActiveTransfer::none());
+        model.embedQueue().confirmEmbedDeletionWarning();
+        QVERIFY(!model.embedQueue().embedDeletionWarning());
+        QCOMPARE(model.transferActivity().activeTransfer(), ActiveTransfer::none());
     }
 
 private:

@@ -31,16 +31,16 @@ private slots:
     {
         Page3ViewModel &model = *m_f->rig.model;
         m_f->drop(m_f->links);
-        model.setSelectedFiles({m_f->links[0].id, m_f->links[1].id});
-        QSignalSpy reanalysed(&model, &Page3ViewModel::reanalysisFinished);
+        model.selection().setSelectedFiles({m_f->links[0].id, m_f->links[1].id});
+        QSignalSpy reanalysed(&model.reanalysis(), &Page3Reanalysis::reanalysisFinished);
         QVERIFY(m_f->run());
         QVERIFY(m_f->queued().isEmpty());
-        QCOMPARE(model.libraryEmbedState()->runState.kind, FolderTransferState::Kind::completed);
-        QCOMPARE(model.lastEmbedSummary()->successCount, 3);
-        QCOMPARE(model.transferResult()->successCount, 3);
-        QVERIFY(model.transferResult()->extraRows.isEmpty()); // no deletion rows
-        QVERIFY(model.selectedFiles().isEmpty());
-        QCOMPARE(model.activeTransfer(), ActiveTransfer::none());
+        QCOMPARE(model.embedQueue().libraryEmbedState()->runState.kind, FolderTransferState::Kind::completed);
+        QCOMPARE(model.embedRun().lastEmbedSummary()->successCount, 3);
+        QCOMPARE(model.transferActivity().transferResult()->successCount, 3);
+        QVERIFY(model.transferActivity().transferResult()->extraRows.isEmpty()); // no deletion rows
+        QVERIFY(model.selection().selectedFiles().isEmpty());
+        QCOMPARE(model.transferActivity().activeTransfer(), ActiveTransfer::none());
         for (const FCPMediaFile &link : m_f->links) {
             QVERIFY(!QFileInfo(link.url).isSymLink());
             QVERIFY(QFile::exists(m_f->source(link.name))); // copied, the source stays
@@ -52,15 +52,15 @@ private slots:
     {
         Page3ViewModel &model = *m_f->rig.model;
         m_f->drop(m_f->links);
-        model.setSelectedFiles({m_f->links[1].id});
+        model.selection().setSelectedFiles({m_f->links[1].id});
         QVERIFY(QFile::remove(m_f->source("b.mov")));
         QVERIFY(m_f->run());
         QCOMPARE(m_f->queued(), QList<QUuid>{m_f->links[1].id});
-        const LibraryEmbedQueueItem item = model.libraryEmbedState()->queue[0];
+        const LibraryEmbedQueueItem item = model.embedQueue().libraryEmbedState()->queue[0];
         QCOMPARE(item.status.kind, TransferFileStatus::Kind::failed);
         QCOMPARE(item.status.error, "target file not found");
-        QCOMPARE(model.selectedFiles(), QSet<QUuid>{m_f->links[1].id}); // a failed one stays selected
-        QCOMPARE(model.lastEmbedSummary()->failedItems.size(), 1);
+        QCOMPARE(model.selection().selectedFiles(), QSet<QUuid>{m_f->links[1].id}); // a failed one stays selected
+        QCOMPARE(model.embedRun().lastEmbedSummary()->failedItems.size(), 1);
     }
 
     // Cancelled from the second of three files' status: the third stays
@@ -72,21 +72,21 @@ private slots:
         m_f->setMode(LibraryEmbedMode::moveAndDelete);
         const QList<QUuid> order = m_f->queued();
         const QUuid second = order[1];
-        connect(&model, &Page3ViewModel::libraryEmbedStateChanged, this, [&] {
-            for (const LibraryEmbedQueueItem &item : model.libraryEmbedState()->queue)
+        connect(&model.embedQueue(), &Page3EmbedQueue::libraryEmbedStateChanged, this, [&] {
+            for (const LibraryEmbedQueueItem &item : model.embedQueue().libraryEmbedState()->queue)
                 if (item.id == second && item.status.kind == TransferFileStatus::Kind::completed)
-                    model.cancelLibraryEmbed();
+                    model.embedRun().cancelLibraryEmbed();
         });
         QStringList synced;
-        model.setSyncDeletedFiles([&](QStringList deleted) -> QCoro::Task<> {
+        model.embedRun().setSyncDeletedFiles([&](QStringList deleted) -> QCoro::Task<> {
             synced += deleted;
             co_return;
         });
         QVERIFY(m_f->run());
         QCOMPARE(m_f->queued(), QList<QUuid>{order[2]});
-        QCOMPARE(model.libraryEmbedState()->queue[0].status.kind, TransferFileStatus::Kind::pending);
-        QCOMPARE(model.libraryEmbedState()->runState.kind, FolderTransferState::Kind::cancelled);
-        QVERIFY(model.lastEmbedSummary()->wasCancelled);
+        QCOMPARE(model.embedQueue().libraryEmbedState()->queue[0].status.kind, TransferFileStatus::Kind::pending);
+        QCOMPARE(model.embedQueue().libraryEmbedState()->runState.kind, FolderTransferState::Kind::cancelled);
+        QVERIFY(model.embedRun().lastEmbedSummary()->wasCancelled);
         for (const QString &name : m_f->names)
             QVERIFY(QFile::exists(m_f->source(name)));
         QVERIFY(synced.isEmpty());
@@ -129,7 +129,7 @@ private slots:
         m_f->drop({link});
         m_f->setMode(LibraryEmbedMode::moveAndDelete);
         int questions = 0;
-        model.setPermanentDeletionQuestion([&](const QStringList &paths) {
+        model.embedRun().setPermanentDeletionQuestion([&](const QStringList &paths) {
             ++questions;
             return paths == QStringList{source} && answer;
         });
@@ -143,7 +143,7 @@ private slots:
         }
         QCOMPARE(questions, asked ? 1 : 0);
         QCOMPARE(QFile::exists(source), outcome == "kept");
-        const LibraryEmbedSummary summary = *model.lastEmbedSummary();
+        const LibraryEmbedSummary summary = *model.embedRun().lastEmbedSummary();
         QCOMPARE(summary.deletedCount, outcome == "deleted" ? 1 : 0);
         QCOMPARE(summary.keptByPolicyCount, outcome == "kept" ? 1 : 0);
         // The embedded copy is whole either way.
@@ -158,17 +158,17 @@ private slots:
         m_f->storeOther();
         m_f->drop({m_f->links[0]});
         m_f->setMode(LibraryEmbedMode::moveAndDelete);
-        QSignalSpy checked(&model, &Page3ViewModel::embedDeletionChecked);
-        QSignalSpy finished(&model, &Page3ViewModel::embedRunFinished);
-        model.executeLibraryEmbed();
+        QSignalSpy checked(&model.embedQueue(), &Page3EmbedQueue::embedDeletionChecked);
+        QSignalSpy finished(&model.embedRun(), &Page3EmbedRun::embedRunFinished);
+        model.embedQueue().executeLibraryEmbed();
         QVERIFY(reached(checked, 1));
-        QVERIFY(model.embedDeletionWarning());
-        model.confirmEmbedDeletionWarning();
+        QVERIFY(model.embedQueue().embedDeletionWarning());
+        model.embedQueue().confirmEmbedDeletionWarning();
         QVERIFY(reached(finished, 1));
         QVERIFY(QFile::exists(m_f->source("a.mov")));
         QVERIFY(platform::existsFollowingLinks(m_f->otherLink.url));
-        QCOMPARE(model.lastEmbedSummary()->keptInUseCount, 1);
-        QCOMPARE(model.lastEmbedSummary()->deletedCount, 0);
+        QCOMPARE(model.embedRun().lastEmbedSummary()->keptInUseCount, 1);
+        QCOMPARE(model.embedRun().lastEmbedSummary()->deletedCount, 0);
     }
 
     // The deletion decides by itself, without the warning before it (the
@@ -212,13 +212,13 @@ private slots:
         m_f->storeOther();
         m_f->drop({m_f->links[0]});
         m_f->setMode(LibraryEmbedMode::moveAndDelete);
-        QSignalSpy finished(&model, &Page3ViewModel::embedRunFinished);
-        model.startLibraryEmbedRun(*model.libraryEmbedState());
+        QSignalSpy finished(&model.embedRun(), &Page3EmbedRun::embedRunFinished);
+        model.embedRun().startLibraryEmbedRun(*model.embedQueue().libraryEmbedState());
         QVERIFY(reached(finished, 1));
         QVERIFY(!QFileInfo(m_f->links[0].url).isSymLink()); // embedded either way
         QCOMPARE(QFile::exists(m_f->source("a.mov")), kept);
-        QCOMPARE(model.lastEmbedSummary()->keptInUseCount, kept ? 1 : 0);
-        QCOMPARE(model.lastEmbedSummary()->deletedCount, kept ? 0 : 1);
+        QCOMPARE(model.embedRun().lastEmbedSummary()->keptInUseCount, kept ? 1 : 0);
+        QCOMPARE(model.embedRun().lastEmbedSummary()->deletedCount, kept ? 0 : 1);
         if (!onDisk.startsWith('{'))
             QVERIFY(platform::existsFollowingLinks(m_f->otherLink.url));
         const StoredLibraryData record = *m_f->rig.store.libraryData(m_f->other);
@@ -237,7 +237,7 @@ private slots:
         clearPathCachesNow();
         m_f->drop({m_f->links[0]});
         m_f->setMode(LibraryEmbedMode::moveAndDelete);
-        model.setPermanentDeletionQuestion([&](const QStringList &) {
+        model.embedRun().setPermanentDeletionQuestion([&](const QStringList &) {
             m_f->storeOther();
             return true;
         });
@@ -246,7 +246,7 @@ private slots:
             if (event.key == m_f->other)
                 order.append("marked");
         });
-        model.setSyncDeletedFiles([&](QStringList deleted) -> QCoro::Task<> {
+        model.embedRun().setSyncDeletedFiles([&](QStringList deleted) -> QCoro::Task<> {
             order.append("synced");
             // What the sync does to the index: the deleted files leave it.
             for (const QString &path : deleted)
@@ -285,9 +285,9 @@ private slots:
             });
             QVERIFY(m_f->run());
         }
-        QVERIFY(model.libraryEmbedIntegrityAlert());
-        QCOMPARE(model.libraryEmbedIntegrityAlert()->affectedFiles.size(), 1);
-        QCOMPARE(model.libraryEmbedIntegrityAlert()->affectedFiles[0].id, m_f->links[2].id);
+        QVERIFY(model.embedRun().libraryEmbedIntegrityAlert());
+        QCOMPARE(model.embedRun().libraryEmbedIntegrityAlert()->affectedFiles.size(), 1);
+        QCOMPARE(model.embedRun().libraryEmbedIntegrityAlert()->affectedFiles[0].id, m_f->links[2].id);
     }
 
 private:

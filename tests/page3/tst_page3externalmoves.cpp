@@ -32,7 +32,7 @@ private slots:
         m_rig = std::make_unique<Page3Rig>();
         m_fixture = std::make_unique<LinkedLibrariesFixture>(m_rig->env);
         m_rig->store.replaceAllLibraryData(m_fixture->records());
-        m_rig->model->setLibraryFollowUpReadiness([] { return true; });
+        m_rig->model->relinkFollowUp().setLibraryFollowUpReadiness([] { return true; });
     }
     void cleanup()
     {
@@ -67,11 +67,11 @@ private slots:
         } else if (library == "media") {
             select(m_fixture->library("Lib1").path);
         } else if (library.isEmpty()) {
-            model.setSelectedLibraryURL(QString());
+            model.loadPipeline().setSelectedLibraryURL(QString());
         }
         if (busy)
-            model.setActiveTransfer(ActiveTransfer::externalToLibrary());
-        QCOMPARE(::reason(model.destinationTabDisabledReason()), reason);
+            model.transferActivity().setActiveTransfer(ActiveTransfer::externalToLibrary());
+        QCOMPARE(::reason(model.externalAssignment().destinationTabDisabledReason()), reason);
     }
 
     void destinations_data()
@@ -94,14 +94,14 @@ private slots:
             QDir().mkpath(root + "/" + made);
         QVERIFY(QFile::link(root + "/Lib.fcpbundle", root + "/Shortcut"));
         Page3ViewModel &model = *m_rig->model;
-        await(model.addExternalDestination(root + "/" + folder));
-        await(model.addExternalDestination(root + "/" + folder)); // the same folder again
-        QCOMPARE(model.externalDestinations().size(), added ? 1 : 0);
-        QCOMPARE(model.transferError().has_value(), !added);
+        await(model.externalAssignment().addExternalDestination(root + "/" + folder));
+        await(model.externalAssignment().addExternalDestination(root + "/" + folder)); // the same folder again
+        QCOMPARE(model.destinationFolders().externalDestinations().size(), added ? 1 : 0);
+        QCOMPARE(model.transferActivity().transferError().has_value(), !added);
         if (added) {
-            QCOMPARE(model.externalDestinations()[0].name, "Out");
-            QVERIFY(model.externalDestinations()[0].isExpanded);
-            QVERIFY(model.externalDestinations()[0].isAccessible);
+            QCOMPARE(model.destinationFolders().externalDestinations()[0].name, "Out");
+            QVERIFY(model.destinationFolders().externalDestinations()[0].isExpanded);
+            QVERIFY(model.destinationFolders().externalDestinations()[0].isAccessible);
         }
     }
 
@@ -119,23 +119,23 @@ private slots:
         m_rig->store.saveLibraryData(lib.path, record);
         select(lib.path);
         const QUuid destination = addDestination(m_fixture->destination);
-        QSignalSpy rebuilt(&model, &Page3ViewModel::externalAssignedIdsChanged);
+        QSignalSpy rebuilt(&model.assignment(), &Page3Assignment::externalAssignedIdsChanged);
 
-        await(model.assignExternalItems({original.id, broken.id}, destination));
+        await(model.externalAssignment().assignExternalItems({original.id, broken.id}, destination));
         QVERIFY(itemsOf(destination).isEmpty());
-        QCOMPARE(model.externalAssignNotice(), "2개 항목은 외부 이동 대상이 아닙니다 (라이브러리 원본 또는 연결 끊김)");
+        QCOMPARE(model.externalAssignment().externalAssignNotice(), "2개 항목은 외부 이동 대상이 아닙니다 (라이브러리 원본 또는 연결 끊김)");
         QCOMPARE(rebuilt.size(), 0);
 
         const FCPMediaFile clip1 = m_fixture->link("Lib1", "clip1.mov");
-        await(model.assignExternalItems({original.id, clip1.id, broken.id}, destination));
+        await(model.externalAssignment().assignExternalItems({original.id, clip1.id, broken.id}, destination));
         QCOMPARE(itemsOf(destination), QList<QUuid>{clip1.id});
-        QCOMPARE(model.externalDestinations()[0].assignedItems[0].source.url, m_fixture->media + "/clip1.mov");
-        QVERIFY(model.externalAssignedIds().contains(clip1.id));
+        QCOMPARE(model.destinationFolders().externalDestinations()[0].assignedItems[0].source.url, m_fixture->media + "/clip1.mov");
+        QVERIFY(model.assignment().externalAssignedIds().contains(clip1.id));
 
         // Already there: nothing changes, the notice stays as it was.
-        await(model.assignExternalItems({clip1.id}, destination));
+        await(model.externalAssignment().assignExternalItems({clip1.id}, destination));
         QCOMPARE(itemsOf(destination), QList<QUuid>{clip1.id});
-        QVERIFY(model.externalAssignNotice().has_value());
+        QVERIFY(model.externalAssignment().externalAssignNotice().has_value());
     }
 
     void aDestinationHoldingAFileNameOpensTheConflictSheet_data()
@@ -159,26 +159,26 @@ private slots:
             QVERIFY(QFile::link(m_fixture->media, folder));
         }
         const QUuid destination = destinationWith(folder, {"clip1.mov", "clip2.mov", "clip3.mov"});
-        QSignalSpy finished(&model, &Page3ViewModel::externalTransferFinished);
-        QSignalSpy sheet(&model, &Page3ViewModel::showConflictSheetChanged);
-        model.setExternalTransferMode(TransferMode::backup);
-        model.requestExternalTransfer(destination);
+        QSignalSpy finished(&model.externalMoves(), &Page3ExternalMoves::externalTransferFinished);
+        QSignalSpy sheet(&model.conflictSheet(), &Page3ConflictSheet::showConflictSheetChanged);
+        model.externalMoves().setExternalTransferMode(TransferMode::backup);
+        model.externalMoves().requestExternalTransfer(destination);
         if (rows == 0) {
             QVERIFY(reached(finished, 1));
-            QVERIFY(!model.showConflictSheet());
+            QVERIFY(!model.conflictSheet().showConflictSheet());
             if (resident == "self") {
                 // Left where it is, reported as already there; nothing overwritten.
                 QCOMPARE(LinkedLibrariesFixture::read(m_fixture->media + "/clip2.mov"),
                          LinkedLibrariesFixture::contentOf("clip2.mov"));
-                QCOMPARE(model.lastExternalSummary()->successCount, 3);
+                QCOMPARE(model.externalMoves().lastExternalSummary()->successCount, 3);
             }
             return;
         }
         QVERIFY(reached(sheet, 1));
-        QCOMPARE(model.conflictRows().size(), 1);
-        QCOMPARE(model.conflictRows()[0].fileName, "clip2.mov");
-        QCOMPARE(model.conflictRows()[0].resolution, ConflictResolution::skip); // replacing is the user's choice
-        QCOMPARE(model.conflictNonConflictCount(), 2);
+        QCOMPARE(model.conflictSheet().conflictRows().size(), 1);
+        QCOMPARE(model.conflictSheet().conflictRows()[0].fileName, "clip2.mov");
+        QCOMPARE(model.conflictSheet().conflictRows()[0].resolution, ConflictResolution::skip); // replacing is the user's choice
+        QCOMPARE(model.conflictSheet().conflictNonConflictCount(), 2);
     }
 
     // Which other libraries link to the files; the selected one is never
@@ -210,20 +210,20 @@ private slots:
         Page3ViewModel &model = *m_rig->model;
         select(m_fixture->library("Lib1").path);
         const QUuid destination = destinationWith(m_fixture->destination, files);
-        QSignalSpy finished(&model, &Page3ViewModel::externalTransferFinished);
-        QSignalSpy asked(&model, &Page3ViewModel::affectedLibrariesConfirmChanged);
-        model.prepareExternalTransfer(destination, mode, {});
+        QSignalSpy finished(&model.externalMoves(), &Page3ExternalMoves::externalTransferFinished);
+        QSignalSpy asked(&model.externalMoves(), &Page3ExternalMoves::affectedLibrariesConfirmChanged);
+        model.externalMoves().prepareExternalTransfer(destination, mode, {});
         if (!asks) {
             QVERIFY(reached(finished, 1));
-            QVERIFY(!model.affectedLibrariesConfirm());
+            QVERIFY(!model.externalMoves().affectedLibrariesConfirm());
             return;
         }
         QVERIFY(reached(asked, 1));
         QStringList shown;
-        for (const auto &library : model.affectedLibrariesConfirm()->affected)
+        for (const auto &library : model.externalMoves().affectedLibrariesConfirm()->affected)
             shown.append(QFileInfo(library.libraryURL).fileName() + ":" + QString::number(library.affectedSymlinkCount));
         QCOMPARE(shown, affected);
-        QCOMPARE(model.affectedLibrariesConfirm()->totalItemCount, files.size());
+        QCOMPARE(model.externalMoves().affectedLibrariesConfirm()->totalItemCount, files.size());
         QCOMPARE(finished.size(), 0);
     }
 
@@ -234,18 +234,18 @@ private slots:
         Page3ViewModel &model = *m_rig->model;
         const QUuid destination = destinationWith(m_fixture->destination, {"clip1.mov", "clip3.mov"});
         const QUuid skipped = itemsOf(destination)[1];
-        QSignalSpy asked(&model, &Page3ViewModel::affectedLibrariesConfirmChanged);
-        model.prepareExternalTransfer(destination, TransferMode::move, {{skipped, ConflictResolution::skip}});
+        QSignalSpy asked(&model.externalMoves(), &Page3ExternalMoves::affectedLibrariesConfirmChanged);
+        model.externalMoves().prepareExternalTransfer(destination, TransferMode::move, {{skipped, ConflictResolution::skip}});
         QVERIFY(reached(asked, 1));
-        QCOMPARE(model.affectedLibrariesConfirm()->totalItemCount, 1);
-        model.setExternalTransferMode(TransferMode::backup);
-        QSignalSpy finished(&model, &Page3ViewModel::externalTransferFinished);
-        model.confirmAffectedLibraries();
+        QCOMPARE(model.externalMoves().affectedLibrariesConfirm()->totalItemCount, 1);
+        model.externalMoves().setExternalTransferMode(TransferMode::backup);
+        QSignalSpy finished(&model.externalMoves(), &Page3ExternalMoves::externalTransferFinished);
+        model.externalMoves().confirmAffectedLibraries();
         QVERIFY(reached(finished, 1));
-        QCOMPARE(model.lastExternalSummary()->mode, TransferMode::backup);
+        QCOMPARE(model.externalMoves().lastExternalSummary()->mode, TransferMode::backup);
         QVERIFY(QFile::exists(m_fixture->media + "/clip1.mov")); // copied, not moved
         QVERIFY(!QFile::exists(m_fixture->destination + "/clip3.mov"));
-        QCOMPARE(model.lastExternalSummary()->relinkedSymlinkCount, 0);
+        QCOMPARE(model.externalMoves().lastExternalSummary()->relinkedSymlinkCount, 0);
     }
 
     // Cancelled from the status of the second of five files: that file is
@@ -259,26 +259,26 @@ private slots:
         names.append("extra.mov");
         const QUuid destination = destinationWith(m_fixture->destination, names);
         const QUuid second = itemsOf(destination)[1];
-        connect(&model, &Page3ViewModel::externalDestinationsChanged, this, [&] {
-            for (const ExternalTransferItem &item : model.externalDestinations()[0].assignedItems)
+        connect(&model.destinationFolders(), &Page3DestinationFolders::externalDestinationsChanged, this, [&] {
+            for (const ExternalTransferItem &item : model.destinationFolders().externalDestinations()[0].assignedItems)
                 if (item.id == second && item.status.kind == TransferFileStatus::Kind::completed)
-                    model.cancelExternalTransfer();
+                    model.externalMoves().cancelExternalTransfer();
         });
-        QSignalSpy finished(&model, &Page3ViewModel::externalTransferFinished);
-        model.startExternalTransfer(destination, TransferMode::move, {});
+        QSignalSpy finished(&model.externalMoves(), &Page3ExternalMoves::externalTransferFinished);
+        model.externalMoves().startExternalTransfer(destination, TransferMode::move, {});
         QVERIFY(reached(finished, 1));
-        const ExternalCopySummary summary = *model.lastExternalSummary();
+        const ExternalCopySummary summary = *model.externalMoves().lastExternalSummary();
         QVERIFY(summary.wasCancelled);
         QCOMPARE(summary.results.size(), 2);
         QCOMPARE(summary.successCount, 2);
         QCOMPARE(itemsOf(destination).size(), 3);
-        QCOMPARE(model.externalDestinations()[0].transferState.kind, FolderTransferState::Kind::completed);
+        QCOMPARE(model.destinationFolders().externalDestinations()[0].transferState.kind, FolderTransferState::Kind::completed);
         // clip1 (Lib1, Lib2) and clip2 (Lib1, Lib3) moved and followed.
         QCOMPARE(summary.relinkedSymlinkCount, 4);
         QCOMPARE(platform::symbolicLinkDestination(m_fixture->link("Lib3", "clip2.mov").url),
                  m_fixture->destination + "/clip2.mov");
-        QCOMPARE(model.transferResult()->title.key, "page3_external_cancelled");
-        QCOMPARE(model.activeTransfer(), ActiveTransfer::none());
+        QCOMPARE(model.transferActivity().transferResult()->title.key, "page3_external_cancelled");
+        QCOMPARE(model.transferActivity().activeTransfer(), ActiveTransfer::none());
     }
 
     // A cancel during a file or between two: what was copied reads as done,
@@ -299,15 +299,15 @@ private slots:
         const QStringList names = LinkedLibrariesFixture::names();
         const QUuid destination = destinationWith(m_fixture->destination, names);
         const QUuid second = itemsOf(destination)[1];
-        connect(&model, &Page3ViewModel::externalDestinationsChanged, this, [&] {
-            for (const ExternalTransferItem &item : model.externalDestinations()[0].assignedItems)
+        connect(&model.destinationFolders(), &Page3DestinationFolders::externalDestinationsChanged, this, [&] {
+            for (const ExternalTransferItem &item : model.destinationFolders().externalDestinations()[0].assignedItems)
                 if (item.id == second && item.status.kind == stage)
-                    model.cancelExternalTransfer();
+                    model.externalMoves().cancelExternalTransfer();
         });
-        QSignalSpy finished(&model, &Page3ViewModel::externalTransferFinished);
-        model.startExternalTransfer(destination, TransferMode::backup, {});
+        QSignalSpy finished(&model.externalMoves(), &Page3ExternalMoves::externalTransferFinished);
+        model.externalMoves().startExternalTransfer(destination, TransferMode::backup, {});
         QVERIFY(reached(finished, 1));
-        const TransferResultData result = *model.transferResult();
+        const TransferResultData result = *model.transferActivity().transferResult();
         QCOMPARE(result.status, TransferResultData::Status::cancelled);
         QCOMPARE(result.successCount, done);
         QCOMPARE(result.failedCount, 0);
@@ -322,7 +322,7 @@ private slots:
         QCOMPARE(result.totalBytes, copiedBytes);
         // The card keeps the undone files, waiting again.
         QStringList waiting;
-        for (const ExternalTransferItem &item : model.externalDestinations()[0].assignedItems) {
+        for (const ExternalTransferItem &item : model.destinationFolders().externalDestinations()[0].assignedItems) {
             QCOMPARE(item.status.kind, TransferFileStatus::Kind::pending);
             waiting.append(item.source.name);
         }
@@ -351,10 +351,10 @@ private slots:
             };
         };
         Page3ViewModel &model = m_rig->make();
-        model.setLibraryFollowUpReadiness([] { return true; });
+        model.relinkFollowUp().setLibraryFollowUpReadiness([] { return true; });
         const QUuid destination = destinationWith(m_fixture->destination, {"clip1.mov", "clip3.mov"});
-        QSignalSpy finished(&model, &Page3ViewModel::externalTransferFinished);
-        model.startExternalTransfer(destination, mode, {});
+        QSignalSpy finished(&model.externalMoves(), &Page3ExternalMoves::externalTransferFinished);
+        model.externalMoves().startExternalTransfer(destination, mode, {});
         QVERIFY(reached(finished, 1));
         QCOMPARE(handed.size(), 1);
         QCOMPARE(handed[0].first,
@@ -368,29 +368,29 @@ private slots:
     {
         Page3ViewModel &model = *m_rig->model;
         const QUuid running = QUuid::createUuid(), gone = QUuid::createUuid();
-        model.setActiveTransfer(ActiveTransfer::externalToExternal(running));
-        model.beginTransferActivity(running, "Dest", 100);
-        model.handleExternalTransferProgress(gone, 60, 100, "late.mov");
-        QCOMPARE(model.activityState().activeTransferState()->completedBytes, 0);
-        model.handleExternalTransferProgress(running, 60, 100, "now.mov");
-        QCOMPARE(model.activityState().activeTransferState()->completedBytes, 60);
+        model.transferActivity().setActiveTransfer(ActiveTransfer::externalToExternal(running));
+        model.transferActivity().beginTransferActivity(running, "Dest", 100);
+        model.externalMoves().handleExternalTransferProgress(gone, 60, 100, "late.mov");
+        QCOMPARE(model.transferActivity().activityState().activeTransferState()->completedBytes, 0);
+        model.externalMoves().handleExternalTransferProgress(running, 60, 100, "now.mov");
+        QCOMPARE(model.transferActivity().activityState().activeTransferState()->completedBytes, 60);
         // An item of a destination that is not running, or unknown: nothing.
         const QUuid destination = destinationWith(m_fixture->destination, {"clip1.mov"});
-        model.handleExternalItemStatus(destination, itemsOf(destination)[0], TransferFileStatus::completed());
-        QCOMPARE(model.externalDestinations()[0].assignedItems[0].status.kind, TransferFileStatus::Kind::pending);
+        model.externalMoves().handleExternalItemStatus(destination, itemsOf(destination)[0], TransferFileStatus::completed());
+        QCOMPARE(model.destinationFolders().externalDestinations()[0].assignedItems[0].status.kind, TransferFileStatus::Kind::pending);
     }
 
 private:
     void select(const QString &path)
     {
-        QSignalSpy applied(m_rig->model.get(), &Page3ViewModel::loadApplied);
-        m_rig->model->setSelectedLibraryURL(path);
+        QSignalSpy applied(&m_rig->model->loadPipeline(), &Page3LoadPipeline::loadApplied);
+        m_rig->model->loadPipeline().setSelectedLibraryURL(path);
         QVERIFY(reached(applied, 1));
     }
     QUuid addDestination(const QString &folder)
     {
-        await(m_rig->model->addExternalDestination(folder));
-        return m_rig->model->externalDestinations().last().id;
+        await(m_rig->model->externalAssignment().addExternalDestination(folder));
+        return m_rig->model->destinationFolders().externalDestinations().last().id;
     }
     // A destination holding the given files of the media folder as items.
     QUuid destinationWith(const QString &folder, const QStringList &names)
@@ -402,17 +402,17 @@ private:
         destination.isAccessible = true;
         for (const QString &name : names) {
             FCPMediaFile link = linkFile(m_rig->env.root() + "/x/" + name, m_fixture->media + "/" + name);
-            destination.assignedItems.append(ExternalTransferItem::queued(*Page3ViewModel::makeExternalSourceFile(link)));
+            destination.assignedItems.append(ExternalTransferItem::queued(*Page3ExternalAssignment::makeExternalSourceFile(link)));
         }
-        QList<Page3ExternalDestination> all = m_rig->model->externalDestinations();
+        QList<Page3ExternalDestination> all = m_rig->model->destinationFolders().externalDestinations();
         all.append(destination);
-        m_rig->model->setExternalDestinations(all);
+        m_rig->model->destinationFolders().setExternalDestinations(all);
         return destination.id;
     }
     QList<QUuid> itemsOf(const QUuid &destination) const
     {
         QList<QUuid> ids;
-        for (const Page3ExternalDestination &d : m_rig->model->externalDestinations())
+        for (const Page3ExternalDestination &d : m_rig->model->destinationFolders().externalDestinations())
             if (d.id == destination)
                 for (const ExternalTransferItem &item : d.assignedItems)
                     ids.append(item.id);

@@ -19,9 +19,9 @@ class TestPage3LinkCheck : public QObject
     bool loadAndRecheck(const StoredLibraryData &record)
     {
         rig->store.saveLibraryData(libraryPath(), record);
-        QSignalSpy applied(rig->model.get(), &Page3ViewModel::loadApplied);
-        QSignalSpy hydrated(rig->model.get(), &Page3ViewModel::linkHydrationFinished);
-        rig->model->setSelectedLibraryURL(libraryPath());
+        QSignalSpy applied(&rig->model->loadPipeline(), &Page3LoadPipeline::loadApplied);
+        QSignalSpy hydrated(&rig->model->linkHydration(), &Page3LinkHydration::linkHydrationFinished);
+        rig->model->loadPipeline().setSelectedLibraryURL(libraryPath());
         if (!reached(applied, 1))
             return false;
         drainEvents();
@@ -76,7 +76,7 @@ private slots:
             map.insert(kind == "original" ? file.url : target, state);
         map.insert(rig->media + "/Other/unrelated.mov", FileExistenceState::missing);
         const QList<FCPMediaFile> links = file.isSymlink ? QList<FCPMediaFile>{file} : QList<FCPMediaFile>{};
-        const Page3LinkHydrationResult result = Page3ViewModel::computeLinkHydration(links, {}, {file}, map);
+        const Page3LinkHydrationResult result = Page3LinkHydration::computeLinkHydration(links, {}, {file}, map);
         QCOMPARE(result.missing.contains(file.id), missing);
         QCOMPARE(result.unreachable.contains(file.id), missing);
     }
@@ -89,7 +89,7 @@ private slots:
         record.brokenSymlinkIds = QSet<QString>{json::uuidText(link.id).toLower()};
         QSignalSpy announced(&rig->bus, &Page1EventBus::storageUpdated);
         QVERIFY(loadAndRecheck(record));
-        QCOMPARE(rig->model->unreachableSymlinkIds(), QSet<QUuid>{link.id});
+        QCOMPARE(rig->model->linkStates().unreachableSymlinkIds(), QSet<QUuid>{link.id});
         const std::optional<StoredLibraryData> written = rig->store.libraryData(libraryPath());
         QVERIFY(written);
         QCOMPARE(written->brokenSymlinkIds, QSet<QString>{json::uuidText(link.id)});
@@ -108,7 +108,7 @@ private slots:
         record.brokenSymlinkIds = QSet<QString>{json::uuidText(link.id)};
         record.unmountedVolumeSymlinkIds = QSet<QString>();
         QSignalSpy announced(&rig->bus, &Page1EventBus::storageUpdated);
-        QSignalSpy unreachableChanged(rig->model.get(), &Page3ViewModel::unreachableSymlinkIdsChanged);
+        QSignalSpy unreachableChanged(&rig->model->linkStates(), &Page3LinkStates::unreachableSymlinkIdsChanged);
         QVERIFY(loadAndRecheck(record));
         QCOMPARE(unreachableChanged.size(), 1); // the load's, not the re-check's
         QCOMPARE(announced.size(), 0);
@@ -123,9 +123,9 @@ private slots:
         StoredLibraryData record = libraryRecord(libraryPath(), {}, {link});
         record.brokenSymlinkIds = QSet<QString>{json::uuidText(link.id).toLower()};
         rig->store.saveLibraryData(libraryPath(), record);
-        QSignalSpy applied(rig->model.get(), &Page3ViewModel::loadApplied);
-        QSignalSpy hydrated(rig->model.get(), &Page3ViewModel::linkHydrationFinished);
-        rig->model->setSelectedLibraryURL(libraryPath());
+        QSignalSpy applied(&rig->model->loadPipeline(), &Page3LoadPipeline::loadApplied);
+        QSignalSpy hydrated(&rig->model->linkHydration(), &Page3LinkHydration::linkHydrationFinished);
+        rig->model->loadPipeline().setSelectedLibraryURL(libraryPath());
         QVERIFY(reached(applied, 1));
         StoredLibraryData relinked = record;
         const FCPMediaFile repaired = linkFile(link.url, rig->media + "/found.mov");
@@ -146,16 +146,16 @@ private slots:
         StoredLibraryData record = libraryRecord(libraryPath(), {}, {link});
         record.brokenSymlinkIds = QSet<QString>{json::uuidText(link.id).toLower()};
         rig->store.saveLibraryData(libraryPath(), record);
-        QSignalSpy applied(rig->model.get(), &Page3ViewModel::loadApplied);
-        rig->model->setSelectedLibraryURL(libraryPath());
+        QSignalSpy applied(&rig->model->loadPipeline(), &Page3LoadPipeline::loadApplied);
+        rig->model->loadPipeline().setSelectedLibraryURL(libraryPath());
         QVERIFY(reached(applied, 1));
-        rig->model->setSelectedLibraryURL(rig->env.root() + "/Other.fcpbundle");
+        rig->model->loadPipeline().setSelectedLibraryURL(rig->env.root() + "/Other.fcpbundle");
         QVERIFY(reached(applied, 2));
         rig->clock.advance(150ms);
         QThreadPool::globalInstance()->waitForDone();
         drainEvents();
         QCOMPARE(rig->store.libraryData(libraryPath())->brokenSymlinkIds, record.brokenSymlinkIds);
-        QVERIFY(rig->model->unreachableSymlinkIds().isEmpty());
+        QVERIFY(rig->model->linkStates().unreachableSymlinkIds().isEmpty());
     }
 };
 

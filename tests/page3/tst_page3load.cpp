@@ -33,8 +33,8 @@ class TestPage3Load : public QObject
     // Selects the library and waits until its lists are applied.
     bool select(const QString &name)
     {
-        QSignalSpy applied(rig->model.get(), &Page3ViewModel::loadApplied);
-        rig->model->setSelectedLibraryURL(libraryPath(name));
+        QSignalSpy applied(&rig->model->loadPipeline(), &Page3LoadPipeline::loadApplied);
+        rig->model->loadPipeline().setSelectedLibraryURL(libraryPath(name));
         return reached(applied, 1);
     }
 
@@ -51,23 +51,23 @@ private slots:
         storeLibrary("L", {clip("L", "clip 10.mov"), clip("L", "b.jpg", MediaKind::image),
                            clip("L", "a.wav", MediaKind::audio), clip("L", "clip 2.mov")});
         QVERIFY(select("L"));
-        QCOMPARE(namesOf(rig->model->flatFiles()), QStringList({"clip 2.mov", "clip 10.mov", "a.wav", "b.jpg"}));
-        QVERIFY(!rig->model->isLoading());
-        QCOMPARE(rig->model->currentLibraryPath(), libraryPath("L"));
+        QCOMPARE(namesOf(rig->model->library().flatFiles()), QStringList({"clip 2.mov", "clip 10.mov", "a.wav", "b.jpg"}));
+        QVERIFY(!rig->model->library().isLoading());
+        QCOMPARE(rig->model->library().currentLibraryPath(), libraryPath("L"));
         // Without links every mark set is empty.
-        QVERIFY(rig->model->unreachableSymlinkIds().isEmpty());
-        QVERIFY(rig->model->unmountedVolumeSymlinkIds().isEmpty());
-        QVERIFY(rig->model->missingFileIds().isEmpty());
-        QCOMPARE(rig->model->groupedFiles().size(), 1);
-        QCOMPARE(rig->model->groupedFiles().first().eventName, QStringLiteral("Day"));
+        QVERIFY(rig->model->linkStates().unreachableSymlinkIds().isEmpty());
+        QVERIFY(rig->model->linkStates().unmountedVolumeSymlinkIds().isEmpty());
+        QVERIFY(rig->model->linkStates().missingFileIds().isEmpty());
+        QCOMPARE(rig->model->library().groupedFiles().size(), 1);
+        QCOMPARE(rig->model->library().groupedFiles().first().eventName, QStringLiteral("Day"));
         // The default grouping is by volume: one header and four rows.
-        QCOMPARE(rig->model->displaySnapshot().displayItems.size(), 5);
-        QCOMPARE(rig->model->visibleFileOrder().size(), 4);
+        QCOMPARE(rig->model->displayList().displaySnapshot().displayItems.size(), 5);
+        QCOMPARE(rig->model->displayList().visibleFileOrder().size(), 4);
         // A preprocessed library stores its snapshot, written a second later.
         const std::optional<Page3PreprocessSnapshot> stored = rig->page3Snapshots.cachedSnapshot(libraryPath("L"));
         QVERIFY(stored);
         QCOMPARE(stored->snapshotVersion, 2);
-        QCOMPARE(stored->mediaSignature, Page3ViewModel::mediaSignature(*rig->store.libraryData(libraryPath("L"))));
+        QCOMPARE(stored->mediaSignature, Page3Library::mediaSignature(*rig->store.libraryData(libraryPath("L"))));
         const QString file = Page3SnapshotStorageManager::filePath(libraryPath("L"));
         QVERIFY(!QFile::exists(file));
         rig->clock.advance(1000ms);
@@ -77,14 +77,14 @@ private slots:
     void firstPaintGateIsTakenAndReleased()
     {
         storeLibrary("L", {clip("L", "a.mov")});
-        rig->model->setSelectedLibraryURL(libraryPath("L"));
+        rig->model->loadPipeline().setSelectedLibraryURL(libraryPath("L"));
         QCOMPARE(rig->gate.reason(), QStringLiteral("Page3 load: L.fcpbundle"));
         QVERIFY(rig->gate.activeUntil() > 0);
-        QSignalSpy applied(rig->model.get(), &Page3ViewModel::loadApplied);
+        QSignalSpy applied(&rig->model->loadPipeline(), &Page3LoadPipeline::loadApplied);
         QVERIFY(reached(applied, 1));
         QTRY_COMPARE(rig->gate.reason(), QStringLiteral("Page3 first paint measured"));
         QCOMPARE(rig->gate.activeUntil(), 0.0);
-        QVERIFY(!rig->model->firstPaintGateToken());
+        QVERIFY(!rig->model->loadPipeline().firstPaintGateToken());
     }
 
     void libraryWithoutRecordClearsTheLists()
@@ -92,9 +92,9 @@ private slots:
         storeLibrary("L", {clip("L", "a.mov")});
         QVERIFY(select("L"));
         QVERIFY(select("Missing"));
-        QVERIFY(rig->model->flatFiles().isEmpty());
-        QVERIFY(rig->model->displaySnapshot().displayItems.isEmpty());
-        QVERIFY(!rig->model->isLoading());
+        QVERIFY(rig->model->library().flatFiles().isEmpty());
+        QVERIFY(rig->model->displayList().displaySnapshot().displayItems.isEmpty());
+        QVERIFY(!rig->model->library().isLoading());
         QCOMPARE(rig->gate.reason(), QStringLiteral("Page3 no stored data"));
     }
 
@@ -103,15 +103,15 @@ private slots:
         const StoredLibraryData first = storeLibrary("L", {clip("L", "a.mov")});
         StoredLibraryData second = first;
         second.originalFiles = QList<FCPMediaFile>{clip("L", "b.mov")};
-        QSignalSpy applied(rig->model.get(), &Page3ViewModel::loadApplied);
-        rig->model->loadStoredData(first, false);
-        rig->model->loadStoredData(second, false);
-        QCOMPARE(rig->model->lastProcessedMediaSignature(), Page3ViewModel::mediaSignature(first));
+        QSignalSpy applied(&rig->model->loadPipeline(), &Page3LoadPipeline::loadApplied);
+        rig->model->loadPipeline().loadStoredData(first, false);
+        rig->model->loadPipeline().loadStoredData(second, false);
+        QCOMPARE(rig->model->loadPipeline().lastProcessedMediaSignature(), Page3Library::mediaSignature(first));
         QVERIFY(reached(applied, 1));
         QThreadPool::globalInstance()->waitForDone();
         drainEvents();
         QCOMPARE(applied.size(), 1);
-        QCOMPARE(namesOf(rig->model->flatFiles()), QStringList{"a.mov"});
+        QCOMPARE(namesOf(rig->model->library().flatFiles()), QStringList{"a.mov"});
     }
 
     // Coming back to a library whose load was cancelled on the way out: the
@@ -121,35 +121,35 @@ private slots:
         storeLibrary("A", {clip("A", "a.mov")});
         {
             GlobalPoolBlocker blocker; // A's snapshot read waits in the pool
-            rig->model->setSelectedLibraryURL(libraryPath("A"));
+            rig->model->loadPipeline().setSelectedLibraryURL(libraryPath("A"));
             drainEvents();
-            QCOMPARE(rig->model->inFlightPreprocessLibraryPath(), libraryPath("A"));
+            QCOMPARE(rig->model->loadPipeline().inFlightPreprocessLibraryPath(), libraryPath("A"));
             // A library without record starts no load of its own.
-            rig->model->setSelectedLibraryURL(libraryPath("Missing"));
+            rig->model->loadPipeline().setSelectedLibraryURL(libraryPath("Missing"));
             drainEvents();
-            rig->model->setSelectedLibraryURL(libraryPath("A"));
+            rig->model->loadPipeline().setSelectedLibraryURL(libraryPath("A"));
             drainEvents();
         }
-        QTRY_COMPARE(namesOf(rig->model->flatFiles()), QStringList{"a.mov"});
-        QVERIFY(!rig->model->isLoading());
+        QTRY_COMPARE(namesOf(rig->model->library().flatFiles()), QStringList{"a.mov"});
+        QVERIFY(!rig->model->library().isLoading());
     }
 
     void latePreprocessingOfThePreviousLibraryIsDropped()
     {
         const StoredLibraryData a = storeLibrary("A", {clip("A", "a.mov")});
-        QSignalSpy applied(rig->model.get(), &Page3ViewModel::loadApplied);
+        QSignalSpy applied(&rig->model->loadPipeline(), &Page3LoadPipeline::loadApplied);
         {
             GlobalPoolBlocker blocker; // A's preprocessing waits in the pool
-            rig->model->loadStoredData(a, true);
+            rig->model->loadPipeline().loadStoredData(a, true);
             drainEvents();
-            rig->model->setSelectedLibraryURL(libraryPath("Missing"));
+            rig->model->loadPipeline().setSelectedLibraryURL(libraryPath("Missing"));
             QVERIFY(reached(applied, 1)); // the library without record
         }
         QThreadPool::globalInstance()->waitForDone();
         drainEvents();
         QCOMPARE(applied.size(), 1);
-        QVERIFY(rig->model->flatFiles().isEmpty());
-        QVERIFY(!rig->model->currentLibraryPath());
+        QVERIFY(rig->model->library().flatFiles().isEmpty());
+        QVERIFY(!rig->model->library().currentLibraryPath());
     }
 
     void snapshotOfOtherListsIsNotShown_data()
@@ -168,7 +168,7 @@ private slots:
         rig->page3Snapshots.saveSnapshot(
             libraryPath("L"), makePage3PreprocessSnapshot({sameLists ? current : old}, {}, {}, "L", "?", made));
         QVERIFY(select("L"));
-        QCOMPARE(namesOf(rig->model->flatFiles()), QStringList{current.name});
+        QCOMPARE(namesOf(rig->model->library().flatFiles()), QStringList{current.name});
         const std::optional<Page3PreprocessSnapshot> kept = rig->page3Snapshots.cachedSnapshot(libraryPath("L"));
         QVERIFY(kept);
         // A snapshot that was shown is not written again.
@@ -200,18 +200,18 @@ private slots:
         } else {
             relinked.originalFiles = QList<FCPMediaFile>{clip("L", "relinked.mov")};
         }
-        QVERIFY(Page3ViewModel::mediaSignature(relinked) != Page3ViewModel::mediaSignature(record));
-        QSignalSpy applied(rig->model.get(), &Page3ViewModel::loadApplied);
+        QVERIFY(Page3Library::mediaSignature(relinked) != Page3Library::mediaSignature(record));
+        QSignalSpy applied(&rig->model->loadPipeline(), &Page3LoadPipeline::loadApplied);
         emit rig->bus.storageUpdated(StorageUpdateEvent{libraryPath("L"), relinked, StorageUpdateSource::page1Auto});
         QVERIFY(reached(applied, 1));
-        QStringList names = namesOf(rig->model->flatFiles());
+        QStringList names = namesOf(rig->model->library().flatFiles());
         names.sort();
         QStringList expected{linkOnly ? "a.mov" : "relinked.mov", "l.mov"};
         expected.sort();
         QCOMPARE(names, expected);
-        const auto shown = std::find_if(rig->model->flatFiles().cbegin(), rig->model->flatFiles().cend(),
+        const auto shown = std::find_if(rig->model->library().flatFiles().cbegin(), rig->model->library().flatFiles().cend(),
                                         [&](const FCPMediaFile &file) { return file.id == link.id; });
-        QVERIFY(shown != rig->model->flatFiles().cend());
+        QVERIFY(shown != rig->model->library().flatFiles().cend());
         QCOMPARE(shown->symlinkTarget, std::optional<QString>(rig->media + (linkOnly ? "/New/l.mov" : "/Old/l.mov")));
     }
 
@@ -229,7 +229,7 @@ private slots:
         a2.originalFiles = QList<FCPMediaFile>{clip("A", "a2.mov")};
         StoredLibraryData b2 = b;
         b2.originalFiles = QList<FCPMediaFile>{clip("B", "b2.mov")};
-        QSignalSpy applied(rig->model.get(), &Page3ViewModel::loadApplied);
+        QSignalSpy applied(&rig->model->loadPipeline(), &Page3LoadPipeline::loadApplied);
         emit rig->bus.storageUpdated(StorageUpdateEvent{libraryPath("A"), a2, StorageUpdateSource::page1Auto});
         emit rig->bus.storageUpdated(StorageUpdateEvent{libraryPath("B"), b2, StorageUpdateSource::page1Auto});
         // Its own writes are not news to page 3.
@@ -240,7 +240,7 @@ private slots:
         QCOMPARE(applied.size(), 0);
         rig->clock.advance(500ms);
         QVERIFY(reached(applied, 1));
-        QCOMPARE(namesOf(rig->model->flatFiles()), QStringList{"a2.mov"});
+        QCOMPARE(namesOf(rig->model->library().flatFiles()), QStringList{"a2.mov"});
     }
 
     void factoryResetKeepsNoSnapshot()
@@ -248,7 +248,7 @@ private slots:
         storeLibrary("L", {clip("L", "a.mov")});
         rig->page3Snapshots.factoryReset();
         QVERIFY(select("L"));
-        QCOMPARE(namesOf(rig->model->flatFiles()), QStringList{"a.mov"});
+        QCOMPARE(namesOf(rig->model->library().flatFiles()), QStringList{"a.mov"});
         QVERIFY(!rig->page3Snapshots.isCached(libraryPath("L")));
         rig->clock.advance(1000ms);
         QThreadPool::globalInstance()->waitForDone();
@@ -261,7 +261,7 @@ private slots:
         StoredLibraryData record = storeLibrary("L", {clip("L", "a.mov")});
         record.brokenSymlinkIds = QSet<QString>{json::uuidText(QUuid::createUuid())};
         rig->store.saveLibraryData(libraryPath("L"), record);
-        QSignalSpy hydrated(rig->model.get(), &Page3ViewModel::linkHydrationFinished);
+        QSignalSpy hydrated(&rig->model->linkHydration(), &Page3LinkHydration::linkHydrationFinished);
         QVERIFY(select("L"));
         drainEvents();
         rig->clock.advance(149ms);
@@ -276,12 +276,12 @@ private slots:
         storeLibrary("A", {clip("A", "a.mov")});
         storeLibrary("B", {clip("B", "b.mov")});
         QVERIFY(select("A"));
-        const FCPMediaFile shown = rig->model->flatFiles().first();
-        rig->model->handleMediaFileClick(shown, Qt::NoModifier);
-        QCOMPARE(rig->model->selectedFiles(), QSet<QUuid>{shown.id});
+        const FCPMediaFile shown = rig->model->library().flatFiles().first();
+        rig->model->selection().handleMediaFileClick(shown, Qt::NoModifier);
+        QCOMPARE(rig->model->selection().selectedFiles(), QSet<QUuid>{shown.id});
         QVERIFY(select("B"));
-        QVERIFY(rig->model->selectedFiles().isEmpty());
-        QVERIFY(!rig->model->lastSelectedFileId());
+        QVERIFY(rig->model->selection().selectedFiles().isEmpty());
+        QVERIFY(!rig->model->selection().lastSelectedFileId());
     }
 };
 

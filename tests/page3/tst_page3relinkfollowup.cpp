@@ -25,7 +25,7 @@ private slots:
         m_rig = std::make_unique<Page3Rig>();
         m_fixture = std::make_unique<LinkedLibrariesFixture>(m_rig->env);
         m_rig->store.replaceAllLibraryData(m_fixture->records());
-        m_rig->model->setLibraryFollowUpReadiness([this] { return m_ready; });
+        m_rig->model->relinkFollowUp().setLibraryFollowUpReadiness([this] { return m_ready; });
         m_ready = true;
     }
     void cleanup()
@@ -48,7 +48,7 @@ private slots:
         volumes.setRenamesCrossVolumes(true);
         run(LinkedLibrariesFixture::names(), TransferMode::move);
 
-        const ExternalCopySummary summary = *model.lastExternalSummary();
+        const ExternalCopySummary summary = *model.externalMoves().lastExternalSummary();
         QCOMPARE(summary.successCount, 4);
         QCOMPARE(summary.relinkedSymlinkCount, 6);
         QCOMPARE(summary.affectedLibraryCount, 3);
@@ -72,7 +72,7 @@ private slots:
         for (const auto &library : m_fixture->libraries)
             libraries.append(library.path);
         QCOMPARE(indexed, libraries);
-        QVERIFY(model.externalDestinations()[0].assignedItems.isEmpty());
+        QVERIFY(model.destinationFolders().externalDestinations()[0].assignedItems.isEmpty());
     }
 
     // Each moved file's links lead to its new place by the time the file is
@@ -81,8 +81,8 @@ private slots:
     void eachFilesLinksFollowItAsItCompletes()
     {
         QStringList leadingAtCompletion;
-        connect(m_rig->model.get(), &Page3ViewModel::externalDestinationsChanged, this, [&] {
-            for (const ExternalTransferItem &item : m_rig->model->externalDestinations().value(0).assignedItems) {
+        connect(&m_rig->model->destinationFolders(), &Page3DestinationFolders::externalDestinationsChanged, this, [&] {
+            for (const ExternalTransferItem &item : m_rig->model->destinationFolders().externalDestinations().value(0).assignedItems) {
                 if (item.status.kind != TransferFileStatus::Kind::completed || leadingAtCompletion.contains(item.source.name))
                     continue;
                 const QString moved = m_fixture->destination + "/" + item.source.name;
@@ -99,16 +99,16 @@ private slots:
         run({"clip1.mov", "clip2.mov"}, TransferMode::move);
         QCOMPARE(leadingAtCompletion, QStringList({"clip1.mov", "clip2.mov"}));
         QCOMPARE(QDir(FileOperationJournal::folderPath()).entryList(QDir::Files | QDir::Hidden), QStringList());
-        QCOMPARE(m_rig->model->lastExternalSummary()->relinkedSymlinkCount, 4);
+        QCOMPARE(m_rig->model->externalMoves().lastExternalSummary()->relinkedSymlinkCount, 4);
     }
 
     void backupNeverRelinks()
     {
         run({"clip1.mov"}, TransferMode::backup);
-        QCOMPARE(m_rig->model->lastExternalSummary()->relinkedSymlinkCount, 0);
+        QCOMPARE(m_rig->model->externalMoves().lastExternalSummary()->relinkedSymlinkCount, 0);
         QCOMPARE(platform::symbolicLinkDestination(m_fixture->link("Lib2", "clip1.mov").url),
                  m_fixture->link("Lib2", "clip1.mov").symlinkTarget);
-        QVERIFY(m_rig->model->externalDestinations()[0].assignedItems.isEmpty()); // copied items leave the list
+        QVERIFY(m_rig->model->destinationFolders().externalDestinations()[0].assignedItems.isEmpty()); // copied items leave the list
     }
 
     // A record saved while the links were swapped keeps what that save
@@ -163,7 +163,7 @@ private slots:
             });
             run({"clip2.mov"}, mode);
         }
-        const ExternalCopySummary summary = *m_rig->model->lastExternalSummary();
+        const ExternalCopySummary summary = *m_rig->model->externalMoves().lastExternalSummary();
         QCOMPARE(summary.successCount, 1);
         QCOMPARE(summary.relinkedSymlinkCount, 0);
         QCOMPARE(summary.relinkFailures.size(), 2);
@@ -177,9 +177,9 @@ private slots:
         QCOMPARE(record.brokenSymlinkIds.value_or(QSet<QString>()).contains(json::uuidText(lib3Link.id)), broken);
         QCOMPARE(record.validSymlinkCount, broken ? 0 : 1);
         QCOMPARE(platform::symbolicLinkDestination(lib3Link.url), lib3Link.symlinkTarget);
-        QCOMPARE(m_rig->model->transferResult()->status, TransferResultData::Status::partial);
+        QCOMPARE(m_rig->model->transferActivity().transferResult()->status, TransferResultData::Status::partial);
         QStringList listed;
-        for (const auto &row : m_rig->model->transferResult()->failedItems)
+        for (const auto &row : m_rig->model->transferActivity().transferResult()->failedItems)
             listed.append(row.path);
         QVERIFY(listed.contains(lib3Link.url));
     }
@@ -192,14 +192,14 @@ private slots:
         QStringList indexed;
         connect(&m_rig->bus, &Page1EventBus::indexChanged, this, [&](const QString &path) { indexed.append(path); });
         run({"clip3.mov"}, TransferMode::move);
-        QCOMPARE(m_rig->model->lastExternalSummary()->affectedLibraryCount, 1);
-        QCOMPARE(m_rig->model->deferredFollowUpCount(), 1);
+        QCOMPARE(m_rig->model->externalMoves().lastExternalSummary()->affectedLibraryCount, 1);
+        QCOMPARE(m_rig->model->relinkFollowUp().deferredFollowUpCount(), 1);
         QVERIFY(indexed.isEmpty());
-        await(m_rig->model->retryDeferredFollowUps());
-        QCOMPARE(m_rig->model->deferredFollowUpCount(), 1);
+        await(m_rig->model->relinkFollowUp().retryDeferredFollowUps());
+        QCOMPARE(m_rig->model->relinkFollowUp().deferredFollowUpCount(), 1);
         m_ready = true;
-        await(m_rig->model->retryDeferredFollowUps());
-        QCOMPARE(m_rig->model->deferredFollowUpCount(), 0);
+        await(m_rig->model->relinkFollowUp().retryDeferredFollowUps());
+        QCOMPARE(m_rig->model->relinkFollowUp().deferredFollowUpCount(), 0);
         QCOMPARE(indexed, QStringList{m_fixture->library("Lib2").path});
     }
 
@@ -213,11 +213,11 @@ private:
         destination.isAccessible = true;
         for (const QString &name : names) {
             FCPMediaFile link = linkFile(m_rig->env.root() + "/x/" + name, m_fixture->media + "/" + name);
-            destination.assignedItems.append(ExternalTransferItem::queued(*Page3ViewModel::makeExternalSourceFile(link)));
+            destination.assignedItems.append(ExternalTransferItem::queued(*Page3ExternalAssignment::makeExternalSourceFile(link)));
         }
-        m_rig->model->setExternalDestinations({destination});
-        QSignalSpy finished(m_rig->model.get(), &Page3ViewModel::externalTransferFinished);
-        m_rig->model->startExternalTransfer(destination.id, mode, {});
+        m_rig->model->destinationFolders().setExternalDestinations({destination});
+        QSignalSpy finished(&m_rig->model->externalMoves(), &Page3ExternalMoves::externalTransferFinished);
+        m_rig->model->externalMoves().startExternalTransfer(destination.id, mode, {});
         QVERIFY(reached(finished, 1));
     }
 

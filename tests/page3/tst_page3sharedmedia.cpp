@@ -76,13 +76,13 @@ class TestPage3SharedMedia : public QObject
         rig->store.replaceAllLibraryData(records);
         for (const SharedMediaLibraries::Library &library : shared->libraries)
             await(rig->crossAnalysis.updateIndex(library.path, library.record));
-        rig->model->setLibraryFollowUpReadiness([] { return true; });
-        rig->model->setDuplicateLocationsLookup([](const QString &, qint64) { return QList<FileLocation>(); });
-        QSignalSpy applied(rig->model.get(), &Page3ViewModel::loadApplied);
-        QSignalSpy refreshed(rig->model.get(), &Page3ViewModel::libraryEmbedStateRefreshed);
-        rig->model->setSelectedLibraryURL(shared->mover().path);
+        rig->model->relinkFollowUp().setLibraryFollowUpReadiness([] { return true; });
+        rig->model->embedQueue().setDuplicateLocationsLookup([](const QString &, qint64) { return QList<FileLocation>(); });
+        QSignalSpy applied(&rig->model->loadPipeline(), &Page3LoadPipeline::loadApplied);
+        QSignalSpy refreshed(&rig->model->embedQueue(), &Page3EmbedQueue::libraryEmbedStateRefreshed);
+        rig->model->loadPipeline().setSelectedLibraryURL(shared->mover().path);
         QVERIFY(reached(applied, 1));
-        rig->clock.advance(Page3ViewModel::kPostFirstPaintDelay);
+        rig->clock.advance(Page3LoadPipeline::kPostFirstPaintDelay);
         QVERIFY(reached(refreshed, 1));
     }
 
@@ -101,15 +101,15 @@ class TestPage3SharedMedia : public QObject
     {
         Page3ViewModel &model = *rig->model;
         QDir().mkpath(folder);
-        await(model.addTransferDestination(folder));
-        const QUuid id = model.destinations().first().id;
-        await(model.assignFiles({shared->mover().link.id}, id));
-        QVERIFY(model.transferAssignedIds().contains(shared->mover().link.id));
-        model.setTransferMode(mode);
-        QSignalSpy finished(&model, &Page3ViewModel::transferFinished);
-        model.startTransfer(id);
+        await(model.assignment().addTransferDestination(folder));
+        const QUuid id = model.destinationFolders().destinations().first().id;
+        await(model.assignment().assignFiles({shared->mover().link.id}, id));
+        QVERIFY(model.assignment().transferAssignedIds().contains(shared->mover().link.id));
+        model.transfer().setTransferMode(mode);
+        QSignalSpy finished(&model.transfer(), &Page3Transfer::transferFinished);
+        model.transfer().startTransfer(id);
         QVERIFY(reached(finished, 1));
-        model.clearAssignedFiles(id); // as the user would, to queue the file for an embed
+        model.assignment().clearAssignedFiles(id); // as the user would, to queue the file for an embed
     }
 
     void externalMove(const QString &folder)
@@ -122,34 +122,34 @@ class TestPage3SharedMedia : public QObject
         destination.url = folder;
         destination.isAccessible = true;
         destination.assignedItems.append(
-            ExternalTransferItem::queued(*Page3ViewModel::makeExternalSourceFile(shared->mover().link)));
-        model.setExternalDestinations({destination});
-        model.setExternalTransferMode(TransferMode::move);
-        QSignalSpy asked(&model, &Page3ViewModel::affectedLibrariesConfirmChanged);
-        QSignalSpy finished(&model, &Page3ViewModel::externalTransferFinished);
-        model.prepareExternalTransfer(destination.id, TransferMode::move, {});
+            ExternalTransferItem::queued(*Page3ExternalAssignment::makeExternalSourceFile(shared->mover().link)));
+        model.destinationFolders().setExternalDestinations({destination});
+        model.externalMoves().setExternalTransferMode(TransferMode::move);
+        QSignalSpy asked(&model.externalMoves(), &Page3ExternalMoves::affectedLibrariesConfirmChanged);
+        QSignalSpy finished(&model.externalMoves(), &Page3ExternalMoves::externalTransferFinished);
+        model.externalMoves().prepareExternalTransfer(destination.id, TransferMode::move, {});
         QVERIFY(reached(asked, 1));
-        model.confirmAffectedLibraries();
+        model.externalMoves().confirmAffectedLibraries();
         QVERIFY(reached(finished, 1));
     }
 
     void embed(LibraryEmbedMode mode)
     {
         Page3ViewModel &model = *rig->model;
-        await(model.checkEmbedDrop({shared->mover().link.id}));
-        QVERIFY2(model.libraryEmbedState()->queue.size() == 1, qPrintable(model.libraryEmbedNotice().value_or("?")));
-        LibraryEmbedQueueState state = *model.libraryEmbedState();
+        await(model.embedQueue().checkEmbedDrop({shared->mover().link.id}));
+        QVERIFY2(model.embedQueue().libraryEmbedState()->queue.size() == 1, qPrintable(model.embedQueue().libraryEmbedNotice().value_or("?")));
+        LibraryEmbedQueueState state = *model.embedQueue().libraryEmbedState();
         state.embedMode = mode;
-        model.setLibraryEmbedState(state);
-        QSignalSpy checked(&model, &Page3ViewModel::embedDeletionChecked);
-        QSignalSpy finished(&model, &Page3ViewModel::embedRunFinished);
-        model.executeLibraryEmbed();
+        model.embedQueue().setLibraryEmbedState(state);
+        QSignalSpy checked(&model.embedQueue(), &Page3EmbedQueue::embedDeletionChecked);
+        QSignalSpy finished(&model.embedRun(), &Page3EmbedRun::embedRunFinished);
+        model.embedQueue().executeLibraryEmbed();
         if (mode == LibraryEmbedMode::moveAndDelete) {
             QVERIFY(reached(checked, 1));
-            if (model.embedDeletionWarning()) {
-                for (const auto &item : model.embedDeletionWarning()->red)
+            if (model.embedQueue().embedDeletionWarning()) {
+                for (const auto &item : model.embedQueue().embedDeletionWarning()->red)
                     warned += item.referencingLibraries;
-                model.confirmEmbedDeletionWarning();
+                model.embedQueue().confirmEmbedDeletionWarning();
             }
         }
         QVERIFY(reached(finished, 1));
@@ -254,7 +254,7 @@ private slots:
             everyoneAgrees(shared->clip, std::nullopt);
         } else if (operation == "move then embed move and delete") {
             analysedAs(moved);
-            QSignalSpy applied(rig->model.get(), &Page3ViewModel::loadApplied);
+            QSignalSpy applied(&rig->model->loadPipeline(), &Page3LoadPipeline::loadApplied);
             pageTransfer(TransferMode::move, out);
             QVERIFY(reached(applied, 1)); // the library as analysed after its move
             embed(LibraryEmbedMode::moveAndDelete);
@@ -262,7 +262,7 @@ private slots:
             everyoneAgrees(moved, shared->clip);
         } else if (operation == "relocate then embed move and delete") {
             analysedAs(moved);
-            QSignalSpy applied(rig->model.get(), &Page3ViewModel::loadApplied);
+            QSignalSpy applied(&rig->model->loadPipeline(), &Page3LoadPipeline::loadApplied);
             pageTransfer(TransferMode::relocate, out);
             QVERIFY(reached(applied, 1));
             embed(LibraryEmbedMode::moveAndDelete);

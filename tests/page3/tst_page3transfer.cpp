@@ -2,6 +2,7 @@
 
 #include "core/Localizable.h"
 #include "core/PathNormalizer.h"
+#include "pages/management/Page3DestinationProbe.h"
 #include "platform/SymbolicLink.h"
 #include "support/FaultPlan.h"
 #include "support/SharedMediaLibraries.h"
@@ -40,15 +41,15 @@ class TestPage3Transfer : public QObject
         QDir().mkpath(destinationFolder);
         for (const QString &name : existing)
             TestEnvironment::writeFile(destinationFolder + u'/' + name, 10, 'e');
-        QSignalSpy applied(rig->model.get(), &Page3ViewModel::loadApplied);
-        rig->model->setSelectedLibraryURL(library);
+        QSignalSpy applied(&rig->model->loadPipeline(), &Page3LoadPipeline::loadApplied);
+        rig->model->loadPipeline().setSelectedLibraryURL(library);
         reached(applied, 1);
-        await(rig->model->addTransferDestination(destinationFolder));
-        const QUuid id = rig->model->destinations().first().id;
+        await(rig->model->assignment().addTransferDestination(destinationFolder));
+        const QUuid id = rig->model->destinationFolders().destinations().first().id;
         QList<QUuid> ids;
-        for (const FCPMediaFile &file : rig->model->flatFiles())
+        for (const FCPMediaFile &file : rig->model->library().flatFiles())
             ids.append(file.id);
-        await(rig->model->assignFiles(ids, id));
+        await(rig->model->assignment().assignFiles(ids, id));
         return id;
     }
 
@@ -70,43 +71,43 @@ private slots:
     void oneConflictSkipped()
     {
         const QUuid id = setUp({"a.mov", "b.mov", "c.mov"}, {"b.mov"});
-        QCOMPARE(rig->model->transferAssignedIds().size(), 3);
-        QSignalSpy sheet(rig->model.get(), &Page3ViewModel::showConflictSheetChanged);
-        rig->model->startTransfer(id);
+        QCOMPARE(rig->model->assignment().transferAssignedIds().size(), 3);
+        QSignalSpy sheet(&rig->model->conflictSheet(), &Page3ConflictSheet::showConflictSheetChanged);
+        rig->model->transfer().startTransfer(id);
         QVERIFY(reached(sheet, 1));
-        QVERIFY(rig->model->showConflictSheet());
-        QCOMPARE(rig->model->conflictRows().size(), 1);
-        QCOMPARE(rig->model->conflictRows().first().fileName, QStringLiteral("b.mov"));
-        QCOMPARE(rig->model->conflictRows().first().existingSizeBytes, 10);
+        QVERIFY(rig->model->conflictSheet().showConflictSheet());
+        QCOMPARE(rig->model->conflictSheet().conflictRows().size(), 1);
+        QCOMPARE(rig->model->conflictSheet().conflictRows().first().fileName, QStringLiteral("b.mov"));
+        QCOMPARE(rig->model->conflictSheet().conflictRows().first().existingSizeBytes, 10);
         // The file at the destination may be another one of the same name.
-        QCOMPARE(rig->model->conflictRows().first().resolution, ConflictResolution::skip);
-        QCOMPARE(rig->model->conflictNonConflictCount(), 2);
-        QCOMPARE(rig->model->activeTransfer().kind, ActiveTransfer::Kind::none);
+        QCOMPARE(rig->model->conflictSheet().conflictRows().first().resolution, ConflictResolution::skip);
+        QCOMPARE(rig->model->conflictSheet().conflictNonConflictCount(), 2);
+        QCOMPARE(rig->model->transferActivity().activeTransfer().kind, ActiveTransfer::Kind::none);
 
-        QList<ConflictRow> rows = rig->model->conflictRows();
+        QList<ConflictRow> rows = rig->model->conflictSheet().conflictRows();
         rows.first().resolution = ConflictResolution::skip;
-        rig->model->setConflictRows(rows);
-        QSignalSpy finished(rig->model.get(), &Page3ViewModel::transferFinished);
+        rig->model->conflictSheet().setConflictRows(rows);
+        QSignalSpy finished(&rig->model->transfer(), &Page3Transfer::transferFinished);
         QList<ActiveTransfer> seen;
-        connect(rig->model.get(), &Page3ViewModel::activeTransferChanged, this,
-                [&] { seen.append(rig->model->activeTransfer()); });
-        rig->model->confirmConflictResolution();
-        QVERIFY(!rig->model->showConflictSheet());
+        connect(&rig->model->transferActivity(), &Page3TransferActivity::activeTransferChanged, this,
+                [&] { seen.append(rig->model->transferActivity().activeTransfer()); });
+        rig->model->conflictSheet().confirmConflictResolution();
+        QVERIFY(!rig->model->conflictSheet().showConflictSheet());
         QVERIFY(reached(finished, 1));
         QVERIFY(!seen.isEmpty());
         QCOMPARE(seen.first(), ActiveTransfer::libraryToExternal(id));
         QCOMPARE(destinationNames(), QStringList({"a.mov", "b.mov", "c.mov"}));
         QCOMPARE(QFileInfo(destinationFolder + "/b.mov").size(), 10); // skipped, not overwritten
-        QCOMPARE(rig->model->activeTransfer().kind, ActiveTransfer::Kind::none);
-        QVERIFY(!rig->model->activityState().activeTransferState());
-        QVERIFY(rig->model->transferResult());
-        QCOMPARE(rig->model->transferResult()->status, TransferResultData::Status::success);
-        QCOMPARE(rig->model->transferResult()->destinationName, QStringLiteral("Out"));
+        QCOMPARE(rig->model->transferActivity().activeTransfer().kind, ActiveTransfer::Kind::none);
+        QVERIFY(!rig->model->transferActivity().activityState().activeTransferState());
+        QVERIFY(rig->model->transferActivity().transferResult());
+        QCOMPARE(rig->model->transferActivity().transferResult()->status, TransferResultData::Status::success);
+        QCOMPARE(rig->model->transferActivity().transferResult()->destinationName, QStringLiteral("Out"));
         // The skipped file is no failure, and its bytes are not counted.
-        QCOMPARE(rig->model->transferResult()->successCount, 2);
-        QCOMPARE(rig->model->transferResult()->failedCount, 0);
-        QVERIFY(rig->model->transferResult()->failedItems.isEmpty());
-        QCOMPARE(rig->model->transferResult()->totalBytes, 2 * 4096);
+        QCOMPARE(rig->model->transferActivity().transferResult()->successCount, 2);
+        QCOMPARE(rig->model->transferActivity().transferResult()->failedCount, 0);
+        QVERIFY(rig->model->transferActivity().transferResult()->failedItems.isEmpty());
+        QCOMPARE(rig->model->transferActivity().transferResult()->totalBytes, 2 * 4096);
         QCOMPARE(rig->events.at(1).first, AnalyticsEvent::p3TransferStarted);
         QCOMPARE(rig->events.at(1).second.value("file_count").toInt(), 3);
         QCOMPARE(rig->events.last().first, AnalyticsEvent::p3TransferCompleted);
@@ -117,57 +118,57 @@ private slots:
     void aDestinationGoneWhileTheSheetIsOpenStartsNothing()
     {
         const QUuid id = setUp({"a.mov", "b.mov"}, {"b.mov"});
-        QSignalSpy sheet(rig->model.get(), &Page3ViewModel::showConflictSheetChanged);
-        rig->model->startTransfer(id);
+        QSignalSpy sheet(&rig->model->conflictSheet(), &Page3ConflictSheet::showConflictSheetChanged);
+        rig->model->transfer().startTransfer(id);
         QVERIFY(reached(sheet, 1));
-        QVERIFY(rig->model->showConflictSheet());
+        QVERIFY(rig->model->conflictSheet().showConflictSheet());
         QVERIFY(QDir(destinationFolder).removeRecursively());
 
-        QSignalSpy changed(rig->model.get(), &Page3ViewModel::destinationsChanged);
-        QSignalSpy active(rig->model.get(), &Page3ViewModel::activeTransferChanged);
-        QSignalSpy finished(rig->model.get(), &Page3ViewModel::transferFinished);
+        QSignalSpy changed(&rig->model->destinationFolders(), &Page3DestinationFolders::destinationsChanged);
+        QSignalSpy active(&rig->model->transferActivity(), &Page3TransferActivity::activeTransferChanged);
+        QSignalSpy finished(&rig->model->transfer(), &Page3Transfer::transferFinished);
         const qsizetype eventsBefore = rig->events.size();
-        rig->model->confirmConflictResolution();
-        QVERIFY(!rig->model->showConflictSheet());
-        while (!rig->model->destinations().first().isDeleted)
+        rig->model->conflictSheet().confirmConflictResolution();
+        QVERIFY(!rig->model->conflictSheet().showConflictSheet());
+        while (!rig->model->destinationFolders().destinations().first().isDeleted)
             QVERIFY(changed.wait(5000));
         QThreadPool::globalInstance()->waitForDone();
         drainEvents();
-        const TransferDestination &card = rig->model->destinations().first();
+        const TransferDestination &card = rig->model->destinationFolders().destinations().first();
         QVERIFY(!card.isAccessible);
         QCOMPARE(card.transferState.kind, FolderTransferState::Kind::idle);
         QCOMPARE(active.size(), 0);
         QCOMPARE(finished.size(), 0);
-        QVERIFY(!rig->model->activityState().activeTransferState());
-        QVERIFY(!rig->model->transferResult());
+        QVERIFY(!rig->model->transferActivity().activityState().activeTransferState());
+        QVERIFY(!rig->model->transferActivity().transferResult());
         QCOMPARE(rig->events.size(), eventsBefore);
         QVERIFY(!QFileInfo::exists(destinationFolder)); // nothing made it again
-        QVERIFY(!rig->model->pendingConflictTransfer());
+        QVERIFY(!rig->model->conflictSheet().pendingConflictTransfer());
     }
 
     void everyFileSkippedTransfersNothing()
     {
         const QUuid id = setUp({"b.mov"}, {"b.mov"});
-        QSignalSpy sheet(rig->model.get(), &Page3ViewModel::showConflictSheetChanged);
-        rig->model->startTransfer(id);
+        QSignalSpy sheet(&rig->model->conflictSheet(), &Page3ConflictSheet::showConflictSheetChanged);
+        rig->model->transfer().startTransfer(id);
         QVERIFY(reached(sheet, 1));
-        QList<ConflictRow> rows = rig->model->conflictRows();
+        QList<ConflictRow> rows = rig->model->conflictSheet().conflictRows();
         rows.first().resolution = ConflictResolution::skip;
-        rig->model->setConflictRows(rows);
-        QSignalSpy error(rig->model.get(), &Page3ViewModel::transferErrorChanged);
-        rig->model->confirmConflictResolution();
-        QVERIFY(!rig->model->showConflictSheet());
+        rig->model->conflictSheet().setConflictRows(rows);
+        QSignalSpy error(&rig->model->transferActivity(), &Page3TransferActivity::transferErrorChanged);
+        rig->model->conflictSheet().confirmConflictResolution();
+        QVERIFY(!rig->model->conflictSheet().showConflictSheet());
         QVERIFY(reached(error, 1));
-        QCOMPARE(rig->model->transferError(), localized(QStringLiteral("no_files_to_transfer")));
-        QCOMPARE(rig->model->activeTransfer().kind, ActiveTransfer::Kind::none);
-        QVERIFY(!rig->model->pendingConflictTransfer());
-        QVERIFY(rig->model->conflictRows().isEmpty());
+        QCOMPARE(rig->model->transferActivity().transferError(), localized(QStringLiteral("no_files_to_transfer")));
+        QCOMPARE(rig->model->transferActivity().activeTransfer().kind, ActiveTransfer::Kind::none);
+        QVERIFY(!rig->model->conflictSheet().pendingConflictTransfer());
+        QVERIFY(rig->model->conflictSheet().conflictRows().isEmpty());
     }
 
     void cancelAfterTheSecondFile()
     {
         const QUuid id = setUp({"a.mov", "b.mov", "c.mov", "d.mov"});
-        QSignalSpy finished(rig->model.get(), &Page3ViewModel::transferFinished);
+        QSignalSpy finished(&rig->model->transfer(), &Page3Transfer::transferFinished);
         // The third copy waits for the click, so that a loaded machine cannot
         // finish it between the second file's end and the queued cancel.
         QSemaphore clicked;
@@ -178,21 +179,21 @@ private slots:
                     clicked.release();
             return 0;
         });
-        connect(&rig->model->activityState(), &TransferActivityState::fileStatusUpdatesChanged, this, [this, &clicked] {
+        connect(&rig->model->transferActivity().activityState(), &TransferActivityState::fileStatusUpdatesChanged, this, [this, &clicked] {
             qsizetype done = 0;
-            for (const TransferFileStatus &status : rig->model->activityState().fileStatusUpdates())
+            for (const TransferFileStatus &status : rig->model->transferActivity().activityState().fileStatusUpdates())
                 done += status.kind == TransferFileStatus::Kind::completed;
             // As the user's click: from the event loop, not inside the run's callback.
-            if (done == 2 && rig->model->activeTransfer().kind != ActiveTransfer::Kind::none)
+            if (done == 2 && rig->model->transferActivity().activeTransfer().kind != ActiveTransfer::Kind::none)
                 QMetaObject::invokeMethod(rig->model.get(), [this, &clicked] {
-                    rig->model->cancelTransfer();
+                    rig->model->transfer().cancelTransfer();
                     clicked.release();
                 }, Qt::QueuedConnection);
         });
-        rig->model->startTransfer(id);
+        rig->model->transfer().startTransfer(id);
         QVERIFY(reached(finished, 1));
         QCOMPARE(destinationNames(), QStringList({"a.mov", "b.mov"}));
-        const TransferResultData result = *rig->model->transferResult();
+        const TransferResultData result = *rig->model->transferActivity().transferResult();
         QCOMPARE(result.status, TransferResultData::Status::cancelled);
         // What was done, and what the cancel left undone: none of it failed,
         // and the size is the two copied files', not the planned four.
@@ -205,14 +206,14 @@ private slots:
             undone.append(row.name);
         QCOMPARE(undone, QStringList({"c.mov", "d.mov"}));
         // The card shows them waiting, not failed.
-        for (const TransferFileItem &item : rig->model->destinations().first().assignedFiles)
+        for (const TransferFileItem &item : rig->model->destinationFolders().destinations().first().assignedFiles)
             QCOMPARE(item.status.kind, undone.contains(item.sourceFile.name) ? TransferFileStatus::Kind::pending
                                                                             : TransferFileStatus::Kind::completed);
         // Nothing half-copied stays beside the copies.
         QCOMPARE(QDir(destinationFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList({"a.mov", "b.mov"}));
-        QCOMPARE(rig->model->activeTransfer().kind, ActiveTransfer::Kind::none);
-        QCOMPARE(rig->model->destinations().first().transferState.kind, FolderTransferState::Kind::cancelled);
+        QCOMPARE(rig->model->transferActivity().activeTransfer().kind, ActiveTransfer::Kind::none);
+        QCOMPARE(rig->model->destinationFolders().destinations().first().transferState.kind, FolderTransferState::Kind::cancelled);
         QCOMPARE(rig->events.last().first, AnalyticsEvent::p3TransferCancelled);
     }
 
@@ -220,62 +221,62 @@ private slots:
     void assignmentsFollowTheirContext()
     {
         const QUuid id = setUp({"a.mov", "b.mov"});
-        QSignalSpy finished(rig->model.get(), &Page3ViewModel::transferFinished);
-        rig->model->startTransfer(id);
+        QSignalSpy finished(&rig->model->transfer(), &Page3Transfer::transferFinished);
+        rig->model->transfer().startTransfer(id);
         QVERIFY(reached(finished, 1));
-        const QList<TransferFileItem> done = rig->model->destinations().first().assignedFiles;
+        const QList<TransferFileItem> done = rig->model->destinationFolders().destinations().first().assignedFiles;
         QCOMPARE(done.size(), 2);
         QCOMPARE(done.first().status.kind, TransferFileStatus::Kind::completed);
 
         // Dragged to another card: nothing was copied there yet.
         QDir().mkpath(rig->backup + "/Other");
-        await(rig->model->addTransferDestination(rig->backup + "/Other"));
-        const QUuid other = rig->model->destinations().at(1).id;
-        await(rig->model->moveAssignedFiles({done.first().id}, other));
-        QCOMPARE(rig->model->destinations().at(1).assignedFiles.size(), 1);
-        QCOMPARE(rig->model->destinations().at(1).assignedFiles.first().status.kind, TransferFileStatus::Kind::pending);
+        await(rig->model->assignment().addTransferDestination(rig->backup + "/Other"));
+        const QUuid other = rig->model->destinationFolders().destinations().at(1).id;
+        await(rig->model->assignment().moveAssignedFiles({done.first().id}, other));
+        QCOMPARE(rig->model->destinationFolders().destinations().at(1).assignedFiles.size(), 1);
+        QCOMPARE(rig->model->destinationFolders().destinations().at(1).assignedFiles.first().status.kind, TransferFileStatus::Kind::pending);
         // Moved within its own card it keeps its mark.
-        await(rig->model->moveAssignedFiles({done.last().id}, id));
-        QCOMPARE(rig->model->destinations().at(0).assignedFiles.first().status.kind,
+        await(rig->model->assignment().moveAssignedFiles({done.last().id}, id));
+        QCOMPARE(rig->model->destinationFolders().destinations().at(0).assignedFiles.first().status.kind,
                  TransferFileStatus::Kind::completed);
 
         // Another library shown: the cards let go of this one's files.
         const QString second = rig->env.root() + "/M.fcpbundle";
         const QString clip = TestEnvironment::writeFile(rig->media + "/Other/c.mov", 4096);
         rig->store.saveLibraryData(second, libraryRecord(second, {mediaFile(clip, MediaKind::video, 4096)}, {}));
-        QSignalSpy applied(rig->model.get(), &Page3ViewModel::loadApplied);
-        rig->model->setSelectedLibraryURL(second);
+        QSignalSpy applied(&rig->model->loadPipeline(), &Page3LoadPipeline::loadApplied);
+        rig->model->loadPipeline().setSelectedLibraryURL(second);
         QVERIFY(reached(applied, 1));
-        for (const TransferDestination &destination : rig->model->destinations())
+        for (const TransferDestination &destination : rig->model->destinationFolders().destinations())
             QVERIFY(destination.assignedFiles.isEmpty());
-        QVERIFY(rig->model->transferAssignedIds().isEmpty());
+        QVERIFY(rig->model->assignment().transferAssignedIds().isEmpty());
     }
 
     void progressIsPaced()
     {
-        QSignalSpy published(&rig->model->activityState(), &TransferActivityState::activeTransferStateChanged);
-        rig->model->beginTransferActivity(QUuid::createUuid(), "Out", 10000);
+        QSignalSpy published(&rig->model->transferActivity().activityState(), &TransferActivityState::activeTransferStateChanged);
+        rig->model->transferActivity().beginTransferActivity(QUuid::createUuid(), "Out", 10000);
         QCOMPARE(published.size(), 1);
-        rig->model->reportTransferProgress(10, 10000, "a.mov"); // the first one goes through
+        rig->model->transferActivity().reportTransferProgress(10, 10000, "a.mov"); // the first one goes through
         QCOMPARE(published.size(), 2);
         rig->clock.advance(50ms);
-        rig->model->reportTransferProgress(50, 10000, "a.mov"); // 0.4 % within 0.1 s: dropped
+        rig->model->transferActivity().reportTransferProgress(50, 10000, "a.mov"); // 0.4 % within 0.1 s: dropped
         QCOMPARE(published.size(), 2);
-        rig->model->reportTransferProgress(200, 10000, "a.mov"); // 1.9 % since the last: shown
+        rig->model->transferActivity().reportTransferProgress(200, 10000, "a.mov"); // 1.9 % since the last: shown
         QCOMPARE(published.size(), 3);
         rig->clock.advance(99ms);
-        rig->model->reportTransferProgress(250, 10000, "b.mov");
+        rig->model->transferActivity().reportTransferProgress(250, 10000, "b.mov");
         QCOMPARE(published.size(), 3);
         rig->clock.advance(1ms);
-        rig->model->reportTransferProgress(260, 10000, "b.mov"); // 0.1 s later: shown
+        rig->model->transferActivity().reportTransferProgress(260, 10000, "b.mov"); // 0.1 s later: shown
         QCOMPARE(published.size(), 4);
-        rig->model->reportTransferProgress(10000, 10000, "b.mov"); // the end always shows
+        rig->model->transferActivity().reportTransferProgress(10000, 10000, "b.mov"); // the end always shows
         QCOMPARE(published.size(), 5);
-        const ActiveTransferState state = *rig->model->activityState().activeTransferState();
+        const ActiveTransferState state = *rig->model->transferActivity().activityState().activeTransferState();
         QCOMPARE(state.progress, 1.0);
         QCOMPARE(state.currentFileName, QStringLiteral("b.mov"));
-        rig->model->resetTransferActivity();
-        QVERIFY(!rig->model->activityState().activeTransferState());
+        rig->model->transferActivity().resetTransferActivity();
+        QVERIFY(!rig->model->transferActivity().activityState().activeTransferState());
     }
 
     // A card's folder is looked for on a worker, and what the user did
@@ -300,41 +301,41 @@ private slots:
                     entered.release();
                     release.acquire();
                 }
-                return Page3ViewModel::locateDestinationFolder(path, bookmark, tracker, id);
+                return Page3DestinationProbe::locateDestinationFolder(path, bookmark, tracker, id);
             };
         };
         rig->make();
         const QUuid out = setUp({"a.mov", "b.mov"});
         const QString sibling = destinationFolder + " 2";
         QVERIFY(QDir().mkpath(sibling));
-        await(rig->model->addTransferDestination(sibling));
-        const QUuid out2 = rig->model->destinations().at(1).id;
-        const QUuid a = rig->model->flatFiles().at(0).id;
-        const QUuid b = rig->model->flatFiles().at(1).id;
-        await(rig->model->unassignFiles({a}));
-        QCOMPARE(rig->model->transferAssignedIds(), QSet<QUuid>{b});
+        await(rig->model->assignment().addTransferDestination(sibling));
+        const QUuid out2 = rig->model->destinationFolders().destinations().at(1).id;
+        const QUuid a = rig->model->library().flatFiles().at(0).id;
+        const QUuid b = rig->model->library().flatFiles().at(1).id;
+        await(rig->model->assignment().unassignFiles({a}));
+        QCOMPARE(rig->model->assignment().transferAssignedIds(), QSet<QUuid>{b});
 
         armed = true;
-        QCoro::Task<> assigning = rig->model->assignFiles({a}, out);
+        QCoro::Task<> assigning = rig->model->assignment().assignFiles({a}, out);
         QVERIFY(entered.tryAcquire(1, 5000)); // the look-up runs, and hangs
-        QCoro::Task<> droppingBack = rig->model->unassignFiles({a});
-        QCoro::Task<> moving = rig->model->moveAssignedFiles({b}, out2);
+        QCoro::Task<> droppingBack = rig->model->assignment().unassignFiles({a});
+        QCoro::Task<> moving = rig->model->assignment().moveAssignedFiles({b}, out2);
         bool ticked = false;
         QTimer::singleShot(0, this, [&] { ticked = true; });
         QCoreApplication::processEvents();
         QVERIFY(ticked);
-        QCOMPARE(rig->model->transferAssignedIds(), QSet<QUuid>{b});
-        QCOMPARE(rig->model->destinations().first().assignedFiles.size(), 1);
+        QCOMPARE(rig->model->assignment().transferAssignedIds(), QSet<QUuid>{b});
+        QCOMPARE(rig->model->destinationFolders().destinations().first().assignedFiles.size(), 1);
 
         release.release();
         await(std::move(assigning));
         await(std::move(droppingBack));
         await(std::move(moving));
         QVERIFY(!onGuiThread);
-        QVERIFY(rig->model->destinations().first().assignedFiles.isEmpty());
-        QCOMPARE(rig->model->destinations().at(1).assignedFiles.size(), 1);
-        QCOMPARE(rig->model->destinations().at(1).assignedFiles.first().id, b);
-        QCOMPARE(rig->model->transferAssignedIds(), QSet<QUuid>{b});
+        QVERIFY(rig->model->destinationFolders().destinations().first().assignedFiles.isEmpty());
+        QCOMPARE(rig->model->destinationFolders().destinations().at(1).assignedFiles.size(), 1);
+        QCOMPARE(rig->model->destinationFolders().destinations().at(1).assignedFiles.first().id, b);
+        QCOMPARE(rig->model->assignment().transferAssignedIds(), QSet<QUuid>{b});
     }
 
     // A new card's bookmark is made on the worker: while it hangs the window
@@ -365,25 +366,25 @@ private slots:
         };
         rig->make();
         const QUuid out = setUp({"a.mov", "b.mov"});
-        const QUuid a = rig->model->flatFiles().at(0).id;
-        await(rig->model->unassignFiles({a}));
+        const QUuid a = rig->model->library().flatFiles().at(0).id;
+        await(rig->model->assignment().unassignFiles({a}));
         hanging = destinationFolder + " 2";
         failing = destinationFolder + " 3";
         const QString third = destinationFolder + " 4";
         for (const QString &folder : {hanging, failing, third})
             QVERIFY(QDir().mkpath(folder));
 
-        QCoro::Task<> addingSlow = rig->model->addTransferDestination(hanging);
+        QCoro::Task<> addingSlow = rig->model->assignment().addTransferDestination(hanging);
         QVERIFY(entered.tryAcquire(1, 5000)); // the bookmark is being made, and hangs
-        QCoro::Task<> addingRefused = rig->model->addTransferDestination(failing);
-        QCoro::Task<> addingThird = rig->model->addTransferDestination(third);
-        QCoro::Task<> assigning = rig->model->assignFiles({a}, out);
+        QCoro::Task<> addingRefused = rig->model->assignment().addTransferDestination(failing);
+        QCoro::Task<> addingThird = rig->model->assignment().addTransferDestination(third);
+        QCoro::Task<> assigning = rig->model->assignment().assignFiles({a}, out);
         bool ticked = false;
         QTimer::singleShot(0, this, [&] { ticked = true; });
         QCoreApplication::processEvents();
         QVERIFY(ticked);
-        QCOMPARE(rig->model->destinations().size(), 1);
-        QVERIFY(!rig->model->transferAssignedIds().contains(a));
+        QCOMPARE(rig->model->destinationFolders().destinations().size(), 1);
+        QVERIFY(!rig->model->assignment().transferAssignedIds().contains(a));
 
         release.release();
         await(std::move(addingSlow));
@@ -392,11 +393,11 @@ private slots:
         await(std::move(assigning));
         QVERIFY(!onGuiThread);
         QStringList names;
-        for (const TransferDestination &destination : rig->model->destinations())
+        for (const TransferDestination &destination : rig->model->destinationFolders().destinations())
             names.append(destination.name);
         QCOMPARE(names, (QStringList{"Out", "Out 2", "Out 4"}));
-        QVERIFY(!rig->model->destinations().at(1).bookmarkData.isEmpty());
-        QVERIFY(rig->model->transferAssignedIds().contains(a));
+        QVERIFY(!rig->model->destinationFolders().destinations().at(1).bookmarkData.isEmpty());
+        QVERIFY(rig->model->assignment().transferAssignedIds().contains(a));
     }
 
     // What the look-up finds, for an assignment: the folder where it was,
@@ -429,33 +430,33 @@ private slots:
                     entered.release();
                     release.acquire();
                 }
-                return Page3ViewModel::locateDestinationFolder(path, bookmark, tracker, id);
+                return Page3DestinationProbe::locateDestinationFolder(path, bookmark, tracker, id);
             };
         };
         rig->make();
         const QUuid out = setUp({"a.mov"});
         QVERIFY(QDir().mkpath(destinationFolder + " 2")); // the neighbour
-        const QUuid a = rig->model->flatFiles().at(0).id;
-        await(rig->model->unassignFiles({a}));
+        const QUuid a = rig->model->library().flatFiles().at(0).id;
+        await(rig->model->assignment().unassignFiles({a}));
         if (change == "rename")
             QVERIFY(QDir().rename(destinationFolder, destinationFolder + " renamed"));
         else if (change == "delete")
             QVERIFY(QDir(destinationFolder).removeRecursively());
 
         armed = true;
-        QCoro::Task<> assigning = rig->model->assignFiles({a}, out);
+        QCoro::Task<> assigning = rig->model->assignment().assignFiles({a}, out);
         QVERIFY(entered.tryAcquire(1, 5000));
         if (change == "remove")
-            rig->model->removeTransferDestination(out);
+            rig->model->assignment().removeTransferDestination(out);
         release.release();
         await(std::move(assigning));
 
-        QCOMPARE(rig->model->transferAssignedIds().contains(a), assigned);
+        QCOMPARE(rig->model->assignment().transferAssignedIds().contains(a), assigned);
         if (change == "remove") {
-            QVERIFY(rig->model->destinations().isEmpty());
+            QVERIFY(rig->model->destinationFolders().destinations().isEmpty());
             return;
         }
-        const TransferDestination &card = rig->model->destinations().first();
+        const TransferDestination &card = rig->model->destinationFolders().destinations().first();
         QCOMPARE(card.isDeleted, deleted);
         QCOMPARE(card.isAccessible, !deleted);
         QCOMPARE(QFileInfo(card.url).fileName(), folderName);
@@ -482,18 +483,18 @@ private slots:
             rig->store.saveLibraryData(library.path, library.record);
             await(rig->crossAnalysis.updateIndex(library.path, library.record));
         }
-        rig->model->setLibraryFollowUpReadiness([] { return true; });
-        QSignalSpy applied(rig->model.get(), &Page3ViewModel::loadApplied);
-        rig->model->setSelectedLibraryURL(shared.mover().path);
+        rig->model->relinkFollowUp().setLibraryFollowUpReadiness([] { return true; });
+        QSignalSpy applied(&rig->model->loadPipeline(), &Page3LoadPipeline::loadApplied);
+        rig->model->loadPipeline().setSelectedLibraryURL(shared.mover().path);
         QVERIFY(reached(applied, 1));
         destinationFolder = rig->backup + "/Out";
         QDir().mkpath(destinationFolder);
-        await(rig->model->addTransferDestination(destinationFolder));
-        const QUuid id = rig->model->destinations().first().id;
-        await(rig->model->assignFiles({shared.mover().link.id}, id));
-        rig->model->setTransferMode(mode);
-        QSignalSpy finished(rig->model.get(), &Page3ViewModel::transferFinished);
-        rig->model->startTransfer(id);
+        await(rig->model->assignment().addTransferDestination(destinationFolder));
+        const QUuid id = rig->model->destinationFolders().destinations().first().id;
+        await(rig->model->assignment().assignFiles({shared.mover().link.id}, id));
+        rig->model->transfer().setTransferMode(mode);
+        QSignalSpy finished(&rig->model->transfer(), &Page3Transfer::transferFinished);
+        rig->model->transfer().startTransfer(id);
         QVERIFY(reached(finished, 1));
 
         const QString place = follows ? destinationFolder + u'/' + shared.name : shared.clip;
@@ -514,20 +515,20 @@ private slots:
     void assignmentRules()
     {
         const QUuid id = setUp({"a.mov", "b.mov"});
-        const QList<QUuid> ids{rig->model->flatFiles().at(0).id, rig->model->flatFiles().at(1).id};
-        await(rig->model->addTransferDestination(rig->backup));
-        const QUuid other = rig->model->destinations().at(1).id;
+        const QList<QUuid> ids{rig->model->library().flatFiles().at(0).id, rig->model->library().flatFiles().at(1).id};
+        await(rig->model->assignment().addTransferDestination(rig->backup));
+        const QUuid other = rig->model->destinationFolders().destinations().at(1).id;
         // Already in this destination: not added twice.
-        await(rig->model->assignFiles(ids, id));
-        QCOMPARE(rig->model->destinations().first().assignedFiles.size(), 2);
-        await(rig->model->moveAssignedFiles({ids.at(1)}, other));
-        QCOMPARE(rig->model->destinations().first().assignedFiles.size(), 1);
-        QCOMPARE(rig->model->destinations().at(1).assignedFiles.first().id, ids.at(1));
-        await(rig->model->unassignFiles({ids.at(0), QUuid::createUuid()}));
-        QVERIFY(rig->model->destinations().first().assignedFiles.isEmpty());
-        QCOMPARE(rig->model->transferAssignedIds(), QSet<QUuid>{ids.at(1)});
-        rig->model->clearAssignedFiles(other);
-        QVERIFY(rig->model->transferAssignedIds().isEmpty());
+        await(rig->model->assignment().assignFiles(ids, id));
+        QCOMPARE(rig->model->destinationFolders().destinations().first().assignedFiles.size(), 2);
+        await(rig->model->assignment().moveAssignedFiles({ids.at(1)}, other));
+        QCOMPARE(rig->model->destinationFolders().destinations().first().assignedFiles.size(), 1);
+        QCOMPARE(rig->model->destinationFolders().destinations().at(1).assignedFiles.first().id, ids.at(1));
+        await(rig->model->assignment().unassignFiles({ids.at(0), QUuid::createUuid()}));
+        QVERIFY(rig->model->destinationFolders().destinations().first().assignedFiles.isEmpty());
+        QCOMPARE(rig->model->assignment().transferAssignedIds(), QSet<QUuid>{ids.at(1)});
+        rig->model->assignment().clearAssignedFiles(other);
+        QVERIFY(rig->model->assignment().transferAssignedIds().isEmpty());
     }
 };
 

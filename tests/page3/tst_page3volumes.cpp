@@ -25,18 +25,18 @@ class TestPage3Volumes : public QObject
         return path;
     }
 
-    const TransferDestination &only() const { return rig->model->destinations().first(); }
+    const TransferDestination &only() const { return rig->model->destinationFolders().destinations().first(); }
 
     void recheck()
     {
-        QSignalSpy applied(rig->model.get(), &Page3ViewModel::pollActionsApplied);
-        await(rig->model->recheckDestinations());
+        QSignalSpy applied(&rig->model->destinationPolling(), &Page3DestinationPolling::pollActionsApplied);
+        await(rig->model->destinationPolling().recheckDestinations());
         drainEvents();
     }
 
     bool waitForVolumeEvent()
     {
-        QSignalSpy handled(rig->model.get(), &Page3ViewModel::volumeHandled);
+        QSignalSpy handled(&rig->model->volumeReactions(), &Page3VolumeReactions::volumeHandled);
         return reached(handled, 1);
     }
 
@@ -47,8 +47,8 @@ class TestPage3Volumes : public QObject
         const QString library = rig->env.root() + "/L.fcpbundle";
         const FCPMediaFile link = linkFile(library + "/Day.fcpevent/Original Media/clip.mov", clip);
         rig->store.saveLibraryData(library, libraryRecord(library, {}, {link}));
-        QSignalSpy applied(rig->model.get(), &Page3ViewModel::loadApplied);
-        rig->model->setSelectedLibraryURL(library);
+        QSignalSpy applied(&rig->model->loadPipeline(), &Page3LoadPipeline::loadApplied);
+        rig->model->loadPipeline().setSelectedLibraryURL(library);
         reached(applied, 1);
         return link;
     }
@@ -63,14 +63,14 @@ private slots:
 
     void emptyListRechecksNothing()
     {
-        await(rig->model->recheckDestinations());
-        QCOMPARE(rig->model->destinationRefreshRevision(), 0);
+        await(rig->model->destinationPolling().recheckDestinations());
+        QCOMPARE(rig->model->destinationPolling().destinationRefreshRevision(), 0);
     }
 
     void renameDeleteAndRecreate()
     {
         const QString path = folder(rig->media, "Dest");
-        await(rig->model->addTransferDestination(path));
+        await(rig->model->assignment().addTransferDestination(path));
         const QString renamed = rig->media + "/Renamed";
         QVERIFY(QDir().rename(path, renamed));
         recheck();
@@ -89,10 +89,10 @@ private slots:
         recheck();
         QVERIFY(only().isAccessible);
         QVERIFY(!only().isDeleted);
-        QVERIFY(rig->model->pathTracker().isTracked(only().id));
+        QVERIFY(rig->model->destinationFolders().pathTracker().isTracked(only().id));
         rig->clock.advance(500ms);
         drainEvents();
-        QVERIFY(rig->model->destinationWrites() >= 1);
+        QVERIFY(rig->model->destinationFolders().destinationWrites() >= 1);
     }
 
     // A folder followed to its new name gets its bookmark on the pool: the
@@ -111,7 +111,7 @@ private slots:
         };
         rig->make();
         const QString path = folder(rig->media, "Dest");
-        await(rig->model->addTransferDestination(path));
+        await(rig->model->assignment().addTransferDestination(path));
         const QString renamed = rig->media + "/Dest 2";
         QVERIFY(QDir().rename(path, renamed));
         recheck();
@@ -126,8 +126,8 @@ private slots:
 
     void overlappingRechecksApplyOnlyTheNewer()
     {
-        await(rig->model->addTransferDestination(folder(rig->media, "Dest")));
-        QSignalSpy applied(rig->model.get(), &Page3ViewModel::pollActionsApplied);
+        await(rig->model->assignment().addTransferDestination(folder(rig->media, "Dest")));
+        QSignalSpy applied(&rig->model->destinationPolling(), &Page3DestinationPolling::pollActionsApplied);
         // The pool is held until both have asked: a first check that ended
         // before the second began would rightly apply too.
         QThreadPool &pool = rig->model->utilityPool();
@@ -140,8 +140,8 @@ private slots:
                 gate.acquire();
             });
         busy.acquire(threads);
-        QCoro::Task<> first = rig->model->recheckDestinations();
-        QCoro::Task<> second = rig->model->recheckDestinations();
+        QCoro::Task<> first = rig->model->destinationPolling().recheckDestinations();
+        QCoro::Task<> second = rig->model->destinationPolling().recheckDestinations();
         gate.release(threads);
         await(std::move(first));
         await(std::move(second));
@@ -155,10 +155,10 @@ private slots:
     {
         const QString gone = rig->mount("Gone");
         const QString path = folder(gone, "Dest");
-        await(rig->model->addTransferDestination(path));
+        await(rig->model->assignment().addTransferDestination(path));
         rig->clock.advance(500ms);
         drainEvents();
-        rig->model->waitForDestinationWrites();
+        rig->model->destinationFolders().waitForDestinationWrites();
         rig->unmount("Gone");
         QVERIFY(waitForVolumeEvent());
         QVERIFY(!only().isAccessible);
@@ -168,13 +168,13 @@ private slots:
         // though its folder is still there.
         rig->clock.advance(500ms);
         drainEvents();
-        rig->model->waitForDestinationWrites();
+        rig->model->destinationFolders().waitForDestinationWrites();
         rig->make();
-        await(rig->model->loadDestinations());
+        await(rig->model->destinationFolders().loadDestinations());
         QVERIFY(!only().isAccessible);
         QVERIFY(!only().isDeleted);
         rig->clock.advance(30000ms);
-        QTRY_VERIFY(rig->model->destinationRefreshRevision() >= 1);
+        QTRY_VERIFY(rig->model->destinationPolling().destinationRefreshRevision() >= 1);
         drainEvents();
         QVERIFY(!only().isAccessible);
         QVERIFY(!only().isDeleted);
@@ -189,38 +189,38 @@ private slots:
     void mountAndUnmountMatchNamesInAnyCase()
     {
         QFETCH(QString, eventName);
-        await(rig->model->addTransferDestination(folder(rig->backup, "Dest")));
-        rig->model->handleVolumeUnmounted(rig->env.volumesFolder() + u'/' + eventName);
+        await(rig->model->assignment().addTransferDestination(folder(rig->backup, "Dest")));
+        rig->model->volumeReactions().handleVolumeUnmounted(rig->env.volumesFolder() + u'/' + eventName);
         QVERIFY(!only().isAccessible);
-        QVERIFY(!rig->model->pathTracker().isTracked(only().id));
-        await(rig->model->handleVolumeMounted(rig->env.volumesFolder() + u'/' + eventName));
+        QVERIFY(!rig->model->destinationFolders().pathTracker().isTracked(only().id));
+        await(rig->model->volumeReactions().handleVolumeMounted(rig->env.volumesFolder() + u'/' + eventName));
         QVERIFY(only().isAccessible);
-        QVERIFY(rig->model->pathTracker().isTracked(only().id));
+        QVERIFY(rig->model->destinationFolders().pathTracker().isTracked(only().id));
     }
 
     void unmountLeavesDeletedAndUnrelatedAlone()
     {
-        await(rig->model->addTransferDestination(folder(rig->backup, "Dest")));
+        await(rig->model->assignment().addTransferDestination(folder(rig->backup, "Dest")));
         rig->clock.advance(500ms);
         drainEvents();
-        const qint64 writes = rig->model->destinationWrites();
-        const qint64 revision = rig->model->destinationRefreshRevision();
-        rig->model->handleVolumeUnmounted(rig->env.volumesFolder() + "/Elsewhere");
-        rig->model->handleVolumeUnmounted("/mnt/Backup"); // outside the volumes folder
+        const qint64 writes = rig->model->destinationFolders().destinationWrites();
+        const qint64 revision = rig->model->destinationPolling().destinationRefreshRevision();
+        rig->model->volumeReactions().handleVolumeUnmounted(rig->env.volumesFolder() + "/Elsewhere");
+        rig->model->volumeReactions().handleVolumeUnmounted("/mnt/Backup"); // outside the volumes folder
         rig->clock.advance(500ms);
         drainEvents();
         QVERIFY(only().isAccessible);
-        QCOMPARE(rig->model->destinationWrites(), writes);
-        QCOMPARE(rig->model->destinationRefreshRevision(), revision);
+        QCOMPARE(rig->model->destinationFolders().destinationWrites(), writes);
+        QCOMPARE(rig->model->destinationPolling().destinationRefreshRevision(), revision);
     }
 
     void failedBookmarkAfterMountTurnsBack()
     {
         const QString path = folder(rig->backup, "Dest");
-        await(rig->model->addTransferDestination(path));
-        rig->model->handleVolumeUnmounted(rig->backup);
+        await(rig->model->assignment().addTransferDestination(path));
+        rig->model->volumeReactions().handleVolumeUnmounted(rig->backup);
         QVERIFY(QDir(path).removeRecursively());
-        await(rig->model->handleVolumeMounted(rig->backup));
+        await(rig->model->volumeReactions().handleVolumeMounted(rig->backup));
         QVERIFY(!only().isAccessible);
         QVERIFY(!only().isDeleted);
     }
@@ -229,22 +229,22 @@ private slots:
     void linksComeBackHealthyAfterRemount()
     {
         const FCPMediaFile link = showLibraryLinkingToBackup();
-        QVERIFY(rig->model->unreachableSymlinkIds().isEmpty());
-        QSignalSpy refreshed(rig->model.get(), &Page3ViewModel::symlinkAccessibilityRefreshed);
+        QVERIFY(rig->model->linkStates().unreachableSymlinkIds().isEmpty());
+        QSignalSpy refreshed(&rig->model->volumeReactions(), &Page3VolumeReactions::symlinkAccessibilityRefreshed);
         rig->unmount("Backup");
         QVERIFY(reached(refreshed, 1));
-        QCOMPARE(rig->model->unmountedVolumeSymlinkIds(), QSet<QUuid>{link.id});
-        QCOMPARE(rig->model->unreachableSymlinkIds(), QSet<QUuid>{link.id});
+        QCOMPARE(rig->model->linkStates().unmountedVolumeSymlinkIds(), QSet<QUuid>{link.id});
+        QCOMPARE(rig->model->linkStates().unreachableSymlinkIds(), QSet<QUuid>{link.id});
         rig->mount("Backup");
         QVERIFY(reached(refreshed, 2));
-        QVERIFY(rig->model->unmountedVolumeSymlinkIds().isEmpty());
-        QVERIFY(rig->model->unreachableSymlinkIds().isEmpty());
+        QVERIFY(rig->model->linkStates().unmountedVolumeSymlinkIds().isEmpty());
+        QVERIFY(rig->model->linkStates().unreachableSymlinkIds().isEmpty());
     }
 
     void mountWithoutUnmountedLinksClassifiesNothing()
     {
         showLibraryLinkingToBackup();
-        QSignalSpy refreshed(rig->model.get(), &Page3ViewModel::symlinkAccessibilityRefreshed);
+        QSignalSpy refreshed(&rig->model->volumeReactions(), &Page3VolumeReactions::symlinkAccessibilityRefreshed);
         rig->mount("Other");
         QVERIFY(waitForVolumeEvent());
         QCOMPARE(refreshed.size(), 0);

@@ -244,13 +244,13 @@ private slots:
                 ExternalTransferItem::queued({QUuid::createUuid(), file.fileName(), name, 5, {}, std::nullopt}));
         }
         const QUuid skipped = destination.assignedItems[1].id;
-        model.setExternalDestinations({destination});
-        model.setExternalTransferMode(mode);
+        model.destinationFolders().setExternalDestinations({destination});
+        model.externalMoves().setExternalTransferMode(mode);
         ExternalToExternalPanel panel(model, screenServicesOf(model));
         panel.show();
-        QSignalSpy asked(&model, &Page3ViewModel::affectedLibrariesConfirmChanged);
-        QSignalSpy finished(&model, &Page3ViewModel::externalTransferFinished);
-        model.prepareExternalTransfer(destination.id, mode, {{skipped, ConflictResolution::skip}});
+        QSignalSpy asked(&model.externalMoves(), &Page3ExternalMoves::affectedLibrariesConfirmChanged);
+        QSignalSpy finished(&model.externalMoves(), &Page3ExternalMoves::externalTransferFinished);
+        model.externalMoves().prepareExternalTransfer(destination.id, mode, {{skipped, ConflictResolution::skip}});
         if (!asks) {
             QVERIFY(reached(finished, 1));
             QVERIFY(!panel.confirmSheet());
@@ -261,19 +261,19 @@ private slots:
         QVERIFY(sheet && sheet->isVisible());
         QVERIFY(sheet->noAffectedLine());
         QCOMPARE(sheet->data().totalItemCount, 1);
-        QCOMPARE(model.pendingExternalResolutions().size(), 1);
+        QCOMPARE(model.externalMoves().pendingExternalResolutions().size(), 1);
         QTest::keyClick(sheet, Qt::Key_Return);
-        QVERIFY(!model.affectedLibrariesConfirm());
-        QVERIFY(model.pendingExternalResolutions().isEmpty());
+        QVERIFY(!model.externalMoves().affectedLibrariesConfirm());
+        QVERIFY(model.externalMoves().pendingExternalResolutions().isEmpty());
         QTRY_VERIFY(!sheet); // deleted on close: a marker, not a wait
         QVERIFY(QFile::exists(from + "/a.mov"));
 
-        model.prepareExternalTransfer(destination.id, mode, {{skipped, ConflictResolution::skip}});
+        model.externalMoves().prepareExternalTransfer(destination.id, mode, {{skipped, ConflictResolution::skip}});
         QVERIFY(reached(asked, 3));
         sheet = panel.confirmSheet();
         QVERIFY(sheet);
         QTest::mouseClick(sheet->buttonBar()->primaryButton(), Qt::LeftButton);
-        QVERIFY(!model.affectedLibrariesConfirm());
+        QVERIFY(!model.externalMoves().affectedLibrariesConfirm());
         QVERIFY(reached(finished, 1));
         QTRY_VERIFY(!sheet);
         QVERIFY(!QFile::exists(from + "/a.mov"));

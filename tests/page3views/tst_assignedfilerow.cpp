@@ -106,15 +106,15 @@ class TestAssignedFileRow : public QObject
         files = {mediaFile(media + "arrival.mov"), mediaFile(media + "wind.wav", MediaKind::audio),
                  mediaFile(media + "sunset.jpg", MediaKind::image)};
         rig->store.saveLibraryData(library, libraryRecord(library, files, {}));
-        QSignalSpy applied(rig->model.get(), &Page3ViewModel::loadApplied);
-        rig->model->setSelectedLibraryURL(library);
+        QSignalSpy applied(&rig->model->loadPipeline(), &Page3LoadPipeline::loadApplied);
+        rig->model->loadPipeline().setSelectedLibraryURL(library);
         QVERIFY(reached(applied, 1));
         rig->preferences.setPage3DestinationMode(Page3DestinationMode::transfer);
         QDir().mkpath(rig->backup + "/Out");
-        await(rig->model->addTransferDestination(rig->backup + "/Out"));
-        destination = rig->model->destinations().first().id;
-        await(rig->model->assignFiles({files[0].id, files[1].id, files[2].id}, destination));
-        QCOMPARE(rig->model->destinations().first().assignedFiles.size(), 3);
+        await(rig->model->assignment().addTransferDestination(rig->backup + "/Out"));
+        destination = rig->model->destinationFolders().destinations().first().id;
+        await(rig->model->assignment().assignFiles({files[0].id, files[1].id, files[2].id}, destination));
+        QCOMPARE(rig->model->destinationFolders().destinations().first().assignedFiles.size(), 3);
     }
 
 private slots:
@@ -300,7 +300,7 @@ private slots:
         QCOMPARE(rows.rowCount(), 3);
         QSignalSpy changed(&rows, &QAbstractItemModel::dataChanged);
         QSignalSpy reset(&rows, &QAbstractItemModel::modelReset);
-        TransferActivityState &activity = rig->model->activityState();
+        TransferActivityState &activity = rig->model->transferActivity().activityState();
 
         activity.setFileStatusUpdates({{files[1].id, TransferFileStatus::failed("disk full")}});
         QCOMPARE(changed.size(), 1);
@@ -323,7 +323,7 @@ private slots:
         QVERIFY(reset.isEmpty());
 
         // The selection: only the rows that entered or left it.
-        rig->model->setSelectedAssignedFiles({files[2].id});
+        rig->model->selection().setSelectedAssignedFiles({files[2].id});
         QCOMPARE(changed.size(), 5);
         QCOMPARE(changed.last().at(0).toModelIndex().row(), 2);
         QVERIFY(rows.rowAt(2).isSelected);
@@ -346,19 +346,19 @@ private slots:
         };
         const int middle0 = list.visualRect(list.rows().index(0)).center().y();
         QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(4, middle0));
-        QCOMPARE(rig->model->selectedAssignedFiles(), QSet<QUuid>{files[0].id});
+        QCOMPARE(rig->model->selection().selectedAssignedFiles(), QSet<QUuid>{files[0].id});
 
         const QPoint cross = geometryOf(1).remove.center().toPoint();
         QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::NoModifier, cross);
-        QCOMPARE(rig->model->destinations().first().assignedFiles.size(), 2);
-        QCOMPARE(rig->model->destinations().first().assignedFiles.at(1).id, files[2].id);
+        QCOMPARE(rig->model->destinationFolders().destinations().first().assignedFiles.size(), 2);
+        QCOMPARE(rig->model->destinationFolders().destinations().first().assignedFiles.at(1).id, files[2].id);
         QCOMPARE(list.rows().rowCount(), 2);
 
         list.setTransferring(true);
         QVERIFY(geometryOf(1).remove.isEmpty());
         QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::NoModifier, cross);
-        QCOMPARE(rig->model->destinations().first().assignedFiles.size(), 2);
-        QCOMPARE(rig->model->selectedAssignedFiles(), QSet<QUuid>{files[2].id});
+        QCOMPARE(rig->model->destinationFolders().destinations().first().assignedFiles.size(), 2);
+        QCOMPARE(rig->model->selection().selectedAssignedFiles(), QSet<QUuid>{files[2].id});
     }
 
     // The drag carries the row, or the whole assigned selection it is part
@@ -366,16 +366,16 @@ private slots:
     void dragPayloads()
     {
         setUpDestination();
-        QCOMPARE(rig->model->assignedDragPayload(files[0].id), json::uuidText(files[0].id));
-        rig->model->setSelectedAssignedFiles({files[0].id});
-        QCOMPARE(rig->model->assignedDragPayload(files[0].id), json::uuidText(files[0].id));
-        rig->model->setSelectedAssignedFiles({files[0].id, files[2].id});
-        QStringList both = rig->model->assignedDragPayload(files[2].id).split(u',');
+        QCOMPARE(rig->model->selection().assignedDragPayload(files[0].id), json::uuidText(files[0].id));
+        rig->model->selection().setSelectedAssignedFiles({files[0].id});
+        QCOMPARE(rig->model->selection().assignedDragPayload(files[0].id), json::uuidText(files[0].id));
+        rig->model->selection().setSelectedAssignedFiles({files[0].id, files[2].id});
+        QStringList both = rig->model->selection().assignedDragPayload(files[2].id).split(u',');
         both.sort();
         QStringList expected{json::uuidText(files[0].id), json::uuidText(files[2].id)};
         expected.sort();
         QCOMPARE(both, expected);
-        QCOMPARE(rig->model->assignedDragPayload(files[1].id), json::uuidText(files[1].id));
+        QCOMPARE(rig->model->selection().assignedDragPayload(files[1].id), json::uuidText(files[1].id));
     }
 
     void clearListButtonCallsItsHost()

@@ -71,8 +71,8 @@ class TestConflictSheet : public QObject
 
     std::unique_ptr<Page3ConflictResolutionView> conflictSheet(const QString &resolutions, qint64 newCount)
     {
-        rig->model->setConflictRows(rowsOf(resolutions));
-        rig->model->setConflictNonConflictCount(newCount);
+        rig->model->conflictSheet().setConflictRows(rowsOf(resolutions));
+        rig->model->conflictSheet().setConflictNonConflictCount(newCount);
         auto sheet = std::make_unique<Page3ConflictResolutionView>(
             *rig->model, [this] { ++calls.primary; }, [this] { ++calls.cancel; });
         sheet->show();
@@ -123,11 +123,11 @@ private slots:
     void returnFollowsTheRows()
     {
         auto sheet = conflictSheet(QStringLiteral("ss"), 1);
-        rig->model->setResolution(1, ConflictResolution::overwrite);
+        rig->model->conflictSheet().setResolution(1, ConflictResolution::overwrite);
         QTest::keyClick(sheet.get(), Qt::Key_Return);
         QCOMPARE(calls.primary, 0);
         QCOMPARE(calls.cancel, 1);
-        rig->model->setResolution(1, ConflictResolution::skip);
+        rig->model->conflictSheet().setResolution(1, ConflictResolution::skip);
         QTest::keyClick(sheet.get(), Qt::Key_Return);
         QCOMPARE(calls.primary, 1);
     }
@@ -192,15 +192,15 @@ private slots:
         QFETCH(bool, overwriteAll);
         QFETCH(int, updates);
         auto sheet = conflictSheet(resolutions, 0);
-        QSignalSpy changed(rig->model.get(), &Page3ViewModel::conflictRowsChanged);
+        QSignalSpy changed(&rig->model->conflictSheet(), &Page3ConflictSheet::conflictRowsChanged);
         QSignalSpy reset(sheet->list()->model(), &QAbstractItemModel::modelReset);
         QTest::mouseClick(overwriteAll ? sheet->overwriteAllButton() : sheet->skipAllButton(), Qt::LeftButton);
         QCOMPARE(changed.size(), updates);
         QCOMPARE(reset.size(), 0);
         const ConflictResolution wanted = overwriteAll ? ConflictResolution::overwrite : ConflictResolution::skip;
-        for (const ConflictRow &row : rig->model->conflictRows())
+        for (const ConflictRow &row : rig->model->conflictSheet().conflictRows())
             QCOMPARE(row.resolution, wanted);
-        QCOMPARE(rig->model->conflictRows().size(), resolutions.size());
+        QCOMPARE(rig->model->conflictSheet().conflictRows().size(), resolutions.size());
         QCOMPARE(sheet->overwriteAllButton()->property("highlighted").toBool(), overwriteAll || resolutions.isEmpty());
         QCOMPARE(sheet->skipAllButton()->property("highlighted").toBool(), !overwriteAll || resolutions.isEmpty());
     }
@@ -234,7 +234,7 @@ private slots:
                                         : QPoint(rowRect.left() + 40, rowRect.center().y());
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
         QString now;
-        for (const ConflictRow &r : rig->model->conflictRows())
+        for (const ConflictRow &r : rig->model->conflictSheet().conflictRows())
             now += r.resolution == ConflictResolution::overwrite ? u'o' : u's';
         QCOMPARE(now, after);
     }
@@ -246,15 +246,15 @@ private slots:
         DestinationPanelHost host(*rig->model, screenServicesOf(*rig->model), []() -> Page3DropActions & { qFatal("no drop in this test"); });
         host.show();
         QVERIFY(!host.findChild<Page3ConflictResolutionView *>());
-        rig->model->setConflictRows(rowsOf(QStringLiteral("ss")));
-        rig->model->setShowConflictSheet(true);
+        rig->model->conflictSheet().setConflictRows(rowsOf(QStringLiteral("ss")));
+        rig->model->conflictSheet().setShowConflictSheet(true);
         QPointer<Page3ConflictResolutionView> sheet = host.findChild<Page3ConflictResolutionView *>();
         QVERIFY(sheet);
         QVERIFY(sheet->isVisible());
         QCOMPARE(sheet->windowModality(), Qt::WindowModal);
         QTest::keyClick(sheet, Qt::Key_Escape);
-        QVERIFY(!rig->model->showConflictSheet());
-        QVERIFY(rig->model->conflictRows().isEmpty());
+        QVERIFY(!rig->model->conflictSheet().showConflictSheet());
+        QVERIFY(rig->model->conflictSheet().conflictRows().isEmpty());
         QTRY_VERIFY(!sheet); // deleted on close, a marker rather than a wait
     }
 

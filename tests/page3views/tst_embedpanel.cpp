@@ -146,19 +146,19 @@ private slots:
         QFETCH(bool, accepted);
         QVERIFY(f->select());
         if (!prepared)
-            model().setLibraryEmbedState(std::nullopt);
+            model().embedQueue().setLibraryEmbedState(std::nullopt);
         else if (!inLibrary) {
-            LibraryEmbedQueueState state = *model().libraryEmbedState();
+            LibraryEmbedQueueState state = *model().embedQueue().libraryEmbedState();
             state.mediaLocationIsInLibrary = false;
-            model().setLibraryEmbedState(state);
+            model().embedQueue().setLibraryEmbedState(state);
         }
-        model().setActiveTransfer(transferOf(transfer));
+        model().transferActivity().setActiveTransfer(transferOf(transfer));
         auto shown = panel();
         LibraryEmbedQueueSection *section = shown->queueSection();
         QCOMPARE(LibraryEmbedQueueSection::isDropAcceptable(model()), accepted);
         QCOMPARE(dragEnters(section, encodeDragPayload({f->links[0].id})), accepted);
         QCOMPARE(section->isDropHighlighted(), accepted);
-        QSignalSpy checked(&model(), &Page3ViewModel::embedDropChecked);
+        QSignalSpy checked(&model().embedQueue(), &Page3EmbedQueue::embedDropChecked);
         QCOMPARE(drops(section, encodeDragPayload({f->links[0].id, f->links[1].id})), accepted);
         QVERIFY(!section->isDropHighlighted());
         if (!accepted) {
@@ -192,9 +192,9 @@ private slots:
         const bool expansion = change == u"expand" || change == u"collapse";
         const bool on = change == u"expand" || change == u"highlight";
         auto setExpanded = [&](bool expanded) {
-            LibraryEmbedQueueState state = *model().libraryEmbedState();
+            LibraryEmbedQueueState state = *model().embedQueue().libraryEmbedState();
             state.isExpanded = expanded;
-            model().setLibraryEmbedState(state);
+            model().embedQueue().setLibraryEmbedState(state);
         };
         setExpanded(change != u"expand");
         auto shown = panel();
@@ -218,7 +218,7 @@ private slots:
         platform::setPrefersReducedMotion(reducedMotion);
         if (expansion) {
             section->findChild<QToolButton *>(u"embedQueueChevron"_qs)->click();
-            QCOMPARE(model().libraryEmbedState()->isExpanded, on);
+            QCOMPARE(model().embedQueue().libraryEmbedState()->isExpanded, on);
             if (!on)
                 QVERIFY(!section->isListShown()); // gone at once
         } else if (on) {
@@ -257,13 +257,13 @@ private slots:
     void payloadWithBlanksOnACollapsedCard()
     {
         QVERIFY(f->select());
-        LibraryEmbedQueueState state = *model().libraryEmbedState();
+        LibraryEmbedQueueState state = *model().embedQueue().libraryEmbedState();
         state.isExpanded = false;
-        model().setLibraryEmbedState(state);
+        model().embedQueue().setLibraryEmbedState(state);
         auto shown = panel();
         QVERIFY(!shown->queueSection()->isListShown());
         QVERIFY(LibraryEmbedQueueSection::isDropAcceptable(model()));
-        QSignalSpy checked(&model(), &Page3ViewModel::embedDropChecked);
+        QSignalSpy checked(&model().embedQueue(), &Page3EmbedQueue::embedDropChecked);
         const QString text = dragIdText(f->links[0].id) + ", " + dragIdText(f->links[1].id) + ", "
                              + dragIdText(f->links[2].id);
         QVERIFY(drops(shown->queueSection(), text));
@@ -295,7 +295,7 @@ private slots:
         std::sort(sorted.begin(), sorted.end());
         QCOMPARE(tied, sorted);
 
-        model().setLibraryEmbedRejectSummary(summary);
+        model().embedQueue().setLibraryEmbedRejectSummary(summary);
         auto shown = panel();
         LibraryEmbedQueueSection *section = shown->queueSection();
         QVERIFY(section->rejectToggle()->isVisible());
@@ -311,7 +311,7 @@ private slots:
         for (const auto &entry : entries)
             expected.append(LibraryEmbedValidator::localizedMessage(entry.first));
         QCOMPARE(drawn, expected);
-        model().setLibraryEmbedRejectSummary(std::nullopt);
+        model().embedQueue().setLibraryEmbedRejectSummary(std::nullopt);
         QVERIFY(!section->rejectToggle()->isVisible());
     }
 
@@ -319,13 +319,13 @@ private slots:
     // flag, greys out and says that it was asked, until the run ends.
     void cancelRequest()
     {
-        model().setLibraryEmbedState(stateWith(3));
-        LibraryEmbedQueueState running = *model().libraryEmbedState();
+        model().embedQueue().setLibraryEmbedState(stateWith(3));
+        LibraryEmbedQueueState running = *model().embedQueue().libraryEmbedState();
         running.runState = FolderTransferState::transferring(0.2, QStringLiteral("clip 0.mov"));
-        model().setLibraryEmbedState(running);
-        model().setActiveTransfer(ActiveTransfer::externalToLibrary());
-        model().beginTransferActivity(Page3ViewModel::embedQueueDestinationId(), "Main", 3'000'000);
-        model().embedCancelRequested()->setValue(false);
+        model().embedQueue().setLibraryEmbedState(running);
+        model().transferActivity().setActiveTransfer(ActiveTransfer::externalToLibrary());
+        model().transferActivity().beginTransferActivity(Page3EmbedQueue::embedQueueDestinationId(), "Main", 3'000'000);
+        model().embedRun().embedCancelRequested()->setValue(false);
         auto shown = panel();
         LibraryEmbedQueueSection *section = shown->queueSection();
         QToolButton *cancel = section->progressHeader()->cancelButton();
@@ -333,23 +333,23 @@ private slots:
         QVERIFY(cancel->isEnabled());
         const QString before = cancel->toolTip();
         cancel->click();
-        QVERIFY(model().embedCancelRequested()->value());
+        QVERIFY(model().embedRun().embedCancelRequested()->value());
         QVERIFY(!cancel->isEnabled());
         QCOMPARE(before, localized("library_embed_cancel_caption"));
         QCOMPARE(cancel->toolTip(), localized("library_embed_cancel_requested"));
         // The next publication keeps it so; while it runs nothing can be removed or cleared.
-        model().setLibraryEmbedState(*model().libraryEmbedState());
+        model().embedQueue().setLibraryEmbedState(*model().embedQueue().libraryEmbedState());
         QVERIFY(!cancel->isEnabled());
         QVERIFY(!section->clearButton()->isVisible());
         QVERIFY(!section->runButton()->isEnabled());
         QVERIFY(!shown->option(LibraryEmbedMode::copy)->isEnabled());
         QVERIFY(!shown->option(LibraryEmbedMode::moveAndDelete)->isEnabled());
         // The run ends cancelled: the header shows the orange mark instead.
-        LibraryEmbedQueueState ended = *model().libraryEmbedState();
+        LibraryEmbedQueueState ended = *model().embedQueue().libraryEmbedState();
         ended.runState = FolderTransferState::cancelled();
-        model().resetTransferActivity();
-        model().setActiveTransfer(ActiveTransfer::none());
-        model().setLibraryEmbedState(ended);
+        model().transferActivity().resetTransferActivity();
+        model().transferActivity().setActiveTransfer(ActiveTransfer::none());
+        model().embedQueue().setLibraryEmbedState(ended);
         QVERIFY(!section->progressHeader()->isVisibleTo(shown.get()));
         QVERIFY(section->findChild<QLabel *>("embedQueueCancelled")->isVisibleTo(shown.get()));
     }
@@ -371,8 +371,8 @@ private slots:
         QFETCH(int, items);
         QFETCH(QString, transfer);
         QFETCH(bool, shown);
-        model().setLibraryEmbedState(stateWith(items));
-        model().setActiveTransfer(transferOf(transfer));
+        model().embedQueue().setLibraryEmbedState(stateWith(items));
+        model().transferActivity().setActiveTransfer(transferOf(transfer));
         auto made = panel();
         LibraryEmbedQueueSection *section = made->queueSection();
         QCOMPARE(section->clearButton()->isVisible(), shown);
@@ -380,7 +380,7 @@ private slots:
         QCOMPARE(section->findChild<QLabel *>("embedQueueEmptyHint")->isVisible(), items == 0);
         if (shown) {
             section->clearButton()->click();
-            QVERIFY(model().libraryEmbedState()->queue.isEmpty());
+            QVERIFY(model().embedQueue().libraryEmbedState()->queue.isEmpty());
             QVERIFY(!section->clearButton()->isVisible());
             QVERIFY(!section->findChild<QLabel *>("embedQueueCount")->isVisible());
         }
@@ -406,8 +406,8 @@ private slots:
         QFETCH(bool, inLibrary);
         QFETCH(QString, key);
         QFETCH(bool, enabled);
-        model().setLibraryEmbedState(stateWith(2, inLibrary));
-        model().setActiveTransfer(transferOf(transfer));
+        model().embedQueue().setLibraryEmbedState(stateWith(2, inLibrary));
+        model().transferActivity().setActiveTransfer(transferOf(transfer));
         auto made = panel();
         QToolButton *run = made->queueSection()->runButton();
         QCOMPARE(run->toolTip(), localized(key));
@@ -422,7 +422,7 @@ private slots:
         auto made = panel();
         QVERIFY(made->showsPrompt());
         QVERIFY(!made->queueSection()->isVisible());
-        model().setLibraryEmbedState(stateWith(0, false));
+        model().embedQueue().setLibraryEmbedState(stateWith(0, false));
         QVERIFY(!made->showsPrompt());
         QVERIFY(!made->showsModeCard());
         QWidget *notice = made->findChild<QWidget *>("embedQueueExternalNotice");
@@ -430,7 +430,7 @@ private slots:
         QVERIFY(!made->findChild<QLabel *>("embedQueueEmptyHint")->isVisible());
         made->findChild<QPushButton *>("embedQueueOpenRelink")->click();
         QCOMPARE(opened, QStringList{"/Libraries/Main.fcpbundle"});
-        model().setLibraryEmbedState(stateWith(0, true));
+        model().embedQueue().setLibraryEmbedState(stateWith(0, true));
         QVERIFY(made->showsModeCard());
         QVERIFY(!notice->isVisible());
     }
@@ -439,52 +439,52 @@ private slots:
     // keeps it chosen.
     void modeChoice()
     {
-        model().setLibraryEmbedState(stateWith(1));
+        model().embedQueue().setLibraryEmbedState(stateWith(1));
         auto made = panel();
         QAbstractButton *copy = made->option(LibraryEmbedMode::copy);
         QAbstractButton *move = made->option(LibraryEmbedMode::moveAndDelete);
         QVERIFY(copy->isChecked());
         QTest::mouseClick(move, Qt::LeftButton);
-        QCOMPARE(model().libraryEmbedState()->embedMode, LibraryEmbedMode::moveAndDelete);
+        QCOMPARE(model().embedQueue().libraryEmbedState()->embedMode, LibraryEmbedMode::moveAndDelete);
         QVERIFY(move->isChecked() && !copy->isChecked());
         QTest::mouseClick(move, Qt::LeftButton);
         QVERIFY(move->isChecked());
         QTest::mouseClick(copy, Qt::LeftButton);
-        QCOMPARE(model().libraryEmbedState()->embedMode, LibraryEmbedMode::copy);
+        QCOMPARE(model().embedQueue().libraryEmbedState()->embedMode, LibraryEmbedMode::copy);
     }
 
     // Rows: a click selects through the model, the remove button removes
     // only its row, a status change repaints without a reset.
     void queueRows()
     {
-        model().setLibraryEmbedState(stateWith(3));
+        model().embedQueue().setLibraryEmbedState(stateWith(3));
         auto made = panel();
         QListView *list = made->queueSection()->list();
         QApplication::processEvents();
         const QRect second = list->visualRect(list->model()->index(1, 0));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, second.center() - QPoint(60, 0));
-        const QUuid secondId = model().libraryEmbedState()->queue[1].id;
-        QCOMPARE(model().selectedAssignedFiles(), QSet<QUuid>{secondId});
+        const QUuid secondId = model().embedQueue().libraryEmbedState()->queue[1].id;
+        QCOMPARE(model().selection().selectedAssignedFiles(), QSet<QUuid>{secondId});
         // A row dragged out carries the selection it belongs to, as the model writes it.
         QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier,
                           list->visualRect(list->model()->index(2, 0)).center() - QPoint(60, 0));
-        const QUuid thirdId = model().libraryEmbedState()->queue[2].id;
-        QCOMPARE(model().selectedAssignedFiles(), (QSet<QUuid>{secondId, thirdId}));
+        const QUuid thirdId = model().embedQueue().libraryEmbedState()->queue[2].id;
+        QCOMPARE(model().selection().selectedAssignedFiles(), (QSet<QUuid>{secondId, thirdId}));
         std::unique_ptr<QMimeData> dragged(list->model()->mimeData({list->model()->index(2, 0)}));
-        QCOMPARE(dragged->text(), model().assignedDragPayload(thirdId));
+        QCOMPARE(dragged->text(), model().selection().assignedDragPayload(thirdId));
         const QList<QUuid> carried = decodeDragPayload(dragged->text());
         QCOMPARE(QSet<QUuid>(carried.cbegin(), carried.cend()), (QSet<QUuid>{secondId, thirdId}));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, second.center() - QPoint(60, 0));
         const int resets = made->queueSection()->rows()->resetCount();
-        LibraryEmbedQueueState state = *model().libraryEmbedState();
+        LibraryEmbedQueueState state = *model().embedQueue().libraryEmbedState();
         state.queue[0].status = TransferFileStatus::completed();
-        model().setLibraryEmbedState(state);
+        model().embedQueue().setLibraryEmbedState(state);
         QCOMPARE(made->queueSection()->rows()->resetCount(), resets);
         QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
                           EmbedQueueRowDelegate::removeRect(second.adjusted(8, 1, -8, -1)).center());
-        QCOMPARE(model().libraryEmbedState()->queue.size(), 2);
-        QVERIFY(!model().selectedAssignedFiles().contains(secondId));
-        for (const LibraryEmbedQueueItem &item : model().libraryEmbedState()->queue)
+        QCOMPARE(model().embedQueue().libraryEmbedState()->queue.size(), 2);
+        QVERIFY(!model().selection().selectedAssignedFiles().contains(secondId));
+        for (const LibraryEmbedQueueItem &item : model().embedQueue().libraryEmbedState()->queue)
             QVERIFY(item.id != secondId);
     }
 
@@ -518,7 +518,7 @@ private slots:
         DestinationPanelHost host(model(), screenServicesOf(model()), []() -> Page3DropActions & { qFatal("no drop in this test"); });
         host.resize(520, 560);
         host.show();
-        model().setLibraryEmbedState(stateWith(2, false));
+        model().embedQueue().setLibraryEmbedState(stateWith(2, false));
         auto *open = host.findChild<QPushButton *>(QStringLiteral("embedQueueOpenRelink"));
         QVERIFY(open);
         QTRY_VERIFY(open->isVisible());
@@ -530,15 +530,15 @@ private slots:
     // chosen: the red radio and the red count are drawn.
     void grabWithQueueAndRejects()
     {
-        model().setLibraryEmbedState(stateWith(6));
-        LibraryEmbedQueueState state = *model().libraryEmbedState();
+        model().embedQueue().setLibraryEmbedState(stateWith(6));
+        LibraryEmbedQueueState state = *model().embedQueue().libraryEmbedState();
         state.embedMode = LibraryEmbedMode::moveAndDelete;
         state.queue[1].status = TransferFileStatus::completed();
         state.queue[2].status = TransferFileStatus::failed("copy failed");
-        model().setLibraryEmbedState(state);
+        model().embedQueue().setLibraryEmbedState(state);
         LibraryEmbedRejectSummary summary;
         summary.counts = {{LibraryEmbedRejectReason::targetMissing, 3}, {LibraryEmbedRejectReason::notSymlink, 1}};
-        model().setLibraryEmbedRejectSummary(summary);
+        model().embedQueue().setLibraryEmbedRejectSummary(summary);
         auto made = panel();
         made->queueSection()->rejectToggle()->click();
         QApplication::processEvents();

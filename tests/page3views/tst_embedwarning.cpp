@@ -192,18 +192,18 @@ private slots:
         DestinationPanelHost host(*rig->model, screenServicesOf(*rig->model), []() -> Page3DropActions & { qFatal("no drop in this test"); });
         host.show();
         QVERIFY(!host.findChild<EmbedDeletionWarningSheet *>());
-        rig->model->setEmbedDeletionWarning(warningOf(1, 0));
+        rig->model->embedQueue().setEmbedDeletionWarning(warningOf(1, 0));
         QPointer<EmbedDeletionWarningSheet> sheet = host.findChild<EmbedDeletionWarningSheet *>();
         QVERIFY(sheet);
         QVERIFY(sheet->isVisible());
         QTest::keyClick(sheet.data(), Qt::Key_Return);
-        QVERIFY(!rig->model->embedDeletionWarning());
+        QVERIFY(!rig->model->embedQueue().embedDeletionWarning());
         QTRY_VERIFY(!sheet);
 
-        rig->model->setEmbedDeletionWarning(warningOf(1, 0));
+        rig->model->embedQueue().setEmbedDeletionWarning(warningOf(1, 0));
         sheet = host.findChild<EmbedDeletionWarningSheet *>();
         QVERIFY(sheet);
-        rig->model->setEmbedDeletionWarning(warningOf(0, 1));
+        rig->model->embedQueue().setEmbedDeletionWarning(warningOf(0, 1));
         QTRY_VERIFY(!sheet);
         const QList<EmbedDeletionWarningSheet *> sheets = host.findChildren<EmbedDeletionWarningSheet *>();
         QCOMPARE(sheets.size(), 1);
@@ -260,7 +260,7 @@ private slots:
         if (redCase == "stored")
             rig->store.saveLibraryData(b.path(), bRecord);
         await(rig->crossAnalysis.updateIndex(b.path(), bRecord));
-        model.setDuplicateLocationsLookup([copy](const QString &name, qint64) {
+        model.embedQueue().setDuplicateLocationsLookup([copy](const QString &name, qint64) {
             QList<FileLocation> found;
             if (name == "yellow.mov") {
                 FileLocation location;
@@ -273,28 +273,28 @@ private slots:
 
         DestinationPanelHost host(model, screenServicesOf(model), []() -> Page3DropActions & { qFatal("no drop in this test"); });
         host.show();
-        QSignalSpy applied(&model, &Page3ViewModel::loadApplied);
-        QSignalSpy refreshed(&model, &Page3ViewModel::libraryEmbedStateRefreshed);
-        model.setSelectedLibraryURL(a.path());
+        QSignalSpy applied(&model.loadPipeline(), &Page3LoadPipeline::loadApplied);
+        QSignalSpy refreshed(&model.embedQueue(), &Page3EmbedQueue::libraryEmbedStateRefreshed);
+        model.loadPipeline().setSelectedLibraryURL(a.path());
         QVERIFY(reached(applied, 1));
-        rig->clock.advance(Page3ViewModel::kPostFirstPaintDelay);
+        rig->clock.advance(Page3LoadPipeline::kPostFirstPaintDelay);
         QVERIFY(reached(refreshed, 1));
-        await(model.checkEmbedDrop({aLinks[0].id, aLinks[1].id}));
-        QCOMPARE(model.libraryEmbedState()->queue.size(), 2);
-        LibraryEmbedQueueState state = *model.libraryEmbedState();
+        await(model.embedQueue().checkEmbedDrop({aLinks[0].id, aLinks[1].id}));
+        QCOMPARE(model.embedQueue().libraryEmbedState()->queue.size(), 2);
+        LibraryEmbedQueueState state = *model.embedQueue().libraryEmbedState();
         state.embedMode = LibraryEmbedMode::moveAndDelete;
-        model.setLibraryEmbedState(state);
+        model.embedQueue().setLibraryEmbedState(state);
 
-        QSignalSpy checked(&model, &Page3ViewModel::embedDeletionChecked);
-        QSignalSpy finished(&model, &Page3ViewModel::embedRunFinished);
-        model.executeLibraryEmbed();
+        QSignalSpy checked(&model.embedQueue(), &Page3EmbedQueue::embedDeletionChecked);
+        QSignalSpy finished(&model.embedRun(), &Page3EmbedRun::embedRunFinished);
+        model.embedQueue().executeLibraryEmbed();
         QVERIFY(reached(checked, 1));
-        QVERIFY(model.embedDeletionWarning());
+        QVERIFY(model.embedQueue().embedDeletionWarning());
         // A copy that is the file itself is no copy: the sheet shows it red.
-        QCOMPARE(model.embedDeletionWarning()->red.size(), yellowCopy == "same" ? 2 : 1);
-        QCOMPARE(model.embedDeletionWarning()->yellow.size(), yellowCopy == "same" ? 0 : 1);
+        QCOMPARE(model.embedQueue().embedDeletionWarning()->red.size(), yellowCopy == "same" ? 2 : 1);
+        QCOMPARE(model.embedQueue().embedDeletionWarning()->yellow.size(), yellowCopy == "same" ? 0 : 1);
         QStringList redPaths;
-        for (const EmbedDeletionWarning::RedItem &item : model.embedDeletionWarning()->red)
+        for (const EmbedDeletionWarning::RedItem &item : model.embedQueue().embedDeletionWarning()->red)
             redPaths.append(item.externalPath);
         QVERIFY(redPaths.contains(red));
         auto *sheet = host.findChild<EmbedDeletionWarningSheet *>();
@@ -316,9 +316,9 @@ private slots:
         QCOMPARE(QFile::exists(yellow), yellowStays);
         if (yellowCopy != "gone")
             QVERIFY(QFile::exists(copy));
-        QCOMPARE(model.lastEmbedSummary()->successCount, 2);
-        QCOMPARE(model.lastEmbedSummary()->deletedCount, yellowStays ? 0 : 1);
-        QCOMPARE(model.lastEmbedSummary()->keptInUseCount, yellowStays ? 2 : 1);
+        QCOMPARE(model.embedRun().lastEmbedSummary()->successCount, 2);
+        QCOMPARE(model.embedRun().lastEmbedSummary()->deletedCount, yellowStays ? 0 : 1);
+        QCOMPARE(model.embedRun().lastEmbedSummary()->keptInUseCount, yellowStays ? 2 : 1);
     }
 };
 

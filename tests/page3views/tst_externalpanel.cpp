@@ -135,7 +135,7 @@ private slots:
         ExternalToExternalPanel panel(model(), screenServicesOf(model()));
         panel.show();
         QVERIFY(panel.banner()->isHidden());
-        model().setExternalAssignNotice(QStringLiteral("A"));
+        model().externalAssignment().setExternalAssignNotice(QStringLiteral("A"));
         QVERIFY(panel.banner()->isVisible());
         QCOMPARE(panel.bannerText()->text(), "A");
         int now = 0;
@@ -146,9 +146,9 @@ private slots:
         };
         auto arrive = [&](const QString &text) {
             if (text == "-")
-                model().setExternalAssignNotice(std::nullopt);
+                model().externalAssignment().setExternalAssignNotice(std::nullopt);
             else if (!text.isEmpty())
-                model().setExternalAssignNotice(text);
+                model().externalAssignment().setExternalAssignNotice(text);
         };
         step(3000);
         arrive(second);
@@ -156,9 +156,9 @@ private slots:
         arrive(third);
         step(lastShownMs);
         QVERIFY(panel.banner()->isVisible());
-        QVERIFY(model().externalAssignNotice());
+        QVERIFY(model().externalAssignment().externalAssignNotice());
         step(lastShownMs + 1);
-        QVERIFY(!model().externalAssignNotice());
+        QVERIFY(!model().externalAssignment().externalAssignNotice());
         QCOMPARE(rig->clock.pendingSleepers(), 0);
         // Then it fades out and gives its room back.
         step(lastShownMs + 1 + int(ExternalToExternalPanel::kNoticeFadeMs));
@@ -200,9 +200,9 @@ private slots:
                 QDragLeaveEvent leave;
                 QApplication::sendEvent(panel.destinationsArea(), &leave);
             } else {
-                model().setExternalAssignNotice(value ? std::optional(QStringLiteral("3 files skipped")) : std::nullopt);
+                model().externalAssignment().setExternalAssignNotice(value ? std::optional(QStringLiteral("3 files skipped")) : std::nullopt);
             }
-            QCOMPARE(highlight ? panel.isFinderDropTargeted() : model().externalAssignNotice().has_value(), value);
+            QCOMPARE(highlight ? panel.isFinderDropTargeted() : model().externalAssignment().externalAssignNotice().has_value(), value);
         };
         auto frame = [&] {
             panel.motion().tick();
@@ -265,16 +265,16 @@ private slots:
         QFile file(root + "/clip.mov");
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.close();
-        model().setExternalDestinations({folder(root + "/Known")});
+        model().destinationFolders().setExternalDestinations({folder(root + "/Known")});
         if (busy)
-            model().setActiveTransfer(ActiveTransfer::libraryToExternal(QUuid::createUuid()));
+            model().transferActivity().setActiveTransfer(ActiveTransfer::libraryToExternal(QUuid::createUuid()));
         ExternalToExternalPanel panel(model(), screenServicesOf(model()));
         panel.show();
         QCOMPARE(panel.addButton()->isEnabled(), !busy);
         const QList<QUrl> urls{QUrl::fromLocalFile(root + "/Archive"),    QUrl::fromLocalFile(root + "/clip.mov"),
                                QUrl::fromLocalFile(root + "/Missing"),    QUrl("https://example.com/Archive"),
                                QUrl::fromLocalFile(root + "/Known"),      QUrl::fromLocalFile(root + "/Archive 2")};
-        QSignalSpy changed(&model(), &Page3ViewModel::externalDestinationsChanged);
+        QSignalSpy changed(&model().destinationFolders(), &Page3DestinationFolders::externalDestinationsChanged);
         if (throughEvents) {
             auto *mime = new QMimeData;
             mime->setUrls(urls);
@@ -285,7 +285,7 @@ private slots:
             panel.dropFolders(urls);
         }
         QVERIFY(reached(changed, 2));
-        QStringList names = namesOf(model().externalDestinations());
+        QStringList names = namesOf(model().destinationFolders().externalDestinations());
         QCOMPARE(names.takeFirst(), "Known");
         names.sort();
         QCOMPARE(names, (QStringList{"Archive", "Archive 2"}));
@@ -307,14 +307,14 @@ private slots:
         host.show();
         auto *panel = host.findChild<ExternalToExternalPanel *>();
         QVERIFY(panel && panel->isVisible());
-        QSignalSpy refused(&model(), &Page3ViewModel::transferErrorChanged);
-        QSignalSpy changed(&model(), &Page3ViewModel::externalDestinationsChanged);
+        QSignalSpy refused(&model().transferActivity(), &Page3TransferActivity::transferErrorChanged);
+        QSignalSpy changed(&model().destinationFolders(), &Page3DestinationFolders::externalDestinationsChanged);
         auto mime = std::make_unique<QMimeData>();
         mime->setUrls({QUrl::fromLocalFile(root + "/Shortcut"), QUrl::fromLocalFile(root + "/Archive")});
         sendDrop(panel->destinationsArea(), mime.get());
         QVERIFY(reached(refused, 1));
         QVERIFY(reached(changed, 1));
-        QCOMPARE(namesOf(model().externalDestinations()), QStringList{"Archive"});
+        QCOMPARE(namesOf(model().destinationFolders().externalDestinations()), QStringList{"Archive"});
         auto *alert = host.findChild<QMessageBox *>();
         QVERIFY(alert);
         QCOMPARE(alert->text(), localized("transfer_dest_app_folder_message"));
@@ -328,7 +328,7 @@ private slots:
         ExternalToExternalPanel panel(model(), screenServicesOf(model()));
         panel.show();
         QVERIFY(panel.emptyState()->isVisible());
-        QSignalSpy changed(&model(), &Page3ViewModel::externalDestinationsChanged);
+        QSignalSpy changed(&model().destinationFolders(), &Page3DestinationFolders::externalDestinationsChanged);
         auto mime = std::make_unique<QMimeData>();
         mime->setUrls({QUrl::fromLocalFile(rig->env.root() + "/Archive")});
         sendDrop(panel.emptyState(), mime.get());
@@ -351,9 +351,9 @@ private slots:
         QFETCH(TransferMode, mode);
         ExternalToExternalPanel panel(model(), screenServicesOf(model()));
         panel.show();
-        QCOMPARE(model().externalTransferMode(), TransferMode::backup);
+        QCOMPARE(model().externalMoves().externalTransferMode(), TransferMode::backup);
         QTest::mouseClick(panel.modeRow(mode), Qt::LeftButton);
-        QCOMPARE(model().externalTransferMode(), mode);
+        QCOMPARE(model().externalMoves().externalTransferMode(), mode);
         for (TransferMode row : {TransferMode::backup, TransferMode::relocate, TransferMode::move}) {
             const QColor radio = panel.modeRadio(row)->property("radioColor").value<QColor>();
             const QColor title = panel.modeTitle(row)->palette().color(panel.modeTitle(row)->foregroundRole());
@@ -369,12 +369,12 @@ private slots:
             }
         }
         // While any run goes on the rows and the add button do nothing.
-        model().setActiveTransfer(ActiveTransfer::externalToLibrary());
+        model().transferActivity().setActiveTransfer(ActiveTransfer::externalToLibrary());
         const TransferMode other = mode == TransferMode::move ? TransferMode::backup : TransferMode::move;
         QTest::mouseClick(panel.modeRow(other), Qt::LeftButton);
-        QCOMPARE(model().externalTransferMode(), mode);
+        QCOMPARE(model().externalMoves().externalTransferMode(), mode);
         QVERIFY(!panel.addButton()->isEnabled());
-        model().setActiveTransfer(ActiveTransfer::none());
+        model().transferActivity().setActiveTransfer(ActiveTransfer::none());
         QVERIFY(panel.modeRow(other)->isEnabled());
     }
 
@@ -431,12 +431,12 @@ private slots:
     {
         QFETCH(QString, payload);
         QFETCH(int, skipped);
-        model().setExternalDestinations({folder(rig->backup + "/Archive")});
+        model().destinationFolders().setExternalDestinations({folder(rig->backup + "/Archive")});
         ExternalToExternalPanel panel(model(), screenServicesOf(model()));
         panel.show();
         Page3ExternalDestinationFolderSection *card = panel.sections().value(0);
         QVERIFY(card);
-        QSignalSpy assigned(&model(), &Page3ViewModel::externalItemsAssigned);
+        QSignalSpy assigned(&model().externalAssignment(), &Page3ExternalAssignment::externalItemsAssigned);
         QMimeData mime;
         mime.setText(payload);
         const QPoint at = card->rect().center();
@@ -478,25 +478,25 @@ private slots:
         QFETCH(QString, answer);
         const Page3ExternalDestination archive = folder(rig->backup + "/Archive", items);
         const Page3ExternalDestination other = folder(rig->backup + "/Archive 2", 1);
-        model().setExternalDestinations({archive, other});
+        model().destinationFolders().setExternalDestinations({archive, other});
         ExternalToExternalPanel panel(model(), screenServicesOf(model()));
         panel.show();
         Page3ExternalDestinationFolderSection *card = panel.sections().value(0);
         QTest::mouseClick(card->removeButton(), Qt::LeftButton);
         if (answer.isEmpty()) {
             QVERIFY(!card->removeAlert());
-            QCOMPARE(namesOf(model().externalDestinations()), QStringList{"Archive 2"});
+            QCOMPARE(namesOf(model().destinationFolders().externalDestinations()), QStringList{"Archive 2"});
             return;
         }
         QMessageBox *alert = card->removeAlert();
         QVERIFY(alert);
         QCOMPARE(alert->windowModality(), Qt::WindowModal);
         QVERIFY(alert->text().contains(QStringLiteral("‘Archive’")));
-        QCOMPARE(namesOf(model().externalDestinations()), (QStringList{"Archive", "Archive 2"}));
+        QCOMPARE(namesOf(model().destinationFolders().externalDestinations()), (QStringList{"Archive", "Archive 2"}));
         auto *button = alert->findChild<QPushButton *>(answer == "cancel" ? "externalRemoveCancel"
                                                                           : "externalRemoveConfirm");
         QTest::mouseClick(button, Qt::LeftButton);
-        QCOMPARE(namesOf(model().externalDestinations()),
+        QCOMPARE(namesOf(model().destinationFolders().externalDestinations()),
                  answer == "cancel" ? (QStringList{"Archive", "Archive 2"}) : QStringList{"Archive 2"});
         QVERIFY(QFileInfo(rig->backup).isDir()); // nothing on disk goes
     }
@@ -531,13 +531,13 @@ private slots:
         Page3ExternalDestination archive = folder(rig->backup + "/Archive", items);
         archive.transferState.kind = FolderTransferState::Kind(state);
         const Page3ExternalDestination other = folder(rig->backup + "/Archive 2", 1);
-        model().setExternalDestinations({archive, other});
+        model().destinationFolders().setExternalDestinations({archive, other});
         if (running == "this")
-            model().setActiveTransfer(ActiveTransfer::externalToExternal(archive.id));
+            model().transferActivity().setActiveTransfer(ActiveTransfer::externalToExternal(archive.id));
         if (running == "other")
-            model().setActiveTransfer(ActiveTransfer::externalToExternal(other.id));
+            model().transferActivity().setActiveTransfer(ActiveTransfer::externalToExternal(other.id));
         if (running == "library")
-            model().setActiveTransfer(ActiveTransfer::libraryToExternal(QUuid::createUuid()));
+            model().transferActivity().setActiveTransfer(ActiveTransfer::libraryToExternal(QUuid::createUuid()));
         ExternalToExternalPanel panel(model(), screenServicesOf(model()));
         panel.show();
         Page3ExternalDestinationFolderSection *card = panel.sections().value(0);
@@ -561,13 +561,13 @@ private slots:
     void expandAndCollapse()
     {
         const Page3ExternalDestination archive = folder(rig->backup + "/Archive", 2);
-        model().setExternalDestinations({archive});
+        model().destinationFolders().setExternalDestinations({archive});
         ExternalToExternalPanel panel(model(), screenServicesOf(model()));
         panel.show();
         Page3ExternalDestinationFolderSection *card = panel.sections().value(0);
         QVERIFY(card->itemList()->isVisible());
         QTest::mouseClick(card->expandButton(), Qt::LeftButton);
-        QVERIFY(!model().externalDestinations()[0].isExpanded);
+        QVERIFY(!model().destinationFolders().externalDestinations()[0].isExpanded);
         QVERIFY(!card->itemList()->isVisible());
         QCOMPARE(panel.sections().value(0), card); // the same card, not a new one
         QTest::mouseClick(card->expandButton(), Qt::LeftButton);
@@ -579,7 +579,7 @@ private slots:
     void rowRemoveAndClear()
     {
         const Page3ExternalDestination archive = folder(rig->backup + "/Archive", 3);
-        model().setExternalDestinations({archive});
+        model().destinationFolders().setExternalDestinations({archive});
         ExternalToExternalPanel panel(model(), screenServicesOf(model()));
         panel.resize(480, 600);
         panel.show();
@@ -588,15 +588,15 @@ private slots:
         const QRect second = list->visualRect(list->model()->index(1, 0));
         const QRect mark = card->rowDelegate()->removeRect(second, list->font());
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, second.center() - QPoint(60, 0)); // beside: nothing
-        QCOMPARE(model().externalDestinations()[0].assignedItems.size(), 3);
+        QCOMPARE(model().destinationFolders().externalDestinations()[0].assignedItems.size(), 3);
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, mark.center());
-        const QList<ExternalTransferItem> left = model().externalDestinations()[0].assignedItems;
+        const QList<ExternalTransferItem> left = model().destinationFolders().externalDestinations()[0].assignedItems;
         QCOMPARE(left.size(), 2);
         QCOMPARE(left[0].id, archive.assignedItems[0].id);
         QCOMPARE(left[1].id, archive.assignedItems[2].id);
         QCOMPARE(list->model()->rowCount(), 2);
         QTest::mouseClick(card->clearButton(), Qt::LeftButton);
-        QVERIFY(model().externalDestinations()[0].assignedItems.isEmpty());
+        QVERIFY(model().destinationFolders().externalDestinations()[0].assignedItems.isEmpty());
         QVERIFY(card->emptyText()->isVisible());
     }
 
@@ -604,12 +604,12 @@ private slots:
     void liveStatusRepaintsItsRow()
     {
         const Page3ExternalDestination archive = folder(rig->backup + "/Archive", 2);
-        model().setExternalDestinations({archive});
+        model().destinationFolders().setExternalDestinations({archive});
         ExternalToExternalPanel panel(model(), screenServicesOf(model()));
         panel.show();
         auto *items = qobject_cast<ExternalItemsModel *>(panel.sections().value(0)->itemList()->model());
         QSignalSpy changed(items, &QAbstractItemModel::dataChanged);
-        model().activityState().setFileStatusUpdates({{archive.assignedItems[1].id, TransferFileStatus::completed()}});
+        model().transferActivity().activityState().setFileStatusUpdates({{archive.assignedItems[1].id, TransferFileStatus::completed()}});
         QCOMPARE(items->statusAt(1).kind, TransferFileStatus::Kind::completed);
         QCOMPARE(items->statusAt(0).kind, TransferFileStatus::Kind::pending);
         QCOMPARE(changed.size(), 1);
@@ -639,7 +639,7 @@ private slots:
     // manager the panel was given, also beside a folder sharing its prefix.
     void eachCardOpensItsOwnFolder()
     {
-        model().setExternalDestinations({folder(rig->backup + "/Archive", 1), folder(rig->backup + "/Archive 2", 1)});
+        model().destinationFolders().setExternalDestinations({folder(rig->backup + "/Archive", 1), folder(rig->backup + "/Archive 2", 1)});
         QStringList opened;
         Page3ScreenServices services = screenServicesOf(model());
         services.files.open = [&](const QString &path) { opened.append(path); };
@@ -660,13 +660,13 @@ private slots:
     {
         const Page3ExternalDestination moving = folder(rig->backup + "/Archive", 3);
         const Page3ExternalDestination waiting = folder(rig->backup + "/Archive 2", 2);
-        model().setExternalDestinations({moving, waiting});
-        model().setExternalTransferMode(TransferMode::move);
-        model().setActiveTransfer(ActiveTransfer::externalToExternal(moving.id));
-        model().beginTransferActivity(moving.id, moving.name, 3'600'000);
-        model().reportTransferProgress(1'200'000, 3'600'000, "clip 1.mov");
-        model().activityState().setFileStatusUpdates({{moving.assignedItems[0].id, TransferFileStatus::completed()}});
-        model().setExternalAssignNotice(QStringLiteral("1 item can't be moved between external folders"));
+        model().destinationFolders().setExternalDestinations({moving, waiting});
+        model().externalMoves().setExternalTransferMode(TransferMode::move);
+        model().transferActivity().setActiveTransfer(ActiveTransfer::externalToExternal(moving.id));
+        model().transferActivity().beginTransferActivity(moving.id, moving.name, 3'600'000);
+        model().transferActivity().reportTransferProgress(1'200'000, 3'600'000, "clip 1.mov");
+        model().transferActivity().activityState().setFileStatusUpdates({{moving.assignedItems[0].id, TransferFileStatus::completed()}});
+        model().externalAssignment().setExternalAssignNotice(QStringLiteral("1 item can't be moved between external folders"));
         ExternalToExternalPanel panel(model(), screenServicesOf(model()));
         panel.resize(520, 560);
         panel.show();
@@ -693,7 +693,7 @@ private slots:
         QVERIFY(other->startButton()->isVisible());
         // Progress reported while the cards are up shows on the running
         // card alone, not on every card of the panel.
-        model().reportTransferProgress(1'800'000, 3'600'000, "clip 2.mov");
+        model().transferActivity().reportTransferProgress(1'800'000, 3'600'000, "clip 2.mov");
         QVERIFY(running->progressHeader()->isVisible());
         QVERIFY(!other->progressHeader()->isVisibleTo(&panel));
         QVERIFY(!other->startButton()->isEnabled());

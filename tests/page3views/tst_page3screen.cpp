@@ -79,7 +79,7 @@ class TestPage3Screen : public QObject
     QString libraryPath() const { return rig->env.root() + "/Trip.fcpbundle"; }
     // Drops are applied once their card's folder was checked, in order: an
     // empty drop back waits behind the ones before it.
-    void settleDrops() { await(rig->model->unassignFiles({})); }
+    void settleDrops() { await(rig->model->assignment().unassignFiles({})); }
 
 private slots:
     void init()
@@ -90,20 +90,20 @@ private slots:
         files = {mediaFile(media + "arrival.mov"), mediaFile(media + "beach.mov"),
                  mediaFile(media + "wind.wav", MediaKind::audio), mediaFile(media + "sunset.jpg", MediaKind::image)};
         rig->store.saveLibraryData(libraryPath(), libraryRecord(libraryPath(), files, {}));
-        QSignalSpy applied(rig->model.get(), &Page3ViewModel::loadApplied);
-        rig->model->setSelectedLibraryURL(libraryPath());
+        QSignalSpy applied(&rig->model->loadPipeline(), &Page3LoadPipeline::loadApplied);
+        rig->model->loadPipeline().setSelectedLibraryURL(libraryPath());
         QVERIFY(reached(applied, 1));
         drainEvents();
         rig->preferences.setPage3DestinationMode(Page3DestinationMode::transfer);
         QDir().mkpath(rig->backup + "/One");
         QDir().mkpath(rig->backup + "/Two");
-        await(rig->model->addTransferDestination(rig->backup + "/One"));
-        await(rig->model->addTransferDestination(rig->backup + "/Two"));
-        QCOMPARE(rig->model->destinations().size(), 2);
-        one = rig->model->destinations().at(0).id;
-        two = rig->model->destinations().at(1).id;
-        await(rig->model->assignFiles({files[0].id}, one));
-        await(rig->model->assignFiles({files[1].id}, two));
+        await(rig->model->assignment().addTransferDestination(rig->backup + "/One"));
+        await(rig->model->assignment().addTransferDestination(rig->backup + "/Two"));
+        QCOMPARE(rig->model->destinationFolders().destinations().size(), 2);
+        one = rig->model->destinationFolders().destinations().at(0).id;
+        two = rig->model->destinationFolders().destinations().at(1).id;
+        await(rig->model->assignment().assignFiles({files[0].id}, one));
+        await(rig->model->assignment().assignFiles({files[1].id}, two));
     }
     void cleanup() { rig.reset(); }
 
@@ -134,7 +134,7 @@ private slots:
         for (TransferModeOptionRow *row : rows)
             QVERIFY(!row->description()->text().startsWith(QStringLiteral("export_")));
         QTest::mouseClick(rows[chosen == TransferMode::move ? 1 : 0], Qt::LeftButton);
-        QCOMPARE(rig->model->transferMode(), chosen);
+        QCOMPARE(rig->model->transfer().transferMode(), chosen);
         for (TransferModeOptionRow *row : rows) {
             const QColor radio = row->radio()->property("radioColor").value<QColor>();
             const QColor title = row->title()->palette().color(row->title()->foregroundRole());
@@ -146,26 +146,26 @@ private slots:
             QCOMPARE(title, selected && row->mode() == TransferMode::move ? kindcolors::red() : kindcolors::primaryText());
             QCOMPARE(description, selected ? kindcolors::primaryText() : shellcolors::secondaryText());
         }
-        rig->model->setActiveTransfer(ActiveTransfer::libraryToExternal(two));
+        rig->model->transferActivity().setActiveTransfer(ActiveTransfer::libraryToExternal(two));
         for (TransferModeOptionRow *row : rows)
             QVERIFY(!row->isEnabled());
         const TransferMode other = chosen == TransferMode::move ? TransferMode::backup : TransferMode::move;
         QTest::mouseClick(rows[other == TransferMode::move ? 1 : 0], Qt::LeftButton);
-        QCOMPARE(rig->model->transferMode(), chosen);
+        QCOMPARE(rig->model->transfer().transferMode(), chosen);
         setLocalizationLanguage(std::nullopt);
     }
 
     void pageDuringATransfer()
     {
         // Card "Two" is being transferred.
-        rig->model->setActiveTransfer(ActiveTransfer::libraryToExternal(two));
+        rig->model->transferActivity().setActiveTransfer(ActiveTransfer::libraryToExternal(two));
         ActiveTransferState state =
             ActiveTransferState::started(two, QStringLiteral("Two"), 1000, rig->clock.now());
         state.progress = 0.42;
         state.bytesPerSecond = 2.5e6;
         state.etaSeconds = 125;
         state.etaAnchorAt = rig->clock.now();
-        rig->model->activityState().setActiveTransferState(state);
+        rig->model->transferActivity().activityState().setActiveTransferState(state);
 
         Page3ContentView view(*rig->model, screenServicesOf(*rig->model), nullptr);
         view.resize(1280, 800);
@@ -194,7 +194,7 @@ private slots:
         // Assigning a shown row repaints that row alone.
         QSignalSpy rowChanged(&list->rows(), &QAbstractItemModel::dataChanged);
         QSignalSpy rowsReset(&list->rows(), &QAbstractItemModel::modelReset);
-        await(rig->model->assignFiles({files[2].id}, one));
+        await(rig->model->assignment().assignFiles({files[2].id}, one));
         QCOMPARE(rowChanged.size(), 1);
         QCOMPARE(rowChanged.first().at(0).toModelIndex().row(), freeRow);
         QVERIFY(std::get<FileRow>(list->rows().rowAt(freeRow).value).isAssigned);
@@ -227,7 +227,7 @@ private slots:
 
     void dropsWhileACardRuns()
     {
-        rig->model->setActiveTransfer(ActiveTransfer::libraryToExternal(two));
+        rig->model->transferActivity().setActiveTransfer(ActiveTransfer::libraryToExternal(two));
         Page3ContentView view(*rig->model, screenServicesOf(*rig->model), nullptr);
         view.resize(1280, 800);
         view.show();
@@ -250,7 +250,7 @@ private slots:
         QVERIFY(rowsOf(cardOne)->rowAt(0).canRemove);
         const auto idsOn = [&](const QUuid &destination) {
             QList<QUuid> ids;
-            for (const TransferDestination &d : rig->model->destinations())
+            for (const TransferDestination &d : rig->model->destinationFolders().destinations())
                 if (d.id == destination)
                     for (const TransferFileItem &item : d.assignedFiles)
                         ids.append(item.id);
@@ -290,10 +290,10 @@ private slots:
         sendDrop(cardOne, encodeDragPayload({files[1].id, files[2].id}), true);
         settleDrops();
         QList<QUuid> onOne;
-        for (const TransferFileItem &item : rig->model->destinations().at(0).assignedFiles)
+        for (const TransferFileItem &item : rig->model->destinationFolders().destinations().at(0).assignedFiles)
             onOne.append(item.id);
         QCOMPARE(onOne, (QList<QUuid>{files[0].id, files[1].id, files[2].id}));
-        QVERIFY(rig->model->destinations().at(1).assignedFiles.isEmpty());
+        QVERIFY(rig->model->destinationFolders().destinations().at(1).assignedFiles.isEmpty());
     }
 
     // Each card's folder button opens its own folder, not its neighbour's,
@@ -338,9 +338,9 @@ private slots:
         QVERIFY(enter.isAccepted());
         QDropEvent drop(at, Qt::CopyAction, &folder, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(cardOne, &drop);
-        QTRY_COMPARE(rig->model->destinations().size(), 3);
-        QCOMPARE(rig->model->destinations().at(2).name, QStringLiteral("Three"));
-        QCOMPARE(rig->model->destinations().at(0).assignedFiles.size(), 1); // the card's own list unchanged
+        QTRY_COMPARE(rig->model->destinationFolders().destinations().size(), 3);
+        QCOMPARE(rig->model->destinationFolders().destinations().at(2).name, QStringLiteral("Three"));
+        QCOMPARE(rig->model->destinationFolders().destinations().at(0).assignedFiles.size(), 1); // the card's own list unchanged
 
         // The cards were laid out anew for the new destination.
         cardOne = nullptr;
@@ -414,12 +414,12 @@ private slots:
         QDragEnterEvent enter(panel->rect().center(), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(panel, &enter);
         QDropEvent drop(panel->rect().center(), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
-        QSignalSpy changed(rig->model.get(), &Page3ViewModel::destinationsChanged);
+        QSignalSpy changed(&rig->model->destinationFolders(), &Page3DestinationFolders::destinationsChanged);
         QApplication::sendEvent(panel, &drop);
         QVERIFY(changed.isEmpty()); // the check has not come back yet
-        QTRY_COMPARE(rig->model->destinations().size(), 4);
-        QCOMPARE(rig->model->destinations().at(2).name, QStringLiteral("Three"));
-        QCOMPARE(rig->model->destinations().at(3).name, QStringLiteral("Four"));
+        QTRY_COMPARE(rig->model->destinationFolders().destinations().size(), 4);
+        QCOMPARE(rig->model->destinationFolders().destinations().at(2).name, QStringLiteral("Three"));
+        QCOMPARE(rig->model->destinationFolders().destinations().at(3).name, QStringLiteral("Four"));
         delete mime;
     }
 };

@@ -104,25 +104,25 @@ private slots:
             page1.shownLibrary().setSelectedFileURL(library);
             QSignalSpy page1Links(&page1.shownLibrary(), &Page1ShownLibrary::symlinkedFilesChanged);
 
-            QSignalSpy applied(&page3, &Page3ViewModel::loadApplied);
-            page3.setSelectedLibraryURL(library);
+            QSignalSpy applied(&page3.loadPipeline(), &Page3LoadPipeline::loadApplied);
+            page3.loadPipeline().setSelectedLibraryURL(library);
             QVERIFY(reached(applied, 1));
-            const FCPMediaFile *clip = named(page3.flatFiles(), "clip.mov");
+            const FCPMediaFile *clip = named(page3.library().flatFiles(), "clip.mov");
             QVERIFY(clip);
             QVERIFY(!clip->isSymlink);
 
-            QSignalSpy changed(&page3, &Page3ViewModel::destinationsChanged);
-            page3.addTransferDestination(out);
+            QSignalSpy changed(&page3.destinationFolders(), &Page3DestinationFolders::destinationsChanged);
+            page3.assignment().addTransferDestination(out);
             QVERIFY(reached(changed, 1));
-            const QUuid destination = page3.destinations().first().id;
+            const QUuid destination = page3.destinationFolders().destinations().first().id;
             const QUuid clipId = clip->id;
-            await(page3.assignFiles({clipId}, destination));
-            QCOMPARE(page3.transferAssignedIds(), QSet<QUuid>{clipId});
-            page3.setTransferMode(TransferMode::move);
+            await(page3.assignment().assignFiles({clipId}, destination));
+            QCOMPARE(page3.assignment().transferAssignedIds(), QSet<QUuid>{clipId});
+            page3.transfer().setTransferMode(TransferMode::move);
 
-            QSignalSpy reanalysed(&page3, &Page3ViewModel::reanalysisFinished);
-            QSignalSpy finished(&page3, &Page3ViewModel::transferFinished);
-            page3.startTransfer(destination);
+            QSignalSpy reanalysed(&page3.reanalysis(), &Page3Reanalysis::reanalysisFinished);
+            QSignalSpy finished(&page3.transfer(), &Page3Transfer::transferFinished);
+            page3.transfer().startTransfer(destination);
             QVERIFY(reached(finished, 1));
             QCOMPARE(reanalysed.size(), 1);
             QCOMPARE(reanalysed.first().first().toString(), library);
@@ -142,11 +142,11 @@ private slots:
 
             // Page 3 shows it...
             QVERIFY(reached(applied, 2));
-            const FCPMediaFile *shown = named(page3.flatFiles(), "clip.mov");
+            const FCPMediaFile *shown = named(page3.library().flatFiles(), "clip.mov");
             QVERIFY(shown);
             QVERIFY(shown->isSymlink);
-            QVERIFY(named(page3.flatFiles(), "clip 2.mov"));
-            QVERIFY(!named(page3.flatFiles(), "clip 2.mov")->isSymlink);
+            QVERIFY(named(page3.library().flatFiles(), "clip 2.mov"));
+            QVERIFY(!named(page3.library().flatFiles(), "clip 2.mov")->isSymlink);
             // ...and page 1, whose selected library it is, once its storage
             // updates are delivered.
             while (!named(page1.shownLibrary().symlinkedFiles(), "clip.mov"))

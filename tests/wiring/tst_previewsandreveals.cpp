@@ -167,11 +167,11 @@ class TestPreviewsAndReveals : public QObject
     {
         m_window->content()->selectPageIfReady(PageTab::page3);
         Page3ViewModel &model = *m_process->models.page3;
-        model.setSelectedLibraryURL(m_library);
-        if (!test::waitFor([&] { return model.flatFiles().size() == 2; }))
+        model.loadPipeline().setSelectedLibraryURL(m_library);
+        if (!test::waitFor([&] { return model.library().flatFiles().size() == 2; }))
             return false;
         QUuid id;
-        for (const FCPMediaFile &file : model.flatFiles())
+        for (const FCPMediaFile &file : model.library().flatFiles())
             if (file.name == name)
                 id = file.id;
         auto *list = pageScreen(PageTab::page3)->findChild<page3::MediaListView *>();
@@ -188,7 +188,7 @@ class TestPreviewsAndReveals : public QObject
         list->scrollTo(list->rows().index(row));
         const QRect rect = list->visualRect(list->rows().index(row));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(rect.left() + rect.width() / 3, rect.center().y()));
-        return test::waitFor([&] { return model.previewFile() && model.previewFile()->id == id; });
+        return test::waitFor([&] { return model.selection().previewFile() && model.selection().previewFile()->id == id; });
     }
 
 private slots:

@@ -175,7 +175,7 @@ private slots:
         const QString lib1 = fixture.library(QStringLiteral("Lib1")).path;
         QCOMPARE(recovery.changedLibraries, QStringList{lib1});
         const ApplicationPageModels models = applicationPageModels();
-        QSignalSpy analysed(models.page3.get(), &Page3ViewModel::reanalysisFinished);
+        QSignalSpy analysed(&models.page3->reanalysis(), &Page3Reanalysis::reanalysisFinished);
         QWidget window;
         followUpStartupRecovery(models, recovery, &window);
         QVERIFY(analysed.wait(20000));

@@ -329,17 +329,17 @@ private slots:
         QVERIFY(!isProgramVolume(mount)); // nothing of ours lies there yet
         Page3ViewModel &page3 = *m_models.page3;
         if (external) {
-            QCoro::waitFor(page3.addExternalDestination(folder));
-            QCOMPARE(page3.externalDestinations().size(), 1);
+            QCoro::waitFor(page3.externalAssignment().addExternalDestination(folder));
+            QCOMPARE(page3.destinationFolders().externalDestinations().size(), 1);
         } else {
-            QCoro::waitFor(page3.addTransferDestination(folder));
-            QCOMPARE(page3.destinations().size(), 1);
+            QCoro::waitFor(page3.assignment().addTransferDestination(folder));
+            QCOMPARE(page3.destinationFolders().destinations().size(), 1);
         }
         QCOMPARE(isProgramVolume(mount), ours);
         if (external)
-            page3.removeExternalDestination(page3.externalDestinations().first().id);
+            page3.externalAssignment().removeExternalDestination(page3.destinationFolders().externalDestinations().first().id);
         else
-            page3.removeTransferDestination(page3.destinations().first().id);
+            page3.assignment().removeTransferDestination(page3.destinationFolders().destinations().first().id);
         QVERIFY(!isProgramVolume(mount));
     }
 
@@ -388,7 +388,7 @@ private slots:
             QVERIFY(!tab->isEnabled());
             QCOMPARE(tab->toolTip(), QStringLiteral("Select a library first"));
         }
-        m_models.page3->setSelectedLibraryURL(library);
+        m_models.page3->loadPipeline().setSelectedLibraryURL(library);
         QVERIFY(waitFor([&] { return tabs.first()->isEnabled(); }));
         for (QToolButton *tab : tabs)
             QVERIFY(tab->isEnabled() && tab->toolTip().isEmpty());
@@ -434,8 +434,8 @@ private slots:
         source.setPhase(StartupScreenSource::Phase::ready);
         window->content()->selectPageIfReady(PageTab::page3);
         Page3ViewModel &page3 = *m_models.page3;
-        page3.setSelectedLibraryURL(library);
-        QVERIFY(waitFor([&] { return page3.flatFiles().size() == 2; }));
+        page3.loadPipeline().setSelectedLibraryURL(library);
+        QVERIFY(waitFor([&] { return page3.library().flatFiles().size() == 2; }));
         QWidget *screen = window->content()->pageScreen(PageTab::page3);
         auto *tabBar = screen->findChild<page3::DestinationModeTabBar *>();
         QVERIFY(tabBar);
@@ -443,15 +443,15 @@ private slots:
         QVERIFY(waitFor([&] { return tabs.size() == 3 && tabs.at(1)->isEnabled(); }));
         QTest::mouseClick(tabs.at(1), Qt::LeftButton); // the transfer mode
 
-        const qint64 writesBefore = page3.destinationWrites();
-        QCoro::waitFor(page3.addTransferDestination(target));
-        QCOMPARE(page3.destinations().size(), 1);
-        const QUuid destination = page3.destinations().first().id;
+        const qint64 writesBefore = page3.destinationFolders().destinationWrites();
+        QCoro::waitFor(page3.assignment().addTransferDestination(target));
+        QCOMPARE(page3.destinationFolders().destinations().size(), 1);
+        const QUuid destination = page3.destinationFolders().destinations().first().id;
         QList<QUuid> ids;
-        for (const FCPMediaFile &file : page3.flatFiles())
+        for (const FCPMediaFile &file : page3.library().flatFiles())
             ids.append(file.id);
-        QCoro::waitFor(page3.assignFiles(ids, destination));
-        QVERIFY(waitFor([&] { return page3.destination(destination)->assignedFiles.size() == 2; }));
+        QCoro::waitFor(page3.assignment().assignFiles(ids, destination));
+        QVERIFY(waitFor([&] { return page3.destinationFolders().destination(destination)->assignedFiles.size() == 2; }));
 
         page3::DestinationFolderSection *card = nullptr;
         QVERIFY(waitFor([&] {
@@ -463,30 +463,30 @@ private slots:
         QVERIFY(expand && list);
         QVERIFY(waitFor([&] { return list->isVisible() && list->model()->rowCount() == 2; }));
         QTest::mouseClick(expand, Qt::LeftButton);
-        QVERIFY(!page3.destination(destination)->isExpanded);
+        QVERIFY(!page3.destinationFolders().destination(destination)->isExpanded);
         QVERIFY(waitFor([&] { return !list->isVisible(); }));
         QTest::mouseClick(expand, Qt::LeftButton);
-        QVERIFY(page3.destination(destination)->isExpanded);
+        QVERIFY(page3.destinationFolders().destination(destination)->isExpanded);
         QVERIFY(waitFor([&] { return list->isVisible(); }));
 
         // The delete key with nothing selected leaves the files.
         QTest::keyClick(window->windowHandle(), Qt::Key_Delete);
         QCoreApplication::processEvents();
-        QCOMPARE(page3.destination(destination)->assignedFiles.size(), 2);
+        QCOMPARE(page3.destinationFolders().destination(destination)->assignedFiles.size(), 2);
         const QRect row = list->visualRect(list->model()->index(0, 0));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(row.left() + 40, row.center().y()));
-        QCOMPARE(page3.selectedAssignedFiles().size(), 1);
-        const QUuid clicked = *page3.selectedAssignedFiles().cbegin();
+        QCOMPARE(page3.selection().selectedAssignedFiles().size(), 1);
+        const QUuid clicked = *page3.selection().selectedAssignedFiles().cbegin();
         QTest::keyClick(window->windowHandle(), Qt::Key_Delete);
-        QVERIFY(waitFor([&] { return page3.destination(destination)->assignedFiles.size() == 1; }));
-        QVERIFY(page3.destination(destination)->assignedFiles.first().id != clicked);
-        QVERIFY(page3.selectedAssignedFiles().isEmpty());
+        QVERIFY(waitFor([&] { return page3.destinationFolders().destination(destination)->assignedFiles.size() == 1; }));
+        QVERIFY(page3.destinationFolders().destination(destination)->assignedFiles.first().id != clicked);
+        QVERIFY(page3.selection().selectedAssignedFiles().isEmpty());
 
         // The card's addition waits half a second to be written; leaving
         // the page writes it now.
         window->content()->selectPageIfReady(PageTab::page1);
-        QCOMPARE(page3.destinationWrites(), writesBefore + 1);
-        page3.removeTransferDestination(destination);
+        QCOMPARE(page3.destinationFolders().destinationWrites(), writesBefore + 1);
+        page3.assignment().removeTransferDestination(destination);
     }
 };
 

@@ -19,7 +19,7 @@ Page1StorageUpdates::Page1StorageUpdates(Page1EventBus &eventBus, Clock &clock, 
         // Only the latest record of each library counts; the order of first
         // arrival is kept so that the shown library is painted last when it
         // came last.
-        keepLatestPerKey(m_pendingStorageUpdates, event, &StorageUpdateEvent::key);
+        m_pendingStorageUpdates.keep(event);
         m_storageUpdateThrottle.trigger();
     });
 }
@@ -62,7 +62,7 @@ void Page1StorageUpdates::handleStorageUpdate(const StorageUpdateEvent &event)
 
 void Page1StorageUpdates::deliverStorageUpdates()
 {
-    const QList<StorageUpdateEvent> events = std::exchange(m_pendingStorageUpdates, {});
+    const QList<StorageUpdateEvent> events = m_pendingStorageUpdates.take();
     for (const StorageUpdateEvent &event : events)
         handleStorageUpdate(event);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Debouncer.h"
+#include "core/LatestPerKey.h"
 #include "storage/StorageUpdateEvent.h"
 
 #include <QList>
@@ -48,7 +49,7 @@ private:
     void deliverStorageUpdates();
 
     Parts m_parts;
-    QList<StorageUpdateEvent> m_pendingStorageUpdates;
+    LatestPerKey<StorageUpdateEvent> m_pendingStorageUpdates;
     Throttler m_storageUpdateThrottle;
 };
 

@@ -1,55 +1,71 @@
 // The library-to-folder destinations and the files assigned to them.
-#include "pages/management/Page3ViewModel.h"
+#include "pages/management/Page3Assignment.h"
+
+#include "pages/management/Page3DestinationFolders.h"
+#include "pages/management/Page3DestinationPolling.h"
+#include "pages/management/Page3DisplayList.h"
+#include "pages/management/Page3EmbedQueue.h"
+#include "pages/management/Page3Keyboard.h"
+#include "pages/management/Page3LinkStates.h"
+#include "pages/management/Page3Selection.h"
+#include "pages/management/Page3TransferActivity.h"
 
 #include "appservices/AppPreferences.h"
 #include "core/Localizable.h"
 #include "core/Log.h"
 #include "core/PathNormalizer.h"
+#include "core/PublishedField.h"
 #include "fileops/DestinationRefusal.h"
 #include "platform/BookmarkData.h"
 
 #include <QFileInfo>
 #include <QPointer>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
 
 namespace rc {
 
-QCoro::Task<> Page3ViewModel::addTransferDestination(const QString &folderURL)
+Page3Assignment::Page3Assignment(Services services, Parts parts, QObject *parent)
+    : QObject(parent), m_services(std::move(services)), m_parts(parts)
 {
-    logEvent(AnalyticsEvent::p3DestinationAdded);
+}
+
+QCoro::Task<> Page3Assignment::addTransferDestination(const QString &folderURL)
+{
+    m_services.logEvent(AnalyticsEvent::p3DestinationAdded);
     // Named before it reaches the coroutine: GCC 12 destroys a temporary
     // passed to a coroutine's by-value parameter twice.
     const QString path = QFileInfo(folderURL).absoluteFilePath();
     return addTransferDestinationInOrder(path);
 }
 
-QCoro::Task<> Page3ViewModel::addTransferDestinationInOrder(QString path)
+QCoro::Task<> Page3Assignment::addTransferDestinationInOrder(QString path)
 {
-    QPointer<Page3ViewModel> self(this);
+    QPointer<Page3Assignment> self(this);
     // A new card takes its turn with the assignments: one asked after the
     // add finds the card, and cards appear in the order they were added.
     const std::shared_ptr<AsyncSemaphore> order = m_assignmentOrder;
     const bool granted = co_await order->wait();
     (void)granted;
     const auto known = [this](const QString &url) {
-        return std::any_of(m_destinations.cbegin(), m_destinations.cend(),
+        return std::any_of(m_parts.folders.destinations().cbegin(), m_parts.folders.destinations().cend(),
                            [&url](const TransferDestination &destination) { return destination.url == url; });
     };
     if (!self || known(path)) {
         order->signal();
         co_return;
     }
-    BookmarkMaker create = destinationBookmarkMaker();
+    Page3DestinationFolders::BookmarkMaker create = m_parts.folders.destinationBookmarkMaker();
     // The folder is judged by what it really is (links and ".." resolved),
     // then bookmarked; both read the disk, which on a slow or sleeping drive
-    // can take long: on the model's pool, which the model waits for.
+    // can take long: on the utility pool, which the page model waits for.
     struct Judged {
         std::optional<DestinationRefusal> refusal;
         std::expected<QByteArray, platform::BookmarkError> bookmark = std::unexpected(platform::BookmarkError{});
     };
-    QFuture<Judged> creating = QtConcurrent::run(&m_utilityPool, [create, path] {
+    QFuture<Judged> creating = QtConcurrent::run(&m_services.utilityPool, [create, path] {
         Judged judged;
         judged.refusal = refusedDestination(path);
         if (!judged.refusal)
@@ -64,7 +80,7 @@ QCoro::Task<> Page3ViewModel::addTransferDestinationInOrder(QString path)
     }
     if (judged.refusal) {
         logLine(QStringLiteral("🚫 [Page3] 목적지 거부: ") + path);
-        setTransferError(judged.refusal->message());
+        m_parts.activity.setTransferError(judged.refusal->message());
     } else if (!bookmark) {
         logLine(QStringLiteral("⚠️ [Page3] 북마크 생성 실패: ") + bookmark.error().description);
     } else if (!known(path)) {
@@ -75,191 +91,111 @@ QCoro::Task<> Page3ViewModel::addTransferDestinationInOrder(QString path)
         destination.lastKnownPath = path;
         destination.url = path;
         destination.isAccessible = true;
-        m_destinations.append(destination);
-        emit destinationsChanged();
-        m_pathTracker->track(destination.id, path);
-        scheduleDestinationsSave();
+        m_parts.folders.destinationsForEdit().append(destination);
+        m_parts.folders.announceDestinations();
+        m_parts.folders.pathTracker().track(destination.id, path);
+        m_parts.folders.scheduleDestinationsSave();
     }
     order->signal();
 }
 
-void Page3ViewModel::removeTransferDestination(const QUuid &destinationId)
+void Page3Assignment::removeTransferDestination(const QUuid &destinationId)
 {
-    logEvent(AnalyticsEvent::p3DestinationRemoved);
-    const qsizetype index = destinationIndex(destinationId);
+    m_services.logEvent(AnalyticsEvent::p3DestinationRemoved);
+    const qsizetype index = m_parts.folders.destinationIndex(destinationId);
     if (index < 0)
         return;
-    m_pathTracker->untrack(destinationId);
-    m_destinations.removeAt(index);
-    emit destinationsChanged();
-    scheduleDestinationsSave();
+    m_parts.folders.pathTracker().untrack(destinationId);
+    m_parts.folders.destinationsForEdit().removeAt(index);
+    m_parts.folders.announceDestinations();
+    m_parts.folders.scheduleDestinationsSave();
     rebuildAssignedIds();
 }
 
-void Page3ViewModel::toggleDestinationExpanded(const QUuid &destinationId)
+void Page3Assignment::toggleDestinationExpanded(const QUuid &destinationId)
 {
-    const qsizetype index = destinationIndex(destinationId);
+    const qsizetype index = m_parts.folders.destinationIndex(destinationId);
     if (index < 0)
         return;
-    m_destinations[index].isExpanded = !m_destinations[index].isExpanded;
-    emit destinationsChanged();
+    m_parts.folders.destinationsForEdit()[index].isExpanded = !m_parts.folders.destinationsForEdit()[index].isExpanded;
+    m_parts.folders.announceDestinations();
 }
 
-std::optional<QString> Page3ViewModel::locateDestinationFolder(const QString &path, const QByteArray &bookmarkData,
-                                                               DestinationPathTracker &tracker, const QUuid &id)
+QCoro::Task<> Page3Assignment::inAssignmentOrder(std::optional<QUuid> checkedDestinationId,
+                                                  std::function<void()> then)
 {
-    if (QFileInfo(path).isDir())
-        return path;
-    // Moved or renamed: the tracker saw it, or the bookmark still finds it.
-    const DestinationPathTracker::PathCheckResult check = tracker.checkPath(id);
-    if (check.kind == DestinationPathTracker::PathCheckResult::Kind::renamed && QFileInfo(check.newPath).isDir())
-        return check.newPath;
-    const BookmarkAccess access = resolveAndAccessBookmark(bookmarkData);
-    if (access.url && access.accessStarted && QFileInfo(*access.url).isDir())
-        return access.url;
-    return std::nullopt;
-}
-
-QCoro::Task<bool> Page3ViewModel::verifyDestinationFolder(QUuid destinationId)
-{
-    QPointer<Page3ViewModel> self(this);
-    // The monitor may follow the folder while the look-up runs; what was
-    // looked for is then no longer its place, and the new one is looked up.
-    for (int attempt = 0; attempt < 4; ++attempt) {
-        qsizetype index = destinationIndex(destinationId);
-        if (index < 0)
-            co_return false;
-        if (!m_destinations[index].isAccessible || m_destinations[index].isDeleted)
-            co_return false;
-        const QString path = m_destinations[index].url;
-        const QByteArray bookmark = m_destinations[index].bookmarkData;
-        DestinationPathTracker *tracker = m_pathTracker.get();
-        auto locate = m_services.locateDestinationFolder ? m_services.locateDestinationFolder
-                                                         : decltype(m_services.locateDestinationFolder)(
-                                                               &Page3ViewModel::locateDestinationFolder);
-        // The model's own pool: the model waits for it before the tracker goes.
-        // A folder found elsewhere gets its new bookmark there too.
-        struct Located {
-            std::optional<QString> found;
-            QByteArray bookmark;
-        };
-        QFuture<Located> locating = QtConcurrent::run(
-            &m_utilityPool, [locate, path, bookmark, tracker, destinationId, makeBookmark = destinationBookmarkMaker()] {
-                Located located{locate(path, bookmark, *tracker, destinationId), {}};
-                if (located.found && *located.found != path) {
-                    if (auto made = makeBookmark(*located.found))
-                        located.bookmark = *made;
-                }
-                return located;
-            });
-        const Located located = co_await locating;
-        const std::optional<QString> &found = located.found;
-        if (!self)
-            co_return false;
-        index = destinationIndex(destinationId);
-        if (index < 0)
-            co_return false;
-        TransferDestination &destination = m_destinations[index];
-        if (!destination.isAccessible || destination.isDeleted)
-            co_return false;
-        if (destination.url != path || destination.bookmarkData != bookmark)
-            continue;
-        if (found && *found == path)
-            co_return true;
-        if (found) {
-            applyDestinationURL(index, *found, located.bookmark);
-            emit destinationsChanged();
-            scheduleDestinationsSave();
-            co_return true;
-        }
-        destination.isAccessible = false;
-        destination.isDeleted = true;
-        emit destinationsChanged();
-        scheduleDestinationsSave();
-        co_return false;
-    }
-    co_return false;
-}
-
-QCoro::Task<> Page3ViewModel::inAssignmentOrder(std::optional<QUuid> checkedDestinationId,
-                                                 std::function<void(Page3ViewModel &)> then)
-{
-    QPointer<Page3ViewModel> self(this);
+    QPointer<Page3Assignment> self(this);
     const std::shared_ptr<AsyncSemaphore> order = m_assignmentOrder;
     const bool granted = co_await order->wait();
     (void)granted;
     // (A wait, never inside a condition: GCC 12 miscompiles that.)
     bool present = self != nullptr;
     if (self && checkedDestinationId) {
-        const bool there = co_await self->verifyDestinationFolder(*checkedDestinationId);
+        const bool there = co_await self->m_parts.polling.verifyDestinationFolder(*checkedDestinationId);
         present = there;
     }
     if (self && present)
-        then(*self);
+        then();
     order->signal();
 }
 
 // Each caller names what it hands in: GCC 12 destroys a temporary passed to
 // a coroutine's by-value parameter twice.
-QCoro::Task<> Page3ViewModel::assignFiles(QList<QUuid> ids, QUuid destinationId)
+QCoro::Task<> Page3Assignment::assignFiles(QList<QUuid> ids, QUuid destinationId)
 {
-    std::function<void(Page3ViewModel &)> apply = [ids, destinationId](Page3ViewModel &model) {
-        model.applyAssignment(ids, destinationId);
-    };
+    std::function<void()> apply = [this, ids, destinationId] { applyAssignment(ids, destinationId); };
     const std::optional<QUuid> checked = destinationId;
     return inAssignmentOrder(checked, std::move(apply));
 }
 
-QCoro::Task<> Page3ViewModel::moveAssignedFiles(QList<QUuid> ids, QUuid destinationId)
+QCoro::Task<> Page3Assignment::moveAssignedFiles(QList<QUuid> ids, QUuid destinationId)
 {
-    std::function<void(Page3ViewModel &)> apply = [ids, destinationId](Page3ViewModel &model) {
-        model.applyMove(ids, destinationId);
-    };
+    std::function<void()> apply = [this, ids, destinationId] { applyMove(ids, destinationId); };
     const std::optional<QUuid> checked = destinationId;
     return inAssignmentOrder(checked, std::move(apply));
 }
 
-QCoro::Task<> Page3ViewModel::unassignFiles(QList<QUuid> ids)
+QCoro::Task<> Page3Assignment::unassignFiles(QList<QUuid> ids)
 {
     // Checks nothing, but waits its turn: a drop back after a drop on a card
     // whose check is still out must not be undone by it.
-    std::function<void(Page3ViewModel &)> apply = [ids](Page3ViewModel &model) { model.applyUnassignment(ids); };
+    std::function<void()> apply = [this, ids] { applyUnassignment(ids); };
     const std::optional<QUuid> unchecked;
     return inAssignmentOrder(unchecked, std::move(apply));
 }
 
-void Page3ViewModel::applyAssignment(const QList<QUuid> &ids, const QUuid &destinationId)
+void Page3Assignment::applyAssignment(const QList<QUuid> &ids, const QUuid &destinationId)
 {
-    const qsizetype index = destinationIndex(destinationId);
+    const qsizetype index = m_parts.folders.destinationIndex(destinationId);
     if (index < 0)
         return;
     const QSet<QUuid> wanted(ids.cbegin(), ids.cend());
     QSet<QUuid> present;
-    for (const TransferFileItem &item : std::as_const(m_destinations[index].assignedFiles))
+    for (const TransferFileItem &item : std::as_const(m_parts.folders.destinations()[index].assignedFiles))
         present.insert(item.id);
     const QSet<QUuid> elsewhere = assignedIdsForCurrentMode();
     bool changed = false;
-    for (const FCPMediaFile &file : std::as_const(m_displaySnapshot.flatFiles)) {
+    for (const FCPMediaFile &file : std::as_const(m_parts.displayList.displaySnapshot().flatFiles)) {
         if (!wanted.contains(file.id) || present.contains(file.id) || elsewhere.contains(file.id)
-            || m_unreachableSymlinkIds.contains(file.id))
+            || m_parts.links.unreachableSymlinkIds().contains(file.id))
             continue;
-        m_destinations[index].assignedFiles.append(TransferFileItem::assigned(file));
+        m_parts.folders.destinationsForEdit()[index].assignedFiles.append(TransferFileItem::assigned(file));
         present.insert(file.id);
         changed = true;
     }
     if (changed)
-        emit destinationsChanged();
+        m_parts.folders.announceDestinations();
     rebuildAssignedIds();
 }
 
-void Page3ViewModel::applyMove(const QList<QUuid> &ids, const QUuid &destinationId)
+void Page3Assignment::applyMove(const QList<QUuid> &ids, const QUuid &destinationId)
 {
-    const qsizetype index = destinationIndex(destinationId);
+    const qsizetype index = m_parts.folders.destinationIndex(destinationId);
     if (index < 0)
         return;
     const QSet<QUuid> moving(ids.cbegin(), ids.cend());
     QList<TransferFileItem> collected;
-    for (TransferDestination &destination : m_destinations) {
+    for (TransferDestination &destination : m_parts.folders.destinationsForEdit()) {
         const bool arrives = destination.id != destinationId;
         QList<TransferFileItem> kept;
         for (const TransferFileItem &item : std::as_const(destination.assignedFiles)) {
@@ -276,105 +212,100 @@ void Page3ViewModel::applyMove(const QList<QUuid> &ids, const QUuid &destination
         destination.assignedFiles = std::move(kept);
     }
     QSet<QUuid> present;
-    for (const TransferFileItem &item : std::as_const(m_destinations[index].assignedFiles))
+    for (const TransferFileItem &item : std::as_const(m_parts.folders.destinations()[index].assignedFiles))
         present.insert(item.id);
     for (const TransferFileItem &item : std::as_const(collected)) {
         if (present.contains(item.id))
             continue;
-        m_destinations[index].assignedFiles.append(item);
+        m_parts.folders.destinationsForEdit()[index].assignedFiles.append(item);
         present.insert(item.id);
     }
-    emit destinationsChanged();
+    m_parts.folders.announceDestinations();
     rebuildAssignedIds();
 }
 
-void Page3ViewModel::dropAssignmentsOfTheLibraryLeft()
+void Page3Assignment::dropAssignmentsOfTheLibraryLeft()
 {
     // The cards hold the files of the library that was shown: run from
     // another library's page they would act on files it does not list. A
     // card that is running keeps its files until its run ends.
+    const ActiveTransfer &active = m_parts.activity.activeTransfer();
     bool changed = false;
-    for (TransferDestination &destination : m_destinations) {
-        if (m_activeTransfer == ActiveTransfer::libraryToExternal(destination.id) || destination.assignedFiles.isEmpty())
+    for (TransferDestination &destination : m_parts.folders.destinationsForEdit()) {
+        if (active == ActiveTransfer::libraryToExternal(destination.id) || destination.assignedFiles.isEmpty())
             continue;
         destination.assignedFiles.clear();
         changed = true;
     }
     if (changed)
-        emit destinationsChanged();
+        m_parts.folders.announceDestinations();
     bool externalChanged = false;
-    for (Page3ExternalDestination &destination : m_externalDestinations) {
-        if (m_activeTransfer == ActiveTransfer::externalToExternal(destination.id) || destination.assignedItems.isEmpty())
+    for (Page3ExternalDestination &destination : m_parts.folders.externalDestinationsForEdit()) {
+        if (active == ActiveTransfer::externalToExternal(destination.id) || destination.assignedItems.isEmpty())
             continue;
         destination.assignedItems.clear();
         externalChanged = true;
     }
     if (externalChanged)
-        emit externalDestinationsChanged();
+        m_parts.folders.announceExternalDestinations();
     if (changed || externalChanged)
         rebuildAssignedIds();
 }
 
-void Page3ViewModel::applyUnassignment(const QList<QUuid> &ids)
+void Page3Assignment::applyUnassignment(const QList<QUuid> &ids)
 {
     const QSet<QUuid> removing(ids.cbegin(), ids.cend());
     bool changed = false;
-    for (TransferDestination &destination : m_destinations) {
+    for (TransferDestination &destination : m_parts.folders.destinationsForEdit()) {
         changed |= destination.assignedFiles.removeIf(
                        [&](const TransferFileItem &item) { return removing.contains(item.id); })
                    > 0;
     }
     if (changed)
-        emit destinationsChanged();
+        m_parts.folders.announceDestinations();
     rebuildAssignedIds();
 }
 
-void Page3ViewModel::removeAssignedFile(const QUuid &destinationId, const QUuid &itemId)
+void Page3Assignment::removeAssignedFile(const QUuid &destinationId, const QUuid &itemId)
 {
-    const qsizetype index = destinationIndex(destinationId);
+    const qsizetype index = m_parts.folders.destinationIndex(destinationId);
     if (index < 0)
         return;
-    if (m_destinations[index].assignedFiles.removeIf([&](const TransferFileItem &item) { return item.id == itemId; })
-        > 0)
-        emit destinationsChanged();
+    QList<TransferFileItem> &files = m_parts.folders.destinationsForEdit()[index].assignedFiles;
+    if (files.removeIf([&](const TransferFileItem &item) { return item.id == itemId; }) > 0)
+        m_parts.folders.announceDestinations();
     rebuildAssignedIds();
 }
 
-void Page3ViewModel::clearAssignedFiles(const QUuid &destinationId)
+void Page3Assignment::clearAssignedFiles(const QUuid &destinationId)
 {
-    const qsizetype index = destinationIndex(destinationId);
+    const qsizetype index = m_parts.folders.destinationIndex(destinationId);
     if (index < 0)
         return;
-    m_destinations[index].assignedFiles.clear();
-    emit destinationsChanged();
+    m_parts.folders.destinationsForEdit()[index].assignedFiles.clear();
+    m_parts.folders.announceDestinations();
     rebuildAssignedIds();
 }
 
-void Page3ViewModel::removeSelectedAssignedFiles()
+void Page3Assignment::removeSelectedAssignedFiles()
 {
-    const QSet<QUuid> selected = m_selectedAssignedFiles;
+    const QSet<QUuid> selected = m_parts.selection.selectedAssignedFiles();
     if (selected.isEmpty())
         return;
     bool changed = false;
-    for (TransferDestination &destination : m_destinations) {
+    for (TransferDestination &destination : m_parts.folders.destinationsForEdit()) {
         changed |= destination.assignedFiles.removeIf(
                        [&](const TransferFileItem &item) { return selected.contains(item.id); })
                    > 0;
     }
     if (changed)
-        emit destinationsChanged();
-    // The embed queue is the running embed's list: left alone meanwhile.
-    if (m_libraryEmbedState && m_activeTransfer.kind != ActiveTransfer::Kind::externalToLibrary) {
-        if (m_libraryEmbedState->queue.removeIf(
-                [&](const LibraryEmbedQueueItem &item) { return selected.contains(item.id); })
-            > 0)
-            emit libraryEmbedStateChanged();
-    }
-    setSelectedAssignedFiles({});
+        m_parts.folders.announceDestinations();
+    m_parts.embedQueue.dropFromQueue(selected);
+    m_parts.selection.setSelectedAssignedFiles({});
     rebuildAssignedIds();
 }
 
-QSet<QUuid> Page3ViewModel::assignedIdsForCurrentMode() const
+QSet<QUuid> Page3Assignment::assignedIdsForCurrentMode() const
 {
     switch (m_services.preferences.page3DestinationMode()) {
     case Page3DestinationMode::none:
@@ -389,11 +320,11 @@ QSet<QUuid> Page3ViewModel::assignedIdsForCurrentMode() const
     return {};
 }
 
-void Page3ViewModel::rebuildAssignedIds(std::optional<Page3DestinationMode> mode)
+void Page3Assignment::rebuildAssignedIds(std::optional<Page3DestinationMode> mode)
 {
     QSet<QUuid> transfer;
     QList<QUuid> transferOrder;
-    for (const TransferDestination &destination : std::as_const(m_destinations)) {
+    for (const TransferDestination &destination : std::as_const(m_parts.folders.destinations())) {
         for (const TransferFileItem &item : destination.assignedFiles) {
             transfer.insert(item.id);
             transferOrder.append(item.id);
@@ -401,35 +332,35 @@ void Page3ViewModel::rebuildAssignedIds(std::optional<Page3DestinationMode> mode
     }
     QSet<QUuid> embed;
     QList<QUuid> embedOrder;
-    if (m_libraryEmbedState) {
-        for (const LibraryEmbedQueueItem &item : m_libraryEmbedState->queue) {
+    if (m_parts.embedQueue.libraryEmbedState()) {
+        for (const LibraryEmbedQueueItem &item : m_parts.embedQueue.libraryEmbedState()->queue) {
             embed.insert(item.id);
             embedOrder.append(item.id);
         }
     }
     QSet<QUuid> external;
     QList<QUuid> externalOrder;
-    for (const Page3ExternalDestination &destination : std::as_const(m_externalDestinations)) {
+    for (const Page3ExternalDestination &destination : std::as_const(m_parts.folders.externalDestinations())) {
         for (const ExternalTransferItem &item : destination.assignedItems) {
             external.insert(item.id);
             externalOrder.append(item.id);
         }
     }
-    assignIfChanged(m_transferAssignedIds, std::move(transfer), &Page3ViewModel::transferAssignedIdsChanged);
-    assignIfChanged(m_embedAssignedIds, std::move(embed), &Page3ViewModel::embedAssignedIdsChanged);
-    assignIfChanged(m_externalAssignedIds, std::move(external), &Page3ViewModel::externalAssignedIdsChanged);
+    publishIfChanged(this, m_transferAssignedIds, std::move(transfer), &Page3Assignment::transferAssignedIdsChanged);
+    publishIfChanged(this, m_embedAssignedIds, std::move(embed), &Page3Assignment::embedAssignedIdsChanged);
+    publishIfChanged(this, m_externalAssignedIds, std::move(external), &Page3Assignment::externalAssignedIdsChanged);
     switch (mode.value_or(m_services.preferences.page3DestinationMode())) {
     case Page3DestinationMode::none:
-        m_assignedNavigator.setItems({});
+        m_parts.keyboard.assignedNavigator().setItems({});
         break;
     case Page3DestinationMode::libraryEmbed:
-        m_assignedNavigator.setItems(embedOrder);
+        m_parts.keyboard.assignedNavigator().setItems(embedOrder);
         break;
     case Page3DestinationMode::transfer:
-        m_assignedNavigator.setItems(transferOrder);
+        m_parts.keyboard.assignedNavigator().setItems(transferOrder);
         break;
     case Page3DestinationMode::externalToExternal:
-        m_assignedNavigator.setItems(externalOrder);
+        m_parts.keyboard.assignedNavigator().setItems(externalOrder);
         break;
     }
 }

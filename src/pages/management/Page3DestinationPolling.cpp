@@ -1,131 +1,45 @@
 // Keeps each destination's availability, place and name current: once after
 // loading, every 30 s, and when the path tracker saw something move.
-#include "pages/management/Page3ViewModel.h"
+#include "pages/management/Page3DestinationPolling.h"
 
-#include "core/BookmarkResolution.h"
+#include "pages/management/Page3DestinationProbe.h"
+
+#include "core/Clock.h"
 #include "fileops/LibrarySymlinkResolution.h"
 #include "platform/BookmarkData.h"
 #include "platform/MountedVolumes.h"
 
 #include <QFileInfo>
 #include <QPointer>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
 
 namespace rc {
-namespace {
 
-bool isDirectory(const QString &path)
+using Probe = Page3DestinationProbe;
+
+Page3DestinationPolling::Page3DestinationPolling(Services services, Page3DestinationFolders &folders, QObject *parent)
+    : QObject(parent), m_services(std::move(services)), m_folders(folders)
 {
-    return !path.isEmpty() && QFileInfo(path).isDir();
+    QPointer<Page3DestinationPolling> self(this);
+    m_folders.pathTracker().onNeedsRecheck = [self] {
+        if (self)
+            self->scheduleDestinationRecheck();
+    };
 }
 
-} // namespace
-
-bool Page3ViewModel::isVolumeMissing(const std::optional<QString> &path, const QSet<QString> &mountedNames)
-{
-    if (!path)
-        return false;
-    const std::optional<QString> volume = platform::volumesFolderComponent(*path);
-    if (!volume || volume->isEmpty())
-        return false;
-    // The mount table decides, never a leftover mount folder.
-    return !platform::isPathVolumeMounted(*path, mountedNames);
-}
-
-QString Page3ViewModel::pathVolumeName(const QString &path)
-{
-    const std::optional<QString> volume = platform::volumesFolderComponent(path);
-    if (!volume)
-        return {};
-    return volume->section(u'/', 0, 0);
-}
-
-qsizetype Page3ViewModel::destinationIndexIn(const QList<TransferDestination> &list, const QUuid &id)
-{
-    for (qsizetype i = 0; i < list.size(); ++i) {
-        if (list[i].id == id)
-            return i;
-    }
-    return -1;
-}
-
-qsizetype Page3ViewModel::destinationIndex(const QUuid &id) const
-{
-    return destinationIndexIn(m_destinations, id);
-}
-
-Page3ViewModel::BookmarkAccess Page3ViewModel::resolveAndAccessBookmark(const QByteArray &bookmarkData)
-{
-    const BookmarkResolution resolved = resolveSecurityScopedBookmark(bookmarkData, BookmarkFailures::quiet);
-    // Security-scoped access has no equal here: it always starts.
-    return BookmarkAccess{resolved.path, resolved.path.has_value()};
-}
-
-QList<TransferDestination> Page3ViewModel::resolveLoadedDestinations(QList<TransferDestination> destinations)
-{
-    const QSet<QString> mounted = LibrarySymlinkResolution::mountedVolumeNames();
-    for (TransferDestination &destination : destinations) {
-        if (!destination.lastKnownPath) {
-            if (auto recorded = platform::bookmarkRecordedPath(destination.bookmarkData))
-                destination.lastKnownPath = *recorded;
-        }
-        if (isVolumeMissing(destination.lastKnownPath, mounted)) {
-            destination.isAccessible = false;
-            continue;
-        }
-        const BookmarkAccess access = resolveAndAccessBookmark(destination.bookmarkData);
-        if (!access.url) {
-            destination.isAccessible = false;
-            continue;
-        }
-        destination.url = *access.url;
-        destination.lastKnownPath = *access.url;
-        if (!access.accessStarted) {
-            destination.isAccessible = false;
-        } else if (isDirectory(*access.url)) {
-            destination.isAccessible = true;
-        } else {
-            destination.isAccessible = false;
-            destination.isDeleted = true;
-        }
-    }
-    return destinations;
-}
-
-QList<Page3ExternalDestination> Page3ViewModel::resolveLoadedExternalDestinations(
-    QList<Page3ExternalDestination> destinations)
-{
-    const QSet<QString> mounted = LibrarySymlinkResolution::mountedVolumeNames();
-    for (Page3ExternalDestination &destination : destinations) {
-        if (isVolumeMissing(destination.lastKnownPath, mounted)) {
-            destination.isAccessible = false;
-            continue;
-        }
-        const BookmarkAccess access =
-            resolveAndAccessBookmark(destination.bookmarkData.value_or(QByteArray()));
-        if (!access.url) {
-            destination.isAccessible = false;
-            continue;
-        }
-        destination.url = *access.url;
-        destination.lastKnownPath = *access.url;
-        destination.isAccessible = access.accessStarted && isDirectory(*access.url);
-    }
-    return destinations;
-}
-
-void Page3ViewModel::startDestinationMonitor()
+void Page3DestinationPolling::startDestinationMonitor()
 {
     CancellationToken task;
     replaceTask(m_destinationMonitorTask, task);
     runDestinationMonitor(task); // detached; its token is the field's
 }
 
-QCoro::Task<> Page3ViewModel::runDestinationMonitor(CancellationToken task)
+QCoro::Task<> Page3DestinationPolling::runDestinationMonitor(CancellationToken task)
 {
-    QPointer<Page3ViewModel> self(this);
+    QPointer<Page3DestinationPolling> self(this);
     Clock &clock = m_services.clock;
     while (!task.isCancelled()) {
         co_await clock.sleep(kDestinationMonitorInterval, task);
@@ -135,9 +49,9 @@ QCoro::Task<> Page3ViewModel::runDestinationMonitor(CancellationToken task)
     }
 }
 
-void Page3ViewModel::scheduleDestinationRecheck()
+void Page3DestinationPolling::scheduleDestinationRecheck()
 {
-    QPointer<Page3ViewModel> self(this);
+    QPointer<Page3DestinationPolling> self(this);
     QMetaObject::invokeMethod(
         this,
         [self] {
@@ -147,18 +61,20 @@ void Page3ViewModel::scheduleDestinationRecheck()
         Qt::QueuedConnection);
 }
 
-QCoro::Task<> Page3ViewModel::recheckDestinations()
+QCoro::Task<> Page3DestinationPolling::recheckDestinations()
 {
-    if (m_destinations.isEmpty())
+    if (m_folders.destinations().isEmpty())
         co_return;
-    QPointer<Page3ViewModel> self(this);
+    QPointer<Page3DestinationPolling> self(this);
     const qint64 revision = ++m_destinationRefreshRevision;
-    DestinationPathTracker *tracker = m_pathTracker.get(); // outlives the pool's work (the destructor waits)
+    // Outlives the pool's work: the page model waits for the pool first.
+    DestinationPathTracker *tracker = &m_folders.pathTracker();
     // The tracker's checks read the folders too: on the pool, under its lock.
     // Named, not a temporary of the co_await expression: GCC 12 destroys
     // those twice.
-    QFuture<QList<std::pair<QUuid, PollAction>>> computing = QtConcurrent::run(
-        &m_utilityPool, [destinations = m_destinations, tracker, makeBookmark = destinationBookmarkMaker()] {
+    QFuture<QList<std::pair<QUuid, PollAction>>> computing =
+        QtConcurrent::run(&m_services.utilityPool, [destinations = m_folders.destinations(), tracker,
+                                                    makeBookmark = m_folders.destinationBookmarkMaker()] {
             return computePollActions(destinations, tracker->checkAllPaths(), tracker, makeBookmark);
         });
     const QList<std::pair<QUuid, PollAction>> actions = co_await computing;
@@ -167,7 +83,7 @@ QCoro::Task<> Page3ViewModel::recheckDestinations()
     applyPollActions(actions, revision);
 }
 
-QList<std::pair<QUuid, Page3ViewModel::PollAction>> Page3ViewModel::computePollActions(
+QList<std::pair<QUuid, Page3DestinationPolling::PollAction>> Page3DestinationPolling::computePollActions(
     const QList<TransferDestination> &destinations,
     const QHash<QUuid, DestinationPathTracker::PathCheckResult> &trackerResults, DestinationPathTracker *tracker,
     const BookmarkMaker &makeBookmark)
@@ -177,24 +93,24 @@ QList<std::pair<QUuid, Page3ViewModel::PollAction>> Page3ViewModel::computePollA
     QList<std::pair<QUuid, PollAction>> actions;
     actions.reserve(destinations.size());
     for (const TransferDestination &destination : destinations) {
-        const bool volumeMissing = isVolumeMissing(destination.lastKnownPath, mounted);
+        const bool volumeMissing = Probe::isVolumeMissing(destination.lastKnownPath, mounted);
         const auto resolveOrDeleted = [&]() -> PollAction {
             if (volumeMissing)
                 return PollAction::noChange();
-            const BookmarkAccess access = resolveAndAccessBookmark(destination.bookmarkData);
+            const Probe::BookmarkAccess access = Probe::resolveAndAccessBookmark(destination.bookmarkData);
             if (!access.url || !access.accessStarted)
                 return PollAction::deleted();
-            if (isDirectory(*access.url))
+            if (Probe::isDirectory(*access.url))
                 return PollAction::renamed(*access.url, *access.url);
             return PollAction::deleted();
         };
         PollAction action = PollAction::noChange();
         if (!destination.isAccessible) {
             if (destination.isDeleted) {
-                if (destination.lastKnownPath && isDirectory(*destination.lastKnownPath))
+                if (destination.lastKnownPath && Probe::isDirectory(*destination.lastKnownPath))
                     action = PollAction::recovered();
             } else if (!volumeMissing) {
-                const BookmarkAccess access = resolveAndAccessBookmark(destination.bookmarkData);
+                const Probe::BookmarkAccess access = Probe::resolveAndAccessBookmark(destination.bookmarkData);
                 if (access.url && access.accessStarted)
                     action = PollAction::volumeRestored(*access.url, *access.url);
             }
@@ -204,7 +120,7 @@ QList<std::pair<QUuid, Page3ViewModel::PollAction>> Page3ViewModel::computePollA
                 && !reported->newPath.isEmpty()) {
                 action = PollAction::renamed(reported->newPath, reported->newPath);
             } else if (reported != trackerResults.constEnd() && reported->kind == Check::Kind::unchanged) {
-                if (!isDirectory(destination.url)) {
+                if (!Probe::isDirectory(destination.url)) {
                     const Check again = tracker ? tracker->checkPath(destination.id) : Check{};
                     if (again.kind == Check::Kind::renamed && !again.newPath.isEmpty())
                         action = PollAction::renamed(again.newPath, again.newPath);
@@ -224,26 +140,26 @@ QList<std::pair<QUuid, Page3ViewModel::PollAction>> Page3ViewModel::computePollA
     return actions;
 }
 
-void Page3ViewModel::applyPollActions(const QList<std::pair<QUuid, PollAction>> &actions, qint64 revision)
+void Page3DestinationPolling::applyPollActions(const QList<std::pair<QUuid, PollAction>> &actions, qint64 revision)
 {
     if (revision != m_destinationRefreshRevision)
         return;
     bool changed = false;
     bool restart = false;
     for (const auto &[id, action] : actions) {
-        const qsizetype index = destinationIndex(id);
+        const qsizetype index = m_folders.destinationIndex(id);
         if (index < 0)
             continue;
-        TransferDestination &destination = m_destinations[index];
+        TransferDestination &destination = m_folders.destinationsForEdit()[index];
         switch (action.kind) {
         case PollAction::Kind::renamed:
-            applyDestinationURL(index, action.url, action.bookmark);
+            m_folders.applyDestinationURL(index, action.url, action.bookmark);
             changed = restart = true;
             break;
         case PollAction::Kind::volumeRestored:
             destination.isAccessible = true;
             destination.isDeleted = false;
-            applyDestinationURL(index, action.url, action.bookmark);
+            m_folders.applyDestinationURL(index, action.url, action.bookmark);
             changed = restart = true;
             break;
         case PollAction::Kind::deleted:
@@ -256,7 +172,7 @@ void Page3ViewModel::applyPollActions(const QList<std::pair<QUuid, PollAction>> 
         case PollAction::Kind::recovered:
             destination.isAccessible = true;
             destination.isDeleted = false;
-            m_pathTracker->track(destination.id, destination.url);
+            m_folders.pathTracker().track(destination.id, destination.url);
             changed = true;
             break;
         case PollAction::Kind::noChange:
@@ -264,30 +180,74 @@ void Page3ViewModel::applyPollActions(const QList<std::pair<QUuid, PollAction>> 
         }
     }
     if (changed) {
-        emit destinationsChanged();
-        scheduleDestinationsSave();
+        m_folders.announceDestinations();
+        m_folders.scheduleDestinationsSave();
     }
     if (restart)
-        m_pathTracker->restartMonitoring();
+        m_folders.pathTracker().restartMonitoring();
     emit pollActionsApplied(revision);
 }
 
-Page3ViewModel::BookmarkMaker Page3ViewModel::destinationBookmarkMaker() const
-{
-    // Bookmarks here have no security scope to refuse: one kind serves both.
-    return m_services.createDestinationBookmark ? m_services.createDestinationBookmark
-                                                : BookmarkMaker(&platform::createBookmarkData);
-}
 
-void Page3ViewModel::applyDestinationURL(qsizetype index, const QString &url, const QByteArray &bookmark)
+QCoro::Task<bool> Page3DestinationPolling::verifyDestinationFolder(QUuid destinationId)
 {
-    TransferDestination &destination = m_destinations[index];
-    destination.url = url;
-    destination.lastKnownPath = url;
-    destination.name = QFileInfo(url).fileName();
-    if (!bookmark.isEmpty())
-        destination.bookmarkData = bookmark;
-    m_pathTracker->track(destination.id, url);
+    QPointer<Page3DestinationPolling> self(this);
+    // The monitor may follow the folder while the look-up runs; what was
+    // looked for is then no longer its place, and the new one is looked up.
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        qsizetype index = m_folders.destinationIndex(destinationId);
+        if (index < 0)
+            co_return false;
+        if (!m_folders.destinations()[index].isAccessible || m_folders.destinations()[index].isDeleted)
+            co_return false;
+        const QString path = m_folders.destinations()[index].url;
+        const QByteArray bookmark = m_folders.destinations()[index].bookmarkData;
+        DestinationPathTracker *tracker = &m_folders.pathTracker();
+        FolderLocator locate = m_services.locateDestinationFolder ? m_services.locateDestinationFolder
+                                                                  : FolderLocator(&Probe::locateDestinationFolder);
+        // The utility pool: the page model waits for it before the tracker goes.
+        // A folder found elsewhere gets its new bookmark there too.
+        struct Located {
+            std::optional<QString> found;
+            QByteArray bookmark;
+        };
+        QFuture<Located> locating = QtConcurrent::run(
+            &m_services.utilityPool, [locate, path, bookmark, tracker, destinationId,
+                                      makeBookmark = m_folders.destinationBookmarkMaker()] {
+                Located located{locate(path, bookmark, *tracker, destinationId), {}};
+                if (located.found && *located.found != path) {
+                    if (auto made = makeBookmark(*located.found))
+                        located.bookmark = *made;
+                }
+                return located;
+            });
+        const Located located = co_await locating;
+        const std::optional<QString> &found = located.found;
+        if (!self)
+            co_return false;
+        index = m_folders.destinationIndex(destinationId);
+        if (index < 0)
+            co_return false;
+        TransferDestination &destination = m_folders.destinationsForEdit()[index];
+        if (!destination.isAccessible || destination.isDeleted)
+            co_return false;
+        if (destination.url != path || destination.bookmarkData != bookmark)
+            continue;
+        if (found && *found == path)
+            co_return true;
+        if (found) {
+            m_folders.applyDestinationURL(index, *found, located.bookmark);
+            m_folders.announceDestinations();
+            m_folders.scheduleDestinationsSave();
+            co_return true;
+        }
+        destination.isAccessible = false;
+        destination.isDeleted = true;
+        m_folders.announceDestinations();
+        m_folders.scheduleDestinationsSave();
+        co_return false;
+    }
+    co_return false;
 }
 
 } // namespace rc

@@ -1,81 +1,31 @@
 // The rows of page 3's media list: filtering, grouping by volume and event,
 // and the header counts, from the lists the load pipeline made.
-#include "pages/management/Page3ViewModel.h"
+#include "pages/management/Page3DisplayList.h"
 
 #include "pages/management/Page3DisplayListIndex.h"
-
-#include "core/PathNormalizer.h"
-#include "core/VolumePaths.h"
-#include "model/VolumeNames.h"
+#include "pages/management/Page3Keyboard.h"
+#include "pages/management/Page3Library.h"
 
 #include <QThreadPool>
 
 namespace rc {
-namespace {
 
-// The path a file is placed by: its link's target (a relative one taken
-// against the link's folder, never against the working folder), else its own.
-QString placementPath(const FCPMediaFile &file)
+Page3DisplayList::Page3DisplayList(const Page3Library &library, Page3Keyboard &keyboard, QObject *parent)
+    : QObject(parent), m_library(library), m_keyboard(keyboard), m_displaySnapshot(Page3DisplaySnapshot::empty())
 {
-    if (file.isSymlink && file.symlinkTarget)
-        return resolveSymlinkDestinationPath(*file.symlinkTarget, file.url);
-    return file.url;
 }
 
-} // namespace
+Page3DisplayList::~Page3DisplayList() = default;
 
-QString Page3ViewModel::fileRowID(const QUuid &id)
-{
-    // fileID(id.toString(WithoutBraces).toUpper()) in one allocation
-    // instead of three: a row per file, rebuilt on every filter change.
-    static constexpr char16_t kHex[] = u"0123456789ABCDEF";
-    static constexpr qsizetype kPrefix = 5; // "file_"
-    QString text(kPrefix + 36, Qt::Uninitialized);
-    char16_t *out = reinterpret_cast<char16_t *>(text.data());
-    for (char16_t c : u"file_")
-        if (c)
-            *out++ = c;
-    auto put = [&out](quint64 value, int digits) {
-        for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4)
-            *out++ = kHex[(value >> shift) & 0xF];
-    };
-    put(id.data1, 8);
-    *out++ = u'-';
-    put(id.data2, 4);
-    *out++ = u'-';
-    put(id.data3, 4);
-    *out++ = u'-';
-    put(id.data4[0], 2);
-    put(id.data4[1], 2);
-    *out++ = u'-';
-    for (int i = 2; i < 8; ++i)
-        put(id.data4[i], 2);
-    return text;
-}
-
-Page3ViewModel::VolumeBadgeFlags Page3ViewModel::volumeBadgeFlags(const QList<FCPMediaFile> &files)
-{
-    if (files.isEmpty())
-        return {};
-    // Only the first file counts: a header shows its group's first drive.
-    const QString path = placementPath(files.first());
-    VolumeBadgeFlags flags;
-    // "/" stands for every path outside the volumes folder (the platform's
-    // stand-in for "/Volumes"), whatever its first component.
-    flags.isInternal = volumeMountPathFromPath(path) == QLatin1String("/");
-    const std::optional<bool> local = cachedVolumeIsLocal(path);
-    flags.isNetwork = local.has_value() && !*local;
-    return flags;
-}
-
-const Page3DisplayListIndex &Page3ViewModel::displayIndex() const
+const Page3DisplayListIndex &Page3DisplayList::displayIndex() const
 {
     // Made again only when the library's lists or maps are other ones: a
     // filter change reuses it.
+    const Page3Library &l = m_library;
     if (!m_displayIndex
-        || !m_displayIndex->isOf(m_flatFiles, m_groupedFiles, m_fileVolumeNameMap, m_fileEventNameMap))
-        m_displayIndex = std::make_shared<const Page3DisplayListIndex>(m_flatFiles, m_groupedFiles,
-                                                                       m_fileVolumeNameMap, m_fileEventNameMap);
+        || !m_displayIndex->isOf(l.flatFiles(), l.groupedFiles(), l.fileVolumeNameMap(), l.fileEventNameMap()))
+        m_displayIndex = std::make_shared<const Page3DisplayListIndex>(l.flatFiles(), l.groupedFiles(),
+                                                                       l.fileVolumeNameMap(), l.fileEventNameMap());
     return *m_displayIndex;
 }
 
@@ -94,7 +44,7 @@ static std::optional<MediaKind> page3FilterKind(Page3MediaTypeFilter filter)
     return std::nullopt;
 }
 
-Page3DisplaySnapshot Page3ViewModel::displaySnapshotFor(const Page3DisplaySnapshot &settings) const
+Page3DisplaySnapshot Page3DisplayList::displaySnapshotFor(const Page3DisplaySnapshot &settings) const
 {
     Page3DisplaySnapshot next = displayIndex().snapshot(
         page3FilterKind(settings.mediaTypeFilter), settings.symlinkFilter, settings.showEventGrouping,
@@ -108,12 +58,9 @@ Page3DisplaySnapshot Page3ViewModel::displaySnapshotFor(const Page3DisplaySnapsh
     return next;
 }
 
-void Page3ViewModel::rebuildDisplaySnapshot(const std::function<void(Page3DisplaySnapshot &)> &change)
+void Page3DisplayList::rebuildDisplaySnapshot(const std::function<void(Page3DisplaySnapshot &)> &change)
 {
-    setSelectedFiles({});
-    m_lastSelectedFileId.reset();
-    m_multiSelectionDragString.clear();
-    m_multiSelectionReachableCount = 1;
+    emit rowsRebuilding();
     // Only the settings are copied: the lists are rebuilt from the library's.
     Page3DisplaySnapshot settings;
     settings.mediaTypeFilter = m_displaySnapshot.mediaTypeFilter;
@@ -127,7 +74,20 @@ void Page3ViewModel::rebuildDisplaySnapshot(const std::function<void(Page3Displa
     refreshVisibleFileOrder();
 }
 
-void Page3ViewModel::publishDisplaySnapshot(Page3DisplaySnapshot snapshot)
+void Page3DisplayList::clearRows()
+{
+    Page3DisplaySnapshot empty = Page3DisplaySnapshot::empty();
+    empty.mediaTypeFilter = m_displaySnapshot.mediaTypeFilter;
+    empty.symlinkFilter = m_displaySnapshot.symlinkFilter;
+    empty.showEventGrouping = m_displaySnapshot.showEventGrouping;
+    empty.showVolumeGrouping = m_displaySnapshot.showVolumeGrouping;
+    empty.collapsedEvents = m_displaySnapshot.collapsedEvents;
+    empty.collapsedVolumes = m_displaySnapshot.collapsedVolumes;
+    publishDisplaySnapshot(std::move(empty));
+    refreshVisibleFileOrder();
+}
+
+void Page3DisplayList::publishDisplaySnapshot(Page3DisplaySnapshot snapshot)
 {
     Page3DisplaySnapshot old = std::exchange(m_displaySnapshot, std::move(snapshot));
     emit displaySnapshotChanged();
@@ -138,28 +98,28 @@ void Page3ViewModel::publishDisplaySnapshot(Page3DisplaySnapshot snapshot)
         QThreadPool::globalInstance()->start([old = std::move(old)]() mutable { old = Page3DisplaySnapshot(); });
 }
 
-void Page3ViewModel::setMediaTypeFilter(Page3MediaTypeFilter filter)
+void Page3DisplayList::setMediaTypeFilter(Page3MediaTypeFilter filter)
 {
     if (filter == m_displaySnapshot.mediaTypeFilter)
         return;
     rebuildDisplaySnapshot([filter](Page3DisplaySnapshot &s) { s.mediaTypeFilter = filter; });
 }
 
-void Page3ViewModel::setShowEventGrouping(bool show)
+void Page3DisplayList::setShowEventGrouping(bool show)
 {
     if (show == m_displaySnapshot.showEventGrouping)
         return;
     rebuildDisplaySnapshot([show](Page3DisplaySnapshot &s) { s.showEventGrouping = show; });
 }
 
-void Page3ViewModel::setShowVolumeGrouping(bool show)
+void Page3DisplayList::setShowVolumeGrouping(bool show)
 {
     if (show == m_displaySnapshot.showVolumeGrouping)
         return;
     rebuildDisplaySnapshot([show](Page3DisplaySnapshot &s) { s.showVolumeGrouping = show; });
 }
 
-void Page3ViewModel::toggleCollapsed(QSet<QString> Page3DisplaySnapshot::*set, const QString &name)
+void Page3DisplayList::toggleCollapsed(QSet<QString> Page3DisplaySnapshot::*set, const QString &name)
 {
     QSet<QString> &names = m_displaySnapshot.*set;
     if (!names.remove(name))
@@ -172,17 +132,17 @@ void Page3ViewModel::toggleCollapsed(QSet<QString> Page3DisplaySnapshot::*set, c
     refreshVisibleFileOrder();
 }
 
-void Page3ViewModel::toggleEventCollapsed(const QString &eventName)
+void Page3DisplayList::toggleEventCollapsed(const QString &eventName)
 {
     toggleCollapsed(&Page3DisplaySnapshot::collapsedEvents, eventName);
 }
 
-void Page3ViewModel::toggleVolumeCollapsed(const QString &volumeName)
+void Page3DisplayList::toggleVolumeCollapsed(const QString &volumeName)
 {
     toggleCollapsed(&Page3DisplaySnapshot::collapsedVolumes, volumeName);
 }
 
-SymlinkVisibilityFilter Page3ViewModel::symlinkFilterFor(Page3DestinationMode mode)
+SymlinkVisibilityFilter Page3DisplayList::symlinkFilterFor(Page3DestinationMode mode)
 {
     switch (mode) {
     case Page3DestinationMode::none:
@@ -196,7 +156,7 @@ SymlinkVisibilityFilter Page3ViewModel::symlinkFilterFor(Page3DestinationMode mo
     return SymlinkVisibilityFilter::all;
 }
 
-void Page3ViewModel::handleDestinationModeChange(Page3DestinationMode mode)
+void Page3DisplayList::handleDestinationModeChange(Page3DestinationMode mode)
 {
     const SymlinkVisibilityFilter filter = symlinkFilterFor(mode);
     if (filter == m_displaySnapshot.symlinkFilter)
@@ -204,7 +164,7 @@ void Page3ViewModel::handleDestinationModeChange(Page3DestinationMode mode)
     rebuildDisplaySnapshot([filter](Page3DisplaySnapshot &s) { s.symlinkFilter = filter; });
 }
 
-void Page3ViewModel::refreshVisibleFileOrder()
+void Page3DisplayList::refreshVisibleFileOrder()
 {
     QList<QUuid> order;
     order.reserve(m_displaySnapshot.displayItems.size());
@@ -216,10 +176,10 @@ void Page3ViewModel::refreshVisibleFileOrder()
     m_visibleFileOrder = std::move(order);
     // Made when a range selection first needs it.
     m_visibleFileIndex.reset();
-    m_mediaNavigator.setItems(m_visibleFileOrder);
+    m_keyboard.mediaNavigator().setItems(m_visibleFileOrder);
 }
 
-const QHash<QUuid, qsizetype> &Page3ViewModel::visibleFileIndex() const
+const QHash<QUuid, qsizetype> &Page3DisplayList::visibleFileIndex() const
 {
     if (!m_visibleFileIndex) {
         QHash<QUuid, qsizetype> index;

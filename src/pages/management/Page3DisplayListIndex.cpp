@@ -6,8 +6,8 @@
 #include "core/FinderOrder.h"
 #include "core/Localizable.h"
 #include "core/PathNormalizer.h"
+#include "core/VolumePaths.h"
 #include "model/VolumeNames.h"
-#include "pages/management/Page3ViewModel.h"
 #include "platform/VolumeInfo.h"
 
 #include <algorithm>
@@ -102,8 +102,8 @@ struct KindCounts {
 
 Page3MediaDisplayItem volumeHeaderRow(const QString &name, const KindCounts &c, const FCPMediaFile *first)
 {
-    const Page3ViewModel::VolumeBadgeFlags flags =
-        first ? Page3ViewModel::volumeBadgeFlags({*first}) : Page3ViewModel::VolumeBadgeFlags{};
+    const Page3DisplayListIndex::VolumeBadgeFlags flags =
+        first ? Page3DisplayListIndex::volumeBadgeFlags({*first}) : Page3DisplayListIndex::VolumeBadgeFlags{};
     return {Page3MediaDisplayItem::VolumeHeader{Page3MediaDisplayItem::volumeHeaderID(name), name, c.files, c.video,
                                                 c.audio, c.image, flags.isNetwork, flags.isInternal}};
 }
@@ -156,6 +156,50 @@ void sortGroupsByRank(QList<Group> &groups, const QList<int> &rankOfGroup, QList
 
 } // namespace
 
+QString Page3DisplayListIndex::fileRowID(const QUuid &id)
+{
+    // fileID(id.toString(WithoutBraces).toUpper()) in one allocation
+    // instead of three: a row per file, rebuilt on every filter change.
+    static constexpr char16_t kHex[] = u"0123456789ABCDEF";
+    static constexpr qsizetype kPrefix = 5; // "file_"
+    QString text(kPrefix + 36, Qt::Uninitialized);
+    char16_t *out = reinterpret_cast<char16_t *>(text.data());
+    for (char16_t c : u"file_")
+        if (c)
+            *out++ = c;
+    auto put = [&out](quint64 value, int digits) {
+        for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4)
+            *out++ = kHex[(value >> shift) & 0xF];
+    };
+    put(id.data1, 8);
+    *out++ = u'-';
+    put(id.data2, 4);
+    *out++ = u'-';
+    put(id.data3, 4);
+    *out++ = u'-';
+    put(id.data4[0], 2);
+    put(id.data4[1], 2);
+    *out++ = u'-';
+    for (int i = 2; i < 8; ++i)
+        put(id.data4[i], 2);
+    return text;
+}
+
+Page3DisplayListIndex::VolumeBadgeFlags Page3DisplayListIndex::volumeBadgeFlags(const QList<FCPMediaFile> &files)
+{
+    if (files.isEmpty())
+        return {};
+    // Only the first file counts: a header shows its group's first drive.
+    const QString path = linkPlacementPath(files.first());
+    VolumeBadgeFlags flags;
+    // "/" stands for every path outside the volumes folder (the platform's
+    // stand-in for "/Volumes"), whatever its first component.
+    flags.isInternal = volumeMountPathFromPath(path) == QLatin1String("/");
+    const std::optional<bool> local = cachedVolumeIsLocal(path);
+    flags.isNetwork = local.has_value() && !*local;
+    return flags;
+}
+
 QList<Page3MediaDisplayItem> buildPage3DisplayItems(bool showVolumeGrouping, bool showEventGrouping,
                                                     const QList<Page3FileRef> &flatFiles,
                                                     const QList<DisplayEventGroup> &groupedFiles,
@@ -191,7 +235,7 @@ QList<Page3MediaDisplayItem> buildPage3DisplayItems(bool showVolumeGrouping, boo
             const Page3FileRef &file = files.at(k);
             if (index && k + 16 < count)
                 index->prefetchRowId(*files.at(k + 16));
-            QString id = index ? index->rowIdOf(*file) : Page3ViewModel::fileRowID(file->id);
+            QString id = index ? index->rowIdOf(*file) : Page3DisplayListIndex::fileRowID(file->id);
             rows.append({Page3MediaDisplayItem::File{std::move(id), volume, event, file, indent}});
         }
     };
@@ -270,7 +314,7 @@ Page3DisplayListIndex::Page3DisplayListIndex(const QList<FCPMediaFile> &flatFile
         const FCPMediaFile &file = flatFiles.at(i);
         m_kindAndLink[i] = kindAndLinkOf(file);
         m_ids[i] = file.id;
-        m_rowIds.append(Page3ViewModel::fileRowID(file.id));
+        m_rowIds.append(Page3DisplayListIndex::fileRowID(file.id));
     }
 }
 
@@ -382,7 +426,7 @@ void Page3DisplayListIndex::ensureGroupedRowIds() const
         ids.reserve(group.files.size());
         for (const FCPMediaFile &file : group.files) {
             const auto at = flatIndex.constFind(file.id);
-            ids.append(at != flatIndex.constEnd() ? m_rowIds.at(*at) : Page3ViewModel::fileRowID(file.id));
+            ids.append(at != flatIndex.constEnd() ? m_rowIds.at(*at) : Page3DisplayListIndex::fileRowID(file.id));
         }
         m_groupedRowIds.append(std::move(ids));
     }
@@ -433,7 +477,7 @@ QString Page3DisplayListIndex::rowIdOf(const FCPMediaFile &file) const
         if (j < m_groupedRowIds.at(g).size())
             return m_groupedRowIds.at(g).at(j);
     }
-    return Page3ViewModel::fileRowID(file.id);
+    return Page3DisplayListIndex::fileRowID(file.id);
 }
 
 Page3DisplaySnapshot Page3DisplayListIndex::snapshot(std::optional<MediaKind> kind,

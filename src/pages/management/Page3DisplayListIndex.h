@@ -23,6 +23,15 @@ namespace rc {
 class Page3DisplayListIndex
 {
 public:
+    struct VolumeBadgeFlags {
+        bool isNetwork = false;
+        bool isInternal = false;
+    };
+    // A file row's id: Page3MediaDisplayItem::fileID of the id's upper-case text.
+    static QString fileRowID(const QUuid &id);
+    // The drive badges of a group's header: its first file's drive.
+    static VolumeBadgeFlags volumeBadgeFlags(const QList<FCPMediaFile> &files);
+
     Page3DisplayListIndex(const QList<FCPMediaFile> &flatFiles, const QList<EventGroup> &groupedFiles,
                           const QHash<QUuid, QString> &fileVolumeNameMap,
                           const QHash<QUuid, QString> &fileEventNameMap);

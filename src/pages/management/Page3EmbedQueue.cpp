@@ -1,15 +1,21 @@
 // The library embed queue up to the start of a run: the queue of the selected
 // library, the admission of dropped links with its refusals, the run button
 // and the warning about other libraries before a move-and-delete run.
-#include "pages/management/Page3ViewModel.h"
+#include "pages/management/Page3EmbedQueue.h"
+
+#include "pages/management/Page3DestinationFolders.h"
+#include "pages/management/Page3Library.h"
+#include "pages/management/Page3TransferActivity.h"
 
 #include "core/Localizable.h"
 #include "core/PathNormalizer.h"
+#include "core/PublishedField.h"
 #include "core/StandardizedPath.h"
 #include "crossindex/CrossAnalysisService.h"
 #include "fileops/LibraryEmbedValidator.h"
 #include "fileops/LinkingLibraries.h"
 #include "fileops/SameFileIndex.h"
+#include "storage/FCPLibraryStorageManager.h"
 #include "platform/EntryIdentity.h"
 #include "usage/FileDuplicationTracker.h"
 
@@ -35,25 +41,58 @@ QString embedTargetPath(const FCPMediaFile &file)
 
 } // namespace
 
+const QUuid &Page3EmbedQueue::embedQueueDestinationId()
+{
+    static const QUuid id(QStringLiteral("00000000-0000-0000-0000-00000000E0B0"));
+    return id;
+}
+
+Page3EmbedQueue::Page3EmbedQueue(Services services, const Page3Library &library,
+                                 const Page3DestinationFolders &folders, const Page3TransferActivity &activity,
+                                 QObject *parent)
+    : QObject(parent), m_services(services), m_library(library), m_folders(folders), m_activity(activity)
+{
+}
+
+void Page3EmbedQueue::setLibraryEmbedState(std::optional<LibraryEmbedQueueState> state)
+{
+    publish(this, m_libraryEmbedState, std::move(state), &Page3EmbedQueue::libraryEmbedStateChanged);
+}
+
+void Page3EmbedQueue::setLibraryEmbedNotice(std::optional<QString> text)
+{
+    publishIfChanged(this, m_libraryEmbedNotice, std::move(text), &Page3EmbedQueue::libraryEmbedNoticeChanged);
+}
+
+void Page3EmbedQueue::setLibraryEmbedRejectSummary(std::optional<LibraryEmbedRejectSummary> summary)
+{
+    publish(this, m_libraryEmbedRejectSummary, std::move(summary), &Page3EmbedQueue::libraryEmbedRejectSummaryChanged);
+}
+
+void Page3EmbedQueue::setEmbedDeletionWarning(std::optional<EmbedDeletionWarning> warning)
+{
+    publish(this, m_embedDeletionWarning, std::move(warning), &Page3EmbedQueue::embedDeletionWarningChanged);
+}
+
 // ---- the queue of the selected library ----
 
-void Page3ViewModel::refreshLibraryEmbedState()
+void Page3EmbedQueue::refreshLibraryEmbedState()
 {
-    if (!m_selectedLibraryURL) {
+    if (!m_library.selectedLibraryURL()) {
         setLibraryEmbedState(std::nullopt);
         return;
     }
-    if (!m_storedData || m_storedData->info.url != *m_selectedLibraryURL)
+    if (!m_library.storedData() || m_library.storedData()->info.url != *m_library.selectedLibraryURL())
         return;
-    runLibraryEmbedStateRefresh(*m_selectedLibraryURL); // detached
+    runLibraryEmbedStateRefresh(*m_library.selectedLibraryURL()); // detached
 }
 
-QCoro::Task<> Page3ViewModel::runLibraryEmbedStateRefresh(QString libraryURL)
+QCoro::Task<> Page3EmbedQueue::runLibraryEmbedStateRefresh(QString libraryURL)
 {
-    QPointer<Page3ViewModel> self(this);
+    QPointer<Page3EmbedQueue> self(this);
     const QString name = QFileInfo(libraryURL).completeBaseName();
     const bool external = co_await LibraryEmbedValidator::usesExternalMediaStorage(libraryURL);
-    if (!self || m_selectedLibraryURL != libraryURL)
+    if (!self || m_library.selectedLibraryURL() != libraryURL)
         co_return;
     LibraryEmbedQueueState state;
     if (m_libraryEmbedState && m_libraryEmbedState->libraryURL == libraryURL) {
@@ -64,14 +103,14 @@ QCoro::Task<> Page3ViewModel::runLibraryEmbedStateRefresh(QString libraryURL)
     state.libraryDisplayName = name;
     state.mediaLocationIsInLibrary = !external;
     setLibraryEmbedState(std::move(state));
-    rebuildAssignedIds();
+    emit queueMembershipChanged();
     emit libraryEmbedStateRefreshed(libraryURL);
 }
 
-QSet<QUuid> Page3ViewModel::libraryDestinationAssignedIds() const
+QSet<QUuid> Page3EmbedQueue::libraryDestinationAssignedIds() const
 {
     QSet<QUuid> ids;
-    for (const TransferDestination &destination : m_destinations)
+    for (const TransferDestination &destination : m_folders.destinations())
         for (const TransferFileItem &item : destination.assignedFiles)
             ids.insert(item.id);
     if (m_libraryEmbedState)
@@ -80,11 +119,11 @@ QSet<QUuid> Page3ViewModel::libraryDestinationAssignedIds() const
     return ids;
 }
 
-std::optional<QString> Page3ViewModel::embedDropRefusal() const
+std::optional<QString> Page3EmbedQueue::embedDropRefusal() const
 {
-    if (m_activeTransfer.kind == ActiveTransfer::Kind::libraryToExternal)
+    if (m_activity.activeTransfer().kind == ActiveTransfer::Kind::libraryToExternal)
         return localized(QStringLiteral("library_embed_busy_other_transfer"));
-    if (m_activeTransfer.kind == ActiveTransfer::Kind::externalToLibrary)
+    if (m_activity.activeTransfer().kind == ActiveTransfer::Kind::externalToLibrary)
         return localized(QStringLiteral("library_embed_busy_self"));
     if (!m_libraryEmbedState)
         return localized(QStringLiteral("library_embed_subtitle_prompt"));
@@ -93,9 +132,9 @@ std::optional<QString> Page3ViewModel::embedDropRefusal() const
     return std::nullopt;
 }
 
-QCoro::Task<> Page3ViewModel::checkEmbedDrop(QSet<QUuid> fileIds)
+QCoro::Task<> Page3EmbedQueue::checkEmbedDrop(QSet<QUuid> fileIds)
 {
-    QPointer<Page3ViewModel> self(this);
+    QPointer<Page3EmbedQueue> self(this);
     if (const std::optional<QString> refusal = embedDropRefusal()) {
         setLibraryEmbedNotice(refusal);
         emit embedDropChecked();
@@ -106,13 +145,13 @@ QCoro::Task<> Page3ViewModel::checkEmbedDrop(QSet<QUuid> fileIds)
     // In the order of the page's list, not the set's hash order, so that a
     // drop of several rows queues them as the user saw them.
     QHash<QUuid, qsizetype> listed;
-    for (qsizetype i = 0; i < m_flatFiles.size(); ++i)
-        if (fileIds.contains(m_flatFiles[i].id))
-            listed.insert(m_flatFiles[i].id, i);
+    for (qsizetype i = 0; i < m_library.flatFiles().size(); ++i)
+        if (fileIds.contains(m_library.flatFiles()[i].id))
+            listed.insert(m_library.flatFiles()[i].id, i);
     QList<FCPMediaFile> files;
     files.reserve(fileIds.size());
     for (const QUuid &id : std::as_const(fileIds))
-        if (const auto found = m_fileByID.constFind(id); found != m_fileByID.cend())
+        if (const auto found = m_library.fileByID().constFind(id); found != m_library.fileByID().cend())
             files.append(*found);
     std::stable_sort(files.begin(), files.end(), [&listed](const FCPMediaFile &a, const FCPMediaFile &b) {
         return listed.value(a.id, std::numeric_limits<qsizetype>::max())
@@ -157,7 +196,7 @@ QCoro::Task<> Page3ViewModel::checkEmbedDrop(QSet<QUuid> fileIds)
     }
     if (admitted > 0) {
         setLibraryEmbedState(std::move(state));
-        rebuildAssignedIds();
+        emit queueMembershipChanged();
     }
     if (admitted > 0 || refused.isEmpty()) {
         setLibraryEmbedNotice(std::nullopt);
@@ -172,20 +211,20 @@ QCoro::Task<> Page3ViewModel::checkEmbedDrop(QSet<QUuid> fileIds)
     emit embedDropChecked();
 }
 
-void Page3ViewModel::removeEmbedItems(const QSet<QUuid> &itemIds)
+void Page3EmbedQueue::removeEmbedItems(const QSet<QUuid> &itemIds)
 {
-    if (m_activeTransfer.kind == ActiveTransfer::Kind::externalToLibrary || !m_libraryEmbedState)
+    if (m_activity.activeTransfer().kind == ActiveTransfer::Kind::externalToLibrary || !m_libraryEmbedState)
         return;
     LibraryEmbedQueueState state = *m_libraryEmbedState;
     state.queue.removeIf([&](const LibraryEmbedQueueItem &item) { return itemIds.contains(item.id); });
     setLibraryEmbedState(std::move(state));
-    setSelectedAssignedFiles(m_selectedAssignedFiles - itemIds);
-    rebuildAssignedIds();
+    emit queueItemsRemoved(itemIds);
+    emit queueMembershipChanged();
 }
 
-void Page3ViewModel::clearEmbedQueue()
+void Page3EmbedQueue::clearEmbedQueue()
 {
-    if (m_activeTransfer.kind == ActiveTransfer::Kind::externalToLibrary || !m_libraryEmbedState)
+    if (m_activity.activeTransfer().kind == ActiveTransfer::Kind::externalToLibrary || !m_libraryEmbedState)
         return;
     LibraryEmbedQueueState state = *m_libraryEmbedState;
     QSet<QUuid> ids;
@@ -193,34 +232,45 @@ void Page3ViewModel::clearEmbedQueue()
         ids.insert(item.id);
     state.queue.clear();
     setLibraryEmbedState(std::move(state));
-    setSelectedAssignedFiles(m_selectedAssignedFiles - ids);
+    emit queueItemsRemoved(ids);
     setLibraryEmbedNotice(std::nullopt);
-    rebuildAssignedIds();
+    emit queueMembershipChanged();
+}
+
+void Page3EmbedQueue::dropFromQueue(const QSet<QUuid> &itemIds)
+{
+    // The embed queue is the running embed's list: left alone meanwhile.
+    if (m_libraryEmbedState && m_activity.activeTransfer().kind != ActiveTransfer::Kind::externalToLibrary) {
+        if (m_libraryEmbedState->queue.removeIf(
+                [&](const LibraryEmbedQueueItem &item) { return itemIds.contains(item.id); })
+            > 0)
+            emit libraryEmbedStateChanged();
+    }
 }
 
 // ---- the run button ----
 
-bool Page3ViewModel::canExecuteLibraryEmbed() const
+bool Page3EmbedQueue::canExecuteLibraryEmbed() const
 {
-    return m_libraryEmbedState && !m_libraryEmbedState->queue.isEmpty() &&
-           m_libraryEmbedState->mediaLocationIsInLibrary && m_activeTransfer.kind == ActiveTransfer::Kind::none;
+    return m_libraryEmbedState && !m_libraryEmbedState->queue.isEmpty() && m_libraryEmbedState->mediaLocationIsInLibrary
+           && m_activity.activeTransfer().kind == ActiveTransfer::Kind::none;
 }
 
-void Page3ViewModel::executeLibraryEmbed()
+void Page3EmbedQueue::executeLibraryEmbed()
 {
     if (!canExecuteLibraryEmbed())
         return;
     setLibraryEmbedNotice(std::nullopt);
     if (m_libraryEmbedState->embedMode == LibraryEmbedMode::copy) {
-        startLibraryEmbedRun(*m_libraryEmbedState);
+        emit runRequested(*m_libraryEmbedState, std::nullopt);
         return;
     }
     runEmbedDeletionCheck(*m_libraryEmbedState); // detached
 }
 
-QCoro::Task<> Page3ViewModel::runEmbedDeletionCheck(LibraryEmbedQueueState state)
+QCoro::Task<> Page3EmbedQueue::runEmbedDeletionCheck(LibraryEmbedQueueState state)
 {
-    QPointer<Page3ViewModel> self(this);
+    QPointer<Page3EmbedQueue> self(this);
     EmbedDeletionWarning warning = co_await buildEmbedDeletionWarning(state);
     if (!self)
         co_return;
@@ -232,21 +282,20 @@ QCoro::Task<> Page3ViewModel::runEmbedDeletionCheck(LibraryEmbedQueueState state
         co_return;
     }
     if (warning.red.isEmpty() && warning.yellow.isEmpty())
-        startLibraryEmbedRun(*m_libraryEmbedState);
+        emit runRequested(*m_libraryEmbedState, std::nullopt);
     else
         setEmbedDeletionWarning(std::move(warning));
     emit embedDeletionChecked();
 }
 
-void Page3ViewModel::setDuplicateLocationsLookup(
-    std::function<QList<FileLocation>(const QString &name, qint64 sizeBytes)> lookup)
+void Page3EmbedQueue::setDuplicateLocationsLookup(DuplicateLookup lookup)
 {
     m_duplicateLocations = std::move(lookup);
 }
 
-QCoro::Task<EmbedDeletionWarning> Page3ViewModel::buildEmbedDeletionWarning(LibraryEmbedQueueState state)
+QCoro::Task<EmbedDeletionWarning> Page3EmbedQueue::buildEmbedDeletionWarning(LibraryEmbedQueueState state)
 {
-    QPointer<Page3ViewModel> self(this);
+    QPointer<Page3EmbedQueue> self(this);
     const QString libraryPath = state.libraryURL;
     struct Candidate {
         QString fileName, target;
@@ -324,16 +373,16 @@ QCoro::Task<EmbedDeletionWarning> Page3ViewModel::buildEmbedDeletionWarning(Libr
     co_return co_await judging;
 }
 
-void Page3ViewModel::confirmEmbedDeletionWarning()
+void Page3EmbedQueue::confirmEmbedDeletionWarning()
 {
     std::optional<EmbedDeletionWarning> answered = m_embedDeletionWarning;
     setEmbedDeletionWarning(std::nullopt);
     // Proceeding never deletes the only copy other libraries link to: the
     // red files are embedded and stay where they are.
     if (answered && canExecuteLibraryEmbed() && m_libraryEmbedState->embedMode == LibraryEmbedMode::moveAndDelete)
-        startLibraryEmbedRun(*m_libraryEmbedState, std::move(answered));
+        emit runRequested(*m_libraryEmbedState, answered);
 }
 
-void Page3ViewModel::cancelEmbedDeletionWarning() { setEmbedDeletionWarning(std::nullopt); }
+void Page3EmbedQueue::cancelEmbedDeletionWarning() { setEmbedDeletionWarning(std::nullopt); }
 
 } // namespace rc

@@ -2,15 +2,31 @@
 // service with its statuses and progress, and what follows it (the queue,
 // the selections, other stores and libraries, the re-analysis, the result
 // sheet and the integrity alert).
-#include "pages/management/Page3ViewModel.h"
+#include "pages/management/Page3EmbedRun.h"
+
+#include "pages/management/Page3Assignment.h"
+#include "pages/management/Page3DestinationFolders.h"
+#include "pages/management/Page3EmbedQueue.h"
+#include "pages/management/Page3Reanalysis.h"
+#include "pages/management/Page3Selection.h"
+#include "pages/management/Page3TransferActivity.h"
 
 #include "appservices/AppPreferences.h"
+#include "core/Clock.h"
+#include "core/JsonCoding.h"
+#include "core/PublishedField.h"
 #include "fileops/LibraryEmbedValidator.h"
 #include "fileops/LibrarySymlinkEmbedService.h"
+#include "fileops/LinkingLibraries.h"
+#include "storage/FCPLibraryStorageManager.h"
+#include "storage/Page1EventBus.h"
 #include "relink/AutoRelinkSnapshotStorageManager.h"
 #include "storage/Page3SnapshotStorageManager.h"
 
 #include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
 
 namespace rc {
 namespace {
@@ -32,31 +48,42 @@ LibrarySymlinkEmbedService::PermanentDeletion permanentDeletionFor(NASDeletePoli
 
 } // namespace
 
-void Page3ViewModel::setPermanentDeletionQuestion(std::function<bool(const QStringList &paths)> ask)
+Page3EmbedRun::Page3EmbedRun(Services services, Parts parts, QObject *parent)
+    : QObject(parent), m_services(std::move(services)), m_parts(parts)
+{
+}
+
+void Page3EmbedRun::setLibraryEmbedIntegrityAlert(std::optional<LibraryEmbedIntegrityAlertData> alert)
+{
+    publish(this, m_libraryEmbedIntegrityAlert, std::move(alert), &Page3EmbedRun::libraryEmbedIntegrityAlertChanged);
+}
+
+void Page3EmbedRun::setPermanentDeletionQuestion(std::function<bool(const QStringList &paths)> ask)
 {
     m_permanentDeletionQuestion = std::move(ask);
 }
 
-void Page3ViewModel::setSyncDeletedFiles(std::function<QCoro::Task<>(QStringList deletedFiles)> sync)
+void Page3EmbedRun::setSyncDeletedFiles(std::function<QCoro::Task<>(QStringList deletedFiles)> sync)
 {
     m_syncDeletedFiles = std::move(sync);
 }
 
-void Page3ViewModel::startLibraryEmbedRun(LibraryEmbedQueueState state, std::optional<EmbedDeletionWarning> answered)
+void Page3EmbedRun::startLibraryEmbedRun(LibraryEmbedQueueState state, std::optional<EmbedDeletionWarning> answered)
 {
     const LibraryEmbedMode mode = state.embedMode;
-    setActiveTransfer(ActiveTransfer::externalToLibrary());
-    if (m_libraryEmbedState) {
-        LibraryEmbedQueueState running = *m_libraryEmbedState;
+    m_parts.activity.setActiveTransfer(ActiveTransfer::externalToLibrary());
+    if (m_parts.embedQueue.libraryEmbedState()) {
+        LibraryEmbedQueueState running = *m_parts.embedQueue.libraryEmbedState();
         running.runState = FolderTransferState::transferring(0, QString());
-        setLibraryEmbedState(std::move(running));
+        m_parts.embedQueue.setLibraryEmbedState(std::move(running));
     }
     qint64 total = 0;
     for (const LibraryEmbedQueueItem &item : std::as_const(state.queue))
         total += std::max<qint64>(0, item.sourceFile.sizeBytes);
-    beginTransferActivity(embedQueueDestinationId(), state.libraryDisplayName, total);
+    m_parts.activity.beginTransferActivity(Page3EmbedQueue::embedQueueDestinationId(), state.libraryDisplayName,
+                                           total);
     m_embedCancelRequested->setValue(false);
-    setLibraryEmbedNotice(std::nullopt);
+    m_parts.embedQueue.setLibraryEmbedNotice(std::nullopt);
     if (m_services.pauseMetadataPreloads)
         m_services.pauseMetadataPreloads();
     CancellationToken task;
@@ -64,17 +91,17 @@ void Page3ViewModel::startLibraryEmbedRun(LibraryEmbedQueueState state, std::opt
     performLibraryEmbed(std::move(state), mode, std::move(answered), task); // detached; its token is the field's
 }
 
-void Page3ViewModel::cancelLibraryEmbed()
+void Page3EmbedRun::cancelLibraryEmbed()
 {
     m_embedCancelRequested->setValue(true);
     if (m_embedTask)
         m_embedTask->cancel();
 }
 
-QCoro::Task<> Page3ViewModel::performLibraryEmbed(LibraryEmbedQueueState state, LibraryEmbedMode mode,
+QCoro::Task<> Page3EmbedRun::performLibraryEmbed(LibraryEmbedQueueState state, LibraryEmbedMode mode,
                                                   std::optional<EmbedDeletionWarning> answered, CancellationToken task)
 {
-    QPointer<Page3ViewModel> self(this);
+    QPointer<Page3EmbedRun> self(this);
     // The warning names its files by the target path it was built from.
     QSet<QString> onlyCopies;
     QHash<QString, QString> replacements;
@@ -105,8 +132,8 @@ QCoro::Task<> Page3ViewModel::performLibraryEmbed(LibraryEmbedQueueState state, 
             updateEmbedItemStatus(fileId, status);
     };
     callbacks.onProgress = [this, self](qint64 completed, qint64 total, const QString &name) {
-        if (self && m_activeTransfer.kind == ActiveTransfer::Kind::externalToLibrary)
-            reportTransferProgress(completed, total, name);
+        if (self && m_parts.activity.activeTransfer().kind == ActiveTransfer::Kind::externalToLibrary)
+            m_parts.activity.reportTransferProgress(completed, total, name);
     };
     callbacks.confirmPermanent = [this, self](const QStringList &paths) {
         return self && m_permanentDeletionQuestion && m_permanentDeletionQuestion(paths);
@@ -123,41 +150,29 @@ QCoro::Task<> Page3ViewModel::performLibraryEmbed(LibraryEmbedQueueState state, 
     co_await finishLibraryEmbed(std::move(state), answer, *interrupted);
 }
 
-void Page3ViewModel::updateEmbedItemStatus(const QUuid &itemId, const TransferFileStatus &status)
+void Page3EmbedRun::updateEmbedItemStatus(const QUuid &itemId, const TransferFileStatus &status)
 {
-    if (!m_libraryEmbedState)
+    if (!m_parts.embedQueue.libraryEmbedState())
         return;
-    LibraryEmbedQueueState state = *m_libraryEmbedState;
+    LibraryEmbedQueueState state = *m_parts.embedQueue.libraryEmbedState();
     for (LibraryEmbedQueueItem &item : state.queue) {
         if (item.id == itemId) {
             item.status = status;
-            setLibraryEmbedState(std::move(state));
+            m_parts.embedQueue.setLibraryEmbedState(std::move(state));
             return;
         }
     }
 }
 
-void Page3ViewModel::forgetEmbeddedSelections(const QSet<QUuid> &fileIds)
-{
-    if (fileIds.isEmpty())
-        return;
-    const QSet<QUuid> selection = m_selectedFiles - fileIds;
-    refreshMultiSelectionDragState(selection, m_unreachableSymlinkIds);
-    setSelectedFiles(selection);
-    setSelectedAssignedFiles(m_selectedAssignedFiles - fileIds);
-    if (m_lastSelectedFileId && fileIds.contains(*m_lastSelectedFileId))
-        m_lastSelectedFileId.reset();
-}
-
-QCoro::Task<> Page3ViewModel::finishLibraryEmbed(LibraryEmbedQueueState state,
+QCoro::Task<> Page3EmbedRun::finishLibraryEmbed(LibraryEmbedQueueState state,
                                                  LibrarySymlinkEmbedService::RunResult answer,
                                                  QSet<QUuid> interrupted)
 {
-    QPointer<Page3ViewModel> self(this);
+    QPointer<Page3EmbedRun> self(this);
     const QSet<QUuid> succeeded = LibrarySymlinkEmbedService::succeededFileIDs(answer.results);
     QHash<QUuid, FCPMediaFile> queued;
-    if (m_libraryEmbedState)
-        for (const LibraryEmbedQueueItem &item : std::as_const(m_libraryEmbedState->queue))
+    if (m_parts.embedQueue.libraryEmbedState())
+        for (const LibraryEmbedQueueItem &item : std::as_const(m_parts.embedQueue.libraryEmbedState()->queue))
             queued.insert(item.id, item.sourceFile);
     LibraryEmbedSummary summary;
     summary.id = QUuid::createUuid();
@@ -183,31 +198,32 @@ QCoro::Task<> Page3ViewModel::finishLibraryEmbed(LibraryEmbedQueueState state,
     if (answer.wasCancelled)
         for (const LibraryEmbedQueueItem &item : std::as_const(state.queue))
             if (!reached.contains(item.sourceFile.id))
-                summary.undoneItems.append({item.sourceFile.id, item.sourceFile.name, item.sourceFile.url, std::nullopt});
+                summary.undoneItems.append(
+                    {item.sourceFile.id, item.sourceFile.name, item.sourceFile.url, std::nullopt});
     summary.deletedCount = answer.deletedPaths.size();
     summary.failedDeletionCount = answer.failedDeletionPaths.size();
     summary.keptByPolicyCount = answer.keptByPolicyPaths.size();
     summary.keptInUseCount = answer.keptInUsePaths.size();
     summary.keptChangedCount = answer.keptChangedPaths.size();
 
-    forgetEmbeddedSelections(succeeded);
+    m_parts.selection.forgetSelectedFiles(succeeded);
     // An embedded file is the library's own now: no external card moves it.
     bool externalChanged = false;
-    for (Page3ExternalDestination &destination : m_externalDestinations)
+    for (Page3ExternalDestination &destination : m_parts.folders.externalDestinationsForEdit())
         externalChanged |= destination.assignedItems.removeIf([&](const ExternalTransferItem &item) {
             return succeeded.contains(item.source.id);
         }) > 0;
     if (externalChanged)
-        emit externalDestinationsChanged();
-    if (m_libraryEmbedState) {
-        LibraryEmbedQueueState after = *m_libraryEmbedState;
+        m_parts.folders.announceExternalDestinations();
+    if (m_parts.embedQueue.libraryEmbedState()) {
+        LibraryEmbedQueueState after = *m_parts.embedQueue.libraryEmbedState();
         after.queue.removeIf([&](const LibraryEmbedQueueItem &item) { return succeeded.contains(item.id); });
         after.runState = answer.wasCancelled ? FolderTransferState::cancelled() : FolderTransferState::completed();
-        setLibraryEmbedState(std::move(after));
+        m_parts.embedQueue.setLibraryEmbedState(std::move(after));
     }
-    rebuildAssignedIds();
-    resetTransferActivity();
-    setActiveTransfer(ActiveTransfer::none());
+    m_parts.assignment.rebuildAssignedIds();
+    m_parts.activity.resetTransferActivity();
+    m_parts.activity.setActiveTransfer(ActiveTransfer::none());
 
     if (!answer.deletedPaths.isEmpty()) {
         co_await markEmbeddedSourcesBrokenInOtherLibraries(answer.deletedPaths, state.libraryURL);
@@ -220,11 +236,12 @@ QCoro::Task<> Page3ViewModel::finishLibraryEmbed(LibraryEmbedQueueState state,
     }
     m_services.page3Snapshots.removeSnapshot(state.libraryURL);
     m_services.relinkSnapshots.removeSnapshot(state.libraryURL);
-    reanalyzeTransferredLibrary(state.libraryURL, {}, {}, std::nullopt); // detached; outlives the run
+    // Detached: it outlives the run.
+    m_parts.reanalysis.reanalyzeTransferredLibrary(state.libraryURL, {}, {}, std::nullopt);
 
-    presentTransferResult(TransferResultData::fromLibraryEmbed(summary));
+    m_parts.activity.presentTransferResult(TransferResultData::fromLibraryEmbed(summary));
     m_lastEmbedSummary = summary;
-    setLibraryEmbedNotice(std::nullopt);
+    m_parts.embedQueue.setLibraryEmbedNotice(std::nullopt);
 
     QList<LibraryEmbedSummaryItem> affected;
     bool needsCheck = false;
@@ -241,6 +258,49 @@ QCoro::Task<> Page3ViewModel::finishLibraryEmbed(LibraryEmbedQueueState state,
     if (m_services.resumeMetadataPreloads)
         m_services.resumeMetadataPreloads();
     emit embedRunFinished();
+}
+
+QCoro::Task<> Page3EmbedRun::markEmbeddedSourcesBrokenInOtherLibraries(QStringList deletedSourcePaths,
+                                                                        QString embeddedLibraryPath)
+{
+    QPointer<Page3EmbedRun> self(this);
+    FCPLibraryStorageManager::Records records = co_await m_services.libraryStore.allLibraryDataLoaded();
+    if (!self)
+        co_return;
+    records.remove(embeddedLibraryPath);
+    // However a library's link spells the source (relative, through a
+    // linked folder, decomposed): the index knows only one spelling.
+    QFuture<LinkingLibraries> finding = QtConcurrent::run(
+        [records, deletedSourcePaths] { return LinkingLibraries::find(records, deletedSourcePaths); });
+    const LinkingLibraries linking = co_await finding;
+    if (!self)
+        co_return;
+    for (auto it = linking.linkIdsByLibrary.cbegin(); it != linking.linkIdsByLibrary.cend(); ++it) {
+        const QString &libraryPath = it.key();
+        // The record as it is now: one saved meanwhile keeps its changes.
+        std::optional<StoredLibraryData> record = m_services.libraryStore.libraryData(libraryPath);
+        if (!record || !record->symbolicLinkFiles)
+            continue;
+        QSet<QString> broken = record->brokenSymlinkIds.value_or(QSet<QString>());
+        qint64 newlyBroken = 0;
+        for (const FCPMediaFile &link : std::as_const(*record->symbolicLinkFiles)) {
+            const QString text = json::uuidText(link.id);
+            if (it->contains(link.id) && !broken.contains(text)) {
+                broken.insert(text);
+                ++newlyBroken;
+            }
+        }
+        if (newlyBroken == 0)
+            continue;
+        record->brokenSymlinkIds = broken;
+        if (record->validSymlinkCount)
+            record->validSymlinkCount = std::max<qint64>(0, *record->validSymlinkCount - newlyBroken);
+        m_services.libraryStore.saveLibraryData(libraryPath, *record);
+        emit m_services.eventBus.storageUpdated(
+            StorageUpdateEvent{libraryPath, *record, StorageUpdateSource::page3Self});
+        m_services.page3Snapshots.removeSnapshot(libraryPath);
+        m_services.relinkSnapshots.removeSnapshot(libraryPath);
+    }
 }
 
 } // namespace rc

@@ -1,19 +1,24 @@
-// Moves between external folders: the tab gate, the external destinations and
-// the files assigned to them, the start request with its conflict scan and
-// affected-libraries question, and the run through the transfer service up
-// to its hand-over to the relink follow-up (Page3RelinkFollowUp.cpp).
-#include "pages/management/Page3ViewModel.h"
+// A move between external folders: the start request with its conflict
+// scan and affected-libraries question, the run through the transfer
+// service, the relink follow-up and the end with its result sheet.
+#include "pages/management/Page3ExternalMoves.h"
 
+#include "pages/management/Page3Assignment.h"
+#include "pages/management/Page3ConflictSheet.h"
+#include "pages/management/Page3DestinationFolders.h"
+#include "pages/management/Page3ExternalAssignment.h"
+#include "pages/management/Page3Library.h"
+#include "pages/management/Page3TransferActivity.h"
+
+#include "core/Clock.h"
 #include "core/Localizable.h"
-#include "core/Log.h"
+#include "core/PublishedField.h"
 #include "core/PathNormalizer.h"
 #include "core/StandardizedPath.h"
-#include "fileops/DestinationRefusal.h"
 #include "fileops/ExternalToExternalTransferService.h"
 #include "fileops/FileOperationJournal.h"
 #include "fileops/SameFileIndex.h"
 #include "model/MediaKind.h"
-#include "platform/BookmarkData.h"
 #include "storage/FCPLibraryStorageManager.h"
 
 #include <QFileInfo>
@@ -32,216 +37,40 @@ MediaKind conflictKindOf(const QString &url)
     return mediaKindForExtension(QFileInfo(url).suffix().toLower()).value_or(MediaKind::video);
 }
 
-// The sources of one drop, in the drop's order: off the main thread, since
-// each asks the disk whether the link's target is there and how large it is.
-QList<std::optional<ExternalSourceFile>> sourcesOf(const QList<std::optional<FCPMediaFile>> &files)
-{
-    QList<std::optional<ExternalSourceFile>> sources;
-    sources.reserve(files.size());
-    for (const std::optional<FCPMediaFile> &file : files)
-        sources.append(file ? Page3ViewModel::makeExternalSourceFile(*file) : std::nullopt);
-    return sources;
-}
-
 } // namespace
 
-// ---- the tab gate ----
-
-std::optional<QString> Page3ViewModel::destinationTabDisabledReason() const
+Page3ExternalMoves::Page3ExternalMoves(Services services, Parts parts, QObject *parent)
+    : QObject(parent), m_services(std::move(services)), m_parts(parts)
 {
-    if (m_activeTransfer.kind != ActiveTransfer::Kind::none)
-        return localized(QStringLiteral("page3_tab_disabled_busy"));
-    if (!m_selectedLibraryURL || m_selectedLibraryURL->isEmpty())
-        return localized(QStringLiteral("page3_tab_disabled_no_library"));
-    if (m_flatFiles.isEmpty())
-        return localized(QStringLiteral("page3_tab_disabled_no_media"));
-    return std::nullopt;
 }
 
-std::optional<QUuid> Page3ViewModel::activeExternalDestinationId() const
+void Page3ExternalMoves::setExternalTransferMode(TransferMode mode)
 {
-    if (m_activeTransfer.kind == ActiveTransfer::Kind::externalToExternal)
-        return m_activeTransfer.destinationId;
-    return std::nullopt;
+    publishIfChanged(this, m_externalTransferMode, mode, &Page3ExternalMoves::externalTransferModeChanged);
 }
 
-qsizetype Page3ViewModel::externalDestinationIndex(const QUuid &id) const
+void Page3ExternalMoves::setAffectedLibrariesConfirm(std::optional<AffectedLibrariesConfirmData> data)
 {
-    for (qsizetype i = 0; i < m_externalDestinations.size(); ++i)
-        if (m_externalDestinations[i].id == id)
-            return i;
-    return -1;
-}
-
-// ---- destinations ----
-
-QCoro::Task<> Page3ViewModel::addExternalDestination(QString folderURL, std::optional<QByteArray> bookmarkData)
-{
-    QPointer<Page3ViewModel> self(this);
-    const QString path = standardizedPath(QFileInfo(folderURL).absoluteFilePath());
-    struct Checked {
-        std::optional<DestinationRefusal> refusal;
-        std::optional<QByteArray> bookmark;
-    };
-    QFuture<Checked> checking = QtConcurrent::run([path, bookmarkData] {
-        Checked checked;
-        checked.refusal = refusedDestination(path);
-        if (checked.refusal)
-            return checked;
-        checked.bookmark = bookmarkData;
-        if (!checked.bookmark) {
-            if (const auto made = platform::createBookmarkData(path))
-                checked.bookmark = *made;
-            else
-                logLine(QStringLiteral("⚠️ [Page3] 북마크 생성 실패: ") + made.error().description);
-        }
-        return checked;
-    });
-    const Checked checked = co_await checking;
-    if (!self)
-        co_return;
-    if (checked.refusal) {
-        logLine(QStringLiteral("🚫 [Page3] 목적지 거부: ") + path);
-        setTransferError(checked.refusal->message());
-        co_return;
-    }
-    for (const Page3ExternalDestination &destination : std::as_const(m_externalDestinations))
-        if (destination.url == path)
-            co_return;
-    Page3ExternalDestination destination;
-    destination.id = QUuid::createUuid();
-    destination.bookmarkData = checked.bookmark;
-    destination.name = QFileInfo(path).fileName();
-    destination.lastKnownPath = path;
-    destination.url = path;
-    destination.isAccessible = true;
-    m_externalDestinations.append(destination);
-    emit externalDestinationsChanged();
-    scheduleDestinationsSave();
-}
-
-void Page3ViewModel::removeExternalDestination(const QUuid &destinationId)
-{
-    if (m_activeTransfer.kind == ActiveTransfer::Kind::externalToExternal)
-        return;
-    if (externalDestinationIndex(destinationId) < 0)
-        return;
-    m_externalDestinations.removeIf([&](const Page3ExternalDestination &d) { return d.id == destinationId; });
-    emit externalDestinationsChanged();
-    scheduleDestinationsSave();
-    rebuildAssignedIds();
-}
-
-void Page3ViewModel::toggleExternalDestinationExpanded(const QUuid &destinationId)
-{
-    const qsizetype index = externalDestinationIndex(destinationId);
-    if (index < 0)
-        return;
-    m_externalDestinations[index].isExpanded = !m_externalDestinations[index].isExpanded;
-    emit externalDestinationsChanged();
-}
-
-// ---- assignment ----
-
-std::optional<ExternalSourceFile> Page3ViewModel::makeExternalSourceFile(const FCPMediaFile &file)
-{
-    return ExternalSourceFile::fromMediaFile(file);
-}
-
-QCoro::Task<> Page3ViewModel::assignExternalItems(QList<QUuid> fileIds, QUuid destinationId)
-{
-    if (externalDestinationIndex(destinationId) < 0)
-        co_return;
-    QPointer<Page3ViewModel> self(this);
-    QList<std::optional<FCPMediaFile>> files;
-    files.reserve(fileIds.size());
-    for (const QUuid &id : std::as_const(fileIds)) {
-        const auto found = m_fileByID.constFind(id);
-        files.append(found == m_fileByID.cend() ? std::nullopt : std::optional<FCPMediaFile>(*found));
-    }
-    QFuture<QList<std::optional<ExternalSourceFile>>> measuring = QtConcurrent::run(&sourcesOf, files);
-    const QList<std::optional<ExternalSourceFile>> sources = co_await measuring;
-    if (!self)
-        co_return;
-    // The destination may have gone or changed meanwhile: the checks below
-    // are made against it as it is now, in the drop's order.
-    const qsizetype index = externalDestinationIndex(destinationId);
-    if (index < 0) {
-        emit externalItemsAssigned(destinationId);
-        co_return;
-    }
-    Page3ExternalDestination &destination = m_externalDestinations[index];
-    QSet<QUuid> present;
-    for (const ExternalTransferItem &item : std::as_const(destination.assignedItems))
-        present.insert(item.id);
-    qint64 added = 0, skipped = 0;
-    for (qsizetype i = 0; i < fileIds.size(); ++i) {
-        if (present.contains(fileIds[i]))
-            continue;
-        if (sources[i]) {
-            destination.assignedItems.append(ExternalTransferItem::queued(*sources[i]));
-            present.insert(fileIds[i]);
-            ++added;
-        } else {
-            ++skipped;
-        }
-    }
-    if (added > 0)
-        emit externalDestinationsChanged();
-    if (skipped == 0) {
-        if (added > 0) {
-            setExternalAssignNotice(std::nullopt);
-            rebuildAssignedIds();
-        }
-    } else {
-        setExternalAssignNotice(localized(QStringLiteral("page3_external_assign_skipped")).replace(
-            QStringLiteral("%lld"), QString::number(skipped)));
-        if (added > 0)
-            rebuildAssignedIds();
-    }
-    emit externalItemsAssigned(destinationId);
-}
-
-void Page3ViewModel::removeExternalItem(const QUuid &destinationId, const QUuid &itemId)
-{
-    if (m_activeTransfer.kind == ActiveTransfer::Kind::externalToExternal)
-        return;
-    const qsizetype index = externalDestinationIndex(destinationId);
-    if (index < 0)
-        return;
-    m_externalDestinations[index].assignedItems.removeIf([&](const ExternalTransferItem &i) { return i.id == itemId; });
-    emit externalDestinationsChanged();
-    rebuildAssignedIds();
-}
-
-void Page3ViewModel::clearExternalItems(const QUuid &destinationId)
-{
-    if (m_activeTransfer.kind == ActiveTransfer::Kind::externalToExternal)
-        return;
-    const qsizetype index = externalDestinationIndex(destinationId);
-    if (index < 0)
-        return;
-    m_externalDestinations[index].assignedItems.clear();
-    emit externalDestinationsChanged();
-    rebuildAssignedIds();
+    publish(this, m_affectedLibrariesConfirm, std::move(data), &Page3ExternalMoves::affectedLibrariesConfirmChanged);
 }
 
 // ---- the start request ----
 
-void Page3ViewModel::requestExternalTransfer(const QUuid &destinationId)
+void Page3ExternalMoves::requestExternalTransfer(const QUuid &destinationId)
 {
-    const qsizetype index = externalDestinationIndex(destinationId);
-    if (index < 0 || m_externalDestinations[index].assignedItems.isEmpty())
+    const qsizetype index = m_parts.folders.externalDestinationIndex(destinationId);
+    if (index < 0 || m_parts.folders.externalDestinations()[index].assignedItems.isEmpty())
         return;
     CancellationToken task;
     replaceTask(m_externalConflictScanTask, task);
     runExternalConflictScan(destinationId, m_externalTransferMode, task); // detached; its token is the field's
 }
 
-QCoro::Task<> Page3ViewModel::runExternalConflictScan(QUuid destinationId, TransferMode mode, CancellationToken task)
+QCoro::Task<> Page3ExternalMoves::runExternalConflictScan(QUuid destinationId, TransferMode mode,
+                                                          CancellationToken task)
 {
-    QPointer<Page3ViewModel> self(this);
-    const Page3ExternalDestination &destination = m_externalDestinations[externalDestinationIndex(destinationId)];
+    QPointer<Page3ExternalMoves> self(this);
+    const Page3ExternalDestination &destination = *m_parts.folders.externalDestination(destinationId);
     const QList<ExternalTransferItem> items = destination.assignedItems;
     const QString folder = destination.url;
     QFuture<QList<ExternalConflictItem>> scanning =
@@ -259,18 +88,28 @@ QCoro::Task<> Page3ViewModel::runExternalConflictScan(QUuid destinationId, Trans
         rows.append(ConflictRow{conflict.id, conflict.source.name, conflictKindOf(conflict.source.url),
                                 conflict.source.sizeBytes, conflict.existingFileSize, conflict.existingFileDate,
                                 ConflictResolution::skip});
-    setConflictRows(std::move(rows));
-    setConflictNonConflictCount(items.size() - conflicts.size());
-    m_pendingConflictTransfer = PendingConflictTransfer{PendingConflictTransfer::Kind::externalToExternal,
-                                                        destinationId, mode, qint64(items.size())};
-    setShowConflictSheet(true);
+    m_parts.conflictSheet.setConflictRows(std::move(rows));
+    m_parts.conflictSheet.setConflictNonConflictCount(items.size() - conflicts.size());
+    m_parts.conflictSheet.setPendingConflictTransfer(Page3PendingConflictTransfer{
+        Page3PendingConflictTransfer::Kind::externalToExternal, destinationId, mode, qint64(items.size())});
+    m_parts.conflictSheet.setShowConflictSheet(true);
 }
 
-void Page3ViewModel::prepareExternalTransfer(const QUuid &destinationId, TransferMode mode,
+void Page3ExternalMoves::resumeAfterConflicts(const Page3PendingConflictTransfer &pending,
+                                              QHash<QUuid, ConflictResolution> resolutions, qint64 skipped)
+{
+    if (skipped == pending.totalFileCount) {
+        m_parts.activity.setTransferError(localized(QStringLiteral("no_files_to_transfer")));
+        return;
+    }
+    prepareExternalTransfer(pending.destinationId, pending.mode, std::move(resolutions));
+}
+
+void Page3ExternalMoves::prepareExternalTransfer(const QUuid &destinationId, TransferMode mode,
                                              QHash<QUuid, ConflictResolution> resolutions)
 {
-    const qsizetype index = externalDestinationIndex(destinationId);
-    if (index < 0 || m_externalDestinations[index].assignedItems.isEmpty())
+    const qsizetype index = m_parts.folders.externalDestinationIndex(destinationId);
+    if (index < 0 || m_parts.folders.externalDestinations()[index].assignedItems.isEmpty())
         return;
     if (mode == TransferMode::backup) {
         startExternalTransfer(destinationId, mode, std::move(resolutions));
@@ -279,23 +118,23 @@ void Page3ViewModel::prepareExternalTransfer(const QUuid &destinationId, Transfe
     prepareAffectedLibraries(destinationId, mode, std::move(resolutions)); // detached
 }
 
-QCoro::Task<> Page3ViewModel::prepareAffectedLibraries(QUuid destinationId, TransferMode mode,
+QCoro::Task<> Page3ExternalMoves::prepareAffectedLibraries(QUuid destinationId, TransferMode mode,
                                                        QHash<QUuid, ConflictResolution> resolutions)
 {
-    QPointer<Page3ViewModel> self(this);
+    QPointer<Page3ExternalMoves> self(this);
     // Every stored library: before the store has read its file its pending
     // saves alone would hide the others from the question (and the relink).
     const FCPLibraryStorageManager::Records records = co_await m_services.libraryStore.allLibraryDataLoaded();
     if (!self)
         co_return;
-    const qsizetype index = externalDestinationIndex(destinationId);
-    if (index < 0 || m_externalDestinations[index].assignedItems.isEmpty())
+    const qsizetype index = m_parts.folders.externalDestinationIndex(destinationId);
+    if (index < 0 || m_parts.folders.externalDestinations()[index].assignedItems.isEmpty())
         co_return;
-    const Page3ExternalDestination &destination = m_externalDestinations[index];
+    const Page3ExternalDestination &destination = m_parts.folders.externalDestinations()[index];
     QStringList sources;
     for (const ExternalTransferItem &item : destination.assignedItems)
         sources.append(resolveSymlinkDestinationPath(item.source.url));
-    const std::optional<QString> selected = m_selectedLibraryURL;
+    const std::optional<QString> selected = m_parts.library.selectedLibraryURL();
     // The count visits every link of every library and asks the disk about
     // the ones that may be another spelling of a source: off the main thread.
     QFuture<QList<AffectedLibrariesConfirmData::AffectedLibrary>> counting =
@@ -318,7 +157,7 @@ QCoro::Task<> Page3ViewModel::prepareAffectedLibraries(QUuid destinationId, Tran
     QList<AffectedLibrariesConfirmData::AffectedLibrary> affected = co_await counting;
     if (!self)
         co_return;
-    if (externalDestinationIndex(destinationId) < 0)
+    if (m_parts.folders.externalDestinationIndex(destinationId) < 0)
         co_return;
     // A move takes the sources out of their folder for good, and a library
     // the store does not know keeps pointing at the old place: it is always
@@ -328,7 +167,7 @@ QCoro::Task<> Page3ViewModel::prepareAffectedLibraries(QUuid destinationId, Tran
         co_return;
     }
     affected = AffectedLibrariesConfirmData::sortedByLibraryName(std::move(affected));
-    const Page3ExternalDestination &now = m_externalDestinations[externalDestinationIndex(destinationId)];
+    const Page3ExternalDestination &now = *m_parts.folders.externalDestination(destinationId);
     qint64 skipped = 0;
     for (const ExternalTransferItem &item : now.assignedItems)
         if (resolutions.value(item.id, ConflictResolution::overwrite) == ConflictResolution::skip)
@@ -338,7 +177,7 @@ QCoro::Task<> Page3ViewModel::prepareAffectedLibraries(QUuid destinationId, Tran
                                                              now.assignedItems.size() - skipped, affected});
 }
 
-void Page3ViewModel::confirmAffectedLibraries()
+void Page3ExternalMoves::confirmAffectedLibraries()
 {
     if (!m_affectedLibrariesConfirm)
         return;
@@ -347,7 +186,7 @@ void Page3ViewModel::confirmAffectedLibraries()
                           m_pendingExternalResolutions);
 }
 
-void Page3ViewModel::cancelAffectedLibraries()
+void Page3ExternalMoves::cancelAffectedLibraries()
 {
     setAffectedLibrariesConfirm(std::nullopt);
     m_pendingExternalResolutions.clear();
@@ -355,30 +194,30 @@ void Page3ViewModel::cancelAffectedLibraries()
 
 // ---- the run ----
 
-void Page3ViewModel::startExternalTransfer(const QUuid &destinationId, TransferMode mode,
+void Page3ExternalMoves::startExternalTransfer(const QUuid &destinationId, TransferMode mode,
                                            QHash<QUuid, ConflictResolution> resolutions)
 {
-    if (m_activeTransfer.kind != ActiveTransfer::Kind::none)
+    if (m_parts.activity.activeTransfer().kind != ActiveTransfer::Kind::none)
         return;
-    const qsizetype index = externalDestinationIndex(destinationId);
-    if (index < 0 || m_externalDestinations[index].assignedItems.isEmpty())
+    const qsizetype index = m_parts.folders.externalDestinationIndex(destinationId);
+    if (index < 0 || m_parts.folders.externalDestinations()[index].assignedItems.isEmpty())
         return;
-    Page3ExternalDestination &destination = m_externalDestinations[index];
+    Page3ExternalDestination &destination = m_parts.folders.externalDestinationsForEdit()[index];
     // The written path only: the service refuses any spelling of a bundle
     // before it writes (and the run's results then say so per file).
     if (isInsideLibraryBundle(destination.url)) {
-        setTransferError(localized(QStringLiteral("transfer_dest_inside_bundle_message")));
+        m_parts.activity.setTransferError(localized(QStringLiteral("transfer_dest_inside_bundle_message")));
         return;
     }
     setAffectedLibrariesConfirm(std::nullopt);
     m_pendingExternalResolutions.clear();
-    setActiveTransfer(ActiveTransfer::externalToExternal(destinationId));
+    m_parts.activity.setActiveTransfer(ActiveTransfer::externalToExternal(destinationId));
     destination.transferState = FolderTransferState::transferring(0, QString());
-    emit externalDestinationsChanged();
+    m_parts.folders.announceExternalDestinations();
     qint64 total = 0;
     for (const ExternalTransferItem &item : std::as_const(destination.assignedItems))
         total += std::max<qint64>(0, item.source.sizeBytes);
-    beginTransferActivity(destinationId, destination.name, total);
+    m_parts.activity.beginTransferActivity(destinationId, destination.name, total);
     if (m_services.pauseMetadataPreloads)
         m_services.pauseMetadataPreloads();
     m_externalTransferCancelRequested->setValue(false);
@@ -389,16 +228,16 @@ void Page3ViewModel::startExternalTransfer(const QUuid &destinationId, TransferM
                         task); // detached; its token is the field's
 }
 
-void Page3ViewModel::cancelExternalTransfer()
+void Page3ExternalMoves::cancelExternalTransfer()
 {
     m_externalTransferCancelRequested->setValue(true);
     if (m_externalTransferTask)
         m_externalTransferTask->cancel();
 }
 
-QCoro::Task<> Page3ViewModel::runExternalTransfer(ExternalRun run, CancellationToken task)
+QCoro::Task<> Page3ExternalMoves::runExternalTransfer(ExternalRun run, CancellationToken task)
 {
-    QPointer<Page3ViewModel> self(this);
+    QPointer<Page3ExternalMoves> self(this);
     const QUuid destinationId = run.destinationId;
     const std::shared_ptr<AtomicBool> cancelFlag = m_externalTransferCancelRequested;
     ExternalToExternalTransferService::ItemStatusCallback onStatus =
@@ -428,13 +267,14 @@ QCoro::Task<> Page3ViewModel::runExternalTransfer(ExternalRun run, CancellationT
     QFuture<std::shared_ptr<FileOperationJournal>> opening = QtConcurrent::run([run, records] {
         return FileOperationJournal::open(
             QStringLiteral("externalMove"),
-            ExternalToExternalTransferService::journalEntries(run.items, run.folder, run.mode, run.resolutions, records));
+            ExternalToExternalTransferService::journalEntries(run.items, run.folder, run.mode, run.resolutions,
+                                                              records));
     });
     const std::shared_ptr<FileOperationJournal> journal = co_await opening;
     if (!self)
         co_return;
     if (!journal) {
-        setTransferError(localized(QStringLiteral("file_operation_journal_failed")));
+        m_parts.activity.setTransferError(localized(QStringLiteral("file_operation_journal_failed")));
         co_await followUpExternalTransfer(std::move(run), {}, false);
         co_return;
     }
@@ -448,8 +288,135 @@ QCoro::Task<> Page3ViewModel::runExternalTransfer(ExternalRun run, CancellationT
         co_return;
     }
     if (results.refusal)
-        setTransferError(results.refusal->message());
+        m_parts.activity.setTransferError(results.refusal->message());
     co_await followUpExternalTransfer(std::move(run), results.results, results.cancelled || task.isCancelled());
+}
+
+
+// ---- while the service works (the run above) ----
+
+void Page3ExternalMoves::handleExternalTransferProgress(const QUuid &destinationId, qint64 completedBytes,
+                                                    qint64 totalBytes, const QString &currentFileName)
+{
+    if (m_parts.externalAssignment.activeExternalDestinationId() != destinationId)
+        return;
+    m_parts.activity.reportTransferProgress(completedBytes, totalBytes, currentFileName);
+}
+
+void Page3ExternalMoves::handleExternalItemStatus(const QUuid &destinationId, const QUuid &itemId,
+                                              const TransferFileStatus &status)
+{
+    if (m_parts.externalAssignment.activeExternalDestinationId() != destinationId)
+        return;
+    const qsizetype index = m_parts.folders.externalDestinationIndex(destinationId);
+    if (index < 0)
+        return;
+    for (ExternalTransferItem &item : m_parts.folders.externalDestinationsForEdit()[index].assignedItems) {
+        if (item.id == itemId) {
+            item.status = status;
+            m_parts.folders.announceExternalDestinations();
+            return;
+        }
+    }
+}
+
+// ---- after the service returned ----
+
+QCoro::Task<> Page3ExternalMoves::followUpExternalTransfer(ExternalRun run, QList<ExternalTransferResult> results,
+                                                       bool cancelled)
+{
+    QPointer<Page3ExternalMoves> self(this);
+    // A file that was already in the destination moved nowhere: nothing
+    // links to a new place of it.
+    QList<QPair<QString, QString>> mapping;
+    QStringList movedSources;
+    for (const ExternalTransferResult &result : std::as_const(results)) {
+        if (!result.success || !result.newPath || result.alreadyThere)
+            continue;
+        mapping.append({result.oldPath, *result.newPath});
+        if (run.mode == TransferMode::move)
+            movedSources.append(result.oldPath);
+    }
+    // The copies join the registered folders they landed in, and the moved
+    // sources leave theirs, whether or not a library links to them: the
+    // relinking's media index and page 2 know them at once.
+    if (m_services.syncMovedFiles && !mapping.isEmpty()) {
+        QStringList arrived;
+        for (const auto &[oldPath, newPath] : std::as_const(mapping))
+            arrived.append(newPath);
+        const QStringList changedFolders = co_await m_services.syncMovedFiles(arrived, movedSources);
+        if (!self)
+            co_return;
+        Q_UNUSED(changedFolders);
+    }
+    AutoRelinkOutcome outcome;
+    if (run.mode != TransferMode::backup && !mapping.isEmpty()) {
+        outcome = co_await m_parts.relinkFollowUp.relinkOtherLibraries(mapping, QString(), movedSources);
+        if (!self)
+            co_return;
+    }
+    finishExternalTransfer(run, results, outcome, cancelled);
+}
+
+void Page3ExternalMoves::finishExternalTransfer(const ExternalRun &run, const QList<ExternalTransferResult> &results,
+                                            const AutoRelinkOutcome &outcome, bool cancelled)
+{
+    QSet<QString> donePaths;
+    for (const ExternalTransferResult &result : results)
+        if (result.success && result.newPath)
+            donePaths.insert(result.oldPath);
+    // What the cancel left undone reads as such, not as failed: the file it
+    // interrupted and those it never reached.
+    QList<ExternalTransferItem> undone;
+    QSet<QString> undonePaths;
+    QSet<QUuid> undoneIds;
+    if (cancelled) {
+        for (const ExternalTransferItem &item : run.items)
+            if (!run.settled->contains(item.id) && !donePaths.contains(item.source.url)) {
+                undone.append(item);
+                undonePaths.insert(item.source.url);
+                undoneIds.insert(item.id);
+            }
+    }
+    QList<ExternalTransferResult> ended = results;
+    ended.removeIf([&](const ExternalTransferResult &r) { return !r.success && undonePaths.contains(r.oldPath); });
+    const qsizetype index = m_parts.folders.externalDestinationIndex(run.destinationId);
+    if (index >= 0) {
+        Page3ExternalDestination &destination = m_parts.folders.externalDestinationsForEdit()[index];
+        destination.assignedItems.removeIf(
+            [&](const ExternalTransferItem &item) { return donePaths.contains(item.source.url); });
+        for (ExternalTransferItem &item : destination.assignedItems)
+            if (undoneIds.contains(item.id))
+                item.status = TransferFileStatus::pending();
+        destination.transferState = FolderTransferState::completed();
+        m_parts.folders.announceExternalDestinations();
+        m_parts.assignment.rebuildAssignedIds();
+    }
+    m_parts.activity.setActiveTransfer(ActiveTransfer::none());
+    m_parts.activity.resetTransferActivity();
+
+    ExternalCopySummary summary;
+    summary.id = QUuid::createUuid();
+    summary.destinationName = run.destinationName;
+    summary.mode = run.mode;
+    for (const ExternalTransferResult &result : ended)
+        (result.success ? summary.successCount : summary.failedCount) += 1;
+    summary.relinkedSymlinkCount = outcome.relinkedCount;
+    summary.affectedLibraryCount = outcome.libraryUpdates.size();
+    summary.results = ended;
+    summary.undoneItems = undone;
+    summary.wasCancelled = cancelled;
+    summary.totalBytes = ExternalCopySummary::transferredBytes(run.items, ended);
+    if (index >= 0)
+        summary.destinationURL = m_parts.folders.externalDestinations()[index].url;
+    summary.relinkFailures = outcome.failures;
+    m_parts.activity.presentTransferResult(TransferResultData::fromPage3External(summary));
+    m_lastExternalSummary = summary;
+
+    m_externalTransferTask.reset();
+    if (m_services.resumeMetadataPreloads)
+        m_services.resumeMetadataPreloads();
+    emit externalTransferFinished();
 }
 
 } // namespace rc

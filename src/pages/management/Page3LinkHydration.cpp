@@ -1,13 +1,20 @@
 // The second look at the links, 150 ms after the first paint: with the
 // record's existence map, and written back when the marks changed.
-#include "pages/management/Page3ViewModel.h"
+#include "pages/management/Page3LinkHydration.h"
 
+#include "pages/management/Page3Library.h"
+#include "pages/management/Page3LinkStates.h"
+#include "pages/management/Page3Selection.h"
+
+#include "core/JsonCoding.h"
 #include "core/PathNormalizer.h"
+#include "fileops/LibrarySymlinkResolution.h"
 #include "core/StandardizedPath.h"
 #include "storage/FCPLibraryStorageManager.h"
 #include "storage/Page1EventBus.h"
 
 #include <QPointer>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
@@ -26,7 +33,13 @@ QSet<QString> uuidTexts(const QSet<QUuid> &ids)
 
 } // namespace
 
-QCoro::Task<> Page3ViewModel::hydrateLinkStates(QList<FCPMediaFile> files,
+Page3LinkHydration::Page3LinkHydration(Services services, const Page3Library &library, Page3LinkStates &links,
+                                       Page3Selection &selection, QObject *parent)
+    : QObject(parent), m_services(services), m_library(library), m_links(links), m_selection(selection)
+{
+}
+
+QCoro::Task<> Page3LinkHydration::hydrateLinkStates(QList<FCPMediaFile> files,
                                                 std::optional<QHash<QString, FileExistenceState>> existenceMap,
                                                 QSet<QString> storedBroken, QSet<QString> storedUnmounted,
                                                 QString libraryPath, qint64 signatureAtStart, CancellationToken task)
@@ -47,12 +60,12 @@ QCoro::Task<> Page3ViewModel::hydrateLinkStates(QList<FCPMediaFile> files,
         if (!id.isNull())
             knownBroken.insert(id);
     }
-    QPointer<Page3ViewModel> self(this);
+    QPointer<Page3LinkHydration> self(this);
     const QHash<QString, FileExistenceState> existence = existenceMap.value_or(QHash<QString, FileExistenceState>());
     // Named, not a temporary of the co_await expression: GCC 12 destroys
     // those twice.
     QFuture<Page3LinkHydrationResult> computing =
-        QtConcurrent::run(&m_utilityPool, &computeLinkHydration, links, knownBroken, files, existence);
+        QtConcurrent::run(&m_services.utilityPool, &computeLinkHydration, links, knownBroken, files, existence);
     const Page3LinkHydrationResult result = co_await computing;
     if (!self || task.isCancelled())
         co_return;
@@ -60,7 +73,7 @@ QCoro::Task<> Page3ViewModel::hydrateLinkStates(QList<FCPMediaFile> files,
     emit linkHydrationFinished(libraryPath);
 }
 
-Page3LinkHydrationResult Page3ViewModel::computeLinkHydration(const QList<FCPMediaFile> &links,
+Page3LinkHydrationResult Page3LinkHydration::computeLinkHydration(const QList<FCPMediaFile> &links,
                                                               const QSet<QUuid> &knownBroken,
                                                               const QList<FCPMediaFile> &files,
                                                               const QHash<QString, FileExistenceState> &existenceMap)
@@ -97,18 +110,18 @@ Page3LinkHydrationResult Page3ViewModel::computeLinkHydration(const QList<FCPMed
     return result;
 }
 
-void Page3ViewModel::applyLinkHydration(const QString &libraryPath, const Page3LinkHydrationResult &result,
+void Page3LinkHydration::applyLinkHydration(const QString &libraryPath, const Page3LinkHydrationResult &result,
                                         const QSet<QString> &storedUnmounted, const QSet<QString> &storedBroken,
                                         qint64 signatureAtStart)
 {
-    if (m_currentLibraryPath != libraryPath)
+    if (m_library.currentLibraryPath() != libraryPath)
         return;
-    setMissingFileIds(result.missing);
-    if (result.unreachable != m_unreachableSymlinkIds) {
-        refreshMultiSelectionDragState(m_selectedFiles, result.unreachable);
-        setUnreachableSymlinkIds(result.unreachable);
+    m_links.setMissingFileIds(result.missing);
+    if (result.unreachable != m_links.unreachableSymlinkIds()) {
+        m_selection.refreshMultiSelectionDragState(m_selection.selectedFiles(), result.unreachable);
+        m_links.setUnreachableSymlinkIds(result.unreachable);
     }
-    setUnmountedVolumeSymlinkIds(result.unmounted);
+    m_links.setUnmountedVolumeSymlinkIds(result.unmounted);
     const QSet<QString> unmounted = uuidTexts(result.unmounted);
     const QSet<QString> broken = uuidTexts(result.broken);
     if (unmounted == storedUnmounted && broken == storedBroken)
@@ -118,7 +131,7 @@ void Page3ViewModel::applyLinkHydration(const QString &libraryPath, const Page3L
         return;
     // The marks were computed from the lists loaded then: a record whose
     // lists changed meanwhile (a relink, a new analysis) is not theirs.
-    if (mediaSignature(*held) != signatureAtStart)
+    if (Page3Library::mediaSignature(*held) != signatureAtStart)
         return;
     StoredLibraryData record = *held;
     record.version = StoredLibraryData::kCurrentVersion;

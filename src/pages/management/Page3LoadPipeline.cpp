@@ -1,15 +1,25 @@
 // Choosing a library shows its media: from its page 3 snapshot when that was
 // made from the same lists, else by preprocessing its record off the main
 // thread; the work the first paint does not need waits 150 ms.
-#include "pages/management/Page3ViewModel.h"
+#include "pages/management/Page3LoadPipeline.h"
+
+#include "pages/management/Page3Assignment.h"
+#include "pages/management/Page3DisplayList.h"
+#include "pages/management/Page3EmbedQueue.h"
+#include "pages/management/Page3Library.h"
+#include "pages/management/Page3LinkHydration.h"
+#include "pages/management/Page3LinkStates.h"
+#include "pages/management/Page3Selection.h"
 
 #include "bootstrap/FirstPaintGates.h"
+#include "core/Clock.h"
 #include "core/Localizable.h"
 #include "core/Log.h"
 #include "fileops/SymlinkSizeLoader.h"
 #include "pages/libraries/Page3SnapshotBuilder.h"
 #include "platform/WhenFinished.h"
 #include "storage/FCPLibraryStorageManager.h"
+#include "storage/Page1EventBus.h"
 #include "storage/Page3SnapshotStorageManager.h"
 
 #include <QPointer>
@@ -52,13 +62,100 @@ QString lastComponent(const QString &path)
 
 } // namespace
 
-qint64 Page3ViewModel::mediaSignature(const StoredLibraryData &record)
+Page3LoadPipeline::Page3LoadPipeline(Services services, Parts parts, QObject *parent)
+    : QObject(parent),
+      m_services(services),
+      m_parts(parts),
+      m_fileSizeStore(m_services.sizeLoader),
+      m_storageUpdateThrottle(kStorageUpdateThrottle, [this] { deliverStorageUpdates(); }, m_services.clock)
 {
-    return Page3PreprocessSnapshot::mediaListSignature(record.originalFiles.value_or(QList<FCPMediaFile>()),
-                                                      record.symbolicLinkFiles.value_or(QList<FCPMediaFile>()));
+    connect(&m_services.eventBus, &Page1EventBus::storageUpdated, this, [this](const StorageUpdateEvent &event) {
+        if (event.source == StorageUpdateSource::page3Self)
+            return;
+        m_pendingStorageUpdates.keep(event);
+        m_storageUpdateThrottle.trigger();
+    });
 }
 
-void Page3ViewModel::loadStoredData(const StoredLibraryData &record, bool skipSnapshot)
+void Page3LoadPipeline::cancelLoad()
+{
+    cancelTask(m_loadStoredDataTask);
+}
+
+void Page3LoadPipeline::cancelDeferredWork()
+{
+    cancelTask(m_postFirstPaintHydrationTask);
+}
+
+void Page3LoadPipeline::setSelectedLibraryURL(std::optional<QString> url)
+{
+    if (!m_parts.library.setSelectedLibraryURL(url))
+        return;
+    m_parts.assignment.dropAssignmentsOfTheLibraryLeft();
+    selectLibrary(std::move(url));
+}
+
+void Page3LoadPipeline::deliverStorageUpdates()
+{
+    const QList<StorageUpdateEvent> events = m_pendingStorageUpdates.take();
+    for (const StorageUpdateEvent &event : events)
+        handleStorageUpdate(event);
+}
+
+void Page3LoadPipeline::selectLibrary(std::optional<QString> libraryURL)
+{
+    if (m_parts.library.setSelectedLibraryURL(libraryURL))
+        m_parts.assignment.dropAssignmentsOfTheLibraryLeft();
+    cancelTask(m_loadStoredDataTask);
+    cancelTask(m_postFirstPaintHydrationTask);
+    m_lastFirstPaintMs.reset();
+    // Results still on their way belong to the library left behind.
+    ++m_loadGeneration;
+    const quint64 selection = ++m_selectionGeneration;
+    if (!libraryURL) {
+        clearMediaLists();
+        m_parts.library.forgetCurrentLibraryPath();
+        m_parts.library.setStoredData(std::nullopt);
+        m_parts.library.setLoading(false);
+        return;
+    }
+    m_parts.library.setLoading(true);
+    m_firstPaintGateToken =
+        m_services.firstPaintGate.activate(page3LoadReason(*libraryURL), Page3FirstPaintGate::kLibraryLoadDuration);
+    runSelection(*libraryURL, selection); // detached; the generation drops it when outrun
+}
+
+QCoro::Task<> Page3LoadPipeline::runSelection(QString libraryURL, quint64 selection)
+{
+    QPointer<Page3LoadPipeline> self(this);
+    std::optional<StoredLibraryData> record = co_await m_services.libraryStore.libraryDataAsync(libraryURL);
+    if (!self || selection != m_selectionGeneration || m_parts.library.selectedLibraryURL() != libraryURL)
+        co_return;
+    m_parts.library.setStoredData(record);
+    m_parts.selection.setSelectedFiles({});
+    m_parts.selection.forgetLastSelectedFile();
+    if (!record) {
+        clearMediaLists();
+        m_parts.library.forgetCurrentLibraryPath();
+        m_parts.library.setLoading(false);
+        endFirstPaintGate(QStringLiteral("Page3 no stored data"));
+        emit loadApplied(libraryURL);
+        co_return;
+    }
+    loadStoredData(*record, false);
+}
+
+void Page3LoadPipeline::handleStorageUpdate(const StorageUpdateEvent &event)
+{
+    if (!m_parts.library.storedData() || event.key != m_parts.library.storedData()->info.url)
+        return;
+    if (m_lastProcessedMediaSignature && Page3Library::mediaSignature(event.data) == *m_lastProcessedMediaSignature)
+        return;
+    m_parts.library.setStoredData(event.data);
+    loadStoredData(event.data, false);
+}
+
+void Page3LoadPipeline::loadStoredData(const StoredLibraryData &record, bool skipSnapshot)
 {
     const QString libraryPath = record.info.url;
     // A load of this library that is still reading covers this call; one
@@ -67,7 +164,7 @@ void Page3ViewModel::loadStoredData(const StoredLibraryData &record, bool skipSn
     if (m_inFlightPreprocessLibraryPath == libraryPath && m_loadStoredDataTask
         && !m_loadStoredDataTask->isCancelled())
         return;
-    const qint64 signature = mediaSignature(record);
+    const qint64 signature = Page3Library::mediaSignature(record);
     m_lastProcessedMediaSignature = signature;
     cancelTask(m_postFirstPaintHydrationTask);
     m_services.sizeLoader.cancelLoading();
@@ -78,10 +175,10 @@ void Page3ViewModel::loadStoredData(const StoredLibraryData &record, bool skipSn
     runLoad(record, libraryPath, skipSnapshot, task, generation, signature); // detached; its token is the task's
 }
 
-QCoro::Task<> Page3ViewModel::runLoad(StoredLibraryData record, QString libraryPath, bool skipSnapshot,
+QCoro::Task<> Page3LoadPipeline::runLoad(StoredLibraryData record, QString libraryPath, bool skipSnapshot,
                                       CancellationToken task, quint64 generation, qint64 signature)
 {
-    QPointer<Page3ViewModel> self(this);
+    QPointer<Page3LoadPipeline> self(this);
     if (!skipSnapshot) {
         std::optional<Page3PreprocessSnapshot> snapshot = co_await m_services.page3Snapshots.loadSnapshot(libraryPath);
         if (!self)
@@ -98,7 +195,7 @@ QCoro::Task<> Page3ViewModel::runLoad(StoredLibraryData record, QString libraryP
                 if (!self)
                     co_return;
                 if (!task.isCancelled() && generation == m_loadGeneration)
-                    applySnapshot(*snapshot, links, record);
+                    applyLoad(*snapshot, links, record);
             } else {
                 preprocessStoredData(record, generation);
             }
@@ -109,7 +206,7 @@ QCoro::Task<> Page3ViewModel::runLoad(StoredLibraryData record, QString libraryP
     clearInFlightPreprocess(libraryPath);
 }
 
-void Page3ViewModel::preprocessStoredData(const StoredLibraryData &record, quint64 generation)
+void Page3LoadPipeline::preprocessStoredData(const StoredLibraryData &record, quint64 generation)
 {
     const QString unknown = localized(QStringLiteral("unknown_event"));
     QFuture<Page3LoadedLists> work = QtConcurrent::run([record, unknown] {
@@ -129,40 +226,26 @@ void Page3ViewModel::preprocessStoredData(const StoredLibraryData &record, quint
     });
 }
 
-void Page3ViewModel::applySnapshot(const Page3PreprocessSnapshot &snapshot, const Page3LinkClassification &links,
-                                   const StoredLibraryData &record)
-{
-    applyLoad(snapshot, links, record);
-}
-
-void Page3ViewModel::applyPreprocessResult(const Page3LoadedLists &loaded, const StoredLibraryData &record)
+void Page3LoadPipeline::applyPreprocessResult(const Page3LoadedLists &loaded, const StoredLibraryData &record)
 {
     applyLoad(loaded.lists, loaded.links, record);
     // The store skips it itself during a factory reset.
     m_services.page3Snapshots.saveSnapshot(record.info.url, loaded.lists);
 }
 
-void Page3ViewModel::applyLoad(const Page3PreprocessSnapshot &lists, const Page3LinkClassification &links,
+void Page3LoadPipeline::applyLoad(const Page3PreprocessSnapshot &lists, const Page3LinkClassification &links,
                                const StoredLibraryData &record)
 {
     const QString libraryPath = record.info.url;
-    m_eventPathMap = lists.eventPathMap;
-    m_fileEventNameMap = lists.fileEventNameMap;
-    m_fileVolumeNameMap = lists.fileVolumeNameMap;
-    m_symlinkDisplayPathMap = lists.symlinkDisplayPathMap;
-    m_originalLibraryNameMap = lists.originalLibraryNameMap;
-    m_fileByID = lists.fileByID;
-    m_currentLibraryPath = libraryPath;
-    assign(m_groupedFiles, lists.groupedFiles, &Page3ViewModel::groupedFilesChanged);
-    assign(m_flatFiles, lists.flatFiles, &Page3ViewModel::flatFilesChanged);
+    m_parts.library.setLists(lists, libraryPath);
     applyLinkClassification(links);
     rebuildDisplayAfterLoad();
-    assignIfChanged(m_isLoading, false, &Page3ViewModel::isLoadingChanged);
-    startPostFirstPaintHydration(m_flatFiles, record, libraryPath);
+    m_parts.library.setLoading(false);
+    startPostFirstPaintHydration(m_parts.library.flatFiles(), record, libraryPath);
     emit loadApplied(libraryPath);
 }
 
-Page3LinkClassification Page3ViewModel::classifyLinks(const QList<FCPMediaFile> &files,
+Page3LinkClassification Page3LoadPipeline::classifyLinks(const QList<FCPMediaFile> &files,
                                                       const StoredLibraryData &record)
 {
     Page3LinkClassification result;
@@ -178,35 +261,28 @@ Page3LinkClassification Page3ViewModel::classifyLinks(const QList<FCPMediaFile> 
     return result;
 }
 
-void Page3ViewModel::applyLinkClassification(const Page3LinkClassification &links)
+void Page3LoadPipeline::applyLinkClassification(const Page3LinkClassification &links)
 {
-    setMissingFileIds({});
-    refreshMultiSelectionDragState(m_selectedFiles, links.unreachable);
-    setUnreachableSymlinkIds(links.unreachable);
-    setUnmountedVolumeSymlinkIds(links.unmounted);
+    m_parts.links.setMissingFileIds({});
+    m_parts.selection.refreshMultiSelectionDragState(m_parts.selection.selectedFiles(), links.unreachable);
+    m_parts.links.setUnreachableSymlinkIds(links.unreachable);
+    m_parts.links.setUnmountedVolumeSymlinkIds(links.unmounted);
 }
 
-void Page3ViewModel::rebuildDisplayAfterLoad()
+void Page3LoadPipeline::rebuildDisplayAfterLoad()
 {
-    QSet<QUuid> kept;
-    for (const QUuid &id : std::as_const(m_selectedFiles)) {
-        if (m_fileByID.contains(id))
-            kept.insert(id);
-    }
-    refreshMultiSelectionDragState(kept, m_unreachableSymlinkIds);
-    setSelectedFiles(std::move(kept));
-    if (m_lastSelectedFileId && !m_fileByID.contains(*m_lastSelectedFileId))
-        m_lastSelectedFileId.reset();
+    m_parts.selection.keepSelectionOfLoadedFiles();
 
-    Page3DisplaySnapshot next = displaySnapshotFor(m_displaySnapshot);
+    Page3DisplaySnapshot next = m_parts.displayList.displaySnapshotFor(m_parts.displayList.displaySnapshot());
     const qint64 startMs = m_services.clock.monotonicMs();
-    publishDisplaySnapshot(std::move(next));
-    refreshVisibleFileOrder();
+    m_parts.displayList.publishDisplaySnapshot(std::move(next));
+    m_parts.displayList.refreshVisibleFileOrder();
     // The next turn of the event loop comes once the views have laid out the
     // new rows: the time until then is the first paint's.
-    const QString name = m_selectedLibraryURL ? lastComponent(*m_selectedLibraryURL) : QStringLiteral("?");
-    const qsizetype count = m_flatFiles.size();
-    QPointer<Page3ViewModel> self(this);
+    const QString name = m_parts.library.selectedLibraryURL() ? lastComponent(*m_parts.library.selectedLibraryURL())
+                                                              : QStringLiteral("?");
+    const qsizetype count = m_parts.library.flatFiles().size();
+    QPointer<Page3LoadPipeline> self(this);
     QMetaObject::invokeMethod(
         this,
         [self, name, count, startMs] {
@@ -216,7 +292,7 @@ void Page3ViewModel::rebuildDisplayAfterLoad()
         Qt::QueuedConnection);
 }
 
-void Page3ViewModel::recordFirstPaint(const QString &libraryName, qsizetype fileCount, qint64 startMs)
+void Page3LoadPipeline::recordFirstPaint(const QString &libraryName, qsizetype fileCount, qint64 startMs)
 {
     const qint64 elapsed = m_services.clock.monotonicMs() - startMs;
     m_lastFirstPaintMs = elapsed;
@@ -227,7 +303,7 @@ void Page3ViewModel::recordFirstPaint(const QString &libraryName, qsizetype file
                     .arg(libraryName)
                     .arg(fileCount));
     }
-    QPointer<Page3ViewModel> self(this);
+    QPointer<Page3LoadPipeline> self(this);
     QMetaObject::invokeMethod(
         this,
         [self] {
@@ -237,42 +313,42 @@ void Page3ViewModel::recordFirstPaint(const QString &libraryName, qsizetype file
         Qt::QueuedConnection);
 }
 
-void Page3ViewModel::startPostFirstPaintHydration(const QList<FCPMediaFile> &files, const StoredLibraryData &record,
+void Page3LoadPipeline::startPostFirstPaintHydration(const QList<FCPMediaFile> &files, const StoredLibraryData &record,
                                                   const QString &libraryPath)
 {
     CancellationToken task;
     replaceTask(m_postFirstPaintHydrationTask, task);
     runPostFirstPaintHydration(files, record.fileExistenceMap, record.brokenSymlinkIds.value_or(QSet<QString>()),
                                record.unmountedVolumeSymlinkIds.value_or(QSet<QString>()), libraryPath,
-                               mediaSignature(record), task); // detached; its token is the field's
+                               Page3Library::mediaSignature(record), task); // detached; its token is the field's
 }
 
-QCoro::Task<> Page3ViewModel::runPostFirstPaintHydration(QList<FCPMediaFile> files,
+QCoro::Task<> Page3LoadPipeline::runPostFirstPaintHydration(QList<FCPMediaFile> files,
                                                          std::optional<QHash<QString, FileExistenceState>> existence,
                                                          QSet<QString> broken, QSet<QString> unmounted,
                                                          QString libraryPath, qint64 signature, CancellationToken task)
 {
-    QPointer<Page3ViewModel> self(this);
+    QPointer<Page3LoadPipeline> self(this);
     Clock &clock = m_services.clock;
     co_await clock.sleep(kPostFirstPaintDelay, task);
     if (!self || task.isCancelled())
         co_return;
     refreshSizesAfterFirstPaint(libraryPath, files);
-    co_await hydrateLinkStates(std::move(files), std::move(existence), std::move(broken), std::move(unmounted),
-                               libraryPath, signature, task);
+    co_await m_parts.linkHydration.hydrateLinkStates(std::move(files), std::move(existence), std::move(broken),
+                                                     std::move(unmounted), libraryPath, signature, task);
 }
 
-void Page3ViewModel::refreshSizesAfterFirstPaint(const QString &libraryPath, const QList<FCPMediaFile> &files)
+void Page3LoadPipeline::refreshSizesAfterFirstPaint(const QString &libraryPath, const QList<FCPMediaFile> &files)
 {
-    if (m_currentLibraryPath != libraryPath)
+    if (m_parts.library.currentLibraryPath() != libraryPath)
         return;
-    refreshLibraryEmbedState();
+    m_parts.embedQueue.refreshLibraryEmbedState();
     m_fileSizeStore.updateFiles(files);
 }
 
-void Page3ViewModel::clearInFlightPreprocess(const QString &libraryPath)
+void Page3LoadPipeline::clearInFlightPreprocess(const QString &libraryPath)
 {
-    QPointer<Page3ViewModel> self(this);
+    QPointer<Page3LoadPipeline> self(this);
     QMetaObject::invokeMethod(
         this,
         [self, libraryPath] {
@@ -282,7 +358,7 @@ void Page3ViewModel::clearInFlightPreprocess(const QString &libraryPath)
         Qt::QueuedConnection);
 }
 
-void Page3ViewModel::endFirstPaintGate(const QString &reason)
+void Page3LoadPipeline::endFirstPaintGate(const QString &reason)
 {
     FirstPaintGate &gate = m_services.firstPaintGate;
     if (!m_firstPaintGateToken || *m_firstPaintGateToken == gate.token())
@@ -290,60 +366,14 @@ void Page3ViewModel::endFirstPaintGate(const QString &reason)
     m_firstPaintGateToken.reset();
 }
 
-void Page3ViewModel::clearMediaLists()
+void Page3LoadPipeline::clearMediaLists()
 {
-    m_eventPathMap.clear();
-    m_fileEventNameMap.clear();
-    m_fileVolumeNameMap.clear();
-    m_symlinkDisplayPathMap.clear();
-    m_originalLibraryNameMap.clear();
-    m_fileByID.clear();
-    if (!m_flatFiles.isEmpty())
-        assign(m_flatFiles, QList<FCPMediaFile>(), &Page3ViewModel::flatFilesChanged);
-    if (!m_groupedFiles.isEmpty())
-        assign(m_groupedFiles, QList<EventGroup>(), &Page3ViewModel::groupedFilesChanged);
-    Page3DisplaySnapshot empty = Page3DisplaySnapshot::empty();
-    empty.mediaTypeFilter = m_displaySnapshot.mediaTypeFilter;
-    empty.symlinkFilter = m_displaySnapshot.symlinkFilter;
-    empty.showEventGrouping = m_displaySnapshot.showEventGrouping;
-    empty.showVolumeGrouping = m_displaySnapshot.showVolumeGrouping;
-    empty.collapsedEvents = m_displaySnapshot.collapsedEvents;
-    empty.collapsedVolumes = m_displaySnapshot.collapsedVolumes;
-    publishDisplaySnapshot(std::move(empty));
-    refreshVisibleFileOrder();
-    setSelectedFiles({});
-    m_lastSelectedFileId.reset();
-    setUnreachableSymlinkIds({});
-    setUnmountedVolumeSymlinkIds({});
-    setMissingFileIds({});
-    m_multiSelectionDragString.clear();
-    m_multiSelectionReachableCount = 1;
-}
-
-void Page3ViewModel::refreshMultiSelectionDragState(const QSet<QUuid> &selection, const QSet<QUuid> &unreachable)
-{
-    if (selection.size() < 2) {
-        m_multiSelectionReachableCount = 1;
-        m_multiSelectionDragString.clear();
-        return;
-    }
-    QStringList texts;
-    for (const QUuid &id : selection) {
-        if (!unreachable.contains(id))
-            texts.append(id.toString(QUuid::WithoutBraces).toUpper());
-    }
-    m_multiSelectionReachableCount = texts.isEmpty() ? 1 : texts.size();
-    m_multiSelectionDragString = texts.join(u',');
-}
-
-void Page3ViewModel::cancelBackgroundTasks()
-{
-    cancelTask(m_loadStoredDataTask);
-    cancelTask(m_conflictScanTask);
-    cancelTask(m_reanalyzeTask);
-    // A waiting save is written now rather than dropped: the folder added
-    // just before leaving the page would otherwise be lost at the next start.
-    flushDestinationsSave();
+    m_parts.library.clearLists();
+    m_parts.displayList.clearRows();
+    m_parts.selection.clearFileSelection();
+    m_parts.links.setUnreachableSymlinkIds({});
+    m_parts.links.setUnmountedVolumeSymlinkIds({});
+    m_parts.links.setMissingFileIds({});
 }
 
 } // namespace rc

@@ -1,8 +1,7 @@
-// After an external move: the run's progress and item statuses, the
-// re-pointing of every stored library's links to the moved files, the
-// follow-up of each changed library (media folders, cross-library index,
-// snapshots) and the completion with its result sheet.
-#include "pages/management/Page3ViewModel.h"
+// After files moved: the re-pointing of every stored library's links to
+// their new places and the follow-up of each changed library (media folders,
+// cross-library index, snapshots), which waits while the stores are not ready.
+#include "pages/management/Page3RelinkFollowUp.h"
 
 #include "bootstrap/StartupBootstrapManager.h"
 #include "core/Log.h"
@@ -32,76 +31,16 @@ constexpr std::chrono::milliseconds kFollowUpRetryInterval{2000};
 
 } // namespace
 
-// ---- while the service works ----
-
-void Page3ViewModel::handleExternalTransferProgress(const QUuid &destinationId, qint64 completedBytes,
-                                                    qint64 totalBytes, const QString &currentFileName)
+Page3RelinkFollowUp::Page3RelinkFollowUp(Services services, QObject *parent)
+    : QObject(parent), m_services(std::move(services))
 {
-    if (activeExternalDestinationId() != destinationId)
-        return;
-    reportTransferProgress(completedBytes, totalBytes, currentFileName);
 }
 
-void Page3ViewModel::handleExternalItemStatus(const QUuid &destinationId, const QUuid &itemId,
-                                              const TransferFileStatus &status)
-{
-    if (activeExternalDestinationId() != destinationId)
-        return;
-    const qsizetype index = externalDestinationIndex(destinationId);
-    if (index < 0)
-        return;
-    for (ExternalTransferItem &item : m_externalDestinations[index].assignedItems) {
-        if (item.id == itemId) {
-            item.status = status;
-            emit externalDestinationsChanged();
-            return;
-        }
-    }
-}
-
-// ---- after the service returned ----
-
-QCoro::Task<> Page3ViewModel::followUpExternalTransfer(ExternalRun run, QList<ExternalTransferResult> results,
-                                                       bool cancelled)
-{
-    QPointer<Page3ViewModel> self(this);
-    // A file that was already in the destination moved nowhere: nothing
-    // links to a new place of it.
-    QList<QPair<QString, QString>> mapping;
-    QStringList movedSources;
-    for (const ExternalTransferResult &result : std::as_const(results)) {
-        if (!result.success || !result.newPath || result.alreadyThere)
-            continue;
-        mapping.append({result.oldPath, *result.newPath});
-        if (run.mode == TransferMode::move)
-            movedSources.append(result.oldPath);
-    }
-    // The copies join the registered folders they landed in, and the moved
-    // sources leave theirs, whether or not a library links to them: the
-    // relinking's media index and page 2 know them at once.
-    if (m_services.syncMovedFiles && !mapping.isEmpty()) {
-        QStringList arrived;
-        for (const auto &[oldPath, newPath] : std::as_const(mapping))
-            arrived.append(newPath);
-        const QStringList changedFolders = co_await m_services.syncMovedFiles(arrived, movedSources);
-        if (!self)
-            co_return;
-        Q_UNUSED(changedFolders);
-    }
-    AutoRelinkOutcome outcome;
-    if (run.mode != TransferMode::backup && !mapping.isEmpty()) {
-        outcome = co_await relinkOtherLibraries(mapping, QString(), movedSources);
-        if (!self)
-            co_return;
-    }
-    finishExternalTransfer(run, results, outcome, cancelled);
-}
-
-QCoro::Task<Page3ViewModel::AutoRelinkOutcome>
-Page3ViewModel::relinkOtherLibraries(QList<QPair<QString, QString>> mapping, QString excludedLibraryPath,
+QCoro::Task<Page3RelinkFollowUp::AutoRelinkOutcome>
+Page3RelinkFollowUp::relinkOtherLibraries(QList<QPair<QString, QString>> mapping, QString excludedLibraryPath,
                                      QStringList movedSources, QString logTag)
 {
-    QPointer<Page3ViewModel> self(this);
+    QPointer<Page3RelinkFollowUp> self(this);
     AutoRelinkOutcome outcome =
         co_await autoRelink(std::move(mapping), std::move(excludedLibraryPath), std::move(logTag));
     if (!self)
@@ -114,10 +53,10 @@ Page3ViewModel::relinkOtherLibraries(QList<QPair<QString, QString>> mapping, QSt
     co_return outcome;
 }
 
-QCoro::Task<Page3ViewModel::AutoRelinkOutcome> Page3ViewModel::autoRelink(QList<QPair<QString, QString>> mapping,
-                                                                          QString excludedLibraryPath, QString logTag)
+QCoro::Task<Page3RelinkFollowUp::AutoRelinkOutcome>
+Page3RelinkFollowUp::autoRelink(QList<QPair<QString, QString>> mapping, QString excludedLibraryPath, QString logTag)
 {
-    QPointer<Page3ViewModel> self(this);
+    QPointer<Page3RelinkFollowUp> self(this);
     // Keys as the links are compared: standardized, no link resolved, the
     // letter case kept; a later move of the same old path wins.
     QHash<QString, qsizetype> position;
@@ -136,7 +75,8 @@ QCoro::Task<Page3ViewModel::AutoRelinkOutcome> Page3ViewModel::autoRelink(QList<
     // one too, since its links reach the moved files as well.
     const QString tag = logTag.isEmpty() ? kRelinkTag : logTag;
     const FileTransferService::OtherLibrarySymlinkUpdateResult swapped =
-        co_await transferService().updateOtherLibrarySymlinks(moves, excludedLibraryPath, CancellationToken::none(), tag);
+        co_await m_services.transferService.updateOtherLibrarySymlinks(moves, excludedLibraryPath,
+                                                                       CancellationToken::none(), tag);
     AutoRelinkOutcome outcome;
     if (!self)
         co_return outcome;
@@ -201,7 +141,8 @@ QCoro::Task<Page3ViewModel::AutoRelinkOutcome> Page3ViewModel::autoRelink(QList<
                 record.validSymlinkCount = std::max<qint64>(0, *record.validSymlinkCount - newlyBroken);
         }
         m_services.libraryStore.saveLibraryData(libraryPath, record);
-        emit m_services.eventBus.storageUpdated(StorageUpdateEvent{libraryPath, record, StorageUpdateSource::page1Auto});
+        emit m_services.eventBus.storageUpdated(
+            StorageUpdateEvent{libraryPath, record, StorageUpdateSource::page1Auto});
         if (!self)
             co_return outcome;
         if (turned == 0)
@@ -212,7 +153,7 @@ QCoro::Task<Page3ViewModel::AutoRelinkOutcome> Page3ViewModel::autoRelink(QList<
     co_return outcome;
 }
 
-bool Page3ViewModel::isLibraryFollowUpReady() const
+bool Page3RelinkFollowUp::isLibraryFollowUpReady() const
 {
     if (m_followUpReady)
         return m_followUpReady();
@@ -221,12 +162,13 @@ bool Page3ViewModel::isLibraryFollowUpReady() const
            m_services.crossAnalysis.isIndexReady() && FolderAnalysisStorageManager::shared().isLoaded();
 }
 
-void Page3ViewModel::setLibraryFollowUpReadiness(std::function<bool()> isReady)
+void Page3RelinkFollowUp::setLibraryFollowUpReadiness(std::function<bool()> isReady)
 {
     m_followUpReady = std::move(isReady);
 }
 
-QCoro::Task<> Page3ViewModel::propagateLibraryUpdate(AutoRelinkOutcome::LibraryUpdate update, QStringList movedSources)
+QCoro::Task<> Page3RelinkFollowUp::propagateLibraryUpdate(AutoRelinkOutcome::LibraryUpdate update,
+                                                          QStringList movedSources)
 {
     // The snapshots name the old places whatever else waits.
     m_services.page3Snapshots.removeSnapshot(update.libraryURL);
@@ -241,9 +183,10 @@ QCoro::Task<> Page3ViewModel::propagateLibraryUpdate(AutoRelinkOutcome::LibraryU
     co_await runLibraryFollowUp(std::move(update), std::move(movedSources));
 }
 
-QCoro::Task<> Page3ViewModel::runLibraryFollowUp(AutoRelinkOutcome::LibraryUpdate update, QStringList movedSources)
+QCoro::Task<> Page3RelinkFollowUp::runLibraryFollowUp(AutoRelinkOutcome::LibraryUpdate update,
+                                                      QStringList movedSources)
 {
-    QPointer<Page3ViewModel> self(this);
+    QPointer<Page3RelinkFollowUp> self(this);
     QStringList changedFolders;
     if (m_services.syncAddedFiles) {
         changedFolders = co_await m_services.syncAddedFiles(update.libraryURL, update.newData, update.oldData,
@@ -261,7 +204,7 @@ QCoro::Task<> Page3ViewModel::runLibraryFollowUp(AutoRelinkOutcome::LibraryUpdat
     m_services.relinkSnapshots.removeSnapshot(update.libraryURL);
 }
 
-void Page3ViewModel::scheduleFollowUpRetry()
+void Page3RelinkFollowUp::scheduleFollowUpRetry()
 {
     if (m_followUpReady || m_followUpRetryScheduled)
         return;
@@ -274,9 +217,9 @@ void Page3ViewModel::scheduleFollowUpRetry()
     });
 }
 
-QCoro::Task<> Page3ViewModel::retryDeferredFollowUps()
+QCoro::Task<> Page3RelinkFollowUp::retryDeferredFollowUps()
 {
-    QPointer<Page3ViewModel> self(this);
+    QPointer<Page3RelinkFollowUp> self(this);
     if (m_retryingFollowUps)
         co_return;
     m_retryingFollowUps = true;
@@ -290,67 +233,6 @@ QCoro::Task<> Page3ViewModel::retryDeferredFollowUps()
     if (!m_deferredFollowUps.isEmpty())
         scheduleFollowUpRetry();
     emit deferredFollowUpsRetried();
-}
-
-void Page3ViewModel::finishExternalTransfer(const ExternalRun &run, const QList<ExternalTransferResult> &results,
-                                            const AutoRelinkOutcome &outcome, bool cancelled)
-{
-    QSet<QString> donePaths;
-    for (const ExternalTransferResult &result : results)
-        if (result.success && result.newPath)
-            donePaths.insert(result.oldPath);
-    // What the cancel left undone reads as such, not as failed: the file it
-    // interrupted and those it never reached.
-    QList<ExternalTransferItem> undone;
-    QSet<QString> undonePaths;
-    QSet<QUuid> undoneIds;
-    if (cancelled) {
-        for (const ExternalTransferItem &item : run.items)
-            if (!run.settled->contains(item.id) && !donePaths.contains(item.source.url)) {
-                undone.append(item);
-                undonePaths.insert(item.source.url);
-                undoneIds.insert(item.id);
-            }
-    }
-    QList<ExternalTransferResult> ended = results;
-    ended.removeIf([&](const ExternalTransferResult &r) { return !r.success && undonePaths.contains(r.oldPath); });
-    const qsizetype index = externalDestinationIndex(run.destinationId);
-    if (index >= 0) {
-        Page3ExternalDestination &destination = m_externalDestinations[index];
-        destination.assignedItems.removeIf(
-            [&](const ExternalTransferItem &item) { return donePaths.contains(item.source.url); });
-        for (ExternalTransferItem &item : destination.assignedItems)
-            if (undoneIds.contains(item.id))
-                item.status = TransferFileStatus::pending();
-        destination.transferState = FolderTransferState::completed();
-        emit externalDestinationsChanged();
-        rebuildAssignedIds();
-    }
-    setActiveTransfer(ActiveTransfer::none());
-    resetTransferActivity();
-
-    ExternalCopySummary summary;
-    summary.id = QUuid::createUuid();
-    summary.destinationName = run.destinationName;
-    summary.mode = run.mode;
-    for (const ExternalTransferResult &result : ended)
-        (result.success ? summary.successCount : summary.failedCount) += 1;
-    summary.relinkedSymlinkCount = outcome.relinkedCount;
-    summary.affectedLibraryCount = outcome.libraryUpdates.size();
-    summary.results = ended;
-    summary.undoneItems = undone;
-    summary.wasCancelled = cancelled;
-    summary.totalBytes = ExternalCopySummary::transferredBytes(run.items, ended);
-    if (index >= 0)
-        summary.destinationURL = m_externalDestinations[index].url;
-    summary.relinkFailures = outcome.failures;
-    presentTransferResult(TransferResultData::fromPage3External(summary));
-    m_lastExternalSummary = summary;
-
-    m_externalTransferTask.reset();
-    if (m_services.resumeMetadataPreloads)
-        m_services.resumeMetadataPreloads();
-    emit externalTransferFinished();
 }
 
 } // namespace rc

@@ -1,72 +1,102 @@
-// Choosing a library, selecting files in the media and assigned lists, the
-// keyboard, and the drag payloads.
-#include "pages/management/Page3ViewModel.h"
+// Selecting files in the media and assigned lists, and the drag payloads.
+#include "pages/management/Page3Selection.h"
 
-#include "appservices/AppPreferences.h"
-#include "bootstrap/FirstPaintGates.h"
-#include "storage/FCPLibraryStorageManager.h"
-
-#include <QPointer>
+#include "core/JsonCoding.h"
+#include "core/PublishedField.h"
+#include "pages/management/Page3DestinationFolders.h"
+#include "pages/management/Page3DisplayList.h"
+#include "pages/management/Page3EmbedQueue.h"
+#include "pages/management/Page3Keyboard.h"
+#include "pages/management/Page3Library.h"
+#include "pages/management/Page3LinkStates.h"
 
 namespace rc {
 
-void Page3ViewModel::selectLibrary(std::optional<QString> libraryURL)
+Page3Selection::Page3Selection(Services services, const Page3Library &library, const Page3LinkStates &links,
+                               const Page3DisplayList &displayList, Page3Keyboard &keyboard,
+                               const Page3DestinationFolders &folders, const Page3EmbedQueue &embedQueue,
+                               QObject *parent)
+    : QObject(parent),
+      m_services(std::move(services)),
+      m_library(library),
+      m_links(links),
+      m_displayList(displayList),
+      m_keyboard(keyboard),
+      m_folders(folders),
+      m_embedQueue(embedQueue)
 {
-    if (m_selectedLibraryURL != libraryURL) {
-        m_selectedLibraryURL = libraryURL;
-        emit selectedLibraryURLChanged();
-        dropAssignmentsOfTheLibraryLeft();
-    }
-    cancelTask(m_loadStoredDataTask);
-    cancelTask(m_postFirstPaintHydrationTask);
-    m_lastFirstPaintMs.reset();
-    // Results still on their way belong to the library left behind.
-    ++m_loadGeneration;
-    const quint64 selection = ++m_selectionGeneration;
-    if (!libraryURL) {
-        clearMediaLists();
-        m_currentLibraryPath.reset();
-        assign(m_storedData, std::optional<StoredLibraryData>(), &Page3ViewModel::storedDataChanged);
-        assignIfChanged(m_isLoading, false, &Page3ViewModel::isLoadingChanged);
-        return;
-    }
-    assignIfChanged(m_isLoading, true, &Page3ViewModel::isLoadingChanged);
-    m_firstPaintGateToken =
-        m_services.firstPaintGate.activate(page3LoadReason(*libraryURL), Page3FirstPaintGate::kLibraryLoadDuration);
-    runSelection(*libraryURL, selection); // detached; the generation drops it when outrun
+    // The navigators die with the keyboard, after this: no call comes late.
+    m_keyboard.mediaNavigator().onImmediateSelect = [this](const QUuid &id) {
+        m_lastSelectedFileId = id;
+        setSelectedFiles({id});
+        refreshMultiSelectionDragState(m_selectedFiles, m_links.unreachableSymlinkIds());
+    };
+    m_keyboard.assignedNavigator().onImmediateSelect = [this](const QUuid &id) {
+        m_lastSelectedAssignedId = id;
+        setSelectedAssignedFiles({id});
+    };
 }
 
-QCoro::Task<> Page3ViewModel::runSelection(QString libraryURL, quint64 selection)
+void Page3Selection::setSelectedFiles(QSet<QUuid> ids)
 {
-    QPointer<Page3ViewModel> self(this);
-    std::optional<StoredLibraryData> record = co_await m_services.libraryStore.libraryDataAsync(libraryURL);
-    if (!self || selection != m_selectionGeneration || m_selectedLibraryURL != libraryURL)
-        co_return;
-    assign(m_storedData, record, &Page3ViewModel::storedDataChanged);
+    publishIfChanged(this, m_selectedFiles, std::move(ids), &Page3Selection::selectedFilesChanged);
+}
+
+void Page3Selection::setSelectedAssignedFiles(QSet<QUuid> ids)
+{
+    publishIfChanged(this, m_selectedAssignedFiles, std::move(ids), &Page3Selection::selectedAssignedFilesChanged);
+}
+
+void Page3Selection::clearFileSelection()
+{
     setSelectedFiles({});
     m_lastSelectedFileId.reset();
-    if (!record) {
-        clearMediaLists();
-        m_currentLibraryPath.reset();
-        assignIfChanged(m_isLoading, false, &Page3ViewModel::isLoadingChanged);
-        endFirstPaintGate(QStringLiteral("Page3 no stored data"));
-        emit loadApplied(libraryURL);
-        co_return;
-    }
-    loadStoredData(*record, false);
+    m_multiSelectionDragString.clear();
+    m_multiSelectionReachableCount = 1;
 }
 
-void Page3ViewModel::handleStorageUpdate(const StorageUpdateEvent &event)
+void Page3Selection::keepSelectionOfLoadedFiles()
 {
-    if (!m_storedData || event.key != m_storedData->info.url)
-        return;
-    if (m_lastProcessedMediaSignature && mediaSignature(event.data) == *m_lastProcessedMediaSignature)
-        return;
-    assign(m_storedData, std::optional<StoredLibraryData>(event.data), &Page3ViewModel::storedDataChanged);
-    loadStoredData(event.data, false);
+    QSet<QUuid> kept;
+    for (const QUuid &id : std::as_const(m_selectedFiles)) {
+        if (m_library.fileByID().contains(id))
+            kept.insert(id);
+    }
+    refreshMultiSelectionDragState(kept, m_links.unreachableSymlinkIds());
+    setSelectedFiles(std::move(kept));
+    if (m_lastSelectedFileId && !m_library.fileByID().contains(*m_lastSelectedFileId))
+        m_lastSelectedFileId.reset();
 }
 
-void Page3ViewModel::handleMediaFileClick(const FCPMediaFile &file, Qt::KeyboardModifiers modifiers)
+void Page3Selection::forgetSelectedFiles(const QSet<QUuid> &fileIds)
+{
+    if (fileIds.isEmpty())
+        return;
+    const QSet<QUuid> selection = m_selectedFiles - fileIds;
+    refreshMultiSelectionDragState(selection, m_links.unreachableSymlinkIds());
+    setSelectedFiles(selection);
+    setSelectedAssignedFiles(m_selectedAssignedFiles - fileIds);
+    if (m_lastSelectedFileId && fileIds.contains(*m_lastSelectedFileId))
+        m_lastSelectedFileId.reset();
+}
+
+void Page3Selection::refreshMultiSelectionDragState(const QSet<QUuid> &selection, const QSet<QUuid> &unreachable)
+{
+    if (selection.size() < 2) {
+        m_multiSelectionReachableCount = 1;
+        m_multiSelectionDragString.clear();
+        return;
+    }
+    QStringList texts;
+    for (const QUuid &id : selection) {
+        if (!unreachable.contains(id))
+            texts.append(id.toString(QUuid::WithoutBraces).toUpper());
+    }
+    m_multiSelectionReachableCount = texts.isEmpty() ? 1 : texts.size();
+    m_multiSelectionDragString = texts.join(u',');
+}
+
+void Page3Selection::handleMediaFileClick(const FCPMediaFile &file, Qt::KeyboardModifiers modifiers)
 {
     setSelectedAssignedFiles({});
     QSet<QUuid> selection = m_selectedFiles;
@@ -75,48 +105,49 @@ void Page3ViewModel::handleMediaFileClick(const FCPMediaFile &file, Qt::Keyboard
             selection.insert(file.id);
         m_lastSelectedFileId = file.id;
     } else if ((modifiers & Qt::ShiftModifier) && m_lastSelectedFileId
-               && visibleFileIndex().contains(*m_lastSelectedFileId) && visibleFileIndex().contains(file.id)) {
-        qsizetype from = visibleFileIndex().value(*m_lastSelectedFileId);
-        qsizetype to = visibleFileIndex().value(file.id);
+               && m_displayList.visibleFileIndex().contains(*m_lastSelectedFileId)
+               && m_displayList.visibleFileIndex().contains(file.id)) {
+        qsizetype from = m_displayList.visibleFileIndex().value(*m_lastSelectedFileId);
+        qsizetype to = m_displayList.visibleFileIndex().value(file.id);
         if (from > to)
             std::swap(from, to);
         for (qsizetype i = from; i <= to; ++i)
-            selection.insert(m_visibleFileOrder.at(i));
+            selection.insert(m_displayList.visibleFileOrder().at(i));
     } else {
         selection = {file.id};
         m_lastSelectedFileId = file.id;
     }
-    refreshMultiSelectionDragState(selection, m_unreachableSymlinkIds);
+    refreshMultiSelectionDragState(selection, m_links.unreachableSymlinkIds());
     setSelectedFiles(std::move(selection));
-    setActiveKeyboardSection(FocusSection::media);
-    m_mediaNavigator.select(file.id);
+    m_keyboard.setActiveKeyboardSection(Page3FocusSection::media);
+    m_keyboard.mediaNavigator().select(file.id);
 }
 
-QList<QUuid> Page3ViewModel::assignedListOf(const QUuid &destinationId) const
+QList<QUuid> Page3Selection::assignedListOf(const QUuid &destinationId) const
 {
     QList<QUuid> ids;
-    if (destinationId == embedQueueDestinationId()) {
-        if (m_libraryEmbedState) {
-            for (const LibraryEmbedQueueItem &item : m_libraryEmbedState->queue)
+    if (destinationId == Page3EmbedQueue::embedQueueDestinationId()) {
+        if (m_embedQueue.libraryEmbedState()) {
+            for (const LibraryEmbedQueueItem &item : m_embedQueue.libraryEmbedState()->queue)
                 ids.append(item.id);
         }
         return ids;
     }
-    const qsizetype index = destinationIndex(destinationId);
+    const qsizetype index = m_folders.destinationIndex(destinationId);
     if (index >= 0) {
-        for (const TransferFileItem &item : m_destinations[index].assignedFiles)
+        for (const TransferFileItem &item : m_folders.destinations()[index].assignedFiles)
             ids.append(item.id);
     }
     return ids;
 }
 
-void Page3ViewModel::handleAssignedFileClick(const QUuid &itemId, const QUuid &destinationId,
+void Page3Selection::handleAssignedFileClick(const QUuid &itemId, const QUuid &destinationId,
                                              Qt::KeyboardModifiers modifiers)
 {
     setSelectedFiles({});
     m_lastSelectedFileId.reset();
-    refreshMultiSelectionDragState({}, m_unreachableSymlinkIds);
-    setActiveKeyboardSection(FocusSection::assigned);
+    refreshMultiSelectionDragState({}, m_links.unreachableSymlinkIds());
+    m_keyboard.setActiveKeyboardSection(Page3FocusSection::assigned);
     QSet<QUuid> selection = m_selectedAssignedFiles;
     if (modifiers & Qt::ControlModifier) {
         if (!selection.remove(itemId))
@@ -137,51 +168,51 @@ void Page3ViewModel::handleAssignedFileClick(const QUuid &itemId, const QUuid &d
     }
     m_lastSelectedAssignedId = itemId;
     setSelectedAssignedFiles({itemId});
-    m_assignedNavigator.select(itemId);
+    m_keyboard.assignedNavigator().select(itemId);
 }
 
-void Page3ViewModel::selectAllVisibleFiles()
+void Page3Selection::selectAllVisibleFiles()
 {
     QSet<QUuid> selection;
-    selection.reserve(m_visibleFileOrder.size());
-    for (const QUuid &id : std::as_const(m_visibleFileOrder)) {
-        if (!m_unreachableSymlinkIds.contains(id))
+    selection.reserve(m_displayList.visibleFileOrder().size());
+    for (const QUuid &id : std::as_const(m_displayList.visibleFileOrder())) {
+        if (!m_links.unreachableSymlinkIds().contains(id))
             selection.insert(id);
     }
-    refreshMultiSelectionDragState(selection, m_unreachableSymlinkIds);
+    refreshMultiSelectionDragState(selection, m_links.unreachableSymlinkIds());
     setSelectedFiles(std::move(selection));
 }
 
-void Page3ViewModel::selectMediaFile(const FCPMediaFile &file)
+void Page3Selection::selectMediaFile(const FCPMediaFile &file)
 {
-    const auto found = std::find_if(m_flatFiles.cbegin(), m_flatFiles.cend(),
+    const auto found = std::find_if(m_library.flatFiles().cbegin(), m_library.flatFiles().cend(),
                                     [&](const FCPMediaFile &candidate) { return candidate.url == file.url; });
-    if (found == m_flatFiles.cend())
+    if (found == m_library.flatFiles().cend())
         return;
     m_lastSelectedFileId = found->id;
-    refreshMultiSelectionDragState({found->id}, m_unreachableSymlinkIds);
+    refreshMultiSelectionDragState({found->id}, m_links.unreachableSymlinkIds());
     setSelectedFiles({found->id});
-    m_mediaNavigator.select(found->id);
-    setActiveKeyboardSection(FocusSection::media);
+    m_keyboard.mediaNavigator().select(found->id);
+    m_keyboard.setActiveKeyboardSection(Page3FocusSection::media);
 }
 
-std::optional<FCPMediaFile> Page3ViewModel::previewFile() const
+std::optional<FCPMediaFile> Page3Selection::previewFile() const
 {
     if (m_selectedFiles.size() == 1) {
-        const auto it = m_fileByID.constFind(*m_selectedFiles.cbegin());
-        if (it != m_fileByID.constEnd())
+        const auto it = m_library.fileByID().constFind(*m_selectedFiles.cbegin());
+        if (it != m_library.fileByID().constEnd())
             return *it;
     }
     if (m_selectedAssignedFiles.size() == 1) {
         const QUuid id = *m_selectedAssignedFiles.cbegin();
-        for (const TransferDestination &destination : m_destinations) {
+        for (const TransferDestination &destination : m_folders.destinations()) {
             for (const TransferFileItem &item : destination.assignedFiles) {
                 if (item.id == id)
                     return item.sourceFile;
             }
         }
-        if (m_libraryEmbedState) {
-            for (const LibraryEmbedQueueItem &item : m_libraryEmbedState->queue) {
+        if (m_embedQueue.libraryEmbedState()) {
+            for (const LibraryEmbedQueueItem &item : m_embedQueue.libraryEmbedState()->queue) {
                 if (item.id == id)
                     return item.sourceFile;
             }
@@ -190,16 +221,16 @@ std::optional<FCPMediaFile> Page3ViewModel::previewFile() const
     return std::nullopt;
 }
 
-QString Page3ViewModel::dragPayload(const QUuid &fileId) const
+QString Page3Selection::dragPayload(const QUuid &fileId) const
 {
-    if (m_unreachableSymlinkIds.contains(fileId))
+    if (m_links.unreachableSymlinkIds().contains(fileId))
         return {};
     if (m_selectedFiles.contains(fileId) && m_selectedFiles.size() >= 2)
         return m_multiSelectionDragString;
     return json::uuidText(fileId);
 }
 
-QString Page3ViewModel::assignedDragPayload(const QUuid &itemId) const
+QString Page3Selection::assignedDragPayload(const QUuid &itemId) const
 {
     if (m_selectedAssignedFiles.contains(itemId) && m_selectedAssignedFiles.size() >= 2) {
         QStringList texts;
@@ -210,41 +241,7 @@ QString Page3ViewModel::assignedDragPayload(const QUuid &itemId) const
     return json::uuidText(itemId);
 }
 
-bool Page3ViewModel::handleArrowKey(ArrowDirection direction, bool extendSelection)
-{
-    if (extendSelection)
-        return false;
-    if (direction != ArrowDirection::up && direction != ArrowDirection::down)
-        return false;
-    const auto step = [direction](auto &navigator) {
-        if (navigator.items().isEmpty())
-            return false;
-        if (direction == ArrowDirection::up)
-            navigator.selectPrevious();
-        else
-            navigator.selectNext();
-        return true;
-    };
-    switch (m_activeKeyboardSection) {
-    case FocusSection::library:
-        return step(m_libraryNavigator);
-    case FocusSection::media:
-        return step(m_mediaNavigator);
-    case FocusSection::assigned:
-        return step(m_assignedNavigator);
-    }
-    return false;
-}
-
-bool Page3ViewModel::handleSpaceKey()
-{
-    if (!previewFile())
-        return false;
-    setTogglePlayback(!m_togglePlayback);
-    return true;
-}
-
-bool Page3ViewModel::openManageMedia(const QString &libraryURL)
+bool Page3Selection::openManageMedia(const QString &libraryURL)
 {
     if (libraryURL.isEmpty() || !m_services.openManageMedia)
         return false;
@@ -252,9 +249,9 @@ bool Page3ViewModel::openManageMedia(const QString &libraryURL)
     return true;
 }
 
-bool Page3ViewModel::openManageMediaForSelectedLibrary()
+bool Page3Selection::openManageMediaForSelectedLibrary()
 {
-    return m_selectedLibraryURL && openManageMedia(*m_selectedLibraryURL);
+    return m_library.selectedLibraryURL() && openManageMedia(*m_library.selectedLibraryURL());
 }
 
 } // namespace rc

@@ -1,18 +1,23 @@
 // The library-to-folder transfer: conflicts, the run with its progress, the
-// result, and the re-analysis of the libraries it changed.
-#include "pages/management/Page3ViewModel.h"
+// result, and what follows a move.
+#include "pages/management/Page3Transfer.h"
+
+#include "pages/management/Page3Assignment.h"
+#include "pages/management/Page3ConflictSheet.h"
+#include "pages/management/Page3DestinationFolders.h"
+#include "pages/management/Page3DestinationPolling.h"
+#include "pages/management/Page3Library.h"
+#include "pages/management/Page3Reanalysis.h"
+#include "pages/management/Page3RelinkFollowUp.h"
+#include "pages/management/Page3TransferActivity.h"
 
 #include "core/Localizable.h"
 #include "core/PathNormalizer.h"
-#include "crossindex/CrossAnalysisService.h"
+#include "core/PublishedField.h"
 #include "fileops/FileJob.h"
 #include "fileops/FileTransferService.h"
-#include "fileops/LinkingLibraries.h"
 #include "core/StandardizedPath.h"
-#include "relink/AutoRelinkSnapshotStorageManager.h"
 #include "storage/FCPLibraryStorageManager.h"
-#include "storage/Page1EventBus.h"
-#include "storage/Page3SnapshotStorageManager.h"
 
 #include <QFileInfo>
 #include <QPointer>
@@ -34,53 +39,57 @@ QHash<QUuid, qint64> sizesOf(const QList<TransferFileItem> &files)
 
 } // namespace
 
-std::optional<QUuid> Page3ViewModel::activeTransferDestinationId() const
+Page3Transfer::Page3Transfer(Services services, Parts parts, QObject *parent)
+    : QObject(parent), m_services(std::move(services)), m_parts(parts)
 {
-    if (m_activeTransfer.kind == ActiveTransfer::Kind::libraryToExternal)
-        return m_activeTransfer.destinationId;
+}
+
+void Page3Transfer::setTransferMode(TransferMode mode)
+{
+    publishIfChanged(this, m_transferMode, mode, &Page3Transfer::transferModeChanged);
+}
+
+void Page3Transfer::cancelConflictScan()
+{
+    cancelTask(m_conflictScanTask);
+}
+
+void Page3Transfer::cancelTasks()
+{
+    cancelTask(m_conflictScanTask);
+    cancelTask(m_transferTask);
+}
+
+std::optional<QUuid> Page3Transfer::activeTransferDestinationId() const
+{
+    if (m_parts.activity.activeTransfer().kind == ActiveTransfer::Kind::libraryToExternal)
+        return m_parts.activity.activeTransfer().destinationId;
     return std::nullopt;
 }
 
-bool Page3ViewModel::isReanalysisRunning(const TransferResultData::Reanalysis &reanalysis) const
-{
-    switch (reanalysis.kind) {
-    case TransferResultData::Reanalysis::Kind::library:
-        return m_reanalyzingLibraryURLs.contains(reanalysis.libraryURL);
-    case TransferResultData::Reanalysis::Kind::global:
-        return !m_reanalyzingLibraryURLs.isEmpty();
-    case TransferResultData::Reanalysis::Kind::none:
-        return false;
-    }
-    return false;
-}
-
-std::optional<FCPMediaInfo> Page3ViewModel::mediaInfo() const
-{
-    if (!m_storedData)
-        return std::nullopt;
-    return m_storedData->info.mediaInfo;
-}
-
-void Page3ViewModel::startTransfer(const QUuid &destinationId)
+void Page3Transfer::startTransfer(const QUuid &destinationId)
 {
     // After the drops that came before it, which may still be checking
     // their card's folder.
-    std::function<void(Page3ViewModel &)> start = [destinationId](Page3ViewModel &model) {
-        model.startCheckedTransfer(destinationId);
+    QPointer<Page3Transfer> self(this);
+    std::function<void()> start = [self, destinationId] {
+        if (self)
+            self->startCheckedTransfer(destinationId);
     };
     const std::optional<QUuid> checked = destinationId;
-    inAssignmentOrder(checked, std::move(start)); // detached
+    m_parts.assignment.inAssignmentOrder(checked, std::move(start)); // detached
 }
 
-void Page3ViewModel::startCheckedTransfer(const QUuid &destinationId)
+void Page3Transfer::startCheckedTransfer(const QUuid &destinationId)
 {
-    const qsizetype index = destinationIndex(destinationId);
+    const qsizetype index = m_parts.folders.destinationIndex(destinationId);
     if (index < 0)
         return;
-    const TransferDestination &destination = m_destinations[index];
+    const TransferDestination &destination = m_parts.folders.destinations()[index];
     if (destination.assignedFiles.isEmpty())
         return;
-    logEvent(AnalyticsEvent::p3TransferStarted, {{QStringLiteral("file_count"), destination.assignedFiles.size()}});
+    m_services.logEvent(AnalyticsEvent::p3TransferStarted,
+                        {{QStringLiteral("file_count"), destination.assignedFiles.size()}});
     if (destination.transferState.kind == FolderTransferState::Kind::transferring)
         return;
     CancellationToken task;
@@ -88,14 +97,14 @@ void Page3ViewModel::startCheckedTransfer(const QUuid &destinationId)
     runConflictScan(destinationId, task); // detached; its token is the field's
 }
 
-QCoro::Task<> Page3ViewModel::runConflictScan(QUuid destinationId, CancellationToken task)
+QCoro::Task<> Page3Transfer::runConflictScan(QUuid destinationId, CancellationToken task)
 {
-    QPointer<Page3ViewModel> self(this);
-    const qsizetype index = destinationIndex(destinationId);
+    QPointer<Page3Transfer> self(this);
+    const qsizetype index = m_parts.folders.destinationIndex(destinationId);
     if (index < 0)
         co_return;
-    const QList<TransferFileItem> files = m_destinations[index].assignedFiles;
-    const QString folder = m_destinations[index].url;
+    const QList<TransferFileItem> files = m_parts.folders.destinations()[index].assignedFiles;
+    const QString folder = m_parts.folders.destinations()[index].url;
     // Everything a co_await expression needs is named first, never a
     // temporary of it: GCC 12 destroys those twice.
     QFuture<QList<ConflictItem>> scanning = QtConcurrent::run(&FileTransferService::detectConflicts, files, folder);
@@ -114,86 +123,54 @@ QCoro::Task<> Page3ViewModel::runConflictScan(QUuid destinationId, CancellationT
                                 conflict.resolvedSourceSize, conflict.existingFileSize, conflict.existingFileDate,
                                 ConflictResolution::skip});
     }
-    m_pendingConflictTransfer =
-        PendingConflictTransfer{PendingConflictTransfer::Kind::libraryToExternal, destinationId,
-                                TransferMode::backup, qint64(files.size())};
-    setConflictNonConflictCount(files.size() - rows.size());
-    setConflictRows(std::move(rows));
-    setShowConflictSheet(true);
+    m_parts.conflictSheet.setPendingConflictTransfer(Page3PendingConflictTransfer{
+        Page3PendingConflictTransfer::Kind::libraryToExternal, destinationId, TransferMode::backup,
+        qint64(files.size())});
+    m_parts.conflictSheet.setConflictNonConflictCount(files.size() - rows.size());
+    m_parts.conflictSheet.setConflictRows(std::move(rows));
+    m_parts.conflictSheet.setShowConflictSheet(true);
 }
 
-void Page3ViewModel::confirmConflictResolution()
+QCoro::Task<> Page3Transfer::resumeAfterConflicts(Page3PendingConflictTransfer pending,
+                                                  QHash<QUuid, ConflictResolution> resolutions, qint64 skipped)
 {
-    if (!m_pendingConflictTransfer)
-        return;
-    const PendingConflictTransfer pending = *m_pendingConflictTransfer;
-    QHash<QUuid, ConflictResolution> resolutions;
-    qint64 skipped = 0;
-    for (const ConflictRow &row : std::as_const(m_conflictRows)) {
-        resolutions.insert(row.id, row.resolution);
-        if (row.resolution == ConflictResolution::skip)
-            ++skipped;
-    }
-    // The sheet closes whatever the check finds: a second confirmation
-    // while it runs finds nothing pending.
-    cancelConflictResolution();
-    runConfirmedConflictResolution(pending, std::move(resolutions), skipped); // detached
-}
-
-QCoro::Task<> Page3ViewModel::runConfirmedConflictResolution(PendingConflictTransfer pending,
-                                                             QHash<QUuid, ConflictResolution> resolutions,
-                                                             qint64 skipped)
-{
-    QPointer<Page3ViewModel> self(this);
-    if (pending.kind == PendingConflictTransfer::Kind::libraryToExternal) {
-        const bool present = co_await verifyDestinationFolder(pending.destinationId);
-        if (!self || !present)
-            co_return;
-    }
+    QPointer<Page3Transfer> self(this);
+    const bool present = co_await m_parts.polling.verifyDestinationFolder(pending.destinationId);
+    if (!self || !present)
+        co_return;
     if (skipped == pending.totalFileCount) {
-        setTransferError(localized(QStringLiteral("no_files_to_transfer")));
+        m_parts.activity.setTransferError(localized(QStringLiteral("no_files_to_transfer")));
         co_return;
     }
-    if (pending.kind == PendingConflictTransfer::Kind::libraryToExternal)
-        runTransfer(pending.destinationId, std::move(resolutions)); // detached
-    else
-        prepareExternalTransfer(pending.destinationId, pending.mode, std::move(resolutions));
+    runTransfer(pending.destinationId, std::move(resolutions)); // detached
 }
 
-void Page3ViewModel::cancelConflictResolution()
-{
-    setShowConflictSheet(false);
-    setConflictRows({});
-    setConflictNonConflictCount(0);
-    m_pendingConflictTransfer.reset();
-}
-
-QCoro::Task<> Page3ViewModel::runTransfer(QUuid destinationId, QHash<QUuid, ConflictResolution> resolutions)
+QCoro::Task<> Page3Transfer::runTransfer(QUuid destinationId, QHash<QUuid, ConflictResolution> resolutions)
 {
     // One page 3 run at a time, whatever its kind.
-    if (m_activeTransfer.kind != ActiveTransfer::Kind::none)
+    if (m_parts.activity.activeTransfer().kind != ActiveTransfer::Kind::none)
         co_return;
-    qsizetype index = destinationIndex(destinationId);
+    qsizetype index = m_parts.folders.destinationIndex(destinationId);
     if (index < 0)
         co_return;
-    QPointer<Page3ViewModel> self(this);
-    const QList<TransferFileItem> files = m_destinations[index].assignedFiles;
-    const QString folder = m_destinations[index].url;
-    const QString folderName = m_destinations[index].name;
+    QPointer<Page3Transfer> self(this);
+    const QList<TransferFileItem> files = m_parts.folders.destinations()[index].assignedFiles;
+    const QString folder = m_parts.folders.destinations()[index].url;
+    const QString folderName = m_parts.folders.destinations()[index].name;
     const TransferMode mode = m_transferMode;
-    const std::optional<QString> libraryURL = m_currentLibraryPath;
-    const std::optional<QString> libraryName = m_storedData ? std::optional<QString>(m_storedData->info.name)
-                                                            : std::nullopt;
+    const std::optional<QString> libraryURL = m_parts.library.currentLibraryPath();
+    const std::optional<StoredLibraryData> &stored = m_parts.library.storedData();
+    const std::optional<QString> libraryName = stored ? std::optional<QString>(stored->info.name) : std::nullopt;
 
-    setActiveTransfer(ActiveTransfer::libraryToExternal(destinationId));
+    m_parts.activity.setActiveTransfer(ActiveTransfer::libraryToExternal(destinationId));
     m_transferCancelRequested->setValue(false);
     if (m_services.pauseMetadataPreloads)
         m_services.pauseMetadataPreloads();
-    m_destinations[index].transferState = FolderTransferState::transferring(0, QString());
+    m_parts.folders.destinationsForEdit()[index].transferState = FolderTransferState::transferring(0, QString());
     // The marks tell of this run: the last run's are gone as it starts.
-    for (TransferFileItem &item : m_destinations[index].assignedFiles)
+    for (TransferFileItem &item : m_parts.folders.destinationsForEdit()[index].assignedFiles)
         item.status = TransferFileStatus::pending();
-    emit destinationsChanged();
+    m_parts.folders.announceDestinations();
     CancellationToken task;
     replaceTask(m_transferTask, task);
 
@@ -209,13 +186,13 @@ QCoro::Task<> Page3ViewModel::runTransfer(QUuid destinationId, QHash<QUuid, Conf
         totalBytes += size;
     if (!self)
         co_return;
-    beginTransferActivity(destinationId, folderName, totalBytes);
+    m_parts.activity.beginTransferActivity(destinationId, folderName, totalBytes);
 
     FileTransferService::Callbacks callbacks;
     callbacks.onProgress = [this, self, destinationId](qint64 completed, qint64 total, const QString &fileName) {
-        if (!self || m_activeTransfer != ActiveTransfer::libraryToExternal(destinationId))
+        if (!self || m_parts.activity.activeTransfer() != ActiveTransfer::libraryToExternal(destinationId))
             return;
-        reportTransferProgress(completed, total, fileName);
+        m_parts.activity.reportTransferProgress(completed, total, fileName);
     };
     // A file that fails once the cancel is asked for was interrupted by it:
     // the run leaves it undone, it did not fail.
@@ -227,39 +204,39 @@ QCoro::Task<> Page3ViewModel::runTransfer(QUuid destinationId, QHash<QUuid, Conf
             return;
         if (status.kind == TransferFileStatus::Kind::failed && cancelFlag->value())
             interrupted->insert(fileId);
-        QHash<QUuid, TransferFileStatus> updates = m_activityState.fileStatusUpdates();
+        QHash<QUuid, TransferFileStatus> updates = m_parts.activity.activityState().fileStatusUpdates();
         updates.insert(fileId, status);
-        m_activityState.setFileStatusUpdates(std::move(updates));
-        const qsizetype at = destinationIndex(destinationId);
+        m_parts.activity.activityState().setFileStatusUpdates(std::move(updates));
+        const qsizetype at = m_parts.folders.destinationIndex(destinationId);
         if (at < 0)
             return;
-        for (TransferFileItem &item : m_destinations[at].assignedFiles) {
+        for (TransferFileItem &item : m_parts.folders.destinationsForEdit()[at].assignedFiles) {
             if (item.id == fileId)
                 item.status = status;
         }
     };
-    FileTransferService::Run run = co_await transferService().transferFiles(files, folder, mode, resolutions,
-                                                                            std::move(callbacks), task, task);
+    FileTransferService::Run run = co_await m_services.transferService.transferFiles(
+        files, folder, mode, resolutions, std::move(callbacks), task, task);
     if (!self)
         co_return;
     if (run.refusal)
-        setTransferError(run.refusal->message());
+        m_parts.activity.setTransferError(run.refusal->message());
 
     const bool cancelled = run.cancelled || task.isCancelled();
-    index = destinationIndex(destinationId);
+    index = m_parts.folders.destinationIndex(destinationId);
     if (index >= 0) {
-        m_destinations[index].transferState = cancelled ? FolderTransferState::cancelled()
-                                                        : FolderTransferState::completed();
-        emit destinationsChanged();
+        m_parts.folders.destinationsForEdit()[index].transferState =
+            cancelled ? FolderTransferState::cancelled() : FolderTransferState::completed();
+        m_parts.folders.announceDestinations();
     }
-    if (m_activeTransfer == ActiveTransfer::libraryToExternal(destinationId))
-        setActiveTransfer(ActiveTransfer::none());
+    if (m_parts.activity.activeTransfer() == ActiveTransfer::libraryToExternal(destinationId))
+        m_parts.activity.setActiveTransfer(ActiveTransfer::none());
     m_transferTask.reset();
-    resetTransferActivity();
+    m_parts.activity.resetTransferActivity();
     if (m_services.resumeMetadataPreloads)
         m_services.resumeMetadataPreloads();
     if (!cancelled)
-        logEvent(AnalyticsEvent::p3TransferCompleted);
+        m_services.logEvent(AnalyticsEvent::p3TransferCompleted);
 
     TransferResultData result;
     result.id = QUuid::createUuid();
@@ -299,7 +276,7 @@ QCoro::Task<> Page3ViewModel::runTransfer(QUuid destinationId, QHash<QUuid, Conf
         }
         // Skipped by the user's choice or found done already: no failure.
         if (it != run.outcomes.constEnd() && *it != FileJobOutcome::succeeded && *it != FileJobOutcome::skipped) {
-            const TransferFileStatus status = m_activityState.fileStatusUpdates().value(item.id);
+            const TransferFileStatus status = m_parts.activity.activityState().fileStatusUpdates().value(item.id);
             result.failedItems.append({item.id, item.sourceFile.name, item.sourceFile.url,
                                        status.error.isEmpty() ? std::nullopt : std::optional<QString>(status.error)});
         }
@@ -311,17 +288,17 @@ QCoro::Task<> Page3ViewModel::runTransfer(QUuid destinationId, QHash<QUuid, Conf
         QSet<QUuid> undoneIds;
         for (const TransferResultData::FileRow &row : std::as_const(result.cancelledItems))
             undoneIds.insert(row.id);
-        if (const qsizetype at = destinationIndex(destinationId); at >= 0) {
-            for (TransferFileItem &item : m_destinations[at].assignedFiles)
+        if (const qsizetype at = m_parts.folders.destinationIndex(destinationId); at >= 0) {
+            for (TransferFileItem &item : m_parts.folders.destinationsForEdit()[at].assignedFiles)
                 if (undoneIds.contains(item.id))
                     item.status = TransferFileStatus::pending();
-            emit destinationsChanged();
+            m_parts.folders.announceDestinations();
         }
     }
     const bool libraryChanged = mode != TransferMode::backup && !moves.isEmpty() && libraryURL;
     result.reanalysis = libraryChanged ? TransferResultData::Reanalysis::library(*libraryURL)
                                        : TransferResultData::Reanalysis::none();
-    presentTransferResult(result);
+    m_parts.activity.presentTransferResult(result);
 
     if (libraryChanged) {
         const QString transferred = *libraryURL;
@@ -332,12 +309,12 @@ QCoro::Task<> Page3ViewModel::runTransfer(QUuid destinationId, QHash<QUuid, Conf
             QStringList movedAway;
             for (const auto &move : std::as_const(moves))
                 movedAway.append(move.first);
-            co_await relinkOtherLibraries(moves, transferred, movedAway,
+            co_await m_parts.relinkFollowUp.relinkOtherLibraries(moves, transferred, movedAway,
                                           QStringLiteral("[FileTransfer.updateOther]"));
             if (!self)
                 co_return;
         }
-        co_await reanalyzeLibraries(transferred);
+        co_await m_parts.reanalysis.reanalyzeLibraries(transferred);
         if (!self)
             co_return;
     }
@@ -353,163 +330,22 @@ QCoro::Task<> Page3ViewModel::runTransfer(QUuid destinationId, QHash<QUuid, Conf
     emit transferFinished();
 }
 
-void Page3ViewModel::cancelTransfer()
+void Page3Transfer::cancelTransfer()
 {
-    logEvent(AnalyticsEvent::p3TransferCancelled);
+    m_services.logEvent(AnalyticsEvent::p3TransferCancelled);
     if (m_transferTask)
         m_transferTask->cancel();
     m_transferCancelRequested->setValue(true);
     if (const std::optional<QUuid> id = activeTransferDestinationId()) {
-        const qsizetype index = destinationIndex(*id);
+        const qsizetype index = m_parts.folders.destinationIndex(*id);
         if (index >= 0) {
-            m_destinations[index].transferState = FolderTransferState::cancelled();
-            emit destinationsChanged();
+            m_parts.folders.destinationsForEdit()[index].transferState = FolderTransferState::cancelled();
+            m_parts.folders.announceDestinations();
         }
     }
-    setActiveTransfer(ActiveTransfer::none());
-    m_activityState.setActiveTransferState(std::nullopt);
-    m_activityState.setFileStatusUpdates({});
-}
-
-void Page3ViewModel::setReanalyzing(const QString &libraryURL, bool running)
-{
-    QSet<QString> urls = m_reanalyzingLibraryURLs;
-    if (running)
-        urls.insert(libraryURL);
-    else
-        urls.remove(libraryURL);
-    setReanalyzingLibraryURLs(std::move(urls));
-}
-
-QCoro::Task<> Page3ViewModel::reanalyzeLibraries(QString libraryURL)
-{
-    if (!m_services.analyzeLibrary)
-        co_return;
-    QPointer<Page3ViewModel> self(this);
-    setReanalyzing(libraryURL, true);
-    const std::optional<StoredLibraryData> record = co_await m_services.analyzeLibrary(libraryURL);
-    if (!self)
-        co_return;
-    setReanalyzing(libraryURL, false);
-    if (record && m_currentLibraryPath == libraryURL)
-        loadStoredData(*record, true);
-    emit reanalysisFinished(libraryURL);
-}
-
-QCoro::Task<> Page3ViewModel::reanalyzeTransferredLibrary(QString libraryURL, QStringList, QStringList,
-                                                          std::optional<TransferMode>)
-{
-    if (!m_services.analyzeLibrary)
-        co_return;
-    QPointer<Page3ViewModel> self(this);
-    setReanalyzing(libraryURL, true);
-    const std::optional<StoredLibraryData> record = co_await m_services.analyzeLibrary(libraryURL);
-    if (!self)
-        co_return;
-    m_services.page3Snapshots.removeSnapshot(libraryURL);
-    m_services.relinkSnapshots.removeSnapshot(libraryURL);
-    if (record) {
-        m_services.libraryStore.saveLibraryData(libraryURL, *record);
-        emit m_services.eventBus.storageUpdated(
-            StorageUpdateEvent{libraryURL, *record, StorageUpdateSource::page3Self});
-        if (m_selectedLibraryURL == libraryURL)
-            loadStoredData(*record, false);
-    }
-    setReanalyzing(libraryURL, false);
-    emit reanalysisFinished(libraryURL);
-}
-
-QCoro::Task<> Page3ViewModel::markEmbeddedSourcesBrokenInOtherLibraries(QStringList deletedSourcePaths,
-                                                                        QString embeddedLibraryPath)
-{
-    QPointer<Page3ViewModel> self(this);
-    FCPLibraryStorageManager::Records records = co_await m_services.libraryStore.allLibraryDataLoaded();
-    if (!self)
-        co_return;
-    records.remove(embeddedLibraryPath);
-    // However a library's link spells the source (relative, through a
-    // linked folder, decomposed): the index knows only one spelling.
-    QFuture<LinkingLibraries> finding = QtConcurrent::run(
-        [records, deletedSourcePaths] { return LinkingLibraries::find(records, deletedSourcePaths); });
-    const LinkingLibraries linking = co_await finding;
-    if (!self)
-        co_return;
-    for (auto it = linking.linkIdsByLibrary.cbegin(); it != linking.linkIdsByLibrary.cend(); ++it) {
-        const QString &libraryPath = it.key();
-        // The record as it is now: one saved meanwhile keeps its changes.
-        std::optional<StoredLibraryData> record = m_services.libraryStore.libraryData(libraryPath);
-        if (!record || !record->symbolicLinkFiles)
-            continue;
-        QSet<QString> broken = record->brokenSymlinkIds.value_or(QSet<QString>());
-        qint64 newlyBroken = 0;
-        for (const FCPMediaFile &link : std::as_const(*record->symbolicLinkFiles)) {
-            const QString text = json::uuidText(link.id);
-            if (it->contains(link.id) && !broken.contains(text)) {
-                broken.insert(text);
-                ++newlyBroken;
-            }
-        }
-        if (newlyBroken == 0)
-            continue;
-        record->brokenSymlinkIds = broken;
-        if (record->validSymlinkCount)
-            record->validSymlinkCount = std::max<qint64>(0, *record->validSymlinkCount - newlyBroken);
-        m_services.libraryStore.saveLibraryData(libraryPath, *record);
-        emit m_services.eventBus.storageUpdated(
-            StorageUpdateEvent{libraryPath, *record, StorageUpdateSource::page3Self});
-        m_services.page3Snapshots.removeSnapshot(libraryPath);
-        m_services.relinkSnapshots.removeSnapshot(libraryPath);
-    }
-}
-
-// ---- the shared transfer activity ----
-
-void Page3ViewModel::beginTransferActivity(const QUuid &destinationId, const QString &folderName, qint64 totalBytes)
-{
-    const QDateTime now = m_services.clock.now();
-    m_activityState.setActiveTransferState(ActiveTransferState::started(destinationId, folderName, totalBytes, now));
-    m_pacing = ProgressPacing{};
-    m_pacing.estimator.emplace(now);
-}
-
-void Page3ViewModel::reportTransferProgress(qint64 completedBytes, qint64 totalBytes, const QString &currentFileName)
-{
-    const std::optional<ActiveTransferState> &current = m_activityState.activeTransferState();
-    if (!current)
-        return;
-    const double progress = ActiveTransferState::progressFraction(completedBytes, totalBytes);
-    const qint64 nowMs = m_services.clock.monotonicMs();
-    const bool finished = totalBytes > 0 && completedBytes >= totalBytes;
-    if (!finished && m_pacing.lastEmissionMs && nowMs - *m_pacing.lastEmissionMs < kProgressInterval.count()
-        && std::abs(progress - m_pacing.lastEmittedProgress) < kProgressStep)
-        return;
-    const QDateTime now = m_services.clock.now();
-    if (!m_pacing.estimator)
-        m_pacing.estimator.emplace(current->startedAt);
-    m_pacing.estimator->record(completedBytes, now);
-    const double rate = m_pacing.estimator->estimatedBytesPerSecond();
-    const std::optional<double> eta = m_pacing.estimator->remainingSeconds(totalBytes - completedBytes, now);
-    if (eta)
-        m_pacing.etaAnchorAt = now;
-    m_activityState.setActiveTransferState(current->reported(
-        completedBytes, totalBytes, currentFileName, rate, eta, eta ? m_pacing.etaAnchorAt : std::nullopt));
-    m_pacing.lastEmissionMs = nowMs;
-    m_pacing.lastEmittedProgress = progress;
-}
-
-void Page3ViewModel::resetTransferActivity()
-{
-    m_activityState.setActiveTransferState(std::nullopt);
-    m_activityState.setFileStatusUpdates({});
-    m_pacing = ProgressPacing{};
-}
-
-void Page3ViewModel::presentTransferResult(const TransferResultData &result)
-{
-    setTransferResult(result);
-    const bool active = !m_services.isApplicationActive || m_services.isApplicationActive();
-    if (!active && m_services.postCompletionNotice)
-        m_services.postCompletionNotice(result);
+    m_parts.activity.setActiveTransfer(ActiveTransfer::none());
+    m_parts.activity.activityState().setActiveTransferState(std::nullopt);
+    m_parts.activity.activityState().setFileStatusUpdates({});
 }
 
 } // namespace rc

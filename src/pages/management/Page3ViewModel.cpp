@@ -1,269 +1,172 @@
 #include "pages/management/Page3ViewModel.h"
 
 #include "appservices/AppPreferences.h"
-#include "core/VolumeEventService.h"
 #include "fileops/FileTransferService.h"
-#include "fileops/SymlinkSizeLoader.h"
-#include "storage/GuardedFileWriter.h"
-#include "storage/Page1EventBus.h"
-
-#include <QPointer>
 
 namespace rc {
-
-const QUuid &Page3ViewModel::embedQueueDestinationId()
-{
-    static const QUuid id(QStringLiteral("00000000-0000-0000-0000-00000000E0B0"));
-    return id;
-}
 
 Page3ViewModel::Page3ViewModel(Services services, QObject *parent)
     : QObject(parent),
       m_services(std::move(services)),
-      m_fileSizeStore(m_services.sizeLoader),
-      m_pathTracker(std::make_unique<DestinationPathTracker>(m_services.clock)),
-      m_libraryNavigator(m_services.clock, std::chrono::milliseconds(100)),
-      m_mediaNavigator(m_services.clock, std::chrono::milliseconds(0)),
-      m_assignedNavigator(m_services.clock, std::chrono::milliseconds(0)),
-      m_storageUpdateThrottle(kStorageUpdateThrottle, [this] { deliverStorageUpdates(); }, m_services.clock)
+      m_ownTransferService(m_services.transferService ? nullptr
+                                                       : std::make_unique<FileTransferService>(
+                                                             &m_services.libraryStore, &m_services.clock)),
+      m_transferService(m_services.transferService ? *m_services.transferService : *m_ownTransferService),
+      m_keyboard(m_services.clock),
+      m_transferActivity({m_services.clock, m_services.isApplicationActive, m_services.postCompletionNotice}),
+      m_displayList(m_library, m_keyboard),
+      m_destinationFolders({m_services.clock, m_utilityPool, m_services.createDestinationBookmark}),
+      m_destinationPolling({m_services.clock, m_utilityPool, m_services.locateDestinationFolder},
+                           m_destinationFolders),
+      m_relinkFollowUp({m_transferService, m_services.libraryStore, m_services.eventBus, m_services.page3Snapshots,
+                        m_services.relinkSnapshots, m_services.crossAnalysis, m_services.syncAddedFiles}),
+      m_embedQueue({m_services.libraryStore, m_services.crossAnalysis}, m_library, m_destinationFolders,
+                   m_transferActivity),
+      m_selection({m_services.openManageMedia}, m_library, m_linkStates, m_displayList, m_keyboard,
+                  m_destinationFolders, m_embedQueue),
+      m_assignment({m_services.preferences, m_utilityPool, m_services.logEvent},
+                   {m_destinationFolders, m_destinationPolling, m_displayList, m_linkStates, m_embedQueue,
+                    m_selection, m_keyboard, m_transferActivity}),
+      m_linkHydration({m_utilityPool, m_services.libraryStore, m_services.eventBus}, m_library, m_linkStates,
+                      m_selection),
+      m_volumeReactions(m_services.volumeEvents,
+                        {m_library, m_linkStates, m_selection, m_destinationFolders, m_destinationPolling}),
+      m_loadPipeline({m_services.clock, m_services.eventBus, m_services.libraryStore, m_services.page3Snapshots,
+                      m_services.sizeLoader, m_services.firstPaintGate},
+                     {m_library, m_linkStates, m_displayList, m_selection, m_assignment, m_linkHydration,
+                      m_embedQueue}),
+      m_reanalysis({m_services.libraryStore, m_services.eventBus, m_services.page3Snapshots,
+                    m_services.relinkSnapshots, m_services.analyzeLibrary},
+                   m_library, m_loadPipeline),
+      m_externalAssignment(m_library, m_destinationFolders, m_transferActivity, m_assignment),
+      m_externalMoves({m_services.clock, m_services.libraryStore, m_services.syncMovedFiles,
+                       m_services.pauseMetadataPreloads, m_services.resumeMetadataPreloads},
+                      {m_library, m_destinationFolders, m_externalAssignment, m_assignment, m_conflictSheet,
+                       m_transferActivity, m_relinkFollowUp}),
+      m_transfer({m_transferService, m_services.libraryStore, m_services.syncAddedFiles,
+                  m_services.pauseMetadataPreloads, m_services.resumeMetadataPreloads, m_services.logEvent},
+                 {m_library, m_destinationFolders, m_destinationPolling, m_assignment, m_conflictSheet,
+                  m_transferActivity, m_relinkFollowUp, m_reanalysis}),
+      m_embedRun({m_services.clock, m_services.preferences, m_services.libraryStore, m_services.eventBus,
+                  m_services.page3Snapshots, m_services.relinkSnapshots, m_services.pauseMetadataPreloads,
+                  m_services.resumeMetadataPreloads},
+                 {m_embedQueue, m_selection, m_destinationFolders, m_assignment, m_transferActivity, m_reanalysis})
 {
     m_utilityPool.setMaxThreadCount(2);
     m_utilityPool.setThreadPriority(QThread::LowPriority);
-    m_displaySnapshot = Page3DisplaySnapshot::empty();
-    installSubscriptions();
-    configureNavigators();
+    connectParts();
 }
 
 Page3ViewModel::~Page3ViewModel()
 {
-    cancelTask(m_loadStoredDataTask);
-    cancelTask(m_postFirstPaintHydrationTask);
-    flushDestinationsSave();
-    cancelTask(m_destinationMonitorTask);
-    cancelTask(m_symlinkAccessibilityTask);
-    cancelTask(m_conflictScanTask);
-    cancelTask(m_transferTask);
-    cancelTask(m_reanalyzeTask);
+    m_loadPipeline.cancelLoad();
+    m_loadPipeline.cancelDeferredWork();
+    m_destinationFolders.flushDestinationsSave();
+    m_destinationPolling.stopDestinationMonitor();
+    m_transfer.cancelTasks();
+    // The pool's work reads the parts' copies and the path tracker: it ends
+    // before the parts go.
     m_utilityPool.waitForDone();
 }
 
-void Page3ViewModel::installSubscriptions()
+void Page3ViewModel::connectParts()
 {
-    connect(&m_services.eventBus, &Page1EventBus::storageUpdated, this, [this](const StorageUpdateEvent &event) {
-        if (event.source == StorageUpdateSource::page3Self)
-            return;
-        const auto same = std::find_if(m_pendingStorageUpdates.begin(), m_pendingStorageUpdates.end(),
-                                       [&](const StorageUpdateEvent &pending) { return pending.key == event.key; });
-        if (same != m_pendingStorageUpdates.end())
-            *same = event;
-        else
-            m_pendingStorageUpdates.append(event);
-        m_storageUpdateThrottle.trigger();
+    // Each connection stands where the part called up before: made first,
+    // it runs before any view's slot on the same signal.
+    connect(&m_destinationFolders, &Page3DestinationFolders::destinationsRead, this,
+            [this] { m_assignment.rebuildAssignedIds(); });
+    connect(&m_destinationFolders, &Page3DestinationFolders::destinationsLoaded, this,
+            [this] { m_destinationPolling.startDestinationMonitor(); });
+    connect(&m_conflictSheet, &Page3ConflictSheet::resolutionConfirmed, this,
+            [this](const Page3PendingConflictTransfer &pending, const QHash<QUuid, ConflictResolution> &resolutions,
+                   qint64 skipped) {
+                if (pending.kind == Page3PendingConflictTransfer::Kind::externalToExternal)
+                    m_externalMoves.resumeAfterConflicts(pending, resolutions, skipped);
+                else
+                    m_transfer.resumeAfterConflicts(pending, resolutions, skipped); // detached
+            });
+    connect(&m_embedQueue, &Page3EmbedQueue::queueMembershipChanged, this,
+            [this] { m_assignment.rebuildAssignedIds(); });
+    connect(&m_embedQueue, &Page3EmbedQueue::queueItemsRemoved, this, [this](const QSet<QUuid> &ids) {
+        m_selection.setSelectedAssignedFiles(m_selection.selectedAssignedFiles() - ids);
     });
-    connect(&m_services.volumeEvents, &VolumeEventService::volumeMounted, this,
-            [this](const QString &mountPoint) { handleVolumeMounted(mountPoint); });
-    connect(&m_services.volumeEvents, &VolumeEventService::volumeUnmounted, this,
-            [this](const QString &mountPoint) { handleVolumeUnmounted(mountPoint); });
+    connect(&m_embedQueue, &Page3EmbedQueue::runRequested, this,
+            [this](const LibraryEmbedQueueState &state, const std::optional<EmbedDeletionWarning> &answered) {
+                m_embedRun.startLibraryEmbedRun(state, answered);
+            });
+    connect(&m_displayList, &Page3DisplayList::rowsRebuilding, this, [this] { m_selection.clearFileSelection(); });
     connect(&m_services.preferences, &AppPreferences::page3DestinationModeChanged, this,
             [this](Page3DestinationMode mode) {
-                handleDestinationModeChange(mode);
-                rebuildAssignedIds(mode);
+                m_displayList.handleDestinationModeChange(mode);
+                m_assignment.rebuildAssignedIds(mode);
             });
-    QPointer<Page3ViewModel> self(this);
-    m_pathTracker->onNeedsRecheck = [self] {
-        if (self)
-            self->scheduleDestinationRecheck();
+    // The navigators are the keyboard's, which outlives every part.
+    m_keyboard.libraryNavigator().onImmediateSelect = [this](const QString &) {
+        m_keyboard.setActiveKeyboardSection(Page3FocusSection::library);
+    };
+    m_keyboard.libraryNavigator().onSettled = [this](const QString &url) {
+        m_loadPipeline.setSelectedLibraryURL(url);
     };
 }
 
-void Page3ViewModel::deliverStorageUpdates()
+void Page3ViewModel::cancelBackgroundTasks()
 {
-    const QList<StorageUpdateEvent> events = std::exchange(m_pendingStorageUpdates, {});
-    for (const StorageUpdateEvent &event : events)
-        handleStorageUpdate(event);
+    m_loadPipeline.cancelLoad();
+    m_transfer.cancelConflictScan();
+    // A waiting save is written now rather than dropped: the folder added
+    // just before leaving the page would otherwise be lost at the next start.
+    m_destinationFolders.flushDestinationsSave();
 }
 
-void Page3ViewModel::configureNavigators()
+// ---- KeyboardSectionRoutable ----
+
+bool Page3ViewModel::handleArrowKey(ArrowDirection direction, bool extendSelection)
 {
-    // The navigators are members: their callbacks die with the model.
-    m_libraryNavigator.onImmediateSelect = [this](const QString &) { setActiveKeyboardSection(FocusSection::library); };
-    m_libraryNavigator.onSettled = [this](const QString &url) { setSelectedLibraryURL(url); };
-    m_mediaNavigator.onImmediateSelect = [this](const QUuid &id) {
-        m_lastSelectedFileId = id;
-        setSelectedFiles({id});
-        refreshMultiSelectionDragState(m_selectedFiles, m_unreachableSymlinkIds);
-    };
-    m_assignedNavigator.onImmediateSelect = [this](const QUuid &id) {
-        m_lastSelectedAssignedId = id;
-        setSelectedAssignedFiles({id});
-    };
+    return m_keyboard.handleArrowKey(direction, extendSelection);
+}
+
+bool Page3ViewModel::handleSpaceKey()
+{
+    if (!m_selection.previewFile())
+        return false;
+    m_keyboard.setTogglePlayback(!m_keyboard.togglePlayback());
+    return true;
+}
+
+bool Page3ViewModel::hasFullScreenCandidate() const
+{
+    return m_selection.previewFile().has_value();
+}
+
+void Page3ViewModel::toggleFullScreenRequest()
+{
+    m_keyboard.setRequestFullScreenToggle(!m_keyboard.requestFullScreenToggle());
+}
+
+bool Page3ViewModel::isMediaSectionActive() const
+{
+    return m_keyboard.activeKeyboardSection() == Page3FocusSection::media;
+}
+
+void Page3ViewModel::selectAllVisibleFiles()
+{
+    m_selection.selectAllVisibleFiles();
+}
+
+bool Page3ViewModel::canRemoveSelectedAssignedFiles() const
+{
+    return m_keyboard.activeKeyboardSection() == Page3FocusSection::assigned
+           && !m_selection.selectedAssignedFiles().isEmpty();
+}
+
+void Page3ViewModel::removeSelectedAssignedFiles()
+{
+    m_assignment.removeSelectedAssignedFiles();
 }
 
 QList<SettlingNavigator *> Page3ViewModel::settlingNavigators() const
 {
-    auto *self = const_cast<Page3ViewModel *>(this);
-    return {&self->m_libraryNavigator, &self->m_mediaNavigator, &self->m_assignedNavigator};
-}
-
-void Page3ViewModel::replaceTask(std::optional<CancellationToken> &slot, const CancellationToken &token)
-{
-    if (slot)
-        slot->cancel();
-    slot = token;
-}
-
-void Page3ViewModel::cancelTask(std::optional<CancellationToken> &slot)
-{
-    if (slot)
-        slot->cancel();
-    slot.reset();
-}
-
-FileTransferService &Page3ViewModel::transferService()
-{
-    if (m_services.transferService)
-        return *m_services.transferService;
-    if (!m_ownTransferService)
-        m_ownTransferService = std::make_unique<FileTransferService>(&m_services.libraryStore, &m_services.clock);
-    return *m_ownTransferService;
-}
-
-void Page3ViewModel::logEvent(AnalyticsEvent event, QVariantMap parameters)
-{
-    if (m_services.logEvent)
-        m_services.logEvent(event, std::move(parameters));
-}
-
-// ---- setters ----
-
-void Page3ViewModel::setSelectedLibraryURL(std::optional<QString> url)
-{
-    if (m_selectedLibraryURL == url)
-        return;
-    m_selectedLibraryURL = url;
-    emit selectedLibraryURLChanged();
-    dropAssignmentsOfTheLibraryLeft();
-    selectLibrary(std::move(url));
-}
-
-void Page3ViewModel::setSelectedFiles(QSet<QUuid> ids) { assignIfChanged(m_selectedFiles, std::move(ids), &Page3ViewModel::selectedFilesChanged); }
-void Page3ViewModel::setSelectedAssignedFiles(QSet<QUuid> ids)
-{
-    assignIfChanged(m_selectedAssignedFiles, std::move(ids), &Page3ViewModel::selectedAssignedFilesChanged);
-}
-void Page3ViewModel::setUnreachableSymlinkIds(QSet<QUuid> ids)
-{
-    assignIfChanged(m_unreachableSymlinkIds, std::move(ids), &Page3ViewModel::unreachableSymlinkIdsChanged);
-}
-void Page3ViewModel::setUnmountedVolumeSymlinkIds(QSet<QUuid> ids)
-{
-    assignIfChanged(m_unmountedVolumeSymlinkIds, std::move(ids), &Page3ViewModel::unmountedVolumeSymlinkIdsChanged);
-}
-void Page3ViewModel::setMissingFileIds(QSet<QUuid> ids)
-{
-    assignIfChanged(m_missingFileIds, std::move(ids), &Page3ViewModel::missingFileIdsChanged);
-}
-// The destination records have no equality: every assignment notifies.
-void Page3ViewModel::setDestinations(QList<TransferDestination> destinations)
-{
-    assign(m_destinations, std::move(destinations), &Page3ViewModel::destinationsChanged);
-}
-void Page3ViewModel::setExternalDestinations(QList<Page3ExternalDestination> destinations)
-{
-    assign(m_externalDestinations, std::move(destinations), &Page3ViewModel::externalDestinationsChanged);
-}
-void Page3ViewModel::setActiveTransfer(ActiveTransfer transfer)
-{
-    assignIfChanged(m_activeTransfer, transfer, &Page3ViewModel::activeTransferChanged);
-}
-void Page3ViewModel::setTransferError(std::optional<QString> text)
-{
-    assignIfChanged(m_transferError, std::move(text), &Page3ViewModel::transferErrorChanged);
-}
-void Page3ViewModel::setTransferMode(TransferMode mode)
-{
-    assignIfChanged(m_transferMode, mode, &Page3ViewModel::transferModeChanged);
-}
-void Page3ViewModel::setExternalTransferMode(TransferMode mode)
-{
-    assignIfChanged(m_externalTransferMode, mode, &Page3ViewModel::externalTransferModeChanged);
-}
-void Page3ViewModel::setExternalAssignNotice(std::optional<QString> text)
-{
-    assignIfChanged(m_externalAssignNotice, std::move(text), &Page3ViewModel::externalAssignNoticeChanged);
-}
-void Page3ViewModel::setAffectedLibrariesConfirm(std::optional<AffectedLibrariesConfirmData> data)
-{
-    assign(m_affectedLibrariesConfirm, std::move(data), &Page3ViewModel::affectedLibrariesConfirmChanged);
-}
-void Page3ViewModel::setConflictRows(QList<ConflictRow> rows)
-{
-    assign(m_conflictRows, std::move(rows), &Page3ViewModel::conflictRowsChanged);
-}
-void Page3ViewModel::setResolution(qsizetype index, ConflictResolution resolution)
-{
-    if (index < 0 || index >= m_conflictRows.size() || m_conflictRows[index].resolution == resolution)
-        return;
-    m_conflictRows[index].resolution = resolution;
-    emit conflictRowsChanged();
-}
-void Page3ViewModel::setAllResolutions(ConflictResolution resolution)
-{
-    bool changed = false;
-    for (ConflictRow &row : m_conflictRows) {
-        changed = changed || row.resolution != resolution;
-        row.resolution = resolution;
-    }
-    if (changed)
-        emit conflictRowsChanged();
-}
-void Page3ViewModel::setConflictNonConflictCount(qint64 count)
-{
-    assignIfChanged(m_conflictNonConflictCount, count, &Page3ViewModel::conflictNonConflictCountChanged);
-}
-void Page3ViewModel::setShowConflictSheet(bool show)
-{
-    assignIfChanged(m_showConflictSheet, show, &Page3ViewModel::showConflictSheetChanged);
-}
-void Page3ViewModel::setReanalyzingLibraryURLs(QSet<QString> urls)
-{
-    assignIfChanged(m_reanalyzingLibraryURLs, std::move(urls), &Page3ViewModel::reanalyzingLibraryURLsChanged);
-}
-void Page3ViewModel::setTransferResult(std::optional<TransferResultData> result)
-{
-    assign(m_transferResult, std::move(result), &Page3ViewModel::transferResultChanged);
-}
-void Page3ViewModel::setLibraryEmbedState(std::optional<LibraryEmbedQueueState> state)
-{
-    assign(m_libraryEmbedState, std::move(state), &Page3ViewModel::libraryEmbedStateChanged);
-}
-void Page3ViewModel::setLibraryEmbedNotice(std::optional<QString> text)
-{
-    assignIfChanged(m_libraryEmbedNotice, std::move(text), &Page3ViewModel::libraryEmbedNoticeChanged);
-}
-void Page3ViewModel::setLibraryEmbedRejectSummary(std::optional<LibraryEmbedRejectSummary> summary)
-{
-    assign(m_libraryEmbedRejectSummary, std::move(summary), &Page3ViewModel::libraryEmbedRejectSummaryChanged);
-}
-void Page3ViewModel::setLibraryEmbedIntegrityAlert(std::optional<LibraryEmbedIntegrityAlertData> alert)
-{
-    assign(m_libraryEmbedIntegrityAlert, std::move(alert), &Page3ViewModel::libraryEmbedIntegrityAlertChanged);
-}
-void Page3ViewModel::setEmbedDeletionWarning(std::optional<EmbedDeletionWarning> warning)
-{
-    assign(m_embedDeletionWarning, std::move(warning), &Page3ViewModel::embedDeletionWarningChanged);
-}
-void Page3ViewModel::setActiveKeyboardSection(FocusSection section)
-{
-    assignIfChanged(m_activeKeyboardSection, section, &Page3ViewModel::activeKeyboardSectionChanged);
-}
-void Page3ViewModel::setTogglePlayback(bool value)
-{
-    assignIfChanged(m_togglePlayback, value, &Page3ViewModel::togglePlaybackChanged);
-}
-void Page3ViewModel::setRequestFullScreenToggle(bool value)
-{
-    assignIfChanged(m_requestFullScreenToggle, value, &Page3ViewModel::requestFullScreenToggleChanged);
+    return const_cast<Page3ViewModel *>(this)->m_keyboard.settlingNavigators();
 }
 
 } // namespace rc

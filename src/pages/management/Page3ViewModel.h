@@ -1,53 +1,37 @@
 #pragma once
 
 #include "appservices/AnalyticsEvent.h"
-#include "appservices/KeyboardListNavigator.h"
 #include "appservices/KeyboardSectionRoutable.h"
-#include "appservices/Page3DestinationMode.h"
-#include "core/AsyncSemaphore.h"
-#include "core/CancellationToken.h"
-#include "core/Clock.h"
-#include "core/Debouncer.h"
-#include "core/ThroughputEstimator.h"
-#include "fileops/DestinationPathTracker.h"
-#include "fileops/LibrarySymlinkEmbedService.h"
-#include "model/ActiveTransfer.h"
-#include "model/AffectedLibrariesConfirmData.h"
-#include "model/AtomicBool.h"
-#include "model/ConflictItem.h"
-#include "model/EmbedDeletionWarning.h"
-#include "model/EventGroup.h"
-#include "model/ExternalCopySummary.h"
-#include "model/FileLocation.h"
-#include "model/FCPLibraryInfo.h"
-#include "model/FCPMediaFile.h"
-#include "model/LibraryEmbedQueueState.h"
-#include "model/LibraryEmbedRejectSummary.h"
-#include "model/LibraryEmbedSummary.h"
-#include "model/Page3DisplaySnapshot.h"
-#include "model/Page3ExternalDestination.h"
-#include "model/Page3PreprocessSnapshot.h"
-#include "model/TransferActivityState.h"
-#include "model/TransferDestination.h"
-#include "model/TransferMode.h"
+#include "pages/management/Page3Assignment.h"
+#include "pages/management/Page3ConflictSheet.h"
+#include "pages/management/Page3DestinationFolders.h"
+#include "pages/management/Page3DestinationPolling.h"
+#include "pages/management/Page3DisplayList.h"
+#include "pages/management/Page3EmbedQueue.h"
+#include "pages/management/Page3EmbedRun.h"
+#include "pages/management/Page3ExternalAssignment.h"
+#include "pages/management/Page3ExternalMoves.h"
+#include "pages/management/Page3Keyboard.h"
+#include "pages/management/Page3Library.h"
+#include "pages/management/Page3LinkHydration.h"
+#include "pages/management/Page3LinkStates.h"
+#include "pages/management/Page3LoadPipeline.h"
+#include "pages/management/Page3Reanalysis.h"
+#include "pages/management/Page3RelinkFollowUp.h"
+#include "pages/management/Page3Selection.h"
+#include "pages/management/Page3Transfer.h"
+#include "pages/management/Page3TransferActivity.h"
+#include "pages/management/Page3VolumeReactions.h"
 #include "model/TransferResultData.h"
-#include "pages/management/Page3FileSizeStore.h"
-#include "pages/management/Page3Types.h"
 #include "platform/BookmarkData.h"
-#include "storage/FileExistenceState.h"
-#include "storage/StorageUpdateEvent.h"
 #include "storage/StoredLibraryData.h"
 
-#include <QHash>
-#include <QList>
 #include <QObject>
-#include <QSet>
-#include <QString>
 #include <QThreadPool>
-#include <QUuid>
 
 #include <qcoro/qcorotask.h>
 
+#include <expected>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -59,10 +43,8 @@ class AutoRelinkSnapshotStorageManager;
 class CrossAnalysisService;
 class FCPLibraryStorageManager;
 class FileTransferService;
-class GuardedFileWriter;
 class FirstPaintGate;
 class Page1EventBus;
-class Page3DisplayListIndex;
 class Page3SnapshotStorageManager;
 class SymlinkSizeLoader;
 class VolumeEventService;
@@ -70,30 +52,31 @@ class VolumeEventService;
 // The model of page 3, the media management page: the chosen library's
 // media grouped by drive and event with its unreachable links marked, the
 // destination folders with their availability, the files assigned to them,
-// and the one transfer that runs at a time with its progress and result.
-// No widgets; the page 3 views read its published properties (a getter and a
-// ...Changed signal each) and call its operations.
+// and the one transfer of any kind (library to folder, between external
+// folders, into the library) that runs at a time with its progress and
+// result. No widgets; the views read the parts' published properties (a
+// getter and a ...Changed signal each) and call their operations.
 //
-// A QObject of the GUI thread: every field is read and written there. The
-// preprocessing of a record, both link classifications, snapshot reads,
-// bookmark resolutions, destination probes and the destinations save run on
-// the global pool ("user-initiated") or the model's own pool ("utility")
-// over copies; their results come back through platform::whenFinished or a
-// coroutine and are dropped by the load generation, currentLibraryPath or
-// destinationRefreshRevision when they are no longer current. Coroutines
-// started here hold the model through a QPointer.
+// The model composes its parts and connects them; each part owns its fields
+// and signals and holds only the parts below it in this order:
 //
-// The external moves and the embed queue are members of this class too;
-// their operations live in files of their own (see the block below marked
-// for them).
+//   keyboard, transferActivity, library, linkStates, displayList,
+//   destinationFolders, destinationPolling, conflictSheet, relinkFollowUp,
+//   embedQueue, selection, assignment, linkHydration, volumeReactions,
+//   loadPipeline, reanalysis, externalAssignment, externalMoves, transfer,
+//   embedRun
+//
+// Where a lower part must reach a higher one it emits a signal, connected
+// here at the point the call stood. Everything runs on the GUI thread; the
+// parts' disk work runs on the global pool ("user-initiated") or the
+// model's own pool ("utility") over copies, and its results are dropped by a
+// generation, a task's token, currentLibraryPath or
+// destinationRefreshRevision when they are no longer current. Coroutines a
+// part starts hold it through a QPointer.
 class Page3ViewModel : public QObject, public KeyboardSectionRoutable
 {
     Q_OBJECT
 public:
-    using FocusSection = Page3FocusSection;
-    using PollAction = Page3PollAction;
-    using PendingConflictTransfer = Page3PendingConflictTransfer;
-
     // The collaborators, all living at least as long as the model. The
     // process's come from wiring's applicationPageModels(); tests build
     // their own.
@@ -137,7 +120,8 @@ public:
         // notice posted when it is not; either may be empty (active, none).
         std::function<bool()> isApplicationActive;
         std::function<void(const TransferResultData &)> postCompletionNotice;
-        // Stands for locateDestinationFolder on the worker; empty: that one.
+        // Stands for Page3DestinationProbe::locateDestinationFolder on the
+        // worker; empty: that one.
         std::function<std::optional<QString>(const QString &path, const QByteArray &bookmarkData,
                                              DestinationPathTracker &tracker, const QUuid &id)>
             locateDestinationFolder;
@@ -147,738 +131,100 @@ public:
             createDestinationBookmark;
     };
 
-    static constexpr std::chrono::milliseconds kStorageUpdateThrottle{500};
-    static constexpr std::chrono::milliseconds kPostFirstPaintDelay{150};
-    static constexpr std::chrono::milliseconds kDestinationsSaveDelay{500};
-    static constexpr std::chrono::milliseconds kDestinationMonitorInterval{30000};
-    static constexpr std::chrono::milliseconds kProgressInterval{100};
-    static constexpr double kProgressStep = 0.01;
-    static constexpr double kSlowFirstPaintMs = 200;
-
-    // Stands for the embed queue wherever a destination id is needed.
-    static const QUuid &embedQueueDestinationId();
-
     explicit Page3ViewModel(Services services, QObject *parent = nullptr);
     ~Page3ViewModel() override;
     Q_DISABLE_COPY(Page3ViewModel)
 
-    // ---- published: library and lists ----
-    const std::optional<QString> &selectedLibraryURL() const { return m_selectedLibraryURL; }
-    const std::optional<StoredLibraryData> &storedData() const { return m_storedData; }
-    bool isLoading() const { return m_isLoading; }
-    const QList<FCPMediaFile> &flatFiles() const { return m_flatFiles; }
-    const QList<EventGroup> &groupedFiles() const { return m_groupedFiles; }
-    const Page3DisplaySnapshot &displaySnapshot() const { return m_displaySnapshot; }
-    const QSet<QUuid> &selectedFiles() const { return m_selectedFiles; }
-    const QSet<QUuid> &selectedAssignedFiles() const { return m_selectedAssignedFiles; }
-    const QSet<QUuid> &unreachableSymlinkIds() const { return m_unreachableSymlinkIds; }
-    const QSet<QUuid> &unmountedVolumeSymlinkIds() const { return m_unmountedVolumeSymlinkIds; }
-    const QSet<QUuid> &missingFileIds() const { return m_missingFileIds; }
-    const QSet<QUuid> &transferAssignedIds() const { return m_transferAssignedIds; }
-    const QSet<QUuid> &embedAssignedIds() const { return m_embedAssignedIds; }
-    const QSet<QUuid> &externalAssignedIds() const { return m_externalAssignedIds; }
-    // ---- published: destinations ----
-    const QList<TransferDestination> &destinations() const { return m_destinations; }
-    const QList<Page3ExternalDestination> &externalDestinations() const { return m_externalDestinations; }
-    // The destination of that id in the lists above; null when there is none.
-    const TransferDestination *destination(const QUuid &id) const
-    {
-        const qsizetype i = destinationIndex(id);
-        return i < 0 ? nullptr : &m_destinations.at(i);
-    }
-    const Page3ExternalDestination *externalDestination(const QUuid &id) const
-    {
-        const qsizetype i = externalDestinationIndex(id);
-        return i < 0 ? nullptr : &m_externalDestinations.at(i);
-    }
-    // ---- published: transfers ----
-    const ActiveTransfer &activeTransfer() const { return m_activeTransfer; }
-    const std::optional<QString> &transferError() const { return m_transferError; }
-    TransferMode transferMode() const { return m_transferMode; }
-    TransferMode externalTransferMode() const { return m_externalTransferMode; }
-    const std::optional<QString> &externalAssignNotice() const { return m_externalAssignNotice; }
-    const std::optional<AffectedLibrariesConfirmData> &affectedLibrariesConfirm() const
-    {
-        return m_affectedLibrariesConfirm;
-    }
-    const QList<ConflictRow> &conflictRows() const { return m_conflictRows; }
-    qint64 conflictNonConflictCount() const { return m_conflictNonConflictCount; }
-    bool showConflictSheet() const { return m_showConflictSheet; }
-    const QSet<QString> &reanalyzingLibraryURLs() const { return m_reanalyzingLibraryURLs; }
-    const std::optional<TransferResultData> &transferResult() const { return m_transferResult; }
-    // ---- published: embed queue ----
-    const std::optional<LibraryEmbedQueueState> &libraryEmbedState() const { return m_libraryEmbedState; }
-    const std::optional<QString> &libraryEmbedNotice() const { return m_libraryEmbedNotice; }
-    const std::optional<LibraryEmbedRejectSummary> &libraryEmbedRejectSummary() const
-    {
-        return m_libraryEmbedRejectSummary;
-    }
-    const std::optional<LibraryEmbedIntegrityAlertData> &libraryEmbedIntegrityAlert() const
-    {
-        return m_libraryEmbedIntegrityAlert;
-    }
-    const std::optional<EmbedDeletionWarning> &embedDeletionWarning() const { return m_embedDeletionWarning; }
-    // ---- published: keyboard ----
-    FocusSection activeKeyboardSection() const { return m_activeKeyboardSection; }
-    bool togglePlayback() const { return m_togglePlayback; }
-    bool requestFullScreenToggle() const { return m_requestFullScreenToggle; }
+    Page3Keyboard &keyboard() { return m_keyboard; }
+    const Page3Keyboard &keyboard() const { return m_keyboard; }
+    Page3TransferActivity &transferActivity() { return m_transferActivity; }
+    const Page3TransferActivity &transferActivity() const { return m_transferActivity; }
+    Page3Library &library() { return m_library; }
+    const Page3Library &library() const { return m_library; }
+    Page3LinkStates &linkStates() { return m_linkStates; }
+    const Page3LinkStates &linkStates() const { return m_linkStates; }
+    Page3DisplayList &displayList() { return m_displayList; }
+    const Page3DisplayList &displayList() const { return m_displayList; }
+    Page3DestinationFolders &destinationFolders() { return m_destinationFolders; }
+    const Page3DestinationFolders &destinationFolders() const { return m_destinationFolders; }
+    Page3DestinationPolling &destinationPolling() { return m_destinationPolling; }
+    const Page3DestinationPolling &destinationPolling() const { return m_destinationPolling; }
+    Page3ConflictSheet &conflictSheet() { return m_conflictSheet; }
+    const Page3ConflictSheet &conflictSheet() const { return m_conflictSheet; }
+    Page3RelinkFollowUp &relinkFollowUp() { return m_relinkFollowUp; }
+    const Page3RelinkFollowUp &relinkFollowUp() const { return m_relinkFollowUp; }
+    Page3EmbedQueue &embedQueue() { return m_embedQueue; }
+    const Page3EmbedQueue &embedQueue() const { return m_embedQueue; }
+    Page3Selection &selection() { return m_selection; }
+    const Page3Selection &selection() const { return m_selection; }
+    Page3Assignment &assignment() { return m_assignment; }
+    const Page3Assignment &assignment() const { return m_assignment; }
+    Page3LinkHydration &linkHydration() { return m_linkHydration; }
+    const Page3LinkHydration &linkHydration() const { return m_linkHydration; }
+    Page3VolumeReactions &volumeReactions() { return m_volumeReactions; }
+    const Page3VolumeReactions &volumeReactions() const { return m_volumeReactions; }
+    Page3LoadPipeline &loadPipeline() { return m_loadPipeline; }
+    const Page3LoadPipeline &loadPipeline() const { return m_loadPipeline; }
+    Page3Reanalysis &reanalysis() { return m_reanalysis; }
+    const Page3Reanalysis &reanalysis() const { return m_reanalysis; }
+    Page3ExternalAssignment &externalAssignment() { return m_externalAssignment; }
+    const Page3ExternalAssignment &externalAssignment() const { return m_externalAssignment; }
+    Page3ExternalMoves &externalMoves() { return m_externalMoves; }
+    const Page3ExternalMoves &externalMoves() const { return m_externalMoves; }
+    Page3Transfer &transfer() { return m_transfer; }
+    const Page3Transfer &transfer() const { return m_transfer; }
+    Page3EmbedRun &embedRun() { return m_embedRun; }
+    const Page3EmbedRun &embedRun() const { return m_embedRun; }
 
-    // Setters of the published fields that the views and the other half
-    // write. Each notifies only when the value changed.
-    void setSelectedLibraryURL(std::optional<QString> url); // selects the library
-    void setSelectedFiles(QSet<QUuid> ids);
-    void setSelectedAssignedFiles(QSet<QUuid> ids);
-    void setUnreachableSymlinkIds(QSet<QUuid> ids);
-    void setUnmountedVolumeSymlinkIds(QSet<QUuid> ids);
-    void setMissingFileIds(QSet<QUuid> ids);
-    void setDestinations(QList<TransferDestination> destinations);
-    void setExternalDestinations(QList<Page3ExternalDestination> destinations);
-    void setActiveTransfer(ActiveTransfer transfer);
-    void setTransferError(std::optional<QString> text);
-    void setTransferMode(TransferMode mode);
-    void setExternalTransferMode(TransferMode mode);
-    void setExternalAssignNotice(std::optional<QString> text);
-    void setAffectedLibrariesConfirm(std::optional<AffectedLibrariesConfirmData> data);
-    void setConflictRows(QList<ConflictRow> rows);
-    void setConflictNonConflictCount(qint64 count);
-    void setShowConflictSheet(bool show);
-    // The conflict sheet's choices: one row, or every row in one update.
-    // An index outside the rows changes nothing.
-    void setResolution(qsizetype index, ConflictResolution resolution);
-    void setAllResolutions(ConflictResolution resolution);
-    void setReanalyzingLibraryURLs(QSet<QString> urls);
-    void setTransferResult(std::optional<TransferResultData> result);
-    void setLibraryEmbedState(std::optional<LibraryEmbedQueueState> state);
-    void setLibraryEmbedNotice(std::optional<QString> text);
-    void setLibraryEmbedRejectSummary(std::optional<LibraryEmbedRejectSummary> summary);
-    void setLibraryEmbedIntegrityAlert(std::optional<LibraryEmbedIntegrityAlertData> alert);
-    void setEmbedDeletionWarning(std::optional<EmbedDeletionWarning> warning);
-    void setActiveKeyboardSection(FocusSection section);
-    void setTogglePlayback(bool value);
-    void setRequestFullScreenToggle(bool value);
-
-    // ---- plain state ----
-    const QHash<QUuid, FCPMediaFile> &fileByID() const { return m_fileByID; }
-    const QHash<QString, QString> &eventPathMap() const { return m_eventPathMap; }
-    const QHash<QUuid, QString> &fileEventNameMap() const { return m_fileEventNameMap; }
-    const QHash<QUuid, QString> &fileVolumeNameMap() const { return m_fileVolumeNameMap; }
-    const QHash<QUuid, QString> &symlinkDisplayPathMap() const { return m_symlinkDisplayPathMap; }
-    const QHash<QUuid, QString> &originalLibraryNameMap() const { return m_originalLibraryNameMap; }
-    const std::optional<QString> &currentLibraryPath() const { return m_currentLibraryPath; }
-    const std::optional<QUuid> &lastSelectedFileId() const { return m_lastSelectedFileId; }
-    const QList<QUuid> &visibleFileOrder() const { return m_visibleFileOrder; }
-    // The row of each id of visibleFileOrder.
-    const QHash<QUuid, qsizetype> &visibleFileIndex() const;
-    const std::optional<QString> &inFlightPreprocessLibraryPath() const { return m_inFlightPreprocessLibraryPath; }
-    const std::optional<qint64> &lastProcessedMediaSignature() const { return m_lastProcessedMediaSignature; }
-    const std::optional<qint64> &firstPaintGateToken() const { return m_firstPaintGateToken; }
-    qint64 destinationRefreshRevision() const { return m_destinationRefreshRevision; }
-    // The last first paint's milliseconds, as the slow-paint line measures
-    // them; none from a selection until its first paint.
-    const std::optional<qint64> &lastFirstPaintMs() const { return m_lastFirstPaintMs; }
-    // The multi-file drag cache: empty below two selected files.
-    const QString &multiSelectionDragString() const { return m_multiSelectionDragString; }
-    qint64 multiSelectionReachableCount() const { return m_multiSelectionReachableCount; }
-    const QHash<QUuid, ConflictResolution> &pendingExternalResolutions() const { return m_pendingExternalResolutions; }
-    const std::optional<PendingConflictTransfer> &pendingConflictTransfer() const { return m_pendingConflictTransfer; }
-    Page3FileSizeStore &fileSizeStore() { return m_fileSizeStore; }
-    Page1EventBus &page1EventBus() const { return m_services.eventBus; }
-    DestinationPathTracker &pathTracker() { return *m_pathTracker; }
-    TransferActivityState &activityState() { return m_activityState; }
-    const std::shared_ptr<AtomicBool> &externalTransferCancelRequested() const
-    {
-        return m_externalTransferCancelRequested;
-    }
-    const std::shared_ptr<AtomicBool> &embedCancelRequested() const { return m_embedCancelRequested; }
-    const std::shared_ptr<AtomicBool> &transferCancelRequested() const { return m_transferCancelRequested; }
-
-    KeyboardListNavigator<QString> &libraryNavigator() { return m_libraryNavigator; }
-    KeyboardListNavigator<QUuid> &mediaNavigator() { return m_mediaNavigator; }
-    KeyboardListNavigator<QUuid> &assignedNavigator() { return m_assignedNavigator; }
-
-    // ---- computed ----
-    std::optional<QUuid> activeTransferDestinationId() const;
-    std::optional<FCPMediaFile> previewFile() const;
-    bool isReanalysisRunning(const TransferResultData::Reanalysis &reanalysis) const;
-    std::optional<FCPMediaInfo> mediaInfo() const;
-    QSet<QUuid> assignedIdsForCurrentMode() const;
+    // Page 3 stops being the active page: the load and the conflict scan
+    // stop, and a waiting destinations save is written.
+    void cancelBackgroundTasks();
 
     // ---- KeyboardSectionRoutable ----
     bool handleArrowKey(ArrowDirection direction, bool extendSelection) override;
     bool handleSpaceKey() override;
-    bool hasFullScreenCandidate() const override { return previewFile().has_value(); }
-    void toggleFullScreenRequest() override { setRequestFullScreenToggle(!m_requestFullScreenToggle); }
-    bool isMediaSectionActive() const override { return m_activeKeyboardSection == FocusSection::media; }
+    bool hasFullScreenCandidate() const override;
+    void toggleFullScreenRequest() override;
+    bool isMediaSectionActive() const override;
     void selectAllVisibleFiles() override;
-    bool canRemoveSelectedAssignedFiles() const override
-    {
-        return m_activeKeyboardSection == FocusSection::assigned && !m_selectedAssignedFiles.isEmpty();
-    }
-    QList<SettlingNavigator *> settlingNavigators() const override;
-
-    // ---- selection ----
-    void selectLibrary(std::optional<QString> libraryURL);
-    // The manage-media window for a library, or for the one the page shows;
-    // false, and nothing opens, without one.
-    bool openManageMedia(const QString &libraryURL);
-    bool openManageMediaForSelectedLibrary();
-    void handleStorageUpdate(const StorageUpdateEvent &event);
-    void handleMediaFileClick(const FCPMediaFile &file, Qt::KeyboardModifiers modifiers);
-    void handleAssignedFileClick(const QUuid &itemId, const QUuid &destinationId, Qt::KeyboardModifiers modifiers);
-    void selectMediaFile(const FCPMediaFile &file);
-    // The text/plain payloads of a drag: a media row (empty for an
-    // unreachable link) and an assigned row.
-    QString dragPayload(const QUuid &fileId) const;
-    QString assignedDragPayload(const QUuid &itemId) const;
-
-    // ---- load pipeline ----
-    void loadStoredData(const StoredLibraryData &record, bool skipSnapshot);
-    // The hash of the record's media lists that a page 3 snapshot carries
-    // (Page3PreprocessSnapshot::mediaListSignature); the same in every run.
-    static qint64 mediaSignature(const StoredLibraryData &record);
-    void applySnapshot(const Page3PreprocessSnapshot &snapshot, const Page3LinkClassification &links,
-                       const StoredLibraryData &record);
-    // Starts the preprocessing on the pool and returns; its result is
-    // applied only while `generation` is still the latest load's.
-    void preprocessStoredData(const StoredLibraryData &record, quint64 generation);
-    void applyPreprocessResult(const Page3LoadedLists &loaded, const StoredLibraryData &record);
-    // The first classification of the links, from the record's broken ids
-    // and the mount table; off the main thread.
-    static Page3LinkClassification classifyLinks(const QList<FCPMediaFile> &files, const StoredLibraryData &record);
-    void applyLinkClassification(const Page3LinkClassification &links);
-    void rebuildDisplayAfterLoad();
-    void recordFirstPaint(const QString &libraryName, qsizetype fileCount, qint64 startMs);
-    void startPostFirstPaintHydration(const QList<FCPMediaFile> &files, const StoredLibraryData &record,
-                                      const QString &libraryPath);
-    void refreshSizesAfterFirstPaint(const QString &libraryPath, const QList<FCPMediaFile> &files);
-    void clearInFlightPreprocess(const QString &libraryPath);
-    void endFirstPaintGate(const QString &reason);
-    void clearMediaLists();
-    void refreshVisibleFileOrder();
-    void refreshMultiSelectionDragState(const QSet<QUuid> &selection, const QSet<QUuid> &unreachable);
-    void cancelBackgroundTasks();
-
-    // ---- link re-check after the first paint ----
-    // `signatureAtStart` is mediaSignature of the record the load showed;
-    // `task` the deferred task's, which a new load cancels.
-    QCoro::Task<> hydrateLinkStates(QList<FCPMediaFile> files,
-                                    std::optional<QHash<QString, FileExistenceState>> existenceMap,
-                                    QSet<QString> storedBroken, QSet<QString> storedUnmounted, QString libraryPath,
-                                    qint64 signatureAtStart, CancellationToken task);
-    // Off the main thread; pure apart from the mount table.
-    static Page3LinkHydrationResult computeLinkHydration(const QList<FCPMediaFile> &links,
-                                                         const QSet<QUuid> &knownBroken,
-                                                         const QList<FCPMediaFile> &files,
-                                                         const QHash<QString, FileExistenceState> &existenceMap);
-    void applyLinkHydration(const QString &libraryPath, const Page3LinkHydrationResult &result,
-                            const QSet<QString> &storedUnmounted, const QSet<QString> &storedBroken,
-                            qint64 signatureAtStart);
-
-    // ---- display list ----
-    struct VolumeBadgeFlags {
-        bool isNetwork = false;
-        bool isInternal = false;
-    };
-    // A file row's id: Page3MediaDisplayItem::fileID of the id's upper-case text.
-    static QString fileRowID(const QUuid &id);
-    static VolumeBadgeFlags volumeBadgeFlags(const QList<FCPMediaFile> &files);
-    // The snapshot of the library's lists under the settings (filters,
-    // groupings, collapsed sets) of `settings`.
-    Page3DisplaySnapshot displaySnapshotFor(const Page3DisplaySnapshot &settings) const;
-    const Page3DisplayListIndex &displayIndex() const;
-    static SymlinkVisibilityFilter symlinkFilterFor(Page3DestinationMode mode);
-    void rebuildDisplaySnapshot(const std::function<void(Page3DisplaySnapshot &)> &change);
-    void setMediaTypeFilter(Page3MediaTypeFilter filter);
-    void setShowEventGrouping(bool show);
-    void setShowVolumeGrouping(bool show);
-    void toggleEventCollapsed(const QString &eventName);
-    void toggleVolumeCollapsed(const QString &volumeName);
-    void handleDestinationModeChange(Page3DestinationMode mode);
-
-    // ---- destinations file ----
-    static QString destinationsFileURL();
-    void scheduleDestinationsSave();
-    // A save still waiting is written now (leaving the page, quitting).
-    void flushDestinationsSave();
-    QCoro::Task<> loadDestinations();
-    // Tests: writes asked of the file so far, and waiting for them.
-    qint64 destinationWrites() const { return m_destinationWrites; }
-    void waitForDestinationWrites();
-
-    // ---- destination availability ----
-    static QList<TransferDestination> resolveLoadedDestinations(QList<TransferDestination> destinations);
-    static QList<Page3ExternalDestination> resolveLoadedExternalDestinations(
-        QList<Page3ExternalDestination> destinations);
-    void startDestinationMonitor();
-    void scheduleDestinationRecheck();
-    QCoro::Task<> recheckDestinations();
-    // On a worker: the tracker is asked again (under its lock) only for a
-    // destination whose folder is not at its path any more.
-    using BookmarkMaker = std::function<std::expected<QByteArray, platform::BookmarkError>(const QString &path)>;
-    static QList<std::pair<QUuid, PollAction>> computePollActions(
-        const QList<TransferDestination> &destinations,
-        const QHash<QUuid, DestinationPathTracker::PathCheckResult> &trackerResults, DestinationPathTracker *tracker,
-        const BookmarkMaker &makeBookmark);
-    void applyPollActions(const QList<std::pair<QUuid, PollAction>> &actions, qint64 revision);
-    // The seam's bookmark maker, or the platform's: called on a worker, as a
-    // bookmark reads the folder and its volume.
-    BookmarkMaker destinationBookmarkMaker() const;
-    // `bookmark` was made for `url` on a worker; empty keeps the old one.
-    void applyDestinationURL(qsizetype index, const QString &url, const QByteArray &bookmark);
-    struct BookmarkAccess {
-        std::optional<QString> url;
-        bool accessStarted = false;
-    };
-    static BookmarkAccess resolveAndAccessBookmark(const QByteArray &bookmarkData);
-    // Whether the path lies on a volume of the volumes folder that the
-    // mount table does not list; false for every other path.
-    static bool isVolumeMissing(const std::optional<QString> &path, const QSet<QString> &mountedNames);
-    // The volume's name in the volumes folder; empty elsewhere.
-    static QString pathVolumeName(const QString &path);
-
-    // ---- volume reactions ----
-    QCoro::Task<> handleVolumeMounted(QString volumeURL);
-    void handleVolumeUnmounted(const QString &volumeURL);
-    void refreshSymlinkAccessibility();
-
-    // ---- destinations and assignment ----
-    // The folder's bookmark is made on the model's pool; the card appears
-    // when it is, in its turn among the assignments asked before and after.
-    QCoro::Task<> addTransferDestination(const QString &folderURL);
-    void removeTransferDestination(const QUuid &destinationId);
-    void toggleDestinationExpanded(const QUuid &destinationId);
-    // Whether the destination's folder is still there (following it when it
-    // moved, marking it deleted when it is gone). The look-up runs on a
-    // worker: a folder on a network drive that does not answer leaves the
-    // window free.
-    QCoro::Task<bool> verifyDestinationFolder(QUuid destinationId);
-    // Where the folder is now: its own path, the path the tracker or the
-    // bookmark found, nothing when it is gone. Blocking; a worker's.
-    static std::optional<QString> locateDestinationFolder(const QString &path, const QByteArray &bookmarkData,
-                                                          DestinationPathTracker &tracker, const QUuid &id);
-    // The drops' changes to the assigned lists are applied in the order they
-    // came, each after its destination's check; detached from the views.
-    QCoro::Task<> assignFiles(QList<QUuid> ids, QUuid destinationId);
-    QCoro::Task<> moveAssignedFiles(QList<QUuid> ids, QUuid destinationId);
-    QCoro::Task<> unassignFiles(QList<QUuid> ids);
-    void removeAssignedFile(const QUuid &destinationId, const QUuid &itemId);
-    void clearAssignedFiles(const QUuid &destinationId);
+    bool canRemoveSelectedAssignedFiles() const override;
     void removeSelectedAssignedFiles() override;
-    void rebuildAssignedIds(std::optional<Page3DestinationMode> mode = std::nullopt);
-    // Another library is shown: the cards let go of the last one's files.
-    void dropAssignmentsOfTheLibraryLeft();
-
-    // ---- library-to-folder transfer ----
-    void startTransfer(const QUuid &destinationId);
-    void confirmConflictResolution();
-    void cancelConflictResolution();
-    void cancelTransfer();
-    QCoro::Task<> reanalyzeLibraries(QString libraryURL);
-    QCoro::Task<> reanalyzeTransferredLibrary(QString libraryURL, QStringList movedFromLibraries,
-                                              QStringList furtherLibraries, std::optional<TransferMode> mode);
-    // The other libraries' links that lead to a deleted source, as they
-    // stand on disk, are marked broken in their records (asks the disk on a
-    // worker).
-    QCoro::Task<> markEmbeddedSourcesBrokenInOtherLibraries(QStringList deletedSourcePaths,
-                                                            QString embeddedLibraryPath);
-
-    // ---- the shared transfer activity ----
-    void beginTransferActivity(const QUuid &destinationId, const QString &folderName, qint64 totalBytes);
-    void reportTransferProgress(qint64 completedBytes, qint64 totalBytes, const QString &currentFileName);
-    void resetTransferActivity();
-    void presentTransferResult(const TransferResultData &result);
-
-    // ---- external moves and embed queue (defined in their own files) ----
-    // Page3ExternalMoves.cpp: the tab gate, external destinations and their
-    // items, the start request and the run.
-    // Why the destination tabs are off, one rule for all three: a running
-    // transfer first, then no library (an empty URL is none), then a library
-    // without media. None: they are on.
-    std::optional<QString> destinationTabDisabledReason() const;
-    std::optional<QUuid> activeExternalDestinationId() const;
-    // The folder is checked (and its bookmark made) on a worker; a folder
-    // inside a library bundle, in any spelling, sets transferError.
-    QCoro::Task<> addExternalDestination(QString folderURL, std::optional<QByteArray> bookmarkData = std::nullopt);
-    void removeExternalDestination(const QUuid &destinationId);
-    void toggleExternalDestinationExpanded(const QUuid &destinationId);
-    // The dropped files' targets are measured on a worker; the assignment
-    // is then made in the drop's order (externalItemsAssigned).
-    QCoro::Task<> assignExternalItems(QList<QUuid> fileIds, QUuid destinationId);
-    void removeExternalItem(const QUuid &destinationId, const QUuid &itemId);
-    void clearExternalItems(const QUuid &destinationId);
-    // Reads the disk: any thread but the GUI's.
-    static std::optional<ExternalSourceFile> makeExternalSourceFile(const FCPMediaFile &file);
-    void requestExternalTransfer(const QUuid &destinationId);
-    // Starts the external move after the conflict sheet's answer.
-    void prepareExternalTransfer(const QUuid &destinationId, TransferMode mode,
-                                 QHash<QUuid, ConflictResolution> resolutions);
-    // The affected-libraries sheet's two buttons.
-    void confirmAffectedLibraries();
-    void cancelAffectedLibraries();
-    void startExternalTransfer(const QUuid &destinationId, TransferMode mode,
-                               QHash<QUuid, ConflictResolution> resolutions);
-    // The cancel control of a running destination.
-    void cancelExternalTransfer();
-
-    // Page3RelinkFollowUp.cpp: re-pointing the libraries and the end of a run.
-    struct AutoRelinkOutcome {
-        struct LibraryUpdate {
-            QString libraryURL;
-            StoredLibraryData oldData; // the record held before its links were patched
-            StoredLibraryData newData; // the record saved
-            QStringList newExternalPaths;
-        };
-        qint64 relinkedCount = 0;
-        QList<LibraryUpdate> libraryUpdates;
-        // Links that kept their old target; those leading nowhere now are
-        // marked broken in their library's record.
-        QList<ExternalRelinkFailure> failures;
-    };
-    void handleExternalTransferProgress(const QUuid &destinationId, qint64 completedBytes, qint64 totalBytes,
-                                        const QString &currentFileName);
-    void handleExternalItemStatus(const QUuid &destinationId, const QUuid &itemId, const TransferFileStatus &status);
-    // Old path -> new path, a later entry of the same old path winning.
-    // `excludedLibraryPath` (none when empty) is a library whose own links
-    // its operation turned already; `logTag` (empty: the external move's)
-    // names the caller in the swaps' log lines.
-    QCoro::Task<AutoRelinkOutcome> autoRelink(QList<QPair<QString, QString>> mapping,
-                                              QString excludedLibraryPath = QString(), QString logTag = QString());
-    // Every operation that moved files away ends here: the links of every
-    // stored library (but `excludedLibraryPath`) that led to a moved file are
-    // turned to its new place, and each changed library's record, index rows,
-    // media folders and snapshots follow in the same step. `movedSources`:
-    // the places the files left (none for a copy).
-    QCoro::Task<AutoRelinkOutcome> relinkOtherLibraries(QList<QPair<QString, QString>> mapping,
-                                                        QString excludedLibraryPath, QStringList movedSources,
-                                                        QString logTag = QString());
-    QCoro::Task<> propagateLibraryUpdate(AutoRelinkOutcome::LibraryUpdate update, QStringList movedSources);
-    // Whether the start-up restore, the cross-library index and the folder
-    // analyses are ready for a library's follow-up; `isReady` null: the
-    // process's own. A follow-up that found them not ready waits, and runs
-    // when retryDeferredFollowUps() finds them ready.
-    void setLibraryFollowUpReadiness(std::function<bool()> isReady);
-    QCoro::Task<> retryDeferredFollowUps();
-    qsizetype deferredFollowUpCount() const { return m_deferredFollowUps.size(); }
-    const std::optional<ExternalCopySummary> &lastExternalSummary() const { return m_lastExternalSummary; }
-
-    // Page3EmbedQueue.cpp: the queue of the selected library.
-    // Brings the embed queue in line with the selected library.
-    void refreshLibraryEmbedState();
-    QSet<QUuid> libraryDestinationAssignedIds() const;
-    // The targets are checked on a worker; embedDropChecked at the end.
-    QCoro::Task<> checkEmbedDrop(QSet<QUuid> fileIds);
-    void removeEmbedItems(const QSet<QUuid> &itemIds);
-    void clearEmbedQueue();
-    bool canExecuteLibraryEmbed() const;
-    void executeLibraryEmbed();
-    // A request: the run stops after the file it is copying.
-    void cancelLibraryEmbed();
-    // Looks up the index and the duplicate tracker here, whether the other
-    // copies are there on a worker.
-    QCoro::Task<EmbedDeletionWarning> buildEmbedDeletionWarning(LibraryEmbedQueueState state);
-    void confirmEmbedDeletionWarning();
-    void cancelEmbedDeletionWarning();
-    // Test seam: the duplicate tracker's known places of a file (name, size);
-    // null asks the process's tracker.
-    void setDuplicateLocationsLookup(std::function<QList<FileLocation>(const QString &name, qint64 sizeBytes)> lookup);
-
-    // Page3EmbedRun.cpp: one run of the queue. `answered` is the deletion
-    // warning the user confirmed: its red files are embedded and kept, its
-    // yellow ones may go while their replacement is there.
-    void startLibraryEmbedRun(LibraryEmbedQueueState state, std::optional<EmbedDeletionWarning> answered = std::nullopt);
-    void updateEmbedItemStatus(const QUuid &itemId, const TransferFileStatus &status);
-    void forgetEmbeddedSelections(const QSet<QUuid> &fileIds);
-    // The question asked once before files are removed for good under the
-    // "ask each time" policy (the trash refused them, or a network volume);
-    // none: they are kept.
-    void setPermanentDeletionQuestion(std::function<bool(const QStringList &paths)> ask);
-    const std::optional<LibraryEmbedSummary> &lastEmbedSummary() const { return m_lastEmbedSummary; }
-    // Makes the media folders, the duplicate tracker, the folder analyses and
-    // the cross-library index forget the external sources an embed deleted;
-    // none: nothing is synced.
-    void setSyncDeletedFiles(std::function<QCoro::Task<>(QStringList deletedFiles)> sync);
-
-signals:
-    // Markers of the external moves and the embed queue, for tests and views.
-    void externalItemsAssigned(const QUuid &destinationId);
-    void externalTransferFinished();
-    void deferredFollowUpsRetried();
-    void libraryEmbedStateRefreshed(const QString &libraryURL);
-    void embedDropChecked();
-    void embedDeletionChecked();
-    void embedRunFinished();
-
-private:
-    struct ExternalRun {
-        QUuid destinationId;
-        QString destinationName;
-        QString folder;
-        TransferMode mode = TransferMode::backup;
-        QList<ExternalTransferItem> items;
-        QHash<QUuid, ConflictResolution> resolutions;
-        // The items that ended their step before the cancel: done, skipped
-        // or failed on their own. A file failing once the cancel is asked
-        // for was interrupted by it and stays out.
-        std::shared_ptr<QSet<QUuid>> settled = std::make_shared<QSet<QUuid>>();
-    };
-    struct DeferredFollowUp {
-        AutoRelinkOutcome::LibraryUpdate update;
-        QStringList movedSources;
-    };
-    // The changes behind assignFiles, moveAssignedFiles and unassignFiles,
-    // once their turn came and the destination is there.
-    void applyAssignment(const QList<QUuid> &ids, const QUuid &destinationId);
-    void applyMove(const QList<QUuid> &ids, const QUuid &destinationId);
-    void applyUnassignment(const QList<QUuid> &ids);
-    // Runs `then` once the changes asked before it are applied and, when a
-    // destination is named, its folder was found.
-    QCoro::Task<> inAssignmentOrder(std::optional<QUuid> checkedDestinationId,
-                                    std::function<void(Page3ViewModel &)> then);
-    QCoro::Task<> addTransferDestinationInOrder(QString path);
-    void startCheckedTransfer(const QUuid &destinationId);
-    QCoro::Task<> runConfirmedConflictResolution(PendingConflictTransfer pending,
-                                                 QHash<QUuid, ConflictResolution> resolutions, qint64 skipped);
-    qsizetype externalDestinationIndex(const QUuid &id) const;
-    QCoro::Task<> runExternalConflictScan(QUuid destinationId, TransferMode mode, CancellationToken task);
-    QCoro::Task<> prepareAffectedLibraries(QUuid destinationId, TransferMode mode,
-                                           QHash<QUuid, ConflictResolution> resolutions);
-    QCoro::Task<> runExternalTransfer(ExternalRun run, CancellationToken task);
-    QCoro::Task<> followUpExternalTransfer(ExternalRun run, QList<ExternalTransferResult> results, bool cancelled);
-    void finishExternalTransfer(const ExternalRun &run, const QList<ExternalTransferResult> &results,
-                                const AutoRelinkOutcome &outcome, bool cancelled);
-    bool isLibraryFollowUpReady() const;
-    QCoro::Task<> runLibraryFollowUp(AutoRelinkOutcome::LibraryUpdate update, QStringList movedSources);
-    void scheduleFollowUpRetry();
-    QCoro::Task<> runLibraryEmbedStateRefresh(QString libraryURL);
-    std::optional<QString> embedDropRefusal() const;
-    QCoro::Task<> runEmbedDeletionCheck(LibraryEmbedQueueState state);
-    QCoro::Task<> performLibraryEmbed(LibraryEmbedQueueState state, LibraryEmbedMode mode,
-                                      std::optional<EmbedDeletionWarning> answered, CancellationToken task);
-    QCoro::Task<> finishLibraryEmbed(LibraryEmbedQueueState state, LibrarySymlinkEmbedService::RunResult answer,
-                                     QSet<QUuid> interrupted);
-
-    std::function<bool()> m_followUpReady;
-    QList<DeferredFollowUp> m_deferredFollowUps;
-    bool m_followUpRetryScheduled = false;
-    bool m_retryingFollowUps = false;
-    std::optional<ExternalCopySummary> m_lastExternalSummary;
-    std::function<QList<FileLocation>(const QString &, qint64)> m_duplicateLocations;
-    std::function<bool(const QStringList &)> m_permanentDeletionQuestion;
-    std::optional<LibraryEmbedSummary> m_lastEmbedSummary;
-    std::function<QCoro::Task<>(QStringList)> m_syncDeletedFiles;
-
-public:
-    // ---- end of the external moves and embed queue block ----
+    QList<SettlingNavigator *> settlingNavigators() const override;
 
     // Tests: the model's low-priority pool ("utility").
     QThreadPool &utilityPool() { return m_utilityPool; }
     const Services &services() const { return m_services; }
 
-signals:
-    void selectedLibraryURLChanged();
-    void storedDataChanged();
-    void isLoadingChanged();
-    void flatFilesChanged();
-    void groupedFilesChanged();
-    void displaySnapshotChanged();
-    void selectedFilesChanged();
-    void selectedAssignedFilesChanged();
-    void unreachableSymlinkIdsChanged();
-    void unmountedVolumeSymlinkIdsChanged();
-    void missingFileIdsChanged();
-    void transferAssignedIdsChanged();
-    void embedAssignedIdsChanged();
-    void externalAssignedIdsChanged();
-    void destinationsChanged();
-    void externalDestinationsChanged();
-    void activeTransferChanged();
-    void transferErrorChanged();
-    void transferModeChanged();
-    void externalTransferModeChanged();
-    void externalAssignNoticeChanged();
-    void affectedLibrariesConfirmChanged();
-    void conflictRowsChanged();
-    void conflictNonConflictCountChanged();
-    void showConflictSheetChanged();
-    void reanalyzingLibraryURLsChanged();
-    void transferResultChanged();
-    void libraryEmbedStateChanged();
-    void libraryEmbedNoticeChanged();
-    void libraryEmbedRejectSummaryChanged();
-    void libraryEmbedIntegrityAlertChanged();
-    void embedDeletionWarningChanged();
-    void activeKeyboardSectionChanged();
-    void togglePlaybackChanged();
-    void requestFullScreenToggleChanged();
-
-    // A collapse toggle changed displaySnapshot's rows and nothing else:
-    // the list model inserts or removes the rows instead of resetting.
-    void displayRowsToggled();
-    // Markers of finished background work, for tests and views.
-    void loadApplied(const QString &libraryPath);
-    void linkHydrationFinished(const QString &libraryPath);
-    void destinationsLoaded();
-    void destinationsSaved(bool ok);
-    void pollActionsApplied(qint64 revision);
-    void volumeHandled(const QString &volumeURL);
-    void symlinkAccessibilityRefreshed();
-    void transferFinished();
-    void reanalysisFinished(const QString &libraryURL);
-
 private:
-    template<typename T, typename Signal>
-    void assign(T &field, T value, Signal changed)
-    {
-        field = std::move(value);
-        emit(this->*changed)();
-    }
-    template<typename T, typename Signal>
-    void assignIfChanged(T &field, T value, Signal changed)
-    {
-        if (field == value)
-            return;
-        field = std::move(value);
-        emit(this->*changed)();
-    }
-
-    // Adds the library to the ones being analysed again, or takes it out.
-    void setReanalyzing(const QString &libraryURL, bool running);
-    void installSubscriptions();
-    void publishDisplaySnapshot(Page3DisplaySnapshot snapshot);
-    void toggleCollapsed(QSet<QString> Page3DisplaySnapshot::*set, const QString &name);
-    QList<QUuid> assignedListOf(const QUuid &destinationId) const;
-    static qsizetype destinationIndexIn(const QList<TransferDestination> &list, const QUuid &id);
-    GuardedFileWriter &destinationsWriter();
-    QCoro::Task<> runDestinationsSave(CancellationToken task);
-    void writeDestinationsNow();
-    void configureNavigators();
-    void deliverStorageUpdates();
-    QCoro::Task<> runSelection(QString libraryURL, quint64 generation);
-    QCoro::Task<> runLoad(StoredLibraryData record, QString libraryPath, bool skipSnapshot, CancellationToken task,
-                          quint64 generation, qint64 signature);
-    void applyLoad(const Page3PreprocessSnapshot &lists, const Page3LinkClassification &links,
-                   const StoredLibraryData &record);
-    QCoro::Task<> runPostFirstPaintHydration(QList<FCPMediaFile> files,
-                                             std::optional<QHash<QString, FileExistenceState>> existence,
-                                             QSet<QString> broken, QSet<QString> unmounted, QString libraryPath,
-                                             qint64 signature, CancellationToken task);
-    QCoro::Task<> runDestinationMonitor(CancellationToken task);
-    QCoro::Task<> runConflictScan(QUuid destinationId, CancellationToken task);
-    QCoro::Task<> runTransfer(QUuid destinationId, QHash<QUuid, ConflictResolution> resolutions);
-    void replaceTask(std::optional<CancellationToken> &slot, const CancellationToken &token);
-    static void cancelTask(std::optional<CancellationToken> &slot);
-    qsizetype destinationIndex(const QUuid &id) const;
-    FileTransferService &transferService();
-    void logEvent(AnalyticsEvent event, QVariantMap parameters = {});
+    void connectParts();
 
     Services m_services;
     QThreadPool m_utilityPool;
-
-    std::optional<QString> m_selectedLibraryURL;
-    std::optional<StoredLibraryData> m_storedData;
-    bool m_isLoading = false;
-    QList<FCPMediaFile> m_flatFiles;
-    QList<EventGroup> m_groupedFiles;
-    Page3DisplaySnapshot m_displaySnapshot;
-    // The lists' per-file kinds, groups and row ids that filters read.
-    mutable std::shared_ptr<const Page3DisplayListIndex> m_displayIndex;
-    QSet<QUuid> m_selectedFiles;
-    QSet<QUuid> m_selectedAssignedFiles;
-    QSet<QUuid> m_unreachableSymlinkIds;
-    QSet<QUuid> m_unmountedVolumeSymlinkIds;
-    QSet<QUuid> m_missingFileIds;
-    QSet<QUuid> m_transferAssignedIds;
-    QSet<QUuid> m_embedAssignedIds;
-    QSet<QUuid> m_externalAssignedIds;
-
-    QHash<QUuid, FCPMediaFile> m_fileByID;
-    QHash<QString, QString> m_eventPathMap;
-    QHash<QUuid, QString> m_fileEventNameMap;
-    QHash<QUuid, QString> m_fileVolumeNameMap;
-    QHash<QUuid, QString> m_symlinkDisplayPathMap;
-    QHash<QUuid, QString> m_originalLibraryNameMap;
-    std::optional<QString> m_currentLibraryPath;
-    std::optional<QUuid> m_lastSelectedFileId;
-    std::optional<QUuid> m_lastSelectedAssignedId;
-    QList<QUuid> m_visibleFileOrder;
-    mutable std::optional<QHash<QUuid, qsizetype>> m_visibleFileIndex;
-    std::optional<QString> m_inFlightPreprocessLibraryPath;
-    std::optional<qint64> m_lastProcessedMediaSignature;
-    std::optional<qint64> m_firstPaintGateToken;
-    std::optional<qint64> m_lastFirstPaintMs;
-    QString m_multiSelectionDragString;
-    qint64 m_multiSelectionReachableCount = 1;
-    // Counts the loads: a preprocessing result of an older load is dropped.
-    quint64 m_loadGeneration = 0;
-    quint64 m_selectionGeneration = 0;
-    std::optional<CancellationToken> m_loadStoredDataTask;
-    std::optional<CancellationToken> m_postFirstPaintHydrationTask;
-    Page3FileSizeStore m_fileSizeStore;
-
-    QList<TransferDestination> m_destinations;
-    QList<Page3ExternalDestination> m_externalDestinations;
-    std::optional<CancellationToken> m_destinationSaveTask;
-    std::optional<CancellationToken> m_destinationMonitorTask;
-    std::optional<CancellationToken> m_symlinkAccessibilityTask;
-    std::unique_ptr<DestinationPathTracker> m_pathTracker;
-    // One drop's check and change at a time, first come first served.
-    std::shared_ptr<AsyncSemaphore> m_assignmentOrder = std::make_shared<AsyncSemaphore>(1);
-    qint64 m_destinationRefreshRevision = 0;
-    // Keeps an unreadable file aside before the first save replaces it.
-    std::unique_ptr<GuardedFileWriter> m_destinationsWriter;
-    qint64 m_destinationWrites = 0;
-
-    ActiveTransfer m_activeTransfer;
-    std::optional<QString> m_transferError;
-    TransferMode m_transferMode = TransferMode::backup;
-    TransferMode m_externalTransferMode = TransferMode::backup;
-    std::optional<QString> m_externalAssignNotice;
-    std::optional<AffectedLibrariesConfirmData> m_affectedLibrariesConfirm;
-    QList<ConflictRow> m_conflictRows;
-    qint64 m_conflictNonConflictCount = 0;
-    bool m_showConflictSheet = false;
-    QSet<QString> m_reanalyzingLibraryURLs;
-    std::optional<TransferResultData> m_transferResult;
-    std::optional<PendingConflictTransfer> m_pendingConflictTransfer;
-    QHash<QUuid, ConflictResolution> m_pendingExternalResolutions;
-    std::optional<CancellationToken> m_conflictScanTask;
-    std::optional<CancellationToken> m_transferTask;
-    std::optional<CancellationToken> m_externalConflictScanTask;
-    std::optional<CancellationToken> m_externalTransferTask;
-    std::optional<CancellationToken> m_embedTask;
-    std::optional<CancellationToken> m_reanalyzeTask;
-    std::shared_ptr<AtomicBool> m_transferCancelRequested = AtomicBool::make();
-    std::shared_ptr<AtomicBool> m_externalTransferCancelRequested = AtomicBool::make();
-    std::shared_ptr<AtomicBool> m_embedCancelRequested = AtomicBool::make();
+    // The services' transfer service, else the model's own over the
+    // process-wide library store and clock.
     std::unique_ptr<FileTransferService> m_ownTransferService;
-    TransferActivityState m_activityState;
-    // The activity's throughput, its ETA anchor and its last emission.
-    struct ProgressPacing {
-        std::optional<PaceEMAThroughputEstimator> estimator;
-        std::optional<QDateTime> etaAnchorAt;
-        std::optional<qint64> lastEmissionMs; // monotonic
-        double lastEmittedProgress = 0;
-    };
-    ProgressPacing m_pacing;
+    FileTransferService &m_transferService;
 
-    std::optional<LibraryEmbedQueueState> m_libraryEmbedState;
-    std::optional<QString> m_libraryEmbedNotice;
-    std::optional<LibraryEmbedRejectSummary> m_libraryEmbedRejectSummary;
-    std::optional<LibraryEmbedIntegrityAlertData> m_libraryEmbedIntegrityAlert;
-    std::optional<EmbedDeletionWarning> m_embedDeletionWarning;
-
-    FocusSection m_activeKeyboardSection = FocusSection::library;
-    bool m_togglePlayback = false;
-    bool m_requestFullScreenToggle = false;
-    KeyboardListNavigator<QString> m_libraryNavigator;
-    KeyboardListNavigator<QUuid> m_mediaNavigator;
-    KeyboardListNavigator<QUuid> m_assignedNavigator;
-
-    // Storage updates of one throttle window, the latest per library in
-    // order of first arrival: a burst about several libraries keeps the
-    // selected one's.
-    QList<StorageUpdateEvent> m_pendingStorageUpdates;
-    Throttler m_storageUpdateThrottle;
+    Page3Keyboard m_keyboard;
+    Page3TransferActivity m_transferActivity;
+    Page3Library m_library;
+    Page3LinkStates m_linkStates;
+    Page3DisplayList m_displayList;
+    Page3DestinationFolders m_destinationFolders;
+    Page3DestinationPolling m_destinationPolling;
+    Page3ConflictSheet m_conflictSheet;
+    Page3RelinkFollowUp m_relinkFollowUp;
+    Page3EmbedQueue m_embedQueue;
+    Page3Selection m_selection;
+    Page3Assignment m_assignment;
+    Page3LinkHydration m_linkHydration;
+    Page3VolumeReactions m_volumeReactions;
+    Page3LoadPipeline m_loadPipeline;
+    Page3Reanalysis m_reanalysis;
+    Page3ExternalAssignment m_externalAssignment;
+    Page3ExternalMoves m_externalMoves;
+    Page3Transfer m_transfer;
+    Page3EmbedRun m_embedRun;
 };
 
 } // namespace rc

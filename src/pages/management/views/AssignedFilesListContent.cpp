@@ -22,7 +22,7 @@ AssignedFilesListContent::AssignedFilesListContent(Page3ViewModel &model, QUuid 
     , m_model(model)
     , m_destinationId(destinationId)
     , m_rows(new AssignedFilesModel(model, destinationId, this))
-    , m_delegate(new AssignedFileRowDelegate(model.fileSizeStore(), this))
+    , m_delegate(new AssignedFileRowDelegate(model.loadPipeline().fileSizeStore(), this))
 {
     setObjectName(QStringLiteral("page3AssignedList"));
     setModel(m_rows);
@@ -35,20 +35,22 @@ AssignedFilesListContent::AssignedFilesListContent(Page3ViewModel &model, QUuid 
     // Drops go to the card around the list.
     setAcceptDrops(false);
     setMouseTracking(false);
-    connect(&model.activityState(), &TransferActivityState::fileStatusUpdatesChanged, this, [this] {
+    connect(&model.transferActivity().activityState(), &TransferActivityState::fileStatusUpdatesChanged, this, [this] {
         m_rows->applyStatusUpdates();
         followSpinners();
     });
-    connect(&model, &Page3ViewModel::selectedAssignedFilesChanged, m_rows, &AssignedFilesModel::reload);
-    connect(&model, &Page3ViewModel::destinationsChanged, m_rows, &AssignedFilesModel::reload);
+    connect(&model.selection(), &Page3Selection::selectedAssignedFilesChanged, m_rows, &AssignedFilesModel::reload);
+    connect(&model.destinationFolders(), &Page3DestinationFolders::destinationsChanged, m_rows,
+            &AssignedFilesModel::reload);
     // A size arriving repaints its own row.
-    connect(&model.fileSizeStore(), &Page3FileSizeStore::statesChanged, this, [this](const QList<QUuid> &ids) {
-        for (const QUuid &id : ids) {
-            for (int row = 0; row < m_rows->rowCount(); ++row)
-                if (m_rows->rowAt(row).file.id == id)
-                    viewport()->update(visualRect(m_rows->index(row)));
-        }
-    });
+    connect(&model.loadPipeline().fileSizeStore(), &Page3FileSizeStore::statesChanged, this,
+            [this](const QList<QUuid> &ids) {
+                for (const QUuid &id : ids) {
+                    for (int row = 0; row < m_rows->rowCount(); ++row)
+                        if (m_rows->rowAt(row).file.id == id)
+                            viewport()->update(visualRect(m_rows->index(row)));
+                }
+            });
     m_spinnerTimer.setInterval(50);
     connect(&m_spinnerTimer, &QTimer::timeout, this, [this] {
         m_delegate->setSpinnerDegrees(spinnerRotation(m_spinnerClock.elapsed()));
@@ -83,7 +85,7 @@ bool AssignedFilesListContent::onRemoveButton(const QModelIndex &index, const QP
     const AssignedFileRow &row = m_rows->rowAt(index.row());
     if (!row.canRemove)
         return false;
-    const QString size = assignedFileSizeText(row.file, m_model.fileSizeStore().state(row.file.id));
+    const QString size = assignedFileSizeText(row.file, m_model.loadPipeline().fileSizeStore().state(row.file.id));
     const AssignedFileRowGeometry geometry =
         assignedFileRowGeometry(QRectF(visualRect(index)), row, size, uiFontScaleOf(this));
     // A little slack around the small cross, as a button's hit area has.
@@ -120,10 +122,10 @@ void AssignedFilesListContent::mouseReleaseEvent(QMouseEvent *event)
     const QUuid itemId = m_rows->rowAt(pressed.row()).itemId;
     if (m_pressedOnRemove) {
         if (onRemoveButton(pressed, event->position().toPoint()))
-            m_model.removeAssignedFile(m_destinationId, itemId);
+            m_model.assignment().removeAssignedFile(m_destinationId, itemId);
         return;
     }
-    m_model.handleAssignedFileClick(itemId, m_destinationId, QGuiApplication::queryKeyboardModifiers());
+    m_model.selection().handleAssignedFileClick(itemId, m_destinationId, QGuiApplication::queryKeyboardModifiers());
 }
 
 void AssignedFilesListContent::startDrag(Qt::DropActions)
@@ -133,7 +135,7 @@ void AssignedFilesListContent::startDrag(Qt::DropActions)
         return;
     const QUuid itemId = m_rows->rowAt(under.row()).itemId;
     auto *mime = new QMimeData;
-    mime->setText(encodeDragPayload(decodeDragPayload(m_model.assignedDragPayload(itemId))));
+    mime->setText(encodeDragPayload(decodeDragPayload(m_model.selection().assignedDragPayload(itemId))));
     auto *drag = new QDrag(this);
     drag->setMimeData(mime);
     drag->setPixmap(mediaDragPixmap());

@@ -51,9 +51,9 @@ void AssignedFilesModel::setTransferring(bool transferring)
 void AssignedFilesModel::reload()
 {
     QList<AssignedFileRow> rows;
-    if (const TransferDestination *destination = m_model.destination(m_destinationId))
-        rows = assignedFileRows(*destination, m_model.activityState().fileStatusUpdates(),
-                                m_model.selectedAssignedFiles(), m_transferring);
+    if (const TransferDestination *destination = m_model.destinationFolders().destination(m_destinationId))
+        rows = assignedFileRows(*destination, m_model.transferActivity().activityState().fileStatusUpdates(),
+                                m_model.selection().selectedAssignedFiles(), m_transferring);
     announceChanged(std::move(rows));
 }
 
@@ -90,7 +90,7 @@ void AssignedFilesModel::announceChanged(QList<AssignedFileRow> rows)
 
 void AssignedFilesModel::applyStatusUpdates()
 {
-    const QHash<QUuid, TransferFileStatus> &updates = m_model.activityState().fileStatusUpdates();
+    const QHash<QUuid, TransferFileStatus> &updates = m_model.transferActivity().activityState().fileStatusUpdates();
     // Emptied when the run's activity is reset: every row falls back to its
     // item's own status, which only the page model holds.
     if (updates.isEmpty()) {

@@ -77,27 +77,30 @@ DestinationFolderSection::DestinationFolderSection(Page3ViewModel &model, QUuid 
                              this);
     m_empty->setContentsMargins(0, 12, 0, 12);
     layout->addWidget(m_empty);
-    m_clear = new ClearListButton([this] { m_model.clearAssignedFiles(m_destinationId); }, this);
+    m_clear = new ClearListButton([this] { m_model.assignment().clearAssignedFiles(m_destinationId); }, this);
     layout->addWidget(m_clear);
-    connect(m_expand, &QToolButton::clicked, this, [this] { m_model.toggleDestinationExpanded(m_destinationId); });
-    connect(m_start, &QToolButton::clicked, this, [this] { m_model.startTransfer(m_destinationId); });
-    connect(m_remove, &QToolButton::clicked, this, [this] { m_model.removeTransferDestination(m_destinationId); });
+    connect(m_expand, &QToolButton::clicked, this,
+            [this] { m_model.assignment().toggleDestinationExpanded(m_destinationId); });
+    connect(m_start, &QToolButton::clicked, this, [this] { m_model.transfer().startTransfer(m_destinationId); });
+    connect(m_remove, &QToolButton::clicked, this,
+            [this] { m_model.assignment().removeTransferDestination(m_destinationId); });
     connect(reveal, &QToolButton::clicked, this, [this] {
-        if (const TransferDestination *destination = m_model.destination(m_destinationId))
+        if (const TransferDestination *destination = m_model.destinationFolders().destination(m_destinationId))
             m_fileManager.open(destination->url);
     });
-    connect(&model, &Page3ViewModel::activeTransferChanged, this, &DestinationFolderSection::refresh);
+    connect(&model.transferActivity(), &Page3TransferActivity::activeTransferChanged, this,
+            &DestinationFolderSection::refresh);
     refresh();
 }
 
 void DestinationFolderSection::refresh()
 {
-    const TransferDestination *found = m_model.destination(m_destinationId);
+    const TransferDestination *found = m_model.destinationFolders().destination(m_destinationId);
     if (!found)
         return;
     const TransferDestination &destination = *found;
     const bool usable = destination.isAccessible && !destination.isDeleted;
-    const bool here = m_model.activeTransferDestinationId() == m_destinationId;
+    const bool here = m_model.transfer().activeTransferDestinationId() == m_destinationId;
     m_expand->setIcon(QIcon(symbols::pixmap(destination.isExpanded ? QStringLiteral("chevron.down")
                                                                    : QStringLiteral("chevron.right"),
                                             scaled(this, 12), shellcolors::secondaryText(), devicePixelRatioF())));
@@ -106,7 +109,7 @@ void DestinationFolderSection::refresh()
     m_count->setText(destination.assignedFiles.isEmpty() ? QString()
                                                          : QString::number(destination.assignedFiles.size()));
     m_start->setEnabled(usable && !destination.assignedFiles.isEmpty()
-                        && m_model.activeTransfer().kind == ActiveTransfer::Kind::none);
+                        && m_model.transferActivity().activeTransfer().kind == ActiveTransfer::Kind::none);
     m_remove->setEnabled(!here);
     // A running card keeps its list; a completed one has nothing to clear.
     m_clear->setVisible(destination.isExpanded && !here && destination.assignedFiles.size() >= 2
@@ -147,7 +150,7 @@ void DestinationFolderSection::dropEvent(QDropEvent *event)
     if (event->mimeData()->hasUrls())
         return event->ignore(); // the panel's: folders become destinations
     CardDropTarget card{m_destinationId, false, false};
-    if (const TransferDestination *destination = m_model.destination(m_destinationId))
+    if (const TransferDestination *destination = m_model.destinationFolders().destination(m_destinationId))
         card = {m_destinationId, destination->isAccessible, destination->isDeleted};
     if (dropOnCard(m_actions(), card, decodeDragPayload(plainText(event->mimeData()))))
         event->acceptProposedAction();

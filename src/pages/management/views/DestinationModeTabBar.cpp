@@ -40,9 +40,10 @@ DestinationModeTabBar::DestinationModeTabBar(Page3ViewModel &model, AppPreferenc
             refresh();
         });
     }
-    for (auto signal : {&Page3ViewModel::activeTransferChanged, &Page3ViewModel::selectedLibraryURLChanged,
-                        &Page3ViewModel::flatFilesChanged})
-        connect(&model, signal, this, &DestinationModeTabBar::refresh);
+    connect(&model.transferActivity(), &Page3TransferActivity::activeTransferChanged, this,
+            &DestinationModeTabBar::refresh);
+    for (auto signal : {&Page3Library::selectedLibraryURLChanged, &Page3Library::flatFilesChanged})
+        connect(&model.library(), signal, this, &DestinationModeTabBar::refresh);
     connect(&preferences, &AppPreferences::page3DestinationModeChanged, this,
             &DestinationModeTabBar::refresh);
     refresh();
@@ -50,7 +51,7 @@ DestinationModeTabBar::DestinationModeTabBar(Page3ViewModel &model, AppPreferenc
 
 void DestinationModeTabBar::refresh()
 {
-    const std::optional<QString> disabledReason = m_model.destinationTabDisabledReason();
+    const std::optional<QString> disabledReason = m_model.externalAssignment().destinationTabDisabledReason();
     const Page3DestinationMode mode = m_preferences.page3DestinationMode();
     for (int i = 0; i < m_tabs.size(); ++i) {
         m_tabs[i]->setEnabled(!disabledReason);

@@ -57,7 +57,7 @@ DestinationPanelHost::DestinationPanelHost(Page3ViewModel &model, const Page3Scr
     QPointer<Page3ViewModel> owner(&model);
     m_openManageMedia = [owner](const QString &libraryURL) {
         if (owner)
-            owner->openManageMedia(libraryURL);
+            owner->selection().openManageMedia(libraryURL);
     };
     m_embedPanel = new LibraryEmbedModePanel(model, services.clock, [this](const QString &libraryURL) {
         if (m_openManageMedia)
@@ -68,10 +68,13 @@ DestinationPanelHost::DestinationPanelHost(Page3ViewModel &model, const Page3Scr
     m_stack->addWidget(m_external);
     connect(&services.preferences, &AppPreferences::page3DestinationModeChanged, this,
             &DestinationPanelHost::showMode);
-    connect(&model, &Page3ViewModel::transferErrorChanged, this, &DestinationPanelHost::presentError);
-    connect(&model, &Page3ViewModel::transferResultChanged, this, &DestinationPanelHost::presentResult);
-    connect(&model, &Page3ViewModel::showConflictSheetChanged, this, &DestinationPanelHost::presentConflicts);
-    connect(&model, &Page3ViewModel::embedDeletionWarningChanged, this,
+    connect(&model.transferActivity(), &Page3TransferActivity::transferErrorChanged, this,
+            &DestinationPanelHost::presentError);
+    connect(&model.transferActivity(), &Page3TransferActivity::transferResultChanged, this,
+            &DestinationPanelHost::presentResult);
+    connect(&model.conflictSheet(), &Page3ConflictSheet::showConflictSheetChanged, this,
+            &DestinationPanelHost::presentConflicts);
+    connect(&model.embedQueue(), &Page3EmbedQueue::embedDeletionWarningChanged, this,
             &DestinationPanelHost::presentEmbedDeletionWarning);
     showMode();
     presentConflicts();
@@ -99,7 +102,7 @@ void DestinationPanelHost::showMode()
 
 void DestinationPanelHost::presentError()
 {
-    const std::optional<QString> error = m_model.transferError();
+    const std::optional<QString> error = m_model.transferActivity().transferError();
     if (!error)
         return;
     QPointer<Page3ViewModel> model(&m_model);
@@ -110,14 +113,14 @@ void DestinationPanelHost::presentError()
     box->setAttribute(Qt::WA_DeleteOnClose);
     connect(box, &QMessageBox::finished, this, [model] {
         if (model)
-            model->setTransferError(std::nullopt);
+            model->transferActivity().setTransferError(std::nullopt);
     });
     box->open();
 }
 
 void DestinationPanelHost::presentResult()
 {
-    const std::optional<TransferResultData> result = m_model.transferResult();
+    const std::optional<TransferResultData> result = m_model.transferActivity().transferResult();
     if (!result) {
         if (m_resultSheet)
             m_resultSheet->close();
@@ -128,14 +131,15 @@ void DestinationPanelHost::presentResult()
     QPointer<Page3ViewModel> model(&m_model);
     const TransferResultData::Reanalysis reanalysis = result->reanalysis;
     auto *sheet = new TransferResultSheet(*result, [model, reanalysis] {
-        return model && model->isReanalysisRunning(reanalysis);
+        return model && model->reanalysis().isReanalysisRunning(reanalysis);
     }, m_services.files, this);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     // The re-analysis ends while the sheet is open: its row goes then.
-    connect(&m_model, &Page3ViewModel::reanalyzingLibraryURLsChanged, sheet, &TransferResultSheet::refreshReanalysis);
+    connect(&m_model.reanalysis(), &Page3Reanalysis::reanalyzingLibraryURLsChanged, sheet,
+            &TransferResultSheet::refreshReanalysis);
     connect(sheet, &QDialog::finished, this, [model] {
         if (model)
-            model->setTransferResult(std::nullopt);
+            model->transferActivity().setTransferResult(std::nullopt);
     });
     m_resultSheet = sheet;
     sheet->open();
@@ -143,7 +147,7 @@ void DestinationPanelHost::presentResult()
 
 void DestinationPanelHost::presentConflicts()
 {
-    if (!m_model.showConflictSheet()) {
+    if (!m_model.conflictSheet().showConflictSheet()) {
         // The model answered (or dropped) the conflicts: the sheet goes
         // without answering again.
         if (m_conflictSheet)
@@ -157,11 +161,11 @@ void DestinationPanelHost::presentConflicts()
         m_model,
         [model] {
             if (model)
-                model->confirmConflictResolution();
+                model->conflictSheet().confirmConflictResolution();
         },
         [model] {
             if (model)
-                model->cancelConflictResolution();
+                model->conflictSheet().cancelConflictResolution();
         },
         this);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
@@ -171,7 +175,7 @@ void DestinationPanelHost::presentConflicts()
 
 void DestinationPanelHost::presentEmbedDeletionWarning()
 {
-    const std::optional<EmbedDeletionWarning> &warning = m_model.embedDeletionWarning();
+    const std::optional<EmbedDeletionWarning> &warning = m_model.embedQueue().embedDeletionWarning();
     if (m_embedWarningSheet && (!warning || m_embedWarningSheet->property("warningId").toUuid() != warning->id)) {
         m_embedWarningSheet->dismiss(); // answered, dropped or replaced: not answered again
         m_embedWarningSheet = nullptr;
@@ -183,11 +187,11 @@ void DestinationPanelHost::presentEmbedDeletionWarning()
         *warning,
         [model] {
             if (model)
-                model->confirmEmbedDeletionWarning();
+                model->embedQueue().confirmEmbedDeletionWarning();
         },
         [model] {
             if (model)
-                model->cancelEmbedDeletionWarning();
+                model->embedQueue().cancelEmbedDeletionWarning();
         },
         this);
     sheet->setProperty("warningId", warning->id);

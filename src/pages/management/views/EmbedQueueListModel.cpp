@@ -11,9 +11,9 @@ EmbedQueueListModel::EmbedQueueListModel(Page3ViewModel &model, QObject *parent)
     : QAbstractListModel(parent)
     , m_model(model)
 {
-    connect(&model, &Page3ViewModel::libraryEmbedStateChanged, this, &EmbedQueueListModel::republish);
-    connect(&model, &Page3ViewModel::selectedAssignedFilesChanged, this, &EmbedQueueListModel::reselect);
-    connect(&model.fileSizeStore(), &Page3FileSizeStore::statesChanged, this, [this] {
+    connect(&model.embedQueue(), &Page3EmbedQueue::libraryEmbedStateChanged, this, &EmbedQueueListModel::republish);
+    connect(&model.selection(), &Page3Selection::selectedAssignedFilesChanged, this, &EmbedQueueListModel::reselect);
+    connect(&model.loadPipeline().fileSizeStore(), &Page3FileSizeStore::statesChanged, this, [this] {
         if (!m_ids.isEmpty())
             emit dataChanged(index(0), index(int(m_ids.size()) - 1), {sizeTextRole});
     });
@@ -22,7 +22,7 @@ EmbedQueueListModel::EmbedQueueListModel(Page3ViewModel &model, QObject *parent)
 
 void EmbedQueueListModel::republish()
 {
-    const std::optional<LibraryEmbedQueueState> &state = m_model.libraryEmbedState();
+    const std::optional<LibraryEmbedQueueState> &state = m_model.embedQueue().libraryEmbedState();
     const qsizetype count = state ? state->queue.size() : 0;
     bool sameItems = count == m_ids.size();
     for (qsizetype i = 0; sameItems && i < count; ++i)
@@ -35,7 +35,7 @@ void EmbedQueueListModel::republish()
         m_ids.reserve(count);
         m_statuses.reserve(count);
         m_selected.reserve(count);
-        const QSet<QUuid> &selection = m_model.selectedAssignedFiles();
+        const QSet<QUuid> &selection = m_model.selection().selectedAssignedFiles();
         for (qsizetype i = 0; i < count; ++i) {
             m_ids.append(state->queue[i].id);
             m_statuses.append(state->queue[i].status.kind);
@@ -57,7 +57,7 @@ void EmbedQueueListModel::republish()
 
 void EmbedQueueListModel::reselect()
 {
-    const QSet<QUuid> &selection = m_model.selectedAssignedFiles();
+    const QSet<QUuid> &selection = m_model.selection().selectedAssignedFiles();
     for (qsizetype i = 0; i < m_ids.size(); ++i) {
         const bool selected = selection.contains(m_ids[i]);
         if (selected == m_selected[i])
@@ -79,7 +79,7 @@ QUuid EmbedQueueListModel::idAt(int row) const
 
 QVariant EmbedQueueListModel::data(const QModelIndex &index, int role) const
 {
-    const std::optional<LibraryEmbedQueueState> &state = m_model.libraryEmbedState();
+    const std::optional<LibraryEmbedQueueState> &state = m_model.embedQueue().libraryEmbedState();
     const int row = index.row();
     if (!index.isValid() || !state || row >= state->queue.size() || row >= m_ids.size())
         return {};
@@ -100,7 +100,7 @@ QVariant EmbedQueueListModel::data(const QModelIndex &index, int role) const
     case selectedRole:
         return m_selected[row];
     case sizeTextRole: {
-        const FileSizeDisplayState size = m_model.fileSizeStore().state(item.id);
+        const FileSizeDisplayState size = m_model.loadPipeline().fileSizeStore().state(item.id);
         if (!size.text.isEmpty())
             return size.text;
         return item.sourceFile.sizeBytes >= 0 ? formatFileSize(item.sourceFile.sizeBytes) : QString();
@@ -131,7 +131,7 @@ QMimeData *EmbedQueueListModel::mimeData(const QModelIndexList &indexes) const
     if (indexes.isEmpty())
         return nullptr;
     auto *mime = new QMimeData;
-    mime->setText(m_model.assignedDragPayload(idAt(indexes.first().row())));
+    mime->setText(m_model.selection().assignedDragPayload(idAt(indexes.first().row())));
     return mime;
 }
 

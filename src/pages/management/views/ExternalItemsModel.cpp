@@ -62,8 +62,8 @@ TransferFileStatus ExternalItemsModel::statusAt(int row) const
 QList<ExternalItemsModel::Row> ExternalItemsModel::currentRows() const
 {
     QList<Row> rows;
-    const QHash<QUuid, TransferFileStatus> &live = m_model.activityState().fileStatusUpdates();
-    const Page3ExternalDestination *destination = m_model.externalDestination(m_destinationId);
+    const QHash<QUuid, TransferFileStatus> &live = m_model.transferActivity().activityState().fileStatusUpdates();
+    const Page3ExternalDestination *destination = m_model.destinationFolders().externalDestination(m_destinationId);
     if (!destination)
         return rows;
     rows.reserve(destination->assignedItems.size());

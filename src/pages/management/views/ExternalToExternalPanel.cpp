@@ -79,7 +79,8 @@ ExternalToExternalPanel::ExternalToExternalPanel(Page3ViewModel &model, const Pa
     : QWidget(parent)
     , m_model(model)
     , m_services(services)
-    , m_noticeExpiry(kNoticeLife, [this] { m_model.setExternalAssignNotice(std::nullopt); }, services.clock)
+    , m_noticeExpiry(
+          kNoticeLife, [this] { m_model.externalAssignment().setExternalAssignNotice(std::nullopt); }, services.clock)
 {
     m_motion = std::make_unique<RowMotion>(services.clock, [this](const QSet<QString> &keys) {
         if (keys.contains(kExternalBannerMotionKey))
@@ -105,7 +106,8 @@ ExternalToExternalPanel::ExternalToExternalPanel(Page3ViewModel &model, const Pa
                                               localized(texts.descriptionKey), options);
         row->setObjectName(QStringLiteral("externalMode_%1").arg(int(texts.mode)));
         const TransferMode mode = texts.mode;
-        connect(row, &QToolButton::clicked, this, [this, mode] { m_model.setExternalTransferMode(mode); });
+        connect(row, &QToolButton::clicked, this,
+                [this, mode] { m_model.externalMoves().setExternalTransferMode(mode); });
         modeList->addWidget(row);
         m_modeRows.insert(mode, row);
     }
@@ -217,18 +219,20 @@ ExternalToExternalPanel::ExternalToExternalPanel(Page3ViewModel &model, const Pa
     area->addWidget(m_stack, 1);
     layout->addWidget(m_destinationsArea, 1);
 
-    connect(&model, &Page3ViewModel::externalDestinationsChanged, this, &ExternalToExternalPanel::rebuildSections);
-    connect(&model, &Page3ViewModel::activeTransferChanged, this, [this] {
+    connect(&model.destinationFolders(), &Page3DestinationFolders::externalDestinationsChanged, this,
+            &ExternalToExternalPanel::rebuildSections);
+    connect(&model.transferActivity(), &Page3TransferActivity::activeTransferChanged, this, [this] {
         refreshModes();
         rebuildSections();
     });
-    connect(&model, &Page3ViewModel::externalTransferModeChanged, this, [this] {
+    connect(&model.externalMoves(), &Page3ExternalMoves::externalTransferModeChanged, this, [this] {
         refreshModes();
         if (m_sheet)
-            m_sheet->setMode(m_model.externalTransferMode());
+            m_sheet->setMode(m_model.externalMoves().externalTransferMode());
     });
-    connect(&model, &Page3ViewModel::externalAssignNoticeChanged, this, &ExternalToExternalPanel::refreshNotice);
-    connect(&model, &Page3ViewModel::affectedLibrariesConfirmChanged, this,
+    connect(&model.externalAssignment(), &Page3ExternalAssignment::externalAssignNoticeChanged, this,
+            &ExternalToExternalPanel::refreshNotice);
+    connect(&model.externalMoves(), &Page3ExternalMoves::affectedLibrariesConfirmChanged, this,
             &ExternalToExternalPanel::presentConfirmation);
     rebuildSections();
     refreshModes();
@@ -240,8 +244,8 @@ ExternalToExternalPanel::~ExternalToExternalPanel() = default;
 
 void ExternalToExternalPanel::refreshModes()
 {
-    const bool idle = m_model.activeTransfer().kind == ActiveTransfer::Kind::none;
-    const TransferMode chosen = m_model.externalTransferMode();
+    const bool idle = m_model.transferActivity().activeTransfer().kind == ActiveTransfer::Kind::none;
+    const TransferMode chosen = m_model.externalMoves().externalTransferMode();
     for (TransferModeOptionRow *row : std::as_const(m_modeRows)) {
         // Only a move takes the files away from their folder: the one
         // choice drawn in red.
@@ -254,7 +258,7 @@ void ExternalToExternalPanel::refreshModes()
 void ExternalToExternalPanel::rebuildSections()
 {
     QList<QUuid> ids;
-    for (const Page3ExternalDestination &destination : m_model.externalDestinations())
+    for (const Page3ExternalDestination &destination : m_model.destinationFolders().externalDestinations())
         ids.append(destination.id);
     QList<QUuid> shown;
     for (Page3ExternalDestinationFolderSection *section : std::as_const(m_sections))
@@ -289,7 +293,7 @@ void ExternalToExternalPanel::rebuildSections()
 
 void ExternalToExternalPanel::refreshNotice()
 {
-    const std::optional<QString> &notice = m_model.externalAssignNotice();
+    const std::optional<QString> &notice = m_model.externalAssignment().externalAssignNotice();
     if (!notice) {
         m_noticeShown.reset();
         m_noticeExpiry.cancel();
@@ -318,7 +322,7 @@ void ExternalToExternalPanel::applyBannerFade()
 
 void ExternalToExternalPanel::presentConfirmation()
 {
-    const std::optional<AffectedLibrariesConfirmData> &pending = m_model.affectedLibrariesConfirm();
+    const std::optional<AffectedLibrariesConfirmData> &pending = m_model.externalMoves().affectedLibrariesConfirm();
     if (!pending) {
         // Cancelled, or the run began: the sheet goes without answering again.
         if (m_sheet)
@@ -331,16 +335,16 @@ void ExternalToExternalPanel::presentConfirmation()
         m_sheet->dismiss();
     QPointer<Page3ViewModel> model(&m_model);
     auto *sheet = new AffectedLibrariesConfirmSheet(
-        *pending, m_model.externalTransferMode(),
+        *pending, m_model.externalMoves().externalTransferMode(),
         [model] {
             // The mode and the resolutions as they are at the press; the
             // model clears the question when the run begins.
             if (model)
-                model->confirmAffectedLibraries();
+                model->externalMoves().confirmAffectedLibraries();
         },
         [model] {
             if (model)
-                model->cancelAffectedLibraries();
+                model->externalMoves().cancelAffectedLibraries();
         },
         this);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
@@ -359,7 +363,7 @@ void ExternalToExternalPanel::pickFolders()
         // The model makes each folder's bookmark; one that cannot be made
         // leaves the folder registered without it.
         for (const QString &folder : *folders)
-            panel->m_model.addExternalDestination(folder);
+            panel->m_model.externalAssignment().addExternalDestination(folder);
     }(self);
 }
 
@@ -370,7 +374,7 @@ void ExternalToExternalPanel::dropFolders(const QList<QUrl> &urls)
         if (!model)
             return;
         for (const QString &folder : folders)
-            model->addExternalDestination(folder);
+            model->externalAssignment().addExternalDestination(folder);
     });
 }
 

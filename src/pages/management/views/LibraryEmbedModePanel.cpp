@@ -177,16 +177,18 @@ LibraryEmbedModePanel::LibraryEmbedModePanel(Page3ViewModel &model, Clock &clock
     for (const auto &[button, mode] : {std::pair{m_copy, LibraryEmbedMode::copy},
                                        std::pair{m_moveAndDelete, LibraryEmbedMode::moveAndDelete}}) {
         connect(button, &QAbstractButton::clicked, this, [this, mode] {
-            if (!m_model.libraryEmbedState() || m_model.activeTransfer().kind == ActiveTransfer::Kind::externalToLibrary)
+            if (!m_model.embedQueue().libraryEmbedState()
+                || m_model.transferActivity().activeTransfer().kind == ActiveTransfer::Kind::externalToLibrary)
                 return refresh();
-            LibraryEmbedQueueState state = *m_model.libraryEmbedState();
+            LibraryEmbedQueueState state = *m_model.embedQueue().libraryEmbedState();
             state.embedMode = mode;
-            m_model.setLibraryEmbedState(std::move(state));
+            m_model.embedQueue().setLibraryEmbedState(std::move(state));
             refresh(); // a click on the chosen option must not clear its mark
         });
     }
-    connect(&model, &Page3ViewModel::libraryEmbedStateChanged, this, &LibraryEmbedModePanel::refresh);
-    connect(&model, &Page3ViewModel::activeTransferChanged, this, &LibraryEmbedModePanel::refresh);
+    connect(&model.embedQueue(), &Page3EmbedQueue::libraryEmbedStateChanged, this, &LibraryEmbedModePanel::refresh);
+    connect(&model.transferActivity(), &Page3TransferActivity::activeTransferChanged, this,
+            &LibraryEmbedModePanel::refresh);
     refresh();
 }
 
@@ -207,13 +209,13 @@ bool LibraryEmbedModePanel::showsModeCard() const
 
 void LibraryEmbedModePanel::refresh()
 {
-    const std::optional<LibraryEmbedQueueState> &state = m_model.libraryEmbedState();
+    const std::optional<LibraryEmbedQueueState> &state = m_model.embedQueue().libraryEmbedState();
     m_stack->setCurrentIndex(state ? 1 : 0);
     m_modeCard->setVisible(state && state->mediaLocationIsInLibrary);
     const LibraryEmbedMode mode = state ? state->embedMode : LibraryEmbedMode::copy;
     m_copy->setChecked(mode == LibraryEmbedMode::copy);
     m_moveAndDelete->setChecked(mode == LibraryEmbedMode::moveAndDelete);
-    const bool running = m_model.activeTransfer().kind == ActiveTransfer::Kind::externalToLibrary;
+    const bool running = m_model.transferActivity().activeTransfer().kind == ActiveTransfer::Kind::externalToLibrary;
     m_copy->setEnabled(!running);
     m_moveAndDelete->setEnabled(!running);
     // A card that does not grow leaves the space below it empty.

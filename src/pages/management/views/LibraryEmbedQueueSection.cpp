@@ -76,15 +76,15 @@ QLabel *embedLabel(const QString &text, QWidget *parent, const QColor &color, do
 
 bool runningEmbed(const Page3ViewModel &model)
 {
-    return model.activeTransfer().kind == ActiveTransfer::Kind::externalToLibrary;
+    return model.transferActivity().activeTransfer().kind == ActiveTransfer::Kind::externalToLibrary;
 }
 
 } // namespace
 
 bool LibraryEmbedQueueSection::isDropAcceptable(const Page3ViewModel &model)
 {
-    const std::optional<LibraryEmbedQueueState> &state = model.libraryEmbedState();
-    const ActiveTransfer::Kind kind = model.activeTransfer().kind;
+    const std::optional<LibraryEmbedQueueState> &state = model.embedQueue().libraryEmbedState();
+    const ActiveTransfer::Kind kind = model.transferActivity().activeTransfer().kind;
     return state && state->mediaLocationIsInLibrary && kind != ActiveTransfer::Kind::externalToLibrary
            && kind != ActiveTransfer::Kind::libraryToExternal;
 }
@@ -110,12 +110,12 @@ LibraryEmbedQueueSection::rejectEntries(const LibraryEmbedRejectSummary &summary
 
 QString LibraryEmbedQueueSection::runHelp(const Page3ViewModel &model)
 {
-    const ActiveTransfer::Kind kind = model.activeTransfer().kind;
+    const ActiveTransfer::Kind kind = model.transferActivity().activeTransfer().kind;
     if (kind == ActiveTransfer::Kind::libraryToExternal)
         return localized(QStringLiteral("library_embed_busy_other_transfer"));
     if (kind == ActiveTransfer::Kind::externalToLibrary)
         return localized(QStringLiteral("library_embed_busy_self"));
-    if (model.libraryEmbedState() && !model.libraryEmbedState()->mediaLocationIsInLibrary)
+    if (model.embedQueue().libraryEmbedState() && !model.embedQueue().libraryEmbedState()->mediaLocationIsInLibrary)
         return localized(QStringLiteral("library_embed_external_unsupported"));
     return localized(QStringLiteral("library_embed_execute"));
 }
@@ -168,10 +168,10 @@ LibraryEmbedQueueSection::LibraryEmbedQueueSection(Page3ViewModel &model, Clock 
     auto *progressRow = new QHBoxLayout(m_progressBox);
     progressRow->setContentsMargins(0, 0, 0, 0);
     QPointer<Page3ViewModel> guarded(&model);
-    m_progress = new TransferProgressHeaderView(model.activityState(), clock, [this, guarded] {
+    m_progress = new TransferProgressHeaderView(model.transferActivity().activityState(), clock, [this, guarded] {
         if (!guarded)
             return;
-        m_model.cancelLibraryEmbed();
+        m_model.embedRun().cancelLibraryEmbed();
         refresh();
     }, m_progressBox);
     m_progress->setObjectName(QStringLiteral("embedQueueProgress"));
@@ -222,8 +222,8 @@ LibraryEmbedQueueSection::LibraryEmbedQueueSection(Page3ViewModel &model, Clock 
     noticeRow->addWidget(open);
     card->addWidget(m_externalNotice);
     connect(open, &QPushButton::clicked, this, [this] {
-        if (m_openExternalize && m_model.libraryEmbedState())
-            m_openExternalize(m_model.libraryEmbedState()->libraryURL);
+        if (m_openExternalize && m_model.embedQueue().libraryEmbedState())
+            m_openExternalize(m_model.embedQueue().libraryEmbedState()->libraryURL);
     });
 
     m_listArea = new QWidget(this);
@@ -255,11 +255,12 @@ LibraryEmbedQueueSection::LibraryEmbedQueueSection(Page3ViewModel &model, Clock 
         {[guarded] { return guarded && !runningEmbed(*guarded); },
          [guarded](const QUuid &id) {
              if (guarded)
-                 guarded->removeEmbedItems({id});
+                 guarded->embedQueue().removeEmbedItems({id});
          },
          [guarded](const QUuid &id, Qt::KeyboardModifiers modifiers) {
              if (guarded)
-                 guarded->handleAssignedFileClick(id, Page3ViewModel::embedQueueDestinationId(), modifiers);
+                 guarded->selection().handleAssignedFileClick(id, Page3EmbedQueue::embedQueueDestinationId(),
+                                                              modifiers);
          }},
         m_list));
     listColumn->addWidget(m_list, 1);
@@ -300,18 +301,20 @@ LibraryEmbedQueueSection::LibraryEmbedQueueSection(Page3ViewModel &model, Clock 
     m_listArea->setGraphicsEffect(m_listFade);
 
     connect(m_chevron, &QToolButton::clicked, this, [this] {
-        if (!m_model.libraryEmbedState())
+        if (!m_model.embedQueue().libraryEmbedState())
             return;
-        LibraryEmbedQueueState state = *m_model.libraryEmbedState();
+        LibraryEmbedQueueState state = *m_model.embedQueue().libraryEmbedState();
         state.isExpanded = !state.isExpanded;
-        m_model.setLibraryEmbedState(std::move(state));
+        m_model.embedQueue().setLibraryEmbedState(std::move(state));
     });
-    connect(m_run, &QToolButton::clicked, this, [this] { m_model.executeLibraryEmbed(); });
-    connect(m_clear, &QToolButton::clicked, this, [this] { m_model.clearEmbedQueue(); });
-    for (auto signal : {&Page3ViewModel::libraryEmbedStateChanged, &Page3ViewModel::activeTransferChanged,
-                        &Page3ViewModel::libraryEmbedNoticeChanged})
-        connect(&model, signal, this, &LibraryEmbedQueueSection::refresh);
-    connect(&model, &Page3ViewModel::libraryEmbedRejectSummaryChanged, this, &LibraryEmbedQueueSection::refreshRejects);
+    connect(m_run, &QToolButton::clicked, this, [this] { m_model.embedQueue().executeLibraryEmbed(); });
+    connect(m_clear, &QToolButton::clicked, this, [this] { m_model.embedQueue().clearEmbedQueue(); });
+    for (auto signal : {&Page3EmbedQueue::libraryEmbedStateChanged, &Page3EmbedQueue::libraryEmbedNoticeChanged})
+        connect(&model.embedQueue(), signal, this, &LibraryEmbedQueueSection::refresh);
+    connect(&model.transferActivity(), &Page3TransferActivity::activeTransferChanged, this,
+            &LibraryEmbedQueueSection::refresh);
+    connect(&model.embedQueue(), &Page3EmbedQueue::libraryEmbedRejectSummaryChanged, this,
+            &LibraryEmbedQueueSection::refreshRejects);
     m_rejectLines->setVisible(false);
     refreshRejects();
     refresh();
@@ -326,7 +329,7 @@ bool LibraryEmbedQueueSection::isListShown() const
 
 void LibraryEmbedQueueSection::refresh()
 {
-    const std::optional<LibraryEmbedQueueState> &state = m_model.libraryEmbedState();
+    const std::optional<LibraryEmbedQueueState> &state = m_model.embedQueue().libraryEmbedState();
     setVisible(state.has_value());
     if (!state) {
         setDropHighlight(false);
@@ -347,18 +350,18 @@ void LibraryEmbedQueueSection::refresh()
     m_count->setVisible(!state->queue.isEmpty());
     m_progressBox->setVisible(running);
     // Read under the flag's lock each time: the run may clear it meanwhile.
-    m_progress->setCancelDisabled(m_model.embedCancelRequested()->value());
-    m_progress->setCancelHelp(m_model.embedCancelRequested()->value()
+    m_progress->setCancelDisabled(m_model.embedRun().embedCancelRequested()->value());
+    m_progress->setCancelHelp(m_model.embedRun().embedCancelRequested()->value()
                                   ? localized(QStringLiteral("library_embed_cancel_requested"))
                                   : localized(QStringLiteral("library_embed_cancel_caption")));
     m_cancelled->setVisible(state->runState.kind == FolderTransferState::Kind::cancelled);
-    m_run->setEnabled(m_model.canExecuteLibraryEmbed());
+    m_run->setEnabled(m_model.embedQueue().canExecuteLibraryEmbed());
     m_run->setToolTip(runHelp(m_model));
     m_externalNotice->setVisible(!state->mediaLocationIsInLibrary);
     m_listArea->setVisible(state->isExpanded);
     m_emptyHint->setVisible(state->queue.isEmpty() && state->mediaLocationIsInLibrary);
     m_list->setVisible(!state->queue.isEmpty());
-    const std::optional<QString> &notice = m_model.libraryEmbedNotice();
+    const std::optional<QString> &notice = m_model.embedQueue().libraryEmbedNotice();
     m_notice->setText(notice.value_or(QString()));
     m_notice->setVisible(notice.has_value());
     m_clear->setVisible(!embedRuns && state->queue.size() >= 2);
@@ -371,7 +374,7 @@ void LibraryEmbedQueueSection::refresh()
 
 void LibraryEmbedQueueSection::applyExpansionMotion()
 {
-    const std::optional<LibraryEmbedQueueState> &state = m_model.libraryEmbedState();
+    const std::optional<LibraryEmbedQueueState> &state = m_model.embedQueue().libraryEmbedState();
     const bool expanded = state && state->isExpanded;
     const double level = m_motion->level(kEmbedExpansionMotionKey, expanded, kExpansionMs);
     if (const double angle = 90.0 * level; angle != m_chevronAngle || m_chevron->icon().isNull()) {
@@ -390,7 +393,7 @@ void LibraryEmbedQueueSection::refreshRejects()
         delete item->widget();
         delete item;
     }
-    const std::optional<LibraryEmbedRejectSummary> &summary = m_model.libraryEmbedRejectSummary();
+    const std::optional<LibraryEmbedRejectSummary> &summary = m_model.embedQueue().libraryEmbedRejectSummary();
     m_rejectToggle->setVisible(summary.has_value());
     if (!summary) {
         m_rejectToggle->setChecked(false);
@@ -449,7 +452,7 @@ void LibraryEmbedQueueSection::dropEvent(QDropEvent *event)
     if (ids.isEmpty())
         return;
     // The model checks the targets on a worker and publishes the outcome.
-    m_model.checkEmbedDrop(QSet<QUuid>(ids.cbegin(), ids.cend())); // detached
+    m_model.embedQueue().checkEmbedDrop(QSet<QUuid>(ids.cbegin(), ids.cend())); // detached
 }
 
 void LibraryEmbedQueueSection::paintEvent(QPaintEvent *)

@@ -64,7 +64,7 @@ public:
         const bool enabled = index.data(Qt::UserRole + 1).toBool();
         painter->save();
         painter->setOpacity(enabled ? 1.0 : 0.7);
-        if (m_model.selectedLibraryURL() == path) {
+        if (m_model.library().selectedLibraryURL() == path) {
             QColor tint = shellcolors::accent();
             tint.setAlphaF(0.3);
             painter->setPen(Qt::NoPen);
@@ -76,7 +76,7 @@ public:
         painter->setPen(kindcolors::primaryText());
         painter->drawText(option.rect.adjusted(32, 0, -8, 0), Qt::AlignVCenter | Qt::AlignLeft,
                           index.data(Qt::DisplayRole).toString());
-        if (m_model.reanalyzingLibraryURLs().contains(path)) {
+        if (m_model.reanalysis().reanalyzingLibraryURLs().contains(path)) {
             painter->setPen(shellcolors::secondaryText());
             painter->drawText(option.rect.adjusted(0, 0, -8, 0), Qt::AlignVCenter | Qt::AlignRight,
                               QStringLiteral("…"));
@@ -105,12 +105,13 @@ LibraryListView::LibraryListView(Page3ViewModel &model, MonitoredFoldersManager 
     connect(this, &QListView::clicked, this, [this](const QModelIndex &index) {
         if (!index.data(Qt::UserRole + 1).toBool())
             return; // an offline folder's library changes nothing
-        m_model.setActiveKeyboardSection(Page3FocusSection::library);
-        m_model.setSelectedLibraryURL(index.data(Qt::UserRole).toString());
-        m_model.libraryNavigator().syncCurrentIndex(index.data(Qt::UserRole).toString());
+        m_model.keyboard().setActiveKeyboardSection(Page3FocusSection::library);
+        m_model.loadPipeline().setSelectedLibraryURL(index.data(Qt::UserRole).toString());
+        m_model.keyboard().libraryNavigator().syncCurrentIndex(index.data(Qt::UserRole).toString());
     });
-    connect(&model, &Page3ViewModel::selectedLibraryURLChanged, viewport(), qOverload<>(&QWidget::update));
-    connect(&model, &Page3ViewModel::reanalyzingLibraryURLsChanged, viewport(), qOverload<>(&QWidget::update));
+    connect(&model.library(), &Page3Library::selectedLibraryURLChanged, viewport(), qOverload<>(&QWidget::update));
+    connect(&model.reanalysis(), &Page3Reanalysis::reanalyzingLibraryURLsChanged, viewport(),
+            qOverload<>(&QWidget::update));
     if (folders) {
         connect(folders, &MonitoredFoldersManager::foldersChanged, this, &LibraryListView::refresh);
         connect(folders, &MonitoredFoldersManager::folderLibrariesChanged, this, &LibraryListView::refresh);
@@ -138,12 +139,12 @@ void LibraryListView::refresh()
                     navigable.append(path);
             }
         }
-    } else if (m_model.selectedLibraryURL()) {
-        entries.append({*m_model.selectedLibraryURL(), true});
-        navigable.append(*m_model.selectedLibraryURL());
+    } else if (m_model.library().selectedLibraryURL()) {
+        entries.append({*m_model.library().selectedLibraryURL(), true});
+        navigable.append(*m_model.library().selectedLibraryURL());
     }
     if (!entries.isEmpty())
-        m_model.libraryNavigator().setItems(navigable);
+        m_model.keyboard().libraryNavigator().setItems(navigable);
     static_cast<LibraryRowsModel *>(m_rows)->setEntries(std::move(entries));
 }
 

@@ -122,8 +122,8 @@ MediaListView::MediaListView(Page3ViewModel &model, AppPreferences &preferences,
     // A file row is built from the page model's state when it is first read
     // (the stored record is the freshest; the row's own stands in for it).
     m_rows->setFileBuilder([this](const FCPMediaFile &shown, double indent) {
-        const auto stored = m_model.fileByID().constFind(shown.id);
-        const FCPMediaFile &file = stored != m_model.fileByID().cend() ? *stored : shown;
+        const auto stored = m_model.library().fileByID().constFind(shown.id);
+        const FCPMediaFile &file = stored != m_model.library().fileByID().cend() ? *stored : shown;
         return buildFileRow(file, indent, fileRowSourcesOf(m_model, m_shown.assigned));
     });
     setModel(m_rows);
@@ -136,13 +136,15 @@ MediaListView::MediaListView(Page3ViewModel &model, AppPreferences &preferences,
     setDragDropMode(QAbstractItemView::DragDrop);
     setFrameShape(QFrame::NoFrame);
     fill(viewport(), 0.12);
-    for (auto signal : {&Page3ViewModel::displaySnapshotChanged, &Page3ViewModel::displayRowsToggled})
-        connect(&model, signal, this, &MediaListView::republish);
-    for (auto signal : {&Page3ViewModel::selectedFilesChanged, &Page3ViewModel::transferAssignedIdsChanged,
-                        &Page3ViewModel::embedAssignedIdsChanged, &Page3ViewModel::externalAssignedIdsChanged,
-                        &Page3ViewModel::unreachableSymlinkIdsChanged,
-                        &Page3ViewModel::unmountedVolumeSymlinkIdsChanged, &Page3ViewModel::missingFileIdsChanged})
-        connect(&model, signal, this, &MediaListView::refreshChangedFiles);
+    for (auto signal : {&Page3DisplayList::displaySnapshotChanged, &Page3DisplayList::displayRowsToggled})
+        connect(&model.displayList(), signal, this, &MediaListView::republish);
+    connect(&model.selection(), &Page3Selection::selectedFilesChanged, this, &MediaListView::refreshChangedFiles);
+    for (auto signal : {&Page3Assignment::transferAssignedIdsChanged, &Page3Assignment::embedAssignedIdsChanged,
+                        &Page3Assignment::externalAssignedIdsChanged})
+        connect(&model.assignment(), signal, this, &MediaListView::refreshChangedFiles);
+    for (auto signal : {&Page3LinkStates::unreachableSymlinkIdsChanged,
+                        &Page3LinkStates::unmountedVolumeSymlinkIdsChanged, &Page3LinkStates::missingFileIdsChanged})
+        connect(&model.linkStates(), signal, this, &MediaListView::refreshChangedFiles);
     connect(&preferences, &AppPreferences::page3DestinationModeChanged, this,
             &MediaListView::republish);
     republish();
@@ -150,14 +152,15 @@ MediaListView::MediaListView(Page3ViewModel &model, AppPreferences &preferences,
 
 MediaListView::FileSets MediaListView::currentSets() const
 {
-    return {m_model.selectedFiles(), m_model.assignedIdsForCurrentMode(), m_model.unreachableSymlinkIds(),
-            m_model.unmountedVolumeSymlinkIds(), m_model.missingFileIds()};
+    return {m_model.selection().selectedFiles(), m_model.assignment().assignedIdsForCurrentMode(),
+            m_model.linkStates().unreachableSymlinkIds(), m_model.linkStates().unmountedVolumeSymlinkIds(),
+            m_model.linkStates().missingFileIds()};
 }
 
 void MediaListView::republish()
 {
     m_shown = currentSets();
-    m_rows->setSnapshot(m_model.displaySnapshot());
+    m_rows->setSnapshot(m_model.displayList().displaySnapshot());
 }
 
 void MediaListView::refreshChangedFiles()
@@ -194,18 +197,18 @@ void MediaListView::mousePressEvent(QMouseEvent *event)
         const MediaRow &row = m_rows->rowAt(index.row());
         if (const auto *header = std::get_if<HeaderRow>(&row.value)) {
             if (header->isVolume)
-                m_model.toggleVolumeCollapsed(header->name);
+                m_model.displayList().toggleVolumeCollapsed(header->name);
             else
-                m_model.toggleEventCollapsed(header->name);
+                m_model.displayList().toggleEventCollapsed(header->name);
             return;
         }
         const QUuid id = std::get<FileRow>(row.value).fileId;
-        const auto file = m_model.fileByID().constFind(id);
-        if (file != m_model.fileByID().cend()) {
+        const auto file = m_model.library().fileByID().constFind(id);
+        if (file != m_model.library().fileByID().cend()) {
             const Qt::KeyboardModifiers modifiers = QGuiApplication::queryKeyboardModifiers();
             // A press inside the selection keeps it, so that it can be dragged.
-            if (!(m_model.selectedFiles().contains(id) && modifiers == Qt::NoModifier))
-                m_model.handleMediaFileClick(*file, modifiers);
+            if (!(m_model.selection().selectedFiles().contains(id) && modifiers == Qt::NoModifier))
+                m_model.selection().handleMediaFileClick(*file, modifiers);
         }
     }
     QListView::mousePressEvent(event);
@@ -232,7 +235,7 @@ void MediaListView::startDrag(Qt::DropActions)
     const QUuid id = under.data(MediaListModel::FileIdRole).toUuid();
     if (id.isNull())
         return;
-    const QString payload = m_model.dragPayload(id);
+    const QString payload = m_model.selection().dragPayload(id);
     auto *mime = new QMimeData;
     if (!payload.isEmpty())
         mime->setText(encodeDragPayload(decodeDragPayload(payload)));

@@ -52,14 +52,14 @@ MediaPanel::MediaPanel(Page3ViewModel &model, const Page3ScreenServices &service
         barLayout->addWidget(button);
         m_filterButtons.append(button);
         connect(button, &QToolButton::clicked, this, [this, i] {
-            const Page3DisplaySnapshot &snapshot = m_model.displaySnapshot();
+            const Page3DisplaySnapshot &snapshot = m_model.displayList().displaySnapshot();
             if (i == 0) {
-                m_model.setShowVolumeGrouping(!snapshot.showVolumeGrouping);
+                m_model.displayList().setShowVolumeGrouping(!snapshot.showVolumeGrouping);
             } else if (i == 1) {
-                m_model.setShowEventGrouping(!snapshot.showEventGrouping);
+                m_model.displayList().setShowEventGrouping(!snapshot.showEventGrouping);
             } else {
                 const auto type = Page3MediaTypeFilter(i - 1);
-                m_model.setMediaTypeFilter(filterAfterTypeClick(snapshot.mediaTypeFilter, type));
+                m_model.displayList().setMediaTypeFilter(filterAfterTypeClick(snapshot.mediaTypeFilter, type));
             }
         });
         if (i == 1) {
@@ -78,30 +78,31 @@ MediaPanel::MediaPanel(Page3ViewModel &model, const Page3ScreenServices &service
     mediaLayout->addWidget(listStack, 1);
     m_stack->addWidget(media);
 
-    for (auto signal : {&Page3ViewModel::selectedLibraryURLChanged, &Page3ViewModel::isLoadingChanged,
-                        &Page3ViewModel::reanalyzingLibraryURLsChanged, &Page3ViewModel::storedDataChanged,
-                        &Page3ViewModel::displaySnapshotChanged})
-        connect(&model, signal, this, &MediaPanel::refresh);
-    connect(&model, &Page3ViewModel::displaySnapshotChanged, listStack, [this, listStack] {
-        listStack->setCurrentIndex(m_model.displaySnapshot().flatFiles.isEmpty() ? 1 : 0);
+    for (auto signal : {&Page3Library::selectedLibraryURLChanged, &Page3Library::isLoadingChanged,
+                        &Page3Library::storedDataChanged})
+        connect(&model.library(), signal, this, &MediaPanel::refresh);
+    connect(&model.reanalysis(), &Page3Reanalysis::reanalyzingLibraryURLsChanged, this, &MediaPanel::refresh);
+    connect(&model.displayList(), &Page3DisplayList::displaySnapshotChanged, this, &MediaPanel::refresh);
+    connect(&model.displayList(), &Page3DisplayList::displaySnapshotChanged, listStack, [this, listStack] {
+        listStack->setCurrentIndex(m_model.displayList().displaySnapshot().flatFiles.isEmpty() ? 1 : 0);
     });
-    listStack->setCurrentIndex(model.displaySnapshot().flatFiles.isEmpty() ? 1 : 0);
+    listStack->setCurrentIndex(model.displayList().displaySnapshot().flatFiles.isEmpty() ? 1 : 0);
     refresh();
 }
 
 void MediaPanel::refresh()
 {
-    const std::optional<QString> &selected = m_model.selectedLibraryURL();
-    const bool reanalyzing = selected && m_model.reanalyzingLibraryURLs().contains(*selected);
-    const MediaPanelContent content =
-        mediaPanelContent(selected.has_value(), m_model.isLoading(), reanalyzing, m_model.storedData().has_value());
-    m_busyText->setText(busyText(!m_model.reanalyzingLibraryURLs().isEmpty()));
+    const std::optional<QString> &selected = m_model.library().selectedLibraryURL();
+    const bool reanalyzing = selected && m_model.reanalysis().reanalyzingLibraryURLs().contains(*selected);
+    const MediaPanelContent content = mediaPanelContent(selected.has_value(), m_model.library().isLoading(),
+                                                        reanalyzing, m_model.library().storedData().has_value());
+    m_busyText->setText(busyText(!m_model.reanalysis().reanalyzingLibraryURLs().isEmpty()));
     m_stack->setCurrentIndex(int(content));
-    const Page3DisplaySnapshot &snapshot = m_model.displaySnapshot();
+    const Page3DisplaySnapshot &snapshot = m_model.displayList().displaySnapshot();
     m_emptyText->setText(emptyMediaListText(snapshot.symlinkFilter));
     m_filterButtons[0]->setChecked(snapshot.showVolumeGrouping);
     m_filterButtons[1]->setChecked(snapshot.showEventGrouping);
-    const std::optional<FCPMediaInfo> info = m_model.mediaInfo();
+    const std::optional<FCPMediaInfo> info = m_model.library().mediaInfo();
     const QList<qint64> counts{info ? info->videoCount : 0, info ? info->audioCount : 0,
                                info ? info->imageCount : 0};
     const QStringList symbolsOf{QStringLiteral("video.fill"), QStringLiteral("waveform"), QStringLiteral("photo.fill")};

@@ -77,14 +77,14 @@ QPixmap dotPixmap(const QColor &color, qreal ratio)
 ConflictRowsModel::ConflictRowsModel(Page3ViewModel &model, QObject *parent)
     : QAbstractListModel(parent)
     , m_model(model)
-    , m_count(int(model.conflictRows().size()))
+    , m_count(int(model.conflictSheet().conflictRows().size()))
 {
-    connect(&model, &Page3ViewModel::conflictRowsChanged, this, &ConflictRowsModel::republish);
+    connect(&model.conflictSheet(), &Page3ConflictSheet::conflictRowsChanged, this, &ConflictRowsModel::republish);
 }
 
 void ConflictRowsModel::republish()
 {
-    const int count = int(m_model.conflictRows().size());
+    const int count = int(m_model.conflictSheet().conflictRows().size());
     if (count != m_count) {
         beginResetModel();
         m_count = count;
@@ -102,7 +102,7 @@ int ConflictRowsModel::rowCount(const QModelIndex &parent) const
 
 const ConflictRow *ConflictRowsModel::rowAt(int row) const
 {
-    const QList<ConflictRow> &rows = m_model.conflictRows();
+    const QList<ConflictRow> &rows = m_model.conflictSheet().conflictRows();
     return row >= 0 && row < rows.size() && row < m_count ? &rows[row] : nullptr;
 }
 
@@ -241,7 +241,7 @@ bool ConflictRowDelegate::editorEvent(QEvent *event, QAbstractItemModel *, const
         return false;
     // A press only claims the switch; the release chooses, as a button would.
     if (event->type() == QEvent::MouseButtonRelease)
-        m_model.setResolution(index.row(), *chosen);
+        m_model.conflictSheet().setResolution(index.row(), *chosen);
     return true;
 }
 
@@ -281,11 +281,11 @@ Page3ConflictResolutionView::Page3ConflictResolutionView(Page3ViewModel &model, 
     QPointer<Page3ViewModel> guarded(&model);
     connect(m_overwriteAll, &QPushButton::clicked, this, [guarded] {
         if (guarded)
-            guarded->setAllResolutions(ConflictResolution::overwrite);
+            guarded->conflictSheet().setAllResolutions(ConflictResolution::overwrite);
     });
     connect(m_skipAll, &QPushButton::clicked, this, [guarded] {
         if (guarded)
-            guarded->setAllResolutions(ConflictResolution::skip);
+            guarded->conflictSheet().setAllResolutions(ConflictResolution::skip);
     });
 
     m_list = new QListView(content);
@@ -344,19 +344,21 @@ Page3ConflictResolutionView::Page3ConflictResolutionView(Page3ViewModel &model, 
     auto *scaffold = new TransferSheetScaffold(frame, content, buttons, this);
     setScaffold(scaffold, buttons);
 
-    connect(&model, &Page3ViewModel::conflictRowsChanged, this, &Page3ConflictResolutionView::refresh);
-    connect(&model, &Page3ViewModel::conflictNonConflictCountChanged, this, &Page3ConflictResolutionView::refresh);
+    connect(&model.conflictSheet(), &Page3ConflictSheet::conflictRowsChanged, this,
+            &Page3ConflictResolutionView::refresh);
+    connect(&model.conflictSheet(), &Page3ConflictSheet::conflictNonConflictCountChanged, this,
+            &Page3ConflictResolutionView::refresh);
     refresh();
 }
 
 void Page3ConflictResolutionView::refresh()
 {
-    const QList<ConflictRow> &rows = m_model.conflictRows();
+    const QList<ConflictRow> &rows = m_model.conflictSheet().conflictRows();
     m_overwriteCount = 0;
     for (const ConflictRow &row : rows)
         m_overwriteCount += row.resolution == ConflictResolution::overwrite;
     m_skipCount = rows.size() - m_overwriteCount;
-    const qint64 newCount = m_model.conflictNonConflictCount();
+    const qint64 newCount = m_model.conflictSheet().conflictNonConflictCount();
     scaffold()->setTitle(UiText::format(QStringLiteral("conflict_title %lld"), {QString::number(rows.size())}));
     // An empty list counts as every row matching: both highlights show.
     const bool allOverwrite = m_skipCount == 0;

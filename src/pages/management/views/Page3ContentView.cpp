@@ -104,15 +104,16 @@ Page3ContentView::Page3ContentView(Page3ViewModel &model, Page3ScreenServices se
     connect(&preferences, &AppPreferences::isPreviewSectionHiddenChanged, preview,
             [preview](bool hidden) { preview->setVisible(!hidden); });
     const auto showPreviewFile = [this, player, info] {
-        const std::optional<FCPMediaFile> file = m_model.previewFile();
+        const std::optional<FCPMediaFile> file = m_model.selection().previewFile();
         player->setSelectedFile(file);
         info->setSelectedFile(file);
     };
-    for (auto signal : {&Page3ViewModel::selectedFilesChanged, &Page3ViewModel::selectedAssignedFilesChanged,
-                        &Page3ViewModel::flatFilesChanged})
-        connect(&model, signal, this, showPreviewFile);
-    connect(&model, &Page3ViewModel::togglePlaybackChanged, player, &VideoPlayerBox::togglePlayback);
-    connect(&model, &Page3ViewModel::requestFullScreenToggleChanged, player, &VideoPlayerBox::requestFullScreen);
+    for (auto signal : {&Page3Selection::selectedFilesChanged, &Page3Selection::selectedAssignedFilesChanged})
+        connect(&model.selection(), signal, this, showPreviewFile);
+    connect(&model.library(), &Page3Library::flatFilesChanged, this, showPreviewFile);
+    connect(&model.keyboard(), &Page3Keyboard::togglePlaybackChanged, player, &VideoPlayerBox::togglePlayback);
+    connect(&model.keyboard(), &Page3Keyboard::requestFullScreenToggleChanged, player,
+            &VideoPlayerBox::requestFullScreen);
     player->setOnRequestFullScreen([this](std::shared_ptr<MediaPlayback> playback, QImage image,
                                           std::optional<FCPMediaFile> file, std::function<void()> dismiss) {
         openFullScreen(std::move(playback), std::move(image), std::move(file), std::move(dismiss));
@@ -158,12 +159,12 @@ void Page3ContentView::openFullScreen(std::shared_ptr<MediaPlayback> player, QIm
     QPointer<Page3ViewModel> page(&m_model);
     FullScreenMediaView::Inputs inputs;
     inputs.initialFile = *file;
-    inputs.allFiles = m_model.flatFiles();
+    inputs.allFiles = m_model.library().flatFiles();
     inputs.initialPlayer = std::move(player);
     inputs.initialImage = std::move(image);
     inputs.onClose = [page, weakPanel](const FCPMediaFile &shownLast) {
         if (page)
-            page->selectMediaFile(shownLast);
+            page->selection().selectMediaFile(shownLast);
         if (weakPanel)
             weakPanel->close();
     };
@@ -188,7 +189,7 @@ void Page3ContentView::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     if (m_menuCommands && !m_manageMediaCommand)
         m_manageMediaCommand = connect(m_menuCommands, &AppMenuCommandBus::openMediaManagement, this,
-                                       [this] { m_model.openManageMediaForSelectedLibrary(); });
+                                       [this] { m_model.selection().openManageMediaForSelectedLibrary(); });
 }
 
 void Page3ContentView::hideEvent(QHideEvent *event)

@@ -89,17 +89,17 @@ public:
         case Page3DestinationMode::none:
             return {};
         case Page3DestinationMode::libraryEmbed:
-            return m_model.embedAssignedIds();
+            return m_model.assignment().embedAssignedIds();
         case Page3DestinationMode::transfer:
-            return m_model.transferAssignedIds();
+            return m_model.assignment().transferAssignedIds();
         case Page3DestinationMode::externalToExternal:
-            return m_model.externalAssignedIds();
+            return m_model.assignment().externalAssignedIds();
         }
         return {};
     }
     std::optional<QUuid> runningDestinationId() const override
     {
-        const ActiveTransfer &active = m_model.activeTransfer();
+        const ActiveTransfer &active = m_model.transferActivity().activeTransfer();
         if (!active.carriesDestination())
             return std::nullopt;
         return active.destinationId;
@@ -107,45 +107,46 @@ public:
     QSet<QUuid> idsOnDestination(const QUuid &destinationId) const override
     {
         QSet<QUuid> ids;
-        if (const TransferDestination *destination = m_model.destination(destinationId))
+        if (const TransferDestination *destination = m_model.destinationFolders().destination(destinationId))
             for (const TransferFileItem &item : destination->assignedFiles)
                 ids.insert(item.id);
-        if (const Page3ExternalDestination *destination = m_model.externalDestination(destinationId))
+        if (const Page3ExternalDestination *destination =
+                m_model.destinationFolders().externalDestination(destinationId))
             for (const ExternalTransferItem &item : destination->assignedItems)
                 ids.insert(item.id);
         return ids;
     }
     void assignFiles(const QList<QUuid> &ids, const QUuid &destinationId) override
     {
-        m_model.assignFiles(ids, destinationId); // detached: applied once the card's folder is checked
+        m_model.assignment().assignFiles(ids, destinationId); // detached: applied once the card's folder is checked
     }
     void moveAssignedFiles(const QList<QUuid> &ids, const QUuid &destinationId) override
     {
-        m_model.moveAssignedFiles(ids, destinationId); // detached, as above
+        m_model.assignment().moveAssignedFiles(ids, destinationId); // detached, as above
     }
     void unassignFiles(const QList<QUuid> &ids) override
     {
-        m_model.unassignFiles(ids); // detached: after the drops still being checked
+        m_model.assignment().unassignFiles(ids); // detached: after the drops still being checked
     }
     void removeFromEmbedQueue(const QList<QUuid> &ids) override
     {
-        std::optional<LibraryEmbedQueueState> state = m_model.libraryEmbedState();
-        if (!state || m_model.activeTransfer().kind == ActiveTransfer::Kind::externalToLibrary)
+        std::optional<LibraryEmbedQueueState> state = m_model.embedQueue().libraryEmbedState();
+        if (!state || m_model.transferActivity().activeTransfer().kind == ActiveTransfer::Kind::externalToLibrary)
             return;
         const QSet<QUuid> gone(ids.cbegin(), ids.cend());
         const qsizetype before = state->queue.size();
         state->queue.removeIf([&](const LibraryEmbedQueueItem &item) { return gone.contains(item.id); });
         if (state->queue.size() == before)
             return;
-        m_model.setLibraryEmbedState(std::move(state));
-        m_model.rebuildAssignedIds();
+        m_model.embedQueue().setLibraryEmbedState(std::move(state));
+        m_model.assignment().rebuildAssignedIds();
     }
     void removeFromExternalDestinations(const QList<QUuid> &ids) override
     {
-        if (m_model.activeTransfer().kind == ActiveTransfer::Kind::externalToExternal)
+        if (m_model.transferActivity().activeTransfer().kind == ActiveTransfer::Kind::externalToExternal)
             return;
         const QSet<QUuid> gone(ids.cbegin(), ids.cend());
-        QList<Page3ExternalDestination> destinations = m_model.externalDestinations();
+        QList<Page3ExternalDestination> destinations = m_model.destinationFolders().externalDestinations();
         bool changed = false;
         for (Page3ExternalDestination &destination : destinations)
             changed |= destination.assignedItems.removeIf(
@@ -153,8 +154,8 @@ public:
                        > 0;
         if (!changed)
             return;
-        m_model.setExternalDestinations(std::move(destinations));
-        m_model.rebuildAssignedIds();
+        m_model.destinationFolders().setExternalDestinations(std::move(destinations));
+        m_model.assignment().rebuildAssignedIds();
     }
 
 private:

@@ -145,11 +145,11 @@ Page3ExternalDestinationFolderSection::Page3ExternalDestinationFolderSection(Pag
     controlsLayout->addWidget(m_remove);
     headerLayout->addWidget(controls);
     QPointer<Page3ViewModel> guarded(&model);
-    m_progress = new TransferProgressHeaderView(model.activityState(), services.clock, [guarded] {
+    m_progress = new TransferProgressHeaderView(model.transferActivity().activityState(), services.clock, [guarded] {
         // The flag first, under its lock, then the task: the move stops at
         // its next file and the model ends the run.
         if (guarded)
-            guarded->cancelExternalTransfer();
+            guarded->externalMoves().cancelExternalTransfer();
     }, header);
     m_progress->setToolTip(localized(QStringLiteral("transfer_cancel_help")));
     m_progress->setDestinationId(m_destinationId);
@@ -173,7 +173,8 @@ Page3ExternalDestinationFolderSection::Page3ExternalDestinationFolderSection(Pag
     m_items = new ExternalItemsModel(model, destinationId, this);
     m_rows = new ExternalAssignedItemRow(
         [this] { return !isActive(); },
-        [this](const QUuid &itemId) { m_model.removeExternalItem(m_destinationId, itemId); }, this);
+        [this](const QUuid &itemId) { m_model.externalAssignment().removeExternalItem(m_destinationId, itemId); },
+        this);
     m_list = new QListView(m_body);
     m_list->setObjectName(QStringLiteral("externalItems"));
     m_list->setModel(m_items);
@@ -194,15 +195,19 @@ Page3ExternalDestinationFolderSection::Page3ExternalDestinationFolderSection(Pag
     body->addWidget(m_clear, 0, Qt::AlignHCenter);
     layout->addWidget(m_body);
 
-    connect(m_expand, &QToolButton::clicked, this, [this] { m_model.toggleExternalDestinationExpanded(m_destinationId); });
-    connect(m_start, &QToolButton::clicked, this, [this] { m_model.requestExternalTransfer(m_destinationId); });
+    connect(m_expand, &QToolButton::clicked, this,
+            [this] { m_model.externalAssignment().toggleExternalDestinationExpanded(m_destinationId); });
+    connect(m_start, &QToolButton::clicked, this,
+            [this] { m_model.externalMoves().requestExternalTransfer(m_destinationId); });
     connect(m_open, &QToolButton::clicked, this, [this] {
-        if (const Page3ExternalDestination *destination = m_model.externalDestination(m_destinationId))
+        if (const Page3ExternalDestination *destination =
+                m_model.destinationFolders().externalDestination(m_destinationId))
             m_files.open(destination->url);
     });
     connect(m_remove, &QToolButton::clicked, this, &Page3ExternalDestinationFolderSection::askToRemove);
-    connect(m_clear, &QToolButton::clicked, this, [this] { m_model.clearExternalItems(m_destinationId); });
-    connect(&model.activityState(), &TransferActivityState::fileStatusUpdatesChanged, m_items,
+    connect(m_clear, &QToolButton::clicked, this,
+            [this] { m_model.externalAssignment().clearExternalItems(m_destinationId); });
+    connect(&model.transferActivity().activityState(), &TransferActivityState::fileStatusUpdatesChanged, m_items,
             &ExternalItemsModel::refresh);
     refresh();
 }
@@ -217,12 +222,12 @@ Page3ExternalDestinationFolderSection::~Page3ExternalDestinationFolderSection()
 
 bool Page3ExternalDestinationFolderSection::isActive() const
 {
-    return m_model.activeExternalDestinationId() == m_destinationId;
+    return m_model.externalAssignment().activeExternalDestinationId() == m_destinationId;
 }
 
 void Page3ExternalDestinationFolderSection::refresh()
 {
-    const Page3ExternalDestination *destination = m_model.externalDestination(m_destinationId);
+    const Page3ExternalDestination *destination = m_model.destinationFolders().externalDestination(m_destinationId);
     if (!destination)
         return;
     const bool active = isActive();
@@ -236,7 +241,7 @@ void Page3ExternalDestinationFolderSection::refresh()
     m_count->setText(QString::number(count));
     m_count->setVisible(count > 0);
     m_cancelled->setVisible(destination->transferState.kind == FolderTransferState::Kind::cancelled);
-    m_start->setEnabled(count > 0 && m_model.activeTransfer().kind == ActiveTransfer::Kind::none);
+    m_start->setEnabled(count > 0 && m_model.transferActivity().activeTransfer().kind == ActiveTransfer::Kind::none);
     m_items->refresh();
     m_body->setVisible(destination->isExpanded);
     m_empty->setVisible(count == 0);
@@ -255,11 +260,11 @@ void Page3ExternalDestinationFolderSection::refresh()
 
 void Page3ExternalDestinationFolderSection::askToRemove()
 {
-    const Page3ExternalDestination *destination = m_model.externalDestination(m_destinationId);
+    const Page3ExternalDestination *destination = m_model.destinationFolders().externalDestination(m_destinationId);
     if (!destination)
         return;
     if (destination->assignedItems.isEmpty()) {
-        m_model.removeExternalDestination(m_destinationId);
+        m_model.externalAssignment().removeExternalDestination(m_destinationId);
         return;
     }
     if (m_removeAlert)
@@ -284,7 +289,7 @@ void Page3ExternalDestinationFolderSection::askToRemove()
     connect(alert, &QMessageBox::buttonClicked, alert, [guarded, id, remove](QAbstractButton *button) {
         // Forgets the folder and its list only; nothing on disk goes.
         if (button == remove && guarded)
-            guarded->removeExternalDestination(id);
+            guarded->externalAssignment().removeExternalDestination(id);
     });
     m_removeAlert = alert;
     alert->open();
@@ -321,7 +326,7 @@ void Page3ExternalDestinationFolderSection::dropEvent(QDropEvent *event)
     const QList<QUuid> ids = droppedIds(plainText(event->mimeData()));
     if (ids.isEmpty())
         return;
-    m_model.assignExternalItems(ids, m_destinationId);
+    m_model.externalAssignment().assignExternalItems(ids, m_destinationId);
 }
 
 void Page3ExternalDestinationFolderSection::paintEvent(QPaintEvent *)

@@ -66,10 +66,16 @@ QList<MediaRow> buildMediaRows(const Page3DisplaySnapshot &snapshot, const FileR
 
 FileRowSources fileRowSourcesOf(Page3ViewModel &model, const QSet<QUuid> &assigned)
 {
-    return {model.symlinkDisplayPathMap(), model.originalLibraryNameMap(), model.fileByID(),
-            model.fileVolumeNameMap(),     model.unmountedVolumeSymlinkIds(), model.unreachableSymlinkIds(),
-            model.missingFileIds(),        model.selectedFiles(),             assigned,
-            model.currentLibraryPath()};
+    return {model.library().symlinkDisplayPathMap(),
+            model.library().originalLibraryNameMap(),
+            model.library().fileByID(),
+            model.library().fileVolumeNameMap(),
+            model.linkStates().unmountedVolumeSymlinkIds(),
+            model.linkStates().unreachableSymlinkIds(),
+            model.linkStates().missingFileIds(),
+            model.selection().selectedFiles(),
+            assigned,
+            model.library().currentLibraryPath()};
 }
 
 namespace {

@@ -58,7 +58,7 @@ TransferModePanel::TransferModePanel(Page3ViewModel &model, const Page3ScreenSer
         option->setObjectName(QStringLiteral("transferMode_%1").arg(int(option->mode())));
         const TransferMode mode = option->mode();
         connect(option, &QToolButton::clicked, this, [this, mode] {
-            m_model.setTransferMode(mode);
+            m_model.transfer().setTransferMode(mode);
             refreshOptions();
         });
         optionList->addWidget(option);
@@ -71,8 +71,8 @@ TransferModePanel::TransferModePanel(Page3ViewModel &model, const Page3ScreenSer
     destinationsHeader.showsDivider = true;
     destinationsHeader.dividerHorizontalPadding = 8;
     auto *header = new SectionHeaderView(destinationsHeader, this);
-    header->addTrailing(new TransferProgressHeaderView(model.activityState(), services.clock,
-                                                       [this] { m_model.cancelTransfer(); }, header));
+    header->addTrailing(new TransferProgressHeaderView(model.transferActivity().activityState(), services.clock,
+                                                       [this] { m_model.transfer().cancelTransfer(); }, header));
     m_add = flatButton({}, header);
     m_add->setObjectName(QStringLiteral("page3AddDestination"));
     m_add->setIcon(QIcon(symbols::pixmap(QStringLiteral("folder.badge.plus"), 16, shellcolors::secondaryText(), 2)));
@@ -88,7 +88,7 @@ TransferModePanel::TransferModePanel(Page3ViewModel &model, const Page3ScreenSer
             if (!panel || !folders)
                 co_return;
             for (const QString &folder : *folders)
-                panel->m_model.addTransferDestination(folder);
+                panel->m_model.assignment().addTransferDestination(folder);
         }(self);
     });
 
@@ -110,18 +110,20 @@ TransferModePanel::TransferModePanel(Page3ViewModel &model, const Page3ScreenSer
     m_stack->addWidget(scroll);
     layout->addWidget(m_stack, 1);
 
-    connect(&model, &Page3ViewModel::destinationsChanged, this, &TransferModePanel::rebuildCards);
-    connect(&model, &Page3ViewModel::activeTransferChanged, this, &TransferModePanel::refreshOptions);
-    connect(&model, &Page3ViewModel::transferModeChanged, this, &TransferModePanel::refreshOptions);
+    connect(&model.destinationFolders(), &Page3DestinationFolders::destinationsChanged, this,
+            &TransferModePanel::rebuildCards);
+    connect(&model.transferActivity(), &Page3TransferActivity::activeTransferChanged, this,
+            &TransferModePanel::refreshOptions);
+    connect(&model.transfer(), &Page3Transfer::transferModeChanged, this, &TransferModePanel::refreshOptions);
     rebuildCards();
     refreshOptions();
 }
 
 void TransferModePanel::refreshOptions()
 {
-    const bool busy = m_model.activeTransfer().kind != ActiveTransfer::Kind::none;
+    const bool busy = m_model.transferActivity().activeTransfer().kind != ActiveTransfer::Kind::none;
     for (TransferModeOptionRow *option : std::as_const(m_options)) {
-        option->setChoice(m_model.transferMode() == option->mode(), option->mode() == TransferMode::move);
+        option->setChoice(m_model.transfer().transferMode() == option->mode(), option->mode() == TransferMode::move);
         option->setEnabled(!busy);
     }
     m_add->setEnabled(!busy);
@@ -130,7 +132,7 @@ void TransferModePanel::refreshOptions()
 void TransferModePanel::rebuildCards()
 {
     QList<QUuid> ids;
-    for (const TransferDestination &destination : m_model.destinations())
+    for (const TransferDestination &destination : m_model.destinationFolders().destinations())
         ids.append(destination.id);
     QList<QUuid> shown;
     for (DestinationFolderSection *section : std::as_const(m_sections))
@@ -161,7 +163,7 @@ void TransferModePanel::dropEvent(QDropEvent *event)
     event->acceptProposedAction();
     checkDroppedFolders(this, event->mimeData()->urls(), [this](const QStringList &folders) {
         for (const QString &folder : folders)
-            m_model.addTransferDestination(folder);
+            m_model.assignment().addTransferDestination(folder);
     });
 }
 

@@ -1,7 +1,11 @@
 // transfer_destinations.json: page 3's destination folders across runs.
-#include "pages/management/Page3ViewModel.h"
+#include "pages/management/Page3DestinationFolders.h"
 
+#include "pages/management/Page3DestinationProbe.h"
+
+#include "core/Clock.h"
 #include "core/Log.h"
+#include "core/PublishedField.h"
 #include "model/TransferDestinationsData.h"
 #include "storage/GuardedFileWriter.h"
 #include "storage/StorageFacade.h"
@@ -10,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
@@ -58,7 +63,81 @@ DestinationsRead readDestinationsFile(const QString &path)
 
 } // namespace
 
-QString Page3ViewModel::destinationsFileURL()
+Page3DestinationFolders::Page3DestinationFolders(Services services, QObject *parent)
+    : QObject(parent),
+      m_services(std::move(services)),
+      m_pathTracker(std::make_unique<DestinationPathTracker>(m_services.clock))
+{
+}
+
+Page3DestinationFolders::~Page3DestinationFolders() = default;
+
+qsizetype Page3DestinationFolders::destinationIndexIn(const QList<TransferDestination> &list, const QUuid &id)
+{
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        if (list[i].id == id)
+            return i;
+    }
+    return -1;
+}
+
+qsizetype Page3DestinationFolders::destinationIndex(const QUuid &id) const
+{
+    return destinationIndexIn(m_destinations, id);
+}
+
+qsizetype Page3DestinationFolders::externalDestinationIndex(const QUuid &id) const
+{
+    for (qsizetype i = 0; i < m_externalDestinations.size(); ++i)
+        if (m_externalDestinations[i].id == id)
+            return i;
+    return -1;
+}
+
+const TransferDestination *Page3DestinationFolders::destination(const QUuid &id) const
+{
+    const qsizetype i = destinationIndex(id);
+    return i < 0 ? nullptr : &m_destinations.at(i);
+}
+
+const Page3ExternalDestination *Page3DestinationFolders::externalDestination(const QUuid &id) const
+{
+    const qsizetype i = externalDestinationIndex(id);
+    return i < 0 ? nullptr : &m_externalDestinations.at(i);
+}
+
+void Page3DestinationFolders::setDestinations(QList<TransferDestination> destinations)
+{
+    publish(this, m_destinations, std::move(destinations), &Page3DestinationFolders::destinationsChanged);
+}
+
+void Page3DestinationFolders::setExternalDestinations(QList<Page3ExternalDestination> destinations)
+{
+    publish(this, m_externalDestinations, std::move(destinations),
+            &Page3DestinationFolders::externalDestinationsChanged);
+}
+
+Page3DestinationFolders::BookmarkMaker Page3DestinationFolders::destinationBookmarkMaker() const
+{
+    // Bookmarks here have no security scope to refuse: one kind serves both.
+    return m_services.createDestinationBookmark ? m_services.createDestinationBookmark
+                                                : BookmarkMaker(&platform::createBookmarkData);
+}
+
+void Page3DestinationFolders::applyDestinationURL(qsizetype index, const QString &url, const QByteArray &bookmark)
+{
+    TransferDestination &destination = m_destinations[index];
+    destination.url = url;
+    destination.lastKnownPath = url;
+    destination.name = QFileInfo(url).fileName();
+    if (!bookmark.isEmpty())
+        destination.bookmarkData = bookmark;
+    m_pathTracker->track(destination.id, url);
+}
+
+// ---- the file ----
+
+QString Page3DestinationFolders::destinationsFileURL()
 {
     const QString path = storageFileURL(QStringLiteral("transfer_destinations.json"));
     // A failure is the later read's or write's to report.
@@ -66,7 +145,7 @@ QString Page3ViewModel::destinationsFileURL()
     return path;
 }
 
-GuardedFileWriter &Page3ViewModel::destinationsWriter()
+GuardedFileWriter &Page3DestinationFolders::destinationsWriter()
 {
     if (!m_destinationsWriter)
         m_destinationsWriter = std::make_unique<GuardedFileWriter>(destinationsFileURL(),
@@ -74,16 +153,16 @@ GuardedFileWriter &Page3ViewModel::destinationsWriter()
     return *m_destinationsWriter;
 }
 
-void Page3ViewModel::scheduleDestinationsSave()
+void Page3DestinationFolders::scheduleDestinationsSave()
 {
     CancellationToken task;
     replaceTask(m_destinationSaveTask, task);
     runDestinationsSave(task); // detached; its token is the field's
 }
 
-QCoro::Task<> Page3ViewModel::runDestinationsSave(CancellationToken task)
+QCoro::Task<> Page3DestinationFolders::runDestinationsSave(CancellationToken task)
 {
-    QPointer<Page3ViewModel> self(this);
+    QPointer<Page3DestinationFolders> self(this);
     co_await m_services.clock.sleep(kDestinationsSaveDelay, task);
     if (!self || task.isCancelled())
         co_return;
@@ -91,7 +170,7 @@ QCoro::Task<> Page3ViewModel::runDestinationsSave(CancellationToken task)
     writeDestinationsNow();
 }
 
-void Page3ViewModel::writeDestinationsNow()
+void Page3DestinationFolders::writeDestinationsNow()
 {
     TransferDestinationsData data;
     data.destinations = m_destinations;
@@ -101,7 +180,7 @@ void Page3ViewModel::writeDestinationsNow()
     destinationsWriter().write([data]() -> std::expected<QByteArray, QString> { return data.encodedFile(); });
 }
 
-void Page3ViewModel::flushDestinationsSave()
+void Page3DestinationFolders::flushDestinationsSave()
 {
     if (!m_destinationSaveTask)
         return;
@@ -109,20 +188,20 @@ void Page3ViewModel::flushDestinationsSave()
     writeDestinationsNow();
 }
 
-void Page3ViewModel::waitForDestinationWrites()
+void Page3DestinationFolders::waitForDestinationWrites()
 {
     if (m_destinationsWriter)
         m_destinationsWriter->waitForIdle();
 }
 
-QCoro::Task<> Page3ViewModel::loadDestinations()
+QCoro::Task<> Page3DestinationFolders::loadDestinations()
 {
-    QPointer<Page3ViewModel> self(this);
+    QPointer<Page3DestinationFolders> self(this);
     const QString path = destinationsFileURL();
     GuardedFileWriter &writer = destinationsWriter();
     // The futures are named, not temporaries of the co_await expressions:
     // GCC 12 destroys those twice.
-    QFuture<DestinationsRead> reading = QtConcurrent::run(&m_utilityPool, &readDestinationsFile, path);
+    QFuture<DestinationsRead> reading = QtConcurrent::run(&m_services.utilityPool, &readDestinationsFile, path);
     const DestinationsRead read = co_await reading;
     if (!self)
         co_return;
@@ -136,7 +215,8 @@ QCoro::Task<> Page3ViewModel::loadDestinations()
     } else if (read.data) {
         writer.original().recordsWereSkipped(read.skipped);
         QFuture<QList<TransferDestination>> resolving =
-            QtConcurrent::run(&m_utilityPool, &resolveLoadedDestinations, read.data->destinations);
+            QtConcurrent::run(&m_services.utilityPool, &Page3DestinationProbe::resolveLoadedDestinations,
+                              read.data->destinations);
         const QList<TransferDestination> resolved = co_await resolving;
         if (!self)
             co_return;
@@ -155,7 +235,8 @@ QCoro::Task<> Page3ViewModel::loadDestinations()
         }
         m_pathTracker->startMonitoring();
         QFuture<QList<Page3ExternalDestination>> resolvingExternal = QtConcurrent::run(
-            &m_utilityPool, &resolveLoadedExternalDestinations, read.data->externalDestinations);
+            &m_services.utilityPool, &Page3DestinationProbe::resolveLoadedExternalDestinations,
+            read.data->externalDestinations);
         const QList<Page3ExternalDestination> external = co_await resolvingExternal;
         if (!self)
             co_return;
@@ -166,9 +247,8 @@ QCoro::Task<> Page3ViewModel::loadDestinations()
                 mergedExternal.append(added);
         }
         setExternalDestinations(std::move(mergedExternal));
-        rebuildAssignedIds();
+        emit destinationsRead();
     }
-    startDestinationMonitor();
     emit destinationsLoaded();
 }
 
