@@ -198,10 +198,11 @@ struct FullScan {
     double ms = 0;
     MediaFolder folder;
     CachedMediaFolderStructure structure;
-    // With the pieces written ahead: when the walk ended, when the writes
-    // ahead were finished, and how many pieces they wrote.
+    // With the pieces written ahead: when the walk ended, when the last
+    // subfolders were converted (the writes going on), and how many pieces
+    // were written ahead.
     double walkedMs = 0;
-    double finishedMs = 0;
+    double convertedMs = 0;
     qsizetype piecesAhead = 0;
 };
 
@@ -249,17 +250,19 @@ FullScan fullScan(const QString &root, MediaFolderStructureStorageManager &store
     scan.walkedMs = double(timer.nsecsElapsed()) / 1e6;
     if (ahead) {
         // What the registry's conversion does with them (convertToCacheStatic).
-        scan.piecesAhead = ahead->finish().pieces.names.size();
-        scan.finishedMs = double(timer.nsecsElapsed()) / 1e6;
+        ahead->walkEnded();
+        scan.convertedMs = double(timer.nsecsElapsed()) / 1e6;
         CachedMediaFolderStructure early;
         early.subfolders = ahead->converted();
         scan.structure = makeCachedStructure(scan.folder, {}, QDateTime::currentDateTimeUtc(), &early);
     } else {
         scan.structure = makeCachedStructure(scan.folder, {}, QDateTime::currentDateTimeUtc());
     }
-    store.save(id, scan.structure, std::move(ahead));
+    store.save(id, scan.structure, ahead);
     store.waitForPendingWrites();
     scan.ms = double(timer.nsecsElapsed()) / 1e6;
+    if (ahead)
+        scan.piecesAhead = ahead->finish().pieces.names.size(); // as the save found them
     return scan;
 }
 
@@ -527,16 +530,17 @@ int prepareAndRun(int argc, char **argv)
     }
 
     if (qEnvironmentVariableIsSet("RC_BENCH_PROFILE")) {
-        // For a profiler: the walk and the trees, the full scan ("full"), the
-        // plain walk ("plain"), or ("rescan") the merged rescan of 1%
-        // changed, again and again.
+        // For a profiler: the walk and the trees, the full scan ("full";
+        // RC_BENCH_PROFILE_FORM=after: saved after the walk), the plain walk
+        // ("plain"), or ("rescan") the merged rescan of 1% changed, again
+        // and again.
         if (qgetenv("RC_BENCH_PROFILE") == "full") {
+            // As Phase 2 scans a local folder (saved after the walk, as a
+            // network folder is, with RC_BENCH_PROFILE_FORM=after).
             for (int i = 0; i < 8; ++i) {
-                const bool ahead = i % 2 == 0;
-                const FullScan one = fullScan(root, store, id, ahead);
-                std::printf("full scan%s: %.0f ms (walked %.0f ms, writes ahead finished %.0f ms, %lld pieces ahead)\n",
-                            ahead ? "" : " saved after the walk", one.ms, one.walkedMs, one.finishedMs,
-                            static_cast<long long>(one.piecesAhead));
+                const FullScan one = fullScan(root, store, id, qgetenv("RC_BENCH_PROFILE_FORM") != "after");
+                std::printf("full scan: %.0f ms (walked %.0f ms, converted %.0f ms, %lld pieces ahead)\n", one.ms,
+                            one.walkedMs, one.convertedMs, static_cast<long long>(one.piecesAhead));
             }
             return 0;
         }
@@ -567,7 +571,7 @@ int prepareAndRun(int argc, char **argv)
     }
     const int kRounds = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : 9;
     std::printf("load average before the rounds: %s\n", qPrintable(loadAverage()));
-    std::vector<double> ours, trees, walks, finds, fds, raws, savedAfter, walkedAhead, finishedAhead;
+    std::vector<double> ours, trees, walks, finds, fds, raws, savedAfter, walkedAhead, convertedAhead;
     std::vector<double> piecesAheadCounts, processes, emptyProcesses;
     const QString rawPath = dir.path() + QStringLiteral("/raw.json");
     constexpr int kKinds = 9;
@@ -592,7 +596,7 @@ int prepareAndRun(int argc, char **argv)
                 scan = fullScan(root, store, id);
                 ours.push_back(scan.ms);
                 walkedAhead.push_back(scan.walkedMs);
-                finishedAhead.push_back(scan.finishedMs);
+                convertedAhead.push_back(scan.convertedMs);
                 piecesAheadCounts.push_back(double(scan.piecesAhead));
                 break;
             case 1:
@@ -622,16 +626,18 @@ int prepareAndRun(int argc, char **argv)
                 "<= 1.5), walk and trees/walk = %.2f (target <= 1.2)\n",
                 kWalkThreads, walk, full / walk, tree / walk);
     printRoundRatios("scan/walk", ours, walks);
-    std::printf("  with its pieces written during the walk: the tree ready (walked, sorted, counted: what the scan commits) "
-                "at %.1f ms, the writes ahead finished at "
-                "%.1f ms, %.0f pieces written ahead; the same scan saved after the walk (as before, alternating): "
-                "%.1f ms -> /walk = %.2f, written ahead/after = %.2f\n",
-                median(walkedAhead), median(finishedAhead), median(piecesAheadCounts), median(savedAfter),
+    std::printf("  with its pieces written during the walk: the tree ready (walked, sorted, counted: what the scan "
+                "commits) at %.1f ms, converted at %.1f ms, %.0f pieces written ahead; the same scan saved after the "
+                "walk (as before, alternating): %.1f ms -> /walk = %.2f, written ahead/after = %.2f\n",
+                median(walkedAhead), median(convertedAhead), median(piecesAheadCounts), median(savedAfter),
                 median(savedAfter) / walk, full / median(savedAfter));
     printRoundRatios("scan/walk (saved after the walk)", savedAfter, walks);
-    std::printf("  of the full scan, past the walk and trees: %.1f ms; the structure's %lld MB, made already, written "
-                "to one file and synced: %.1f ms\n",
-                full - tree, static_cast<long long>(structureText.size() >> 20), median(raws));
+    std::vector<double> tails;
+    for (size_t i = 0; i < ours.size(); ++i)
+        tails.push_back(ours[i] - walkedAhead[i]);
+    std::printf("  of the full scan, past the walk and trees: %.1f ms, past its own tree: %.1f ms; the structure's "
+                "%lld MB, made already, written to one file and synced: %.1f ms\n",
+                full - tree, median(tails), static_cast<long long>(structureText.size() >> 20), median(raws));
     std::printf("walk and trees alone (nothing saved): %.1f ms -> /walk = %.2f\n", tree, tree / walk);
     printRoundRatios("trees/walk", trees, walks);
 

@@ -277,15 +277,24 @@ RunsAhead::RunsAhead(std::function<void(QList<CachedMediaSubfolder>)> completed)
 
 RunsAhead::~RunsAhead() = default;
 
+void RunsAhead::release(QList<CachedMediaSubfolder> run)
+{
+    // Held while the structure may still go whole.
+    if (m_state->budget >= 0)
+        m_state->held.append(std::move(run));
+    else
+        m_state->completed(std::move(run));
+}
+
+void RunsAhead::end()
+{
+    m_state->cutter.end([this](QList<CachedMediaSubfolder> run) { release(std::move(run)); });
+}
+
 void RunsAhead::add(const CachedMediaSubfolder &topLevel)
 {
     State &state = *m_state;
-    const auto release = [&state](QList<CachedMediaSubfolder> run) {
-        if (state.budget >= 0)
-            state.held.append(std::move(run));
-        else
-            state.completed(std::move(run));
-    };
+    const auto release = [this](QList<CachedMediaSubfolder> run) { this->release(std::move(run)); };
     // A subfolder too large for a piece is cut inside as the save cuts it:
     // all of its runs are final with it.
     const auto opened = [&release](const CachedMediaSubfolder &subfolder) {
