@@ -152,6 +152,18 @@ void makeCard(const QByteArray &root, int card)
     makeFile(m4 + "/MEDIAPRO.XML", 9000);
 }
 
+// Waits until what was written to the disk of `path` is on it: the rounds
+// then find no write-back of the generated tree under way, which would be
+// in front of every sync the scan's save makes (and of none of the walks).
+void settleDisk(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::syncfs(fd);
+        ::close(fd);
+    }
+}
+
 QString generateTree(const QString &parent)
 {
     const QString root = parent + QStringLiteral("/Cards");
@@ -160,6 +172,7 @@ QString generateTree(const QString &parent)
     makeDir(encoded);
     for (int card = 0; g_created < kEntries; ++card)
         makeCard(encoded, card);
+    settleDisk(root);
     return root;
 }
 
@@ -302,6 +315,7 @@ void changeOnePercent(const QString &root)
             break;
     }
     setModifiedNow(root);
+    settleDisk(root);
 }
 
 // The folders and files of a tree, each counted once.
