@@ -10,6 +10,7 @@
 #include <QLocale>
 #include <QString>
 
+#include <array>
 #include <map>
 
 namespace rc {
@@ -34,6 +35,15 @@ private:
         QString text;
     };
     std::map<qint64, Run> m_runs;
+    // Runs found lately, by the count's 64 KB stretch: most counts are
+    // answered here without walking the map. A run only ever grows, and a
+    // count's text never changes, so a run kept here stays true.
+    struct Recent {
+        qint64 first = 1;
+        qint64 last = 0;
+        QString text;
+    };
+    std::array<Recent, 512> m_recent;
     QLocale m_locale;
 };
 
