@@ -2,11 +2,17 @@
 
 // The floor a folder scan is measured against: a plain getdents64 + statx
 // walk of the same tree, with nothing built. It reads what the scan reads
-// (hidden names skipped unread, as the scan's listing skips them) and stats
-// what the scan stats (folders and names with a media extension), on the
-// same number of threads, sharing one stack of directories so that no
-// thread idles while another has work. What it costs beyond this is the
-// scan's own.
+// (hidden names skipped unread, as the scan's listing skips them), stats
+// what the scan stats (folders and names with a media extension) with the
+// same statx call, opens each folder it enters as the scan's walker does,
+// and splits the work as the scan splits it: the top level listed on the
+// calling thread, then its folders taken in turn by the same number of
+// threads (the caller among them), each folder's subtree walked depth first
+// by the thread that took it. What the scan costs beyond this is its own.
+//
+// An earlier form shared one stack of directories between its threads; on
+// a loaded machine its threads waited on the stack's lock and it ran slower
+// than the scan itself (a floor above the thing measured).
 
 #include "mediafolders/ScanEntryRules.h"
 
@@ -14,11 +20,8 @@
 #include <QString>
 
 #include <atomic>
-#include <condition_variable>
 #include <cstring>
 #include <memory>
-#include <mutex>
-#include <string>
 #include <thread>
 #include <vector>
 
@@ -39,44 +42,48 @@ class PlainWalk
 public:
     PlainWalkCounts run(const QString &root, int threads)
     {
-        const int fd = ::open(QFile::encodeName(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const int fd = ::open(QFile::encodeName(root).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0)
             return {};
-        m_stack.push_back(fd);
+        Thread top;
+        top.list(fd, 0, &m_topFolders);
         std::vector<std::thread> helpers;
-        for (int i = 1; i < threads; ++i)
-            helpers.emplace_back([this] { work(); });
-        work();
+        std::vector<Thread> walkers(size_t(std::max(threads, 1)));
+        for (size_t i = 1; i < walkers.size(); ++i)
+            helpers.emplace_back([this, &walkers, i] { takeTopFolders(walkers[i]); });
+        takeTopFolders(walkers[0]);
         for (std::thread &helper : helpers)
             helper.join();
-        return {m_listed.load(), m_statted.load()};
+        PlainWalkCounts counts{top.listed, top.statted};
+        for (const Thread &walker : walkers) {
+            counts.listed += walker.listed;
+            counts.statted += walker.statted;
+        }
+        return counts;
     }
 
 private:
-    void work()
-    {
-        constexpr size_t kBuffer = 64 * 1024;
-        const auto buffer = std::make_unique_for_overwrite<char[]>(kBuffer);
+    struct Thread {
         qint64 listed = 0;
         qint64 statted = 0;
-        for (;;) {
-            int fd = -1;
-            {
-                std::unique_lock lock(m_mutex);
-                m_ready.wait(lock, [this] { return !m_stack.empty() || m_busy == 0; });
-                if (m_stack.empty())
-                    break;
-                fd = m_stack.back();
-                m_stack.pop_back();
-                ++m_busy;
-            }
-            std::vector<int> found;
+        std::vector<std::unique_ptr<char[]>> buffers; // one per depth: a parent's listing outlives its child's
+
+        // Lists `fd` (closed at the end): each folder is entered at once
+        // (or, given `folders`, opened and kept there for later).
+        void list(int fd, size_t depth, std::vector<int> *folders = nullptr)
+        {
+            constexpr size_t kBuffer = 64 * 1024;
+            if (buffers.size() <= depth)
+                buffers.resize(depth + 1);
+            if (!buffers[depth])
+                buffers[depth] = std::make_unique_for_overwrite<char[]>(kBuffer);
+            char *const buffer = buffers[depth].get();
             for (;;) {
-                const ssize_t filled = ::getdents64(fd, buffer.get(), kBuffer);
+                const ssize_t filled = ::getdents64(fd, buffer, kBuffer);
                 if (filled <= 0)
                     break;
                 for (ssize_t offset = 0; offset < filled;) {
-                    const char *record = buffer.get() + offset;
+                    const char *record = buffer + offset;
                     unsigned short length = 0;
                     std::memcpy(&length, record + 16, sizeof length);
                     offset += length;
@@ -92,32 +99,29 @@ private:
                                 &sx) != 0)
                         continue;
                     ++statted;
-                    if (S_ISDIR(sx.stx_mode)) {
-                        const int child = ::openat(fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-                        if (child >= 0)
-                            found.push_back(child);
-                    }
+                    if (!S_ISDIR(sx.stx_mode))
+                        continue;
+                    const int child = ::openat(fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+                    if (child < 0)
+                        continue;
+                    if (folders)
+                        folders->push_back(child);
+                    else
+                        list(child, depth + 1);
                 }
             }
             ::close(fd);
-            {
-                std::lock_guard lock(m_mutex);
-                m_stack.insert(m_stack.end(), found.begin(), found.end());
-                --m_busy;
-            }
-            m_ready.notify_all();
         }
-        m_listed += listed;
-        m_statted += statted;
-        m_ready.notify_all();
+    };
+
+    void takeTopFolders(Thread &thread)
+    {
+        for (size_t i = m_next.fetch_add(1); i < m_topFolders.size(); i = m_next.fetch_add(1))
+            thread.list(m_topFolders[i], 1);
     }
 
-    std::mutex m_mutex;
-    std::condition_variable m_ready;
-    std::vector<int> m_stack;
-    int m_busy = 0;
-    std::atomic<qint64> m_listed{0};
-    std::atomic<qint64> m_statted{0};
+    std::vector<int> m_topFolders;
+    std::atomic<size_t> m_next{0};
 };
 
 inline PlainWalkCounts plainWalk(const QString &root, int threads)

@@ -1,17 +1,24 @@
 // A full scan of a media folder of 500,000 entries (camera-card folders with
 // their clips, stills, sidecars and the hidden files cameras and Macs leave)
 // set beside the anchor walks of the same tree, in one run, alternating,
-// medians compared:
-//   - a plain getdents64 + statx walk on the same four threads that reads
-//     and stats the same entries as the scan and builds nothing (PlainWalk.h):
-//     the floor; targets: the full scan within 1.5 times it, the walk and
-//     trees within 1.2 times;
-//   - `find DIR -printf '%s %T@\n'` (one lstat of every entry, hidden ones
-//     included);
-//   - `fdfind -uu . DIR` (the parallel walker, every entry).
-// The entries each of them reads and stats are printed beside the times: the
-// scan skips hidden names unread and stats only folders and media files, so a
-// ratio to find or fdfind compares unequal work.
+// medians compared, each against an anchor of its own kind:
+//   - call against call, in this process: the scan against a plain
+//     getdents64 + statx walk that reads and stats the same entries as the
+//     scan, on the same number of threads as the scan walks on, split as the
+//     scan splits the tree, and builds nothing (PlainWalk.h): the floor;
+//     targets: the full scan within 1.5 times it, the walk and trees within
+//     1.2 times;
+//   - process against process: the scan as a process of its own (started,
+//     the folder scanned and its structure saved and synced, ended) against
+//     `fdfind -uu . DIR` (the parallel walker, every entry, one thread per
+//     core) and `find DIR -printf '%s %T@\n'` (one lstat of every entry,
+//     hidden ones included); target: within 0.5 times fdfind. The same
+//     process over an empty folder shows what starting and ending cost.
+//     fdfind is skipped when it is not installed (apt-get install fd-find).
+// Every walk runs once before the rounds, so that all find the metadata
+// cached. The entries each of them reads and stats are printed beside the
+// times: the scan skips hidden names unread and stats only folders and media
+// files, so a ratio to find or fdfind compares unequal work.
 // "Full scan" is what Phase 2 pays: the tree built (sorted, counted), its
 // stored form made and the structure file written. Then an incremental rescan
 // after 1% of the entries changed (a local folder's, as the registry's
@@ -30,6 +37,9 @@
 // of rounds (default 9).
 //
 // Not part of the test suite: run by hand from build/default/bench.
+// `--scan-process ROOT DATA` is the scan as a process of its own (what the
+// rounds time); RC_BENCH_PROFILE (below) runs one part again and again for a
+// profiler.
 
 #include "BenchFigures.h"
 #include "BenchProcess.h"
@@ -53,11 +63,13 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <qcoro/qcorotask.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include <fcntl.h>
@@ -79,15 +91,24 @@ const qint64 kEntries = [] {
 
 qint64 g_created = 0;
 
-void makeFile(const QByteArray &path)
+// A file of `size` bytes that takes no room: its size is what the scan
+// reads (and writes as text for every media file), its content never.
+void makeFile(const QByteArray &path, qint64 size)
 {
     const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
+    if (fd < 0 || ::ftruncate(fd, off_t(size)) != 0) {
         std::perror(path.constData());
         std::exit(1);
     }
     ::close(fd);
     ++g_created;
+}
+
+// Sizes that vary from file to file around a camera's: `typical` and up to
+// a third more.
+qint64 sizeNear(qint64 typical, int i)
+{
+    return typical + (typical / 3) * ((i * 7919) % 1000) / 1000;
 }
 
 void makeDir(const QByteArray &path)
@@ -98,21 +119,21 @@ void makeDir(const QByteArray &path)
 
 // One card: DCIM with stills (raw and JPEG pairs, AppleDouble twins), a video
 // card's PRIVATE tree (clips, XML sidecars, thumbnails), the Mac's hidden
-// files. About 2,000 entries.
+// files, each of about its usual size. About 2,000 entries.
 void makeCard(const QByteArray &root, int card)
 {
     const QByteArray base = root + "/Card_" + QByteArray::number(card).rightJustified(3, '0');
     makeDir(base);
-    makeFile(base + "/.DS_Store");
+    makeFile(base + "/.DS_Store", 6148);
     makeDir(base + "/DCIM");
     for (int roll = 0; roll < 4 && g_created < kEntries; ++roll) {
         const QByteArray dir = base + "/DCIM/" + QByteArray::number(100 + roll) + "CANON";
         makeDir(dir);
         for (int i = 0; i < 110 && g_created < kEntries - 3; ++i) {
             const QByteArray stem = dir + "/IMG_" + QByteArray::number(roll * 1000 + i).rightJustified(4, '0');
-            makeFile(stem + ".CR3");
-            makeFile(stem + ".JPG");
-            makeFile(dir + "/._IMG_" + QByteArray::number(roll * 1000 + i).rightJustified(4, '0') + ".JPG");
+            makeFile(stem + ".CR3", sizeNear(25'000'000, i));
+            makeFile(stem + ".JPG", sizeNear(7'000'000, i));
+            makeFile(dir + "/._IMG_" + QByteArray::number(roll * 1000 + i).rightJustified(4, '0') + ".JPG", 4096);
         }
     }
     const QByteArray m4 = base + "/PRIVATE/M4ROOT";
@@ -123,12 +144,24 @@ void makeCard(const QByteArray &root, int card)
     makeDir(m4 + "/SUB");
     for (int i = 0; i < 150 && g_created < kEntries - 4; ++i) {
         const QByteArray n = QByteArray::number(i + 1).rightJustified(4, '0');
-        makeFile(m4 + "/CLIP/C" + n + ".MP4");
-        makeFile(m4 + "/CLIP/C" + n + "M01.XML");
-        makeFile(m4 + "/THMBNL/C" + n + "T01.JPG");
-        makeFile(m4 + "/SUB/C" + n + "S03.MP4");
+        makeFile(m4 + "/CLIP/C" + n + ".MP4", sizeNear(900'000'000, i));
+        makeFile(m4 + "/CLIP/C" + n + "M01.XML", sizeNear(2'000, i));
+        makeFile(m4 + "/THMBNL/C" + n + "T01.JPG", sizeNear(12'000, i));
+        makeFile(m4 + "/SUB/C" + n + "S03.MP4", sizeNear(15'000'000, i));
     }
-    makeFile(m4 + "/MEDIAPRO.XML");
+    makeFile(m4 + "/MEDIAPRO.XML", 9000);
+}
+
+// Waits until what was written to the disk of `path` is on it: the rounds
+// then find no write-back of the generated tree under way, which would be
+// in front of every sync the scan's save makes (and of none of the walks).
+void settleDisk(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::syncfs(fd);
+        ::close(fd);
+    }
 }
 
 QString generateTree(const QString &parent)
@@ -139,6 +172,7 @@ QString generateTree(const QString &parent)
     makeDir(encoded);
     for (int card = 0; g_created < kEntries; ++card)
         makeCard(encoded, card);
+    settleDisk(root);
     return root;
 }
 
@@ -157,7 +191,7 @@ void printRoundRatios(const char *label, const std::vector<double> &ours, const 
     std::vector<double> ratios;
     for (size_t i = 0; i < ours.size(); ++i)
         ratios.push_back(ours[i] / theirs[i]);
-    std::printf("  per round scan/%s: best %.2f, median %.2f, worst %.2f\n", label,
+    std::printf("  per round %s: best %.2f, median %.2f, worst %.2f\n", label,
                 *std::min_element(ratios.begin(), ratios.end()), median(ratios),
                 *std::max_element(ratios.begin(), ratios.end()));
 }
@@ -177,10 +211,11 @@ struct FullScan {
     double ms = 0;
     MediaFolder folder;
     CachedMediaFolderStructure structure;
-    // With the pieces written ahead: when the walk ended, when the writes
-    // ahead were finished, and how many pieces they wrote.
+    // With the pieces written ahead: when the walk ended, when the last
+    // subfolders were converted (the writes going on), and how many pieces
+    // were written ahead.
     double walkedMs = 0;
-    double finishedMs = 0;
+    double convertedMs = 0;
     qsizetype piecesAhead = 0;
 };
 
@@ -228,17 +263,19 @@ FullScan fullScan(const QString &root, MediaFolderStructureStorageManager &store
     scan.walkedMs = double(timer.nsecsElapsed()) / 1e6;
     if (ahead) {
         // What the registry's conversion does with them (convertToCacheStatic).
-        scan.piecesAhead = ahead->finish().pieces.names.size();
-        scan.finishedMs = double(timer.nsecsElapsed()) / 1e6;
+        ahead->walkEnded();
+        scan.convertedMs = double(timer.nsecsElapsed()) / 1e6;
         CachedMediaFolderStructure early;
         early.subfolders = ahead->converted();
         scan.structure = makeCachedStructure(scan.folder, {}, QDateTime::currentDateTimeUtc(), &early);
     } else {
         scan.structure = makeCachedStructure(scan.folder, {}, QDateTime::currentDateTimeUtc());
     }
-    store.save(id, scan.structure, std::move(ahead));
+    store.save(id, scan.structure, ahead);
     store.waitForPendingWrites();
     scan.ms = double(timer.nsecsElapsed()) / 1e6;
+    if (ahead)
+        scan.piecesAhead = ahead->finish().pieces.names.size(); // as the save found them
     return scan;
 }
 
@@ -278,6 +315,16 @@ void changeOnePercent(const QString &root)
             break;
     }
     setModifiedNow(root);
+    settleDisk(root);
+}
+
+// The folders and files of a tree, each counted once.
+qint64 entriesIn(const QList<MediaSubfolder> &subfolders)
+{
+    qint64 count = subfolders.size();
+    for (const MediaSubfolder &subfolder : subfolders)
+        count += subfolder.files.size() + entriesIn(subfolder.subfolders);
+    return count;
 }
 
 // Bytes the allocator has handed out and not taken back.
@@ -325,7 +372,8 @@ double rawWriteMs(const QString &path, const QByteArray &bytes)
     return ms;
 }
 
-constexpr int kWalkThreads = 4;
+// The plain walk runs on as many threads as the scan walks on.
+const int kWalkThreads = folderWalkThreads();
 
 double plainWalkMs(const QString &root)
 {
@@ -333,6 +381,32 @@ double plainWalkMs(const QString &root)
     timer.start();
     bench::plainWalk(root, kWalkThreads);
     return double(timer.nsecsElapsed()) / 1e6;
+}
+
+// The scan as a process of its own, as a user's first scan of a folder runs
+// it: the process starts, the folder is walked with its structure written
+// beside the walk, saved and synced, and the process ends. It ends without
+// freeing the trees (the application keeps them; the kernel still unmaps
+// them, inside the time measured). `--scan-process ROOT DATA`.
+int scanAsProcess(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc < 3)
+        return 1;
+    qputenv("XDG_DATA_HOME", QFile::encodeName(QString::fromLocal8Bit(argv[2])));
+    MediaFolderStructureStorageManager store;
+    FullScan scan = fullScan(QString::fromLocal8Bit(argv[1]), store, QUuid::createUuid());
+    std::fflush(stdout);
+    ::_exit(scan.folder.cachedTotalFileCount >= 0 ? 0 : 1);
+}
+
+// Runs this program as the scan's own process over `root`, its storage in
+// `data` (emptied first, as a first scan finds it).
+double scanProcessMs(const QString &root, const QString &data)
+{
+    QDir(data).removeRecursively();
+    QDir().mkpath(data);
+    return millisecondsOf(QCoreApplication::applicationFilePath(), {QStringLiteral("--scan-process"), root, data});
 }
 
 // One full scan with its save in this fresh process: the resident
@@ -381,6 +455,10 @@ int measureMemory(int argc, char **argv)
 
 int prepareAndRun(int argc, char **argv)
 {
+    if (argc > 1 && std::strcmp(argv[1], "--scan-process") == 0) {
+        argv[1] = argv[0];
+        return scanAsProcess(argc - 1, argv + 1);
+    }
     QCoreApplication app(argc, argv);
     QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/bench_folderscan_XXXXXX"));
     qputenv("XDG_DATA_HOME", QFile::encodeName(dir.path() + QStringLiteral("/data")));
@@ -395,6 +473,9 @@ int prepareAndRun(int argc, char **argv)
     const QStringList findArguments{root, QStringLiteral("-printf"), QStringLiteral("%s %T@\n")};
     const QStringList fdArguments{QStringLiteral("-uu"), QStringLiteral("."), root};
 
+    const QString processData = dir.path() + QStringLiteral("/process");
+    const QString emptyFolder = dir.path() + QStringLiteral("/Empty");
+    QDir().mkpath(emptyFolder);
     // Warm-up: every walk once, so that all find the metadata cached.
     FullScan scan = fullScan(root, store, id);
     std::printf("tree built: %lld media files in %lld folders at the top\n",
@@ -405,17 +486,26 @@ int prepareAndRun(int argc, char **argv)
         ChunkedScanRequest request;
         request.directory = root;
         request.root = root;
-        QCoro::waitFor(scanDirectoryChunked(request));
+        const ScanResult tree = QCoro::waitFor(scanDirectoryChunked(request));
         const bench::PlainWalkCounts walked = bench::plainWalk(root, kWalkThreads);
+        // The scan stats every folder and media file it lists (no folder of
+        // this tree is left out by the rules): what its tree holds.
+        const qint64 scanStatted = entriesIn(tree.subfolders) + tree.files.size();
         std::printf("entries: the scan counts %lld (hidden names skipped unread) and stats %lld (folders and media "
-                    "files); the plain walk lists %lld and stats %lld",
-                    static_cast<long long>(request.counter->count()), static_cast<long long>(walked.statted),
-                    static_cast<long long>(walked.listed), static_cast<long long>(walked.statted));
+                    "files, as its tree holds them) on %d threads; the plain walk lists %lld and stats %lld on %d",
+                    static_cast<long long>(request.counter->count()), static_cast<long long>(scanStatted),
+                    folderWalkThreads(), static_cast<long long>(walked.listed),
+                    static_cast<long long>(walked.statted), kWalkThreads);
         if (!find.isEmpty())
             std::printf("; find lstats %lld", static_cast<long long>(entriesPrinted(find, findArguments)));
         if (!fd.isEmpty())
-            std::printf("; fdfind reads %lld", static_cast<long long>(entriesPrinted(fd, fdArguments)));
+            std::printf("; fdfind reads %lld on one thread per core (%d)",
+                        static_cast<long long>(entriesPrinted(fd, fdArguments)), QThread::idealThreadCount());
         std::printf("\n");
+        // The scan's own process once too (its libraries read, its folder
+        // made), and the process over an empty folder.
+        (void)scanProcessMs(root, processData);
+        (void)scanProcessMs(emptyFolder, processData);
     }
     QByteArray structureText;
     {
@@ -454,16 +544,17 @@ int prepareAndRun(int argc, char **argv)
     }
 
     if (qEnvironmentVariableIsSet("RC_BENCH_PROFILE")) {
-        // For a profiler: the walk and the trees, the full scan ("full"), the
-        // plain walk ("plain"), or ("rescan") the merged rescan of 1%
-        // changed, again and again.
+        // For a profiler: the walk and the trees, the full scan ("full";
+        // RC_BENCH_PROFILE_FORM=after: saved after the walk), the plain walk
+        // ("plain"), or ("rescan") the merged rescan of 1% changed, again
+        // and again.
         if (qgetenv("RC_BENCH_PROFILE") == "full") {
+            // As Phase 2 scans a local folder (saved after the walk, as a
+            // network folder is, with RC_BENCH_PROFILE_FORM=after).
             for (int i = 0; i < 8; ++i) {
-                const bool ahead = i % 2 == 0;
-                const FullScan one = fullScan(root, store, id, ahead);
-                std::printf("full scan%s: %.0f ms (walked %.0f ms, writes ahead finished %.0f ms, %lld pieces ahead)\n",
-                            ahead ? "" : " saved after the walk", one.ms, one.walkedMs, one.finishedMs,
-                            static_cast<long long>(one.piecesAhead));
+                const FullScan one = fullScan(root, store, id, qgetenv("RC_BENCH_PROFILE_FORM") != "after");
+                std::printf("full scan: %.0f ms (walked %.0f ms, converted %.0f ms, %lld pieces ahead)\n", one.ms,
+                            one.walkedMs, one.convertedMs, static_cast<long long>(one.piecesAhead));
             }
             return 0;
         }
@@ -494,14 +585,21 @@ int prepareAndRun(int argc, char **argv)
     }
     const int kRounds = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : 9;
     std::printf("load average before the rounds: %s\n", qPrintable(loadAverage()));
-    std::vector<double> ours, trees, walks, finds, fds, raws, savedAfter, walkedAhead, finishedAhead;
-    std::vector<double> piecesAheadCounts;
+    std::vector<double> ours, trees, walks, finds, fds, raws, savedAfter, walkedAhead, convertedAhead;
+    std::vector<double> piecesAheadCounts, processes, emptyProcesses;
     const QString rawPath = dir.path() + QStringLiteral("/raw.json");
+    constexpr int kKinds = 9;
     for (int round = 0; round < kRounds; ++round) {
         // Each goes first in turn, so none always finds the caches as
         // another left them.
-        for (int k = 0; k < 7; ++k) {
-            switch ((round + k) % 7) {
+        for (int k = 0; k < kKinds; ++k) {
+            switch ((round + k) % kKinds) {
+            case 8:
+                emptyProcesses.push_back(scanProcessMs(emptyFolder, processData));
+                break;
+            case 7:
+                processes.push_back(scanProcessMs(root, processData));
+                break;
             case 6:
                 savedAfter.push_back(fullScan(root, store, id, false).ms);
                 break;
@@ -512,7 +610,7 @@ int prepareAndRun(int argc, char **argv)
                 scan = fullScan(root, store, id);
                 ours.push_back(scan.ms);
                 walkedAhead.push_back(scan.walkedMs);
-                finishedAhead.push_back(scan.finishedMs);
+                convertedAhead.push_back(scan.convertedMs);
                 piecesAheadCounts.push_back(double(scan.piecesAhead));
                 break;
             case 1:
@@ -536,36 +634,43 @@ int prepareAndRun(int argc, char **argv)
     const double full = median(ours);
     const double walk = median(walks);
     const double tree = median(trees);
-    std::printf("full scan (tree built, structure saved): %.1f ms (median of %d)\n", full, kRounds);
-    std::printf("plain getdents64 + statx walk, %d threads: %.1f ms -> scan/walk = %.2f (target <= 1.5), "
-                "walk and trees/walk = %.2f (target <= 1.2)\n",
+    std::printf("call against call, in this process (median of %d):\n", kRounds);
+    std::printf("full scan (tree built, structure saved): %.1f ms\n", full);
+    std::printf("plain getdents64 + statx walk, %d threads as the scan's walk: %.1f ms -> scan/walk = %.2f (target "
+                "<= 1.5), walk and trees/walk = %.2f (target <= 1.2)\n",
                 kWalkThreads, walk, full / walk, tree / walk);
-    printRoundRatios("walk", ours, walks);
-    std::printf("  with its pieces written during the walk: walk ended at %.1f ms, the writes ahead finished at "
-                "%.1f ms, %.0f pieces written ahead; the same scan saved after the walk (as before, alternating): "
-                "%.1f ms -> /walk = %.2f, written ahead/after = %.2f\n",
-                median(walkedAhead), median(finishedAhead), median(piecesAheadCounts), median(savedAfter),
+    printRoundRatios("scan/walk", ours, walks);
+    std::printf("  with its pieces written during the walk: the tree ready (walked, sorted, counted: what the scan "
+                "commits) at %.1f ms, converted at %.1f ms, %.0f pieces written ahead; the same scan saved after the "
+                "walk (as before, alternating): %.1f ms -> /walk = %.2f, written ahead/after = %.2f\n",
+                median(walkedAhead), median(convertedAhead), median(piecesAheadCounts), median(savedAfter),
                 median(savedAfter) / walk, full / median(savedAfter));
-    printRoundRatios("walk (saved after the walk)", savedAfter, walks);
-    std::printf("  of the full scan, past the walk and trees: %.1f ms; the structure's %lld MB, made already, written "
-                "to one file and synced: %.1f ms\n",
-                full - tree, static_cast<long long>(structureText.size() >> 20), median(raws));
-    if (!finds.empty())
-        std::printf("find -printf '%%s %%T@': %.1f ms -> scan/find = %.2f\n", median(finds), full / median(finds));
-    else
-        std::printf("find is not installed: no comparison\n");
-    printRoundRatios("find", ours, finds);
+    printRoundRatios("scan/walk (saved after the walk)", savedAfter, walks);
+    std::vector<double> tails;
+    for (size_t i = 0; i < ours.size(); ++i)
+        tails.push_back(ours[i] - walkedAhead[i]);
+    std::printf("  of the full scan, past the walk and trees: %.1f ms, past its own tree: %.1f ms; the structure's "
+                "%lld MB, made already, written to one file and synced: %.1f ms\n",
+                full - tree, median(tails), static_cast<long long>(structureText.size() >> 20), median(raws));
+    std::printf("walk and trees alone (nothing saved): %.1f ms -> /walk = %.2f\n", tree, tree / walk);
+    printRoundRatios("trees/walk", trees, walks);
+
+    const double process = median(processes);
+    std::printf("process against process (median of %d):\n", kRounds);
+    std::printf("the scan as a process (started, scanned, saved, ended): %.1f ms; over an empty folder %.1f ms\n",
+                process, median(emptyProcesses));
     if (!fds.empty())
-        std::printf("fdfind -uu .: %.1f ms -> scan/fdfind = %.2f\n", median(fds), full / median(fds));
+        std::printf("fdfind -uu .: %.1f ms -> scan process/fdfind = %.2f (target <= 0.5)\n", median(fds),
+                    process / median(fds));
     else
         std::printf("fdfind is not installed (apt-get install fd-find): no comparison\n");
-    printRoundRatios("fdfind", ours, fds);
-    std::printf("walk and trees alone (nothing saved): %.1f ms -> /walk = %.2f", tree, tree / walk);
+    printRoundRatios("scan process/fdfind", processes, fds);
     if (!finds.empty())
-        std::printf(", /find = %.2f", tree / median(finds));
-    if (!fds.empty())
-        std::printf(", /fdfind = %.2f", tree / median(fds));
-    std::printf("\n");
+        std::printf("find -printf '%%s %%T@': %.1f ms -> scan process/find = %.2f\n", median(finds),
+                    process / median(finds));
+    else
+        std::printf("find is not installed: no comparison\n");
+    printRoundRatios("scan process/find", processes, finds);
 
     // Peak memory in a fresh process of its own.
     {

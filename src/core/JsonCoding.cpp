@@ -10,6 +10,10 @@
 #include <cmath>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace rc::json {
 
 QString DecodeError::toString() const
@@ -506,56 +510,146 @@ private:
 
 } // namespace
 
-char *writeJsonString(char *p, QStringView text)
+namespace {
+
+// One character of `text` (a surrogate pair: both) at `src`, as Qt writes it.
+inline char *putJsonCharacter(char *p, const char16_t *&src, const char16_t *end)
 {
     static constexpr char hex[] = "0123456789abcdef";
+    const char16_t u = *src++;
+    if (u < 0x80) {
+        if (u >= 0x20 && u != '"' && u != '\\') {
+            *p++ = char(u);
+            return p;
+        }
+        *p++ = '\\';
+        switch (u) {
+        case '"': *p++ = '"'; break;
+        case '\\': *p++ = '\\'; break;
+        case 0x08: *p++ = 'b'; break;
+        case 0x0C: *p++ = 'f'; break;
+        case 0x0A: *p++ = 'n'; break;
+        case 0x0D: *p++ = 'r'; break;
+        case 0x09: *p++ = 't'; break;
+        default:
+            *p++ = 'u';
+            *p++ = '0';
+            *p++ = '0';
+            *p++ = hex[u >> 4];
+            *p++ = hex[u & 0xF];
+        }
+    } else if (u < 0x800) {
+        *p++ = char(0xC0 | (u >> 6));
+        *p++ = char(0x80 | (u & 0x3F));
+    } else if (!QChar::isSurrogate(u)) {
+        *p++ = char(0xE0 | (u >> 12));
+        *p++ = char(0x80 | ((u >> 6) & 0x3F));
+        *p++ = char(0x80 | (u & 0x3F));
+    } else if (QChar::isHighSurrogate(u) && src != end && QChar::isLowSurrogate(*src)) {
+        const char32_t c = QChar::surrogateToUcs4(u, *src++);
+        *p++ = char(0xF0 | (c >> 18));
+        *p++ = char(0x80 | ((c >> 12) & 0x3F));
+        *p++ = char(0x80 | ((c >> 6) & 0x3F));
+        *p++ = char(0x80 | (c & 0x3F));
+    } else {
+        // A lone surrogate has no UTF-8 form: written as an escape.
+        *p++ = '\\';
+        *p++ = 'u';
+        *p++ = hex[(u >> 12) & 0xF];
+        *p++ = hex[(u >> 8) & 0xF];
+        *p++ = hex[(u >> 4) & 0xF];
+        *p++ = hex[u & 0xF];
+    }
+    return p;
+}
+
+#if defined(__SSE2__)
+// Of eight characters: all-ones in the 16-bit lane of each one that is not
+// printable ASCII other than '"' and '\\' (one that is takes one byte as
+// it is).
+inline __m128i specialOfEight(__m128i units)
+{
+    // Any unit from 0x80 up sets a bit of 0xFF80; below it the signed
+    // comparison is the unsigned one.
+    const __m128i wide = _mm_cmpeq_epi16(_mm_and_si128(units, _mm_set1_epi16(short(0xFF80))), _mm_setzero_si128());
+    const __m128i control = _mm_cmplt_epi16(units, _mm_set1_epi16(0x20));
+    const __m128i quote = _mm_cmpeq_epi16(units, _mm_set1_epi16('"'));
+    const __m128i backslash = _mm_cmpeq_epi16(units, _mm_set1_epi16('\\'));
+    return _mm_or_si128(_mm_andnot_si128(wide, _mm_set1_epi16(-1)), _mm_or_si128(control, _mm_or_si128(quote, backslash)));
+}
+
+inline __m128i loadEight(const char16_t *src)
+{
+    return _mm_loadu_si128(reinterpret_cast<const __m128i *>(src));
+}
+
+// Whether the sixteen characters at `src` are all plain (as above); if so
+// they are written to `p`, a byte each.
+inline bool putPlainSixteen(char *p, const char16_t *src)
+{
+    const __m128i low = loadEight(src);
+    const __m128i high = loadEight(src + 8);
+    if (_mm_movemask_epi8(_mm_or_si128(specialOfEight(low), specialOfEight(high))) != 0)
+        return false;
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(p), _mm_packus_epi16(low, high));
+    return true;
+}
+
+// The same for eight to sixteen characters: the first eight and the last
+// eight, which overlap below sixteen.
+inline bool putPlainEightToSixteen(char *p, const char16_t *src, qsizetype count)
+{
+    const __m128i first = loadEight(src);
+    const __m128i last = loadEight(src + count - 8);
+    if (_mm_movemask_epi8(_mm_or_si128(specialOfEight(first), specialOfEight(last))) != 0)
+        return false;
+    _mm_storel_epi64(reinterpret_cast<__m128i *>(p), _mm_packus_epi16(first, first));
+    _mm_storel_epi64(reinterpret_cast<__m128i *>(p + count - 8), _mm_packus_epi16(last, last));
+    return true;
+}
+#endif
+
+} // namespace
+
+char *writeJsonString(char *p, QStringView text)
+{
     *p++ = '"';
     const char16_t *src = reinterpret_cast<const char16_t *>(text.constData());
     const char16_t *const end = src + text.size();
-    while (src != end) {
-        const char16_t u = *src++;
-        if (u < 0x80) {
-            if (u >= 0x20 && u != '"' && u != '\\') {
-                *p++ = char(u);
+#if defined(__SSE2__)
+    // Paths and names are nearly all plain ASCII: sixteen characters at a
+    // time while they are, one at a time through the next sixteen where
+    // they are not. What is left after the last sixteen is taken with the
+    // characters before it: when all are plain, those took a byte each and
+    // are written again as they were. A text of eight to sixteen characters
+    // goes in two overlapping halves.
+    if (text.size() >= 16) {
+        while (end - src >= 16) {
+            if (putPlainSixteen(p, src)) {
+                p += 16;
+                src += 16;
                 continue;
             }
-            *p++ = '\\';
-            switch (u) {
-            case '"': *p++ = '"'; break;
-            case '\\': *p++ = '\\'; break;
-            case 0x08: *p++ = 'b'; break;
-            case 0x0C: *p++ = 'f'; break;
-            case 0x0A: *p++ = 'n'; break;
-            case 0x0D: *p++ = 'r'; break;
-            case 0x09: *p++ = 't'; break;
-            default:
-                *p++ = 'u';
-                *p++ = '0';
-                *p++ = '0';
-                *p++ = hex[u >> 4];
-                *p++ = hex[u & 0xF];
-            }
-        } else if (u < 0x800) {
-            *p++ = char(0xC0 | (u >> 6));
-            *p++ = char(0x80 | (u & 0x3F));
-        } else if (!QChar::isSurrogate(u)) {
-            *p++ = char(0xE0 | (u >> 12));
-            *p++ = char(0x80 | ((u >> 6) & 0x3F));
-            *p++ = char(0x80 | (u & 0x3F));
-        } else if (QChar::isHighSurrogate(u) && src != end && QChar::isLowSurrogate(*src)) {
-            const char32_t c = QChar::surrogateToUcs4(u, *src++);
-            *p++ = char(0xF0 | (c >> 18));
-            *p++ = char(0x80 | ((c >> 12) & 0x3F));
-            *p++ = char(0x80 | ((c >> 6) & 0x3F));
-            *p++ = char(0x80 | (c & 0x3F));
+            for (const char16_t *const stop = src + 16; src < stop;)
+                p = putJsonCharacter(p, src, end);
+        }
+        const qsizetype rest = end - src;
+        if (rest > 0 && putPlainSixteen(p - (16 - rest), end - 16)) {
+            p += rest;
+            src = end;
+        }
+    } else if (text.size() >= 8 && putPlainEightToSixteen(p, src, text.size())) {
+        p += text.size();
+        src = end;
+    }
+#endif
+    while (src != end) {
+        const char16_t u = *src;
+        if (u >= 0x20 && u < 0x80 && u != '"' && u != '\\') {
+            *p++ = char(u);
+            ++src;
         } else {
-            // A lone surrogate has no UTF-8 form: written as an escape.
-            *p++ = '\\';
-            *p++ = 'u';
-            *p++ = hex[(u >> 12) & 0xF];
-            *p++ = hex[(u >> 8) & 0xF];
-            *p++ = hex[(u >> 4) & 0xF];
-            *p++ = hex[u & 0xF];
+            p = putJsonCharacter(p, src, end);
         }
     }
     *p++ = '"';

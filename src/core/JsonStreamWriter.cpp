@@ -128,29 +128,46 @@ void StreamWriter::writeDate(const QDateTime &date)
     const qint64 secs = floorDiv(date.toMSecsSinceEpoch(), 1000);
     const qint64 days = floorDiv(secs, 86400);
     const int secondOfDay = int(secs - days * 86400);
-    qint64 year;
-    int month, day;
-    civilFromDays(days, year, month, day);
-    if (year < 1 || year > 9999) {
+    // The files of a folder were mostly made on a few days: the date part of
+    // the last day written is kept.
+    DayText &last = m_lastDay;
+    if (days != last.days) {
+        qint64 year;
+        int month, day;
+        civilFromDays(days, year, month, day);
+        last.days = days;
+        last.inRange = year >= 1 && year <= 9999;
+        if (last.inRange) {
+            char *t = putDigits(last.text, int(year), 4);
+            *t++ = '-';
+            t = putDigits(t, month, 2);
+            *t++ = '-';
+            putDigits(t, day, 2);
+        }
+    }
+    if (!last.inRange) {
         writeString(dateText(date));
         return;
     }
+    static constexpr char kTwoDigits[] = "00010203040506070809101112131415161718192021222324252627282930313233343536"
+                                         "37383940414243444546474849505152535455565758596061626364656667686970717273"
+                                         "7475767778798081828384858687888990919293949596979899";
+    const auto putTwo = [](char *out, int value) {
+        out[0] = kTwoDigits[2 * value];
+        out[1] = kTwoDigits[2 * value + 1];
+    };
     char *p = reserve(22);
-    *p++ = '"';
-    p = putDigits(p, int(year), 4);
-    *p++ = '-';
-    p = putDigits(p, month, 2);
-    *p++ = '-';
-    p = putDigits(p, day, 2);
-    *p++ = 'T';
-    p = putDigits(p, secondOfDay / 3600, 2);
-    *p++ = ':';
-    p = putDigits(p, secondOfDay / 60 % 60, 2);
-    *p++ = ':';
-    p = putDigits(p, secondOfDay % 60, 2);
-    *p++ = 'Z';
-    *p++ = '"';
-    m_p = p;
+    p[0] = '"';
+    std::memcpy(p + 1, last.text, sizeof last.text);
+    p[11] = 'T';
+    putTwo(p + 12, secondOfDay / 3600);
+    p[14] = ':';
+    putTwo(p + 15, secondOfDay / 60 % 60);
+    p[17] = ':';
+    putTwo(p + 18, secondOfDay % 60);
+    p[20] = 'Z';
+    p[21] = '"';
+    m_p = p + 22;
 }
 
 void StreamWriter::writeUuid(const QUuid &uuid)

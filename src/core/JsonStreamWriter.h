@@ -16,6 +16,7 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <limits>
 
 namespace rc::json {
 
@@ -75,11 +76,19 @@ public:
 private:
     void grow(qsizetype n);
 
+    // "YYYY-MM-DD" of the day writeDate wrote last, when it has that form.
+    struct DayText {
+        qint64 days = std::numeric_limits<qint64>::min();
+        bool inRange = false;
+        char text[10];
+    };
+
     QByteArray &m_out;
     char *m_begin = nullptr;
     char *m_p = nullptr;
     char *m_end = nullptr;
     bool m_failed = false;
+    DayText m_lastDay;
 };
 
 // One object's members, put in key order. Records list their members sorted

@@ -402,11 +402,11 @@ ScanResult walkFolderTreeInParallel(const QString &directory, const QString &roo
             *controls.topListingFailed = true;
         return {};
     }
-    // Few workers of their own: the walk is disk-bound, and the global pool
-    // serves the rest of the application meanwhile.
+    // Workers of their own: the global pool serves the rest of the
+    // application meanwhile. parallelFor's caller is one of the threads.
     static QThreadPool *const pool = [] {
         auto *p = new QThreadPool;
-        p->setMaxThreadCount(std::clamp(QThread::idealThreadCount(), 1, 4));
+        p->setMaxThreadCount(folderWalkThreads());
         return p;
     }();
     DirectoryScanControls below = controls;
@@ -444,6 +444,12 @@ ScanResult walkFolderTreeInParallel(const QString &directory, const QString &roo
     result.subfolders = std::move(subfolders);
     sortScanResult(result);
     return result;
+}
+
+int folderWalkThreads()
+{
+    // Few: the walk is disk-bound.
+    return std::clamp(QThread::idealThreadCount(), 1, 4);
 }
 
 ScanResult scanDirectory(const QString &directory, const QString &root)

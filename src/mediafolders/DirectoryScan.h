@@ -83,12 +83,16 @@ ListedLevel listFolderLevel(const QString &directory, const QString &root, const
 ScanResult walkFolderTree(const QString &directory, const QString &root, const DirectoryScanControls &controls);
 
 // The walk with the folders of the top level walked side by side by a few
-// workers (at most 4) and the calling one, each folder's subtree by one of
-// them: the same tree as walkFolderTree with the same controls (a full walk
-// or a rescan's), in a fraction of the time on a disk that serves several
-// readers at once. Blocks the calling worker until all are done.
+// threads (folderWalkThreads(), the calling worker among them), each
+// folder's subtree by one of them: the same tree as walkFolderTree with the
+// same controls (a full walk or a rescan's), in a fraction of the time on a
+// disk that serves several readers at once. Blocks the calling worker until
+// all are done.
 ScanResult walkFolderTreeInParallel(const QString &directory, const QString &root,
                                     const DirectoryScanControls &controls);
+// How many threads walkFolderTreeInParallel walks on, the calling one
+// included.
+int folderWalkThreads();
 
 // The full synchronous scan of `directory`, file paths made relative to
 // `root` (the folder's own path for a scan from its top). A directory that

@@ -135,9 +135,30 @@ void nameStandIns(QList<CachedMediaSubfolder> &subfolders, const QStringList &na
     }
 }
 
+// About the bytes of a folder's text when its texts are ASCII: a file's
+// member names, punctuation, dates, size and flags, and its texts; the same
+// of a folder. Room made once saves a text that doubles its way up to a
+// piece's megabytes, copied and written into fresh pages at every step.
+qsizetype textSizeOf(const CachedMediaSubfolder &subfolder)
+{
+    constexpr qsizetype kFileFrame = 204;
+    constexpr qsizetype kFolderFrame = 154;
+    qsizetype size = kFolderFrame + subfolder.name.size() + subfolder.folderPath.size();
+    for (const CachedMediaFile &file : subfolder.files)
+        size += kFileFrame + file.name.size() + file.filePath.size() + file.relativePath.size()
+                + (file.sizeDisplay ? file.sizeDisplay->size() : 0);
+    for (const CachedMediaSubfolder &child : subfolder.subfolders)
+        size += textSizeOf(child);
+    return size;
+}
+
 std::optional<QByteArray> encodeRun(const QList<CachedMediaSubfolder> &run)
 {
+    qsizetype size = 2;
+    for (const CachedMediaSubfolder &subfolder : run)
+        size += textSizeOf(subfolder);
     QByteArray text;
+    text.reserve(size);
     json::StreamWriter writer(text);
     writer.append('[');
     for (qsizetype i = 0; i < run.size(); ++i) {
@@ -256,15 +277,24 @@ RunsAhead::RunsAhead(std::function<void(QList<CachedMediaSubfolder>)> completed)
 
 RunsAhead::~RunsAhead() = default;
 
+void RunsAhead::release(QList<CachedMediaSubfolder> run)
+{
+    // Held while the structure may still go whole.
+    if (m_state->budget >= 0)
+        m_state->held.append(std::move(run));
+    else
+        m_state->completed(std::move(run));
+}
+
+void RunsAhead::end()
+{
+    m_state->cutter.end([this](QList<CachedMediaSubfolder> run) { release(std::move(run)); });
+}
+
 void RunsAhead::add(const CachedMediaSubfolder &topLevel)
 {
     State &state = *m_state;
-    const auto release = [&state](QList<CachedMediaSubfolder> run) {
-        if (state.budget >= 0)
-            state.held.append(std::move(run));
-        else
-            state.completed(std::move(run));
-    };
+    const auto release = [this](QList<CachedMediaSubfolder> run) { this->release(std::move(run)); };
     // A subfolder too large for a piece is cut inside as the save cuts it:
     // all of its runs are final with it.
     const auto opened = [&release](const CachedMediaSubfolder &subfolder) {

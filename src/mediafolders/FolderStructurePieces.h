@@ -65,8 +65,8 @@ std::expected<void, QString> writeStructurePieces(const QString &structurePath,
 // top-level subfolders come one at a time in tree order: the save of a
 // structure that begins with them cuts these same runs (and names their
 // pieces alike, by their text). Each run is given once it is final, and
-// only once the subfolders given are too many for one file; the last one,
-// open until the structure ends, is never given. One thread at a time.
+// only once the subfolders given are too many for one file; the last one
+// stays open until the structure ends. One thread at a time.
 class RunsAhead
 {
 public:
@@ -75,8 +75,13 @@ public:
     Q_DISABLE_COPY_MOVE(RunsAhead)
 
     void add(const CachedMediaSubfolder &topLevel);
+    // Every top-level subfolder was added: the last run is final too, and
+    // given when the structure goes in pieces.
+    void end();
 
 private:
+    void release(QList<CachedMediaSubfolder> run);
+
     struct State;
     std::unique_ptr<State> m_state;
 };

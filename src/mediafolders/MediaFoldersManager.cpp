@@ -605,7 +605,7 @@ QCoro::Task<> MediaFoldersManager::convertToCacheStatic(MediaFolder folder, quin
         // stored form, and the pieces written ahead hold them: shared,
         // their runs compare equal at once.
         if (ahead) {
-            (void)ahead->finish(); // the last conversions and writes, then no more
+            ahead->walkEnded(); // the last conversions; their writes go on beside this one
             CachedMediaFolderStructure early;
             early.subfolders = ahead->converted();
             if (!early.subfolders.isEmpty())

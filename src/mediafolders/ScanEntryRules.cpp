@@ -3,8 +3,8 @@
 #include "core/FinderOrder.h"
 #include "core/MediaExtensions.h"
 #include "core/PathContainment.h"
+#include "mediafolders/SizeTextMemo.h"
 #include "platform/SharedText.h"
-#include "model/FileSizeFormat.h"
 #include "model/MediaKind.h"
 #include "model/MediaTreeCounting.h"
 #include "model/TreeNodeId.h"
@@ -129,9 +129,9 @@ std::optional<MediaKind> scannedMediaKind(const platform::DirEntry &entry)
 
 void fillMediaFile(MediaFile &file, const platform::DirEntry &entry, const QString &root, MediaKind kind)
 {
-    // One locale for the whole scan: building one per file costs more than
-    // formatting the size.
-    thread_local const QLocale locale;
+    // One locale for the whole scan (building one per file costs more than
+    // formatting the size), and each size text made once.
+    thread_local SizeTextMemo sizeTexts;
     file.id = newTreeNodeId();
     file.url = entry.path;
     // The name and the path below the root are the path's ends: they share
@@ -145,7 +145,7 @@ void fillMediaFile(MediaFile &file, const platform::DirEntry &entry, const QStri
         file.name = nameEndsPath ? sharedTail(file.url, nameAt) : entry.name;
     }
     file.sizeBytes = entry.size >= 1 ? entry.size : 0;
-    file.size = file.sizeBytes >= 1 ? formatFileSize(file.sizeBytes, locale) : QStringLiteral("-");
+    file.size = file.sizeBytes >= 1 ? sizeTexts.text(file.sizeBytes) : QStringLiteral("-");
     file.mediaType = kind;
     file.relativePath = relativePathBelow(entry.path, root);
     file.creationDate = dateFromMs(entry.createdMs);

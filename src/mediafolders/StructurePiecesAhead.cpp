@@ -24,6 +24,7 @@ struct StructurePiecesAhead::State {
     qsizetype nextToConvert = 0;
     bool converting = false;
     int writing = 0;
+    bool walkOver = false; // walkEnded() was called: no subfolder comes after
     bool closed = false;
     bool madeDirectory = false;
     QList<CachedMediaSubfolder> converted;
@@ -47,6 +48,19 @@ QThreadPool &aheadPool()
     static QThreadPool *const pool = [] {
         auto *p = new QThreadPool;
         p->setMaxThreadCount(3);
+        return p;
+    }();
+    return *pool;
+}
+
+// The conversions in tree order, on a thread of their own: queued behind
+// the writes, which mostly wait for the disk, a conversion (a fraction of a
+// millisecond) held back the runs after it.
+QThreadPool &conversionPool()
+{
+    static QThreadPool *const pool = [] {
+        auto *p = new QThreadPool;
+        p->setMaxThreadCount(1);
         return p;
     }();
     return *pool;
@@ -138,7 +152,7 @@ StructurePiecesAhead::~StructurePiecesAhead()
 void StructurePiecesAhead::topSubfolderWalked(qsizetype index, qsizetype count, const MediaSubfolder &subfolder)
 {
     std::lock_guard lock(m_state->lock);
-    if (m_state->stopped())
+    if (m_state->stopped() || m_state->walkOver)
         return;
     if (m_state->walked.empty())
         m_state->walked.resize(size_t(count));
@@ -149,7 +163,22 @@ void StructurePiecesAhead::topSubfolderWalked(qsizetype index, qsizetype count, 
         return;
     // Converted elsewhere: the walk's own workers go on walking.
     m_state->converting = true;
-    aheadPool().start([state = m_state] { convertInOrder(state); });
+    conversionPool().start([state = m_state] { convertInOrder(state); });
+}
+
+void StructurePiecesAhead::walkEnded()
+{
+    std::unique_lock lock(m_state->lock);
+    m_state->walkOver = true;
+    m_state->idle.wait(lock, [this] { return !m_state->converting; });
+    m_state->converting = true;
+    lock.unlock();
+    convertInOrder(m_state); // what is left, on this thread; ends with `converting` false
+    lock.lock();
+    // Only a walk that handed in every subfolder ends its last run as the
+    // save will.
+    if (!m_state->stopped() && m_state->nextToConvert == qsizetype(m_state->walked.size()))
+        m_state->runs->end();
 }
 
 QList<CachedMediaSubfolder> StructurePiecesAhead::converted() const

@@ -5,10 +5,10 @@
 // megabytes, at the disk's own pace; begun after the walk, that is all added
 // to the scan. Each top-level subfolder is converted to its stored form once
 // it and every subfolder before it in tree order are walked, and each run the
-// save would cut from them (RunsAhead) is written as its piece at once. When
-// the walk ends only the last run and the record are left to the save, which
-// takes every piece written ahead whose run it cuts the same and whose file
-// is there; a piece it does not take goes with the pieces no record names.
+// save would cut from them (RunsAhead) is written as its piece at once; told
+// that the walk has ended, the last run too. The save then takes every piece
+// written ahead whose run it cuts the same and whose file is there, and writes
+// the others; a piece it does not take goes with the pieces no record names.
 //
 // A piece file is named by its text and never written with another, and the
 // record naming it is written only after the save has synced their folder:
@@ -19,8 +19,8 @@
 // A piece that cannot be written stops the writing ahead: the save writes
 // what is left and fails, as it always did, if the disk still refuses.
 //
-// Thread-safe: the walk's workers hand in the subfolders; the conversion and
-// the writes run on a few threads of their own.
+// Thread-safe: the walk's workers hand in the subfolders; the conversion
+// runs on a thread of its own, the writes on a few others.
 
 #include "core/CancellationToken.h"
 #include "mediafolders/FolderStructurePieces.h"
@@ -61,6 +61,13 @@ public:
     // Waits until the subfolders handed in so far are converted and their
     // runs written (or given up). Blocks, as finish() does.
     void settle();
+
+    // The walk has ended: what it handed in and is not converted yet is
+    // converted here, in tree order, and when every top-level subfolder is
+    // converted the last run goes to be written too. Returns once
+    // converted() holds them, the writes still on their way (so that the
+    // save's conversion and those writes go side by side). Blocks.
+    void walkEnded();
 
     struct Written {
         // Every piece written ahead or found there, with its run.

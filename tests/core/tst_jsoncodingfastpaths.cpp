@@ -63,6 +63,34 @@ private slots:
         QTest::newRow("nested") << QJsonValue(QJsonObject{{"b", QJsonArray{true, false, QJsonValue()}},
                                                           {"a", QJsonObject{{"z", ""}, {"y", QJsonObject{}}}},
                                                           {QString::fromUtf8("é"), QJsonArray{}}});
+        // Plain text is written sixteen characters at a time, what is left
+        // with the characters before it, and a text of eight to sixteen in
+        // two halves: each kind of character that stops it, at every place
+        // of texts of every length up to three blocks.
+        const QList<std::pair<const char *, QString>> stops{
+            {"quote", QStringLiteral("\"")},
+            {"backslash", QStringLiteral("\\")},
+            {"control", QString(QChar(0x01))},
+            {"unit separator", QString(QChar(0x1F))},
+            {"delete", QString(QChar(0x7F))},
+            {"first past ASCII", QString(QChar(0x80))},
+            {"accented", QString::fromUtf8("é")},
+            {"Korean", QString::fromUtf8("미")},
+            {"surrogate pair", QString::fromUtf8("\U0001F3AC")},
+            {"lone high surrogate", QString(QChar(0xD83C))},
+            {"lone low surrogate", QString(QChar(0xDFAC))},
+        };
+        for (const auto &[kind, stop] : stops) {
+            QJsonArray texts;
+            for (int length = 1; length <= 48; ++length)
+                for (int at = 0; at < length; ++at)
+                    texts.append(QString(at, u'a') + stop + QString(length - 1 - at, u'/'));
+            QTest::addRow("a %s at every place", kind) << QJsonValue(texts);
+        }
+        QJsonArray plain;
+        for (int n = 0; n < 50; ++n)
+            plain.append(QString(n, u'~') + QString(n % 3, u' '));
+        QTest::newRow("plain runs of every length") << QJsonValue(plain);
         QTest::newRow("bare scalar") << QJsonValue(true);
         QTest::newRow("bare text") << QJsonValue("x");
     }

@@ -188,6 +188,22 @@ private slots:
                               QDateTime(QDate(987, 3, 4), QTime(5, 6, 7), Qt::UTC),
                               QDateTime(QDate(10000, 1, 1), QTime(0, 0), Qt::UTC),
                               QDateTime(QDate(-5, 1, 1), QTime(0, 0), Qt::UTC), QDateTime()});
+        // A folder's dates, on a few days: each day's text is kept from one
+        // date to the next by one writer.
+        same(QList<QDateTime>{QDateTime(QDate(2024, 5, 1), QTime(9, 30, 0, 999), Qt::UTC),
+                              QDateTime(QDate(2024, 5, 1), QTime(23, 59, 59), Qt::UTC),
+                              QDateTime(QDate(2024, 5, 1), QTime(0, 0), Qt::UTC),
+                              QDateTime(QDate(2024, 5, 2), QTime(0, 0), Qt::UTC),
+                              QDateTime(QDate(2024, 5, 1), QTime(12, 0), Qt::UTC),
+                              QDateTime(QDate(1969, 12, 31), QTime(23, 59, 59, 500), Qt::UTC),
+                              QDateTime(QDate(1969, 12, 31), QTime(0, 0), Qt::UTC),
+                              QDateTime(QDate(1970, 1, 1), QTime(0, 0), Qt::UTC),
+                              QDateTime(QDate(10000, 1, 1), QTime(0, 0), Qt::UTC),
+                              QDateTime(QDate(10000, 1, 1), QTime(8, 0), Qt::UTC),
+                              QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59), Qt::UTC),
+                              QDateTime(),
+                              QDateTime(QDate(9999, 12, 31), QTime(1, 2, 3), Qt::UTC),
+                              QDateTime(QDate(2024, 5, 1), QTime(12, 0), Qt::LocalTime)});
         same(QList<QUuid>{QUuid(), QUuid::createUuid(), QUuid::fromString(QStringLiteral("{0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0}"))});
         same(QList<QByteArray>{QByteArray(), QByteArray("\x00\xff\x10 binary", 10)});
         QList<FileURL> urls;

@@ -2,6 +2,7 @@
 #include "ScanTreeTesting.h"
 
 #include "core/AsyncSemaphore.h"
+#include "core/MediaExtensions.h"
 #include "mediafolders/ChunkedDirectoryScan.h"
 #include "mediafolders/DirectoryScan.h"
 #include "mediafolders/ScanProgressMailbox.h"
@@ -81,6 +82,7 @@ private slots:
     void relativePath_data();
     void relativePath();
     void fileValues();
+    void everyMediaFileIsReadWithItsSize();
     void levelsAreSortedByName();
     void levelsAreInTheCollatorsStableOrder_data();
     void levelsAreInTheCollatorsStableOrder();
@@ -230,6 +232,32 @@ void TestDirectoryScan::fileValues()
     QCOMPARE(a.cachedTotalFileCount, 2);
     QCOMPARE(a.cachedVideoCount, 1);
     QCOMPARE(a.cachedAudioCount, 1);
+}
+
+// The walk reads sizes and dates only of the names its quick extension test
+// takes for media: every extension of the sets, in any case, is read; the
+// names beside them are not media at all.
+void TestDirectoryScan::everyMediaFileIsReadWithItsSize()
+{
+    QTemporaryDir dir;
+    QHash<QString, qint64> sizes;
+    qint64 size = 1;
+    for (const QString &extension : mediaExtensions()) {
+        QString mixed = extension;
+        mixed[0] = mixed[0].toUpper();
+        for (const QString &spelled : {extension, extension.toUpper(), mixed}) {
+            const QString name = QStringLiteral("f%1.").arg(size) + spelled;
+            writeTreeFile(dir.path(), name, size);
+            sizes.insert(name, size++);
+        }
+    }
+    for (const char *name : {"a.mov2", "a.mo", "a.prores7", "a.xmov", "a.jpgg", "mov", "a.", ".mov"})
+        writeTreeFile(dir.path(), QString::fromLatin1(name), 7);
+    const ScanResult result = scanDirectory(dir.path(), dir.path());
+    QHash<QString, qint64> read;
+    for (const MediaFile &file : result.files)
+        read.insert(file.name, file.sizeBytes);
+    QCOMPARE(read, sizes);
 }
 
 void TestDirectoryScan::levelsAreSortedByName()

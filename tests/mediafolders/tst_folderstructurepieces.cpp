@@ -406,7 +406,8 @@ private slots:
 
     // Pieces written while the walk runs store exactly the files the save
     // after the walk stores, whatever order the folders' walks end in; the
-    // save finds them there and writes no piece again.
+    // save finds them there and writes no piece again. Told that the walk
+    // has ended, they take the last run too, unless a folder never came.
     void piecesWrittenAheadStoreWhatTheSaveAfterTheWalkStores_data()
     {
         QTest::addColumn<int>("folders");
@@ -416,15 +417,27 @@ private slots:
         QTest::addColumn<int>("extra");
         QTest::addColumn<QString>("order");
         QTest::addColumn<bool>("ahead"); // any piece written ahead
+        QTest::addColumn<QString>("end"); // "not told", "told", "told, the last folder missing"
+        const QString notTold = QStringLiteral("not told");
+        const QString told = QStringLiteral("told");
+        const QString missing = QStringLiteral("told, the last folder missing");
         // 2 x 8192 records below the top: 1024 folders of 15 files.
-        QTest::newRow("at the bound: one file, nothing ahead") << 1024 << 15 << false << 0 << 0 << QStringLiteral("tree") << false;
-        QTest::newRow("one record more: pieces") << 1024 << 15 << false << 0 << 1 << QStringLiteral("tree") << true;
-        QTest::newRow("many small folders, in tree order") << 1600 << 20 << false << 0 << 0 << QStringLiteral("tree") << true;
-        QTest::newRow("many small folders, pairs ending swapped") << 1600 << 20 << false << 0 << 0 << QStringLiteral("pairs") << true;
-        QTest::newRow("many small folders, the last ending first") << 1600 << 20 << false << 0 << 0 << QStringLiteral("last") << true;
-        QTest::newRow("small folders inside one large one") << 1200 << 20 << true << 0 << 0 << QStringLiteral("tree") << true;
-        QTest::newRow("a folder of many files with small folders") << 10 << 20 << false << 20000 << 0 << QStringLiteral("pairs") << true;
-        QTest::newRow("folders each too large for a piece") << 3 << 9000 << false << 0 << 0 << QStringLiteral("tree") << false;
+        QTest::newRow("at the bound: one file, nothing ahead") << 1024 << 15 << false << 0 << 0 << QStringLiteral("tree") << false << notTold;
+        QTest::newRow("one record more: pieces") << 1024 << 15 << false << 0 << 1 << QStringLiteral("tree") << true << notTold;
+        QTest::newRow("many small folders, in tree order") << 1600 << 20 << false << 0 << 0 << QStringLiteral("tree") << true << notTold;
+        QTest::newRow("many small folders, pairs ending swapped") << 1600 << 20 << false << 0 << 0 << QStringLiteral("pairs") << true << notTold;
+        QTest::newRow("many small folders, the last ending first") << 1600 << 20 << false << 0 << 0 << QStringLiteral("last") << true << notTold;
+        QTest::newRow("small folders inside one large one") << 1200 << 20 << true << 0 << 0 << QStringLiteral("tree") << true << notTold;
+        QTest::newRow("a folder of many files with small folders") << 10 << 20 << false << 20000 << 0 << QStringLiteral("pairs") << true << notTold;
+        QTest::newRow("folders each too large for a piece") << 3 << 9000 << false << 0 << 0 << QStringLiteral("tree") << false << notTold;
+        QTest::newRow("walk's end told: at the bound, still one file") << 1024 << 15 << false << 0 << 0 << QStringLiteral("tree") << false << told;
+        QTest::newRow("walk's end told: one record more") << 1024 << 15 << false << 0 << 1 << QStringLiteral("tree") << true << told;
+        QTest::newRow("walk's end told: in tree order") << 1600 << 20 << false << 0 << 0 << QStringLiteral("tree") << true << told;
+        QTest::newRow("walk's end told: the last ending first") << 1600 << 20 << false << 0 << 0 << QStringLiteral("last") << true << told;
+        QTest::newRow("walk's end told: small folders inside one large one") << 1200 << 20 << true << 0 << 0 << QStringLiteral("tree") << true << told;
+        QTest::newRow("walk's end told: folders each too large") << 3 << 9000 << false << 0 << 0 << QStringLiteral("tree") << false << told;
+        QTest::newRow("walk's end told, the last folder missing") << 1600 << 20 << false << 0 << 0 << QStringLiteral("tree") << true << missing;
+        QTest::newRow("walk's end told, the last folder missing, pairs") << 1600 << 20 << false << 0 << 0 << QStringLiteral("pairs") << true << missing;
     }
     void piecesWrittenAheadStoreWhatTheSaveAfterTheWalkStores()
     {
@@ -435,10 +448,17 @@ private slots:
         QFETCH(int, extra);
         QFETCH(QString, order);
         QFETCH(bool, ahead);
+        QFETCH(QString, end);
         const CachedMediaFolderStructure s = structureOf(a, folders, filesEach, nested, wide, extra);
         MediaFolderStructureStorageManager store;
         const std::shared_ptr<StructurePiecesAhead> pieces = aheadOf(store.structureFilePath(a), s);
-        walkInto(*pieces, s, order);
+        const bool lastMissing = end == QLatin1String("told, the last folder missing");
+        walkInto(*pieces, s, order, 0, lastMissing ? s.subfolders.size() - 1 : -1);
+        if (end != QLatin1String("not told")) {
+            pieces->walkEnded();
+            // Every folder that came is converted when it returns.
+            QCOMPARE(pieces->converted().size(), s.subfolders.size() - (lastMissing ? 1 : 0));
+        }
         pieces->settle();
         const StructurePiecesAhead::Written early = pieces->finish();
         QCOMPARE(!early.created.isEmpty(), ahead);
@@ -450,11 +470,18 @@ private slots:
         store.waitForPendingWrites();
         QVERIFY(storedFiles(fileOf(*m_env, a)) == filesSavedAfterTheWalk(s));
         // The save took every piece written ahead as it was: the last run
-        // at most was left to it.
+        // at most was left to it, none once the walk's end was told, and
+        // what the missing folder ends when it never came.
         const QHash<QString, quint64> after = piecesOnDisk(*m_env, a);
         for (auto it = aheadOnDisk.cbegin(); it != aheadOnDisk.cend(); ++it)
             QCOMPARE(after.value(it.key()), it.value());
-        QVERIFY2(after.size() - aheadOnDisk.size() <= 1, qPrintable(QString::number(after.size() - aheadOnDisk.size())));
+        const qsizetype left = after.size() - aheadOnDisk.size();
+        if (lastMissing)
+            QVERIFY2(left >= 1, qPrintable(QString::number(left)));
+        else if (end == QLatin1String("told"))
+            QCOMPARE(left, 0);
+        else
+            QVERIFY2(left <= 1, qPrintable(QString::number(left)));
         MediaFolderStructureStorageManager restarted;
         QVERIFY(encoded(*restarted.loadStructure(a)) == encoded(s));
     }
