@@ -70,6 +70,17 @@ public:
     // The old rows in their order once the kept ones are reordered: the
     // rows a reorder step puts at each place.
     const QList<qsizetype> &order() const { return m_order; }
+    // For each new row: whether it is a kept row for which
+    // `differs(oldRow, newRow)` holds, the rows to repaint.
+    template<typename Differs>
+    QList<bool> keptRowsWhere(Differs differs) const
+    {
+        QList<bool> rows(newSize(), false);
+        for (qsizetype row = 0; row < newSize(); ++row)
+            if (const qsizetype old = m_oldRowOfNew.at(row); old >= 0)
+                rows[row] = differs(old, row);
+        return rows;
+    }
 
 private:
     void planReorder(qsizetype maxMoveRuns);
@@ -82,11 +93,33 @@ private:
     qsizetype m_kept = 0;
 };
 
+// Pairs the rows of a part of one list with rows of the same keys in a part
+// of the other, in order, when the first part's keys all appear in the
+// second in that order (a filter narrowed or widened): a walk over both,
+// without hashing a key. False, with `paired` partly written, when they do
+// not.
+template<typename Short, typename Long, typename ShortKey, typename LongKey>
+bool pairAsSubsequence(const QList<Short> &shorter, qsizetype shortFrom, qsizetype shortEnd, const QList<Long> &longer,
+                       qsizetype longFrom, qsizetype longEnd, ShortKey shortKey, LongKey longKey,
+                       QList<qsizetype> &pairedShort)
+{
+    qsizetype at = longFrom;
+    for (qsizetype row = shortFrom; row < shortEnd; ++row) {
+        const auto &key = shortKey(shorter.at(row));
+        while (at < longEnd && !(longKey(longer.at(at)) == key))
+            ++at;
+        if (at == longEnd)
+            return false;
+        pairedShort[row] = at++;
+    }
+    return true;
+}
+
 // The plan from `old` to `next`, rows matched by key. Rows with equal keys
-// are paired in order: the common head and tail stay in place, and in
-// between the first such old row is the first such new row, the second the
-// second; a surplus one goes or comes. Keys compare exactly (a name that
-// differs only in case is another key).
+// are paired in their order (the n-th kept old row of a key is the n-th
+// kept new row of it), as many as both lists have: the common head and tail
+// stay in place, and in between a surplus one goes or comes. Keys compare
+// exactly (a name that differs only in case is another key).
 template<typename Old, typename New, typename OldKey, typename NewKey>
 KeyedListPlan keyedListPlan(const QList<Old> &old, const QList<New> &next, OldKey oldKey, NewKey newKey,
                             qsizetype maxMoveRuns = KeyedListPlan::defaultMoveRuns)
@@ -108,26 +141,42 @@ KeyedListPlan keyedListPlan(const QList<Old> &old, const QList<New> &next, OldKe
         newRowOfOld[oldSize - 1 - tail] = newSize - 1 - tail;
         ++tail;
     }
+    const qsizetype oldEnd = oldSize - tail;
     const qsizetype newEnd = newSize - tail;
-    if (head < oldSize - tail && head < newEnd) {
-        // The first new row of each key in the middle, and from each new
-        // row the next one with its key.
-        QHash<Key, qsizetype> firstOf;
-        firstOf.reserve(newEnd - head);
-        QList<qsizetype> nextSame(newEnd - head, -1);
-        for (qsizetype row = newEnd - 1; row >= head; --row) {
-            qsizetype &first = firstOf[newKey(next.at(row))];
-            nextSame[row - head] = first > 0 ? first - 1 : -1;
-            first = row + 1; // 0 is "none yet"
+    if (head == oldEnd || head == newEnd)
+        return KeyedListPlan(std::move(newRowOfOld), newSize, maxMoveRuns);
+
+    // Rows only went, or only came, in between.
+    if (newEnd - head <= oldEnd - head) {
+        QList<qsizetype> oldRowOfNew(newSize, -1);
+        if (pairAsSubsequence(next, head, newEnd, old, head, oldEnd, newKey, oldKey, oldRowOfNew)) {
+            for (qsizetype row = head; row < newEnd; ++row)
+                newRowOfOld[oldRowOfNew.at(row)] = row;
+            return KeyedListPlan(std::move(newRowOfOld), newSize, maxMoveRuns);
         }
-        for (qsizetype row = head; row < oldSize - tail; ++row) {
-            const auto it = firstOf.find(oldKey(old.at(row)));
-            if (it == firstOf.end() || *it == 0)
-                continue;
-            const qsizetype match = *it - 1;
-            newRowOfOld[row] = match;
-            *it = nextSame[match - head] + 1;
-        }
+    } else {
+        QList<qsizetype> paired = newRowOfOld;
+        if (pairAsSubsequence(old, head, oldEnd, next, head, newEnd, oldKey, newKey, paired))
+            return KeyedListPlan(std::move(paired), newSize, maxMoveRuns);
+    }
+
+    // The first new row of each key in the middle, and from each new row
+    // the next one with its key.
+    QHash<Key, qsizetype> firstOf;
+    firstOf.reserve(newEnd - head);
+    QList<qsizetype> nextSame(newEnd - head, -1);
+    for (qsizetype row = newEnd - 1; row >= head; --row) {
+        qsizetype &first = firstOf[newKey(next.at(row))];
+        nextSame[row - head] = first > 0 ? first - 1 : -1;
+        first = row + 1; // 0 is "none yet"
+    }
+    for (qsizetype row = head; row < oldEnd; ++row) {
+        const auto it = firstOf.find(oldKey(old.at(row)));
+        if (it == firstOf.end() || *it == 0)
+            continue;
+        const qsizetype match = *it - 1;
+        newRowOfOld[row] = match;
+        *it = nextSame[match - head] + 1;
     }
     return KeyedListPlan(std::move(newRowOfOld), newSize, maxMoveRuns);
 }

@@ -19,6 +19,18 @@ namespace rc {
 void runKeyedListPlan(QAbstractItemModel &model, const QModelIndex &parent, const KeyedListPlan &plan,
                       const std::function<void(const KeyedListStep &)> &apply);
 
+// Runs `plan` on the storages of `model`'s rows under `parent` (a row's
+// parts may be kept apart, each KeyedRows begun with the list it ends with)
+// and ends them.
+template<typename... Storage>
+void runKeyedListPlanOn(QAbstractItemModel &model, const QModelIndex &parent, const KeyedListPlan &plan,
+                        Storage &...storage)
+{
+    if (!plan.steps().isEmpty())
+        runKeyedListPlan(model, parent, plan, [&](const KeyedListStep &step) { (storage.apply(step), ...); });
+    (storage.endUpdate(), ...);
+}
+
 // One dataChanged per run of consecutive rows under `parent` for which
 // `changed(row)` holds.
 template<typename Changed>
@@ -38,6 +50,11 @@ void emitChangedRuns(QAbstractItemModel &model, const QModelIndex &parent, qsize
     }
 }
 
+inline void emitChangedRuns(QAbstractItemModel &model, const QModelIndex &parent, const QList<bool> &changed)
+{
+    emitChangedRuns(model, parent, changed.size(), [&changed](qsizetype row) { return changed.at(row); });
+}
+
 // Brings `rows`, the storage of `model`'s rows under `parent`, to `next` by
 // the rows' keys, and repaints the kept rows for which `same(old, new)` does
 // not hold. Returns the plan it ran (replacesAll() tells a reset).
@@ -48,22 +65,11 @@ KeyedListPlan updateKeyedRows(QAbstractItemModel &model, const QModelIndex &pare
 {
     const QList<Row> &old = rows.list();
     KeyedListPlan plan = keyedListPlan(old, next, key, key, maxMoveRuns);
-    QList<bool> changed(next.size(), false);
-    bool anyChanged = false;
-    for (qsizetype row = 0; row < next.size(); ++row) {
-        const qsizetype was = plan.oldRowOf(row);
-        if (was >= 0 && !same(old.at(was), next.at(row)))
-            anyChanged = changed[row] = true;
-    }
-    if (plan.steps().isEmpty()) {
-        rows.assign(std::move(next)); // what the rows do not show may be newer
-    } else {
-        rows.beginUpdate(std::move(next));
-        runKeyedListPlan(model, parent, plan, [&](const KeyedListStep &step) { rows.apply(step, plan); });
-        rows.endUpdate();
-    }
-    if (anyChanged)
-        emitChangedRuns(model, parent, changed.size(), [&changed](qsizetype row) { return changed.at(row); });
+    const QList<bool> changed =
+        plan.keptRowsWhere([&](qsizetype was, qsizetype now) { return !same(old.at(was), next.at(now)); });
+    rows.beginUpdate(std::move(next), plan);
+    runKeyedListPlanOn(model, parent, plan, rows);
+    emitChangedRuns(model, parent, changed);
     return plan;
 }
 

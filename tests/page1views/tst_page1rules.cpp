@@ -444,9 +444,9 @@ private slots:
         QVERIFY(ended);
         QVERIFY(!handed);
     }
-    // Libraries that come or go are inserted and removed around the kept
-    // rows, and the selected library stays selected; a list with no end in
-    // common with the shown one resets.
+    // Libraries that come, go or move are inserted, removed and moved around
+    // the kept rows, and the selected library stays selected; a list with no
+    // library in common with the shown one resets.
     void libraryListKeepsRows_data()
     {
         QTest::addColumn<QString>("after");
@@ -458,6 +458,8 @@ private slots:
         QTest::newRow("added last") << "ABCDX" << false << "+4-4" << 2;
         QTest::newRow("one removed") << "ACD" << false << "-1-1" << 1;
         QTest::newRow("the selected one removed") << "ABD" << false << "-2-2" << -1;
+        QTest::newRow("added and removed on both sides") << "XBCYD" << false << "-0-0 +0-0 +3-3" << 2;
+        QTest::newRow("a new sort order") << "DCBA" << false << "" << 1;
         QTest::newRow("another list") << "XY" << true << "" << -1;
     }
 

@@ -1,14 +1,13 @@
 // The keyed list update: the steps it takes from one list to another, the
 // signals a model gives for them, and what a view keeps across them.
 
+#include "support/ViewPlaceCheck.h"
 #include "ui/KeyedListUpdate.h"
 
 #include <QAbstractItemModelTester>
-#include <QApplication>
 #include <QItemSelectionModel>
 #include <QListView>
 #include <QRandomGenerator>
-#include <QScrollBar>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -349,7 +348,8 @@ private slots:
                     selectedKeys.insert(old.at(row).key);
                 }
             }
-            // Rows that come arrive as their new selves.
+            // Rows that come arrive as their new selves; between steps a
+            // kept row reads as its new self.
             QStringList wrongInserts;
             connect(&model, &QAbstractItemModel::rowsInserted, &model,
                     [&](const QModelIndex &, int first, int last) {
@@ -357,6 +357,22 @@ private slots:
                             if (model.index(row).data().toString() != next.at(row).key)
                                 wrongInserts.append(QString::number(row));
                     });
+            QHash<QString, int> newValueOf;
+            for (const Row &row : next)
+                newValueOf.insert(row.key, row.value);
+            QStringList wrongKept;
+            const auto checkKept = [&] {
+                for (int row = 0; row < model.rowCount(); ++row) {
+                    const QModelIndex at = model.index(row);
+                    const auto value = newValueOf.constFind(at.data().toString());
+                    if (!duplicates && value != newValueOf.cend() && *value != at.data(Qt::UserRole).toInt())
+                        wrongKept.append(at.data().toString());
+                }
+            };
+            connect(&model, &QAbstractItemModel::rowsInserted, &model, checkKept);
+            connect(&model, &QAbstractItemModel::rowsRemoved, &model, checkKept);
+            connect(&model, &QAbstractItemModel::rowsMoved, &model, checkKept);
+            connect(&model, &QAbstractItemModel::layoutChanged, &model, checkKept);
             QSet<int> repainted;
             connect(&model, &QAbstractItemModel::dataChanged, &model,
                     [&](const QModelIndex &from, const QModelIndex &to) {
@@ -375,6 +391,7 @@ private slots:
             if (QTest::currentTestFailed())
                 QFAIL(qPrintable(context()));
             QVERIFY2(wrongInserts.isEmpty(), qPrintable(context()));
+            QVERIFY2(wrongKept.isEmpty(), qPrintable(context()));
             if (!model.signalsSeen.contains(QStringLiteral("reset"))) {
                 for (qsizetype i = 0; i < held.size(); ++i) {
                     const QPersistentModelIndex &index = held.at(i);
@@ -441,18 +458,27 @@ private slots:
     }
 
     // Between two steps the model reads as the list then: the new rows in
-    // place so far, then the rest of the old ones.
+    // place so far, then the rest of the old ones; an index of the rows
+    // answers their places then.
     void rowsBetweenSteps()
     {
         RowsModel model(lettered(QStringLiteral("ABCDEF")));
+        KeyedRowIndex<QString> index;
+        QCOMPARE(index.rowOf(model.rows(), QStringLiteral("F"), keyOf), 5);
         QStringList seen;
-        const auto record = [&] { seen.append(keysOf(model.rows()).join(QString())); };
+        const auto record = [&] {
+            seen.append(keysOf(model.rows()).join(QString()));
+            for (qsizetype row = 0; row < model.rows().size(); ++row)
+                QCOMPARE(index.rowOf(model.rows(), model.rows().at(row).key, keyOf), row);
+        };
         connect(&model, &QAbstractItemModel::rowsRemoved, this, record);
         connect(&model, &QAbstractItemModel::rowsInserted, this, record);
         connect(&model, &QAbstractItemModel::rowsMoved, this, record);
         model.setRows(lettered(QStringLiteral("AXCEYZF")));
         QCOMPARE(model.signalsSeen.join(u' '), QStringLiteral("-1-1 +1-1 -3-3 +4-5"));
         QCOMPARE(seen, (QStringList{"ACDEF", "AXCDEF", "AXCEF", "AXCEYZF"}));
+        QCOMPARE(index.rowOf(model.rows(), QStringLiteral("F"), keyOf), 6);
+        QCOMPARE(index.rowOf(model.rows(), QStringLiteral("B"), keyOf), -1);
     }
 
     // A list taller than its view, scrolled to the middle with a row there
@@ -467,17 +493,6 @@ private slots:
         QListView view;
         view.setUniformItemSizes(true);
         view.setModel(&model);
-        view.resize(200, 160);
-        view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
-        const QModelIndex chosen = model.index(100);
-        view.selectionModel()->setCurrentIndex(chosen, QItemSelectionModel::ClearAndSelect);
-        view.scrollTo(chosen, QAbstractItemView::PositionAtCenter);
-        QApplication::processEvents();
-        const int scrolled = view.verticalScrollBar()->value();
-        QVERIFY(scrolled > 0);
-        const QRect shownAt = view.visualRect(chosen);
-
         // One row above goes and one comes, two rows below go, one far
         // below comes, and a row just above changes.
         QList<Row> next = rows;
@@ -487,15 +502,8 @@ private slots:
         next[99].value = 1;
         next.removeAt(40);
         next.insert(10, {QStringLiteral("new above"), 0});
-        model.setRows(next);
-        QApplication::processEvents();
-
-        QCOMPARE(view.currentIndex().data().toString(), QStringLiteral("row 100"));
-        QCOMPARE(view.selectionModel()->selectedIndexes().size(), 1);
-        QCOMPARE(view.selectionModel()->selectedIndexes().first().data().toString(), QStringLiteral("row 100"));
-        QCOMPARE(view.verticalScrollBar()->value(), scrolled);
-        QCOMPARE(view.visualRect(view.currentIndex()), shownAt);
-        QVERIFY(!model.signalsSeen.contains(QStringLiteral("reset")));
+        test::verifyViewKeepsItsPlace(view, model.index(100), [&] { model.setRows(next); });
+        QCOMPARE(model.signalsSeen.join(u' '), QStringLiteral("+10-10 -41-41 +110-110 -121-121 -150-150 ~99-99"));
     }
 };
 

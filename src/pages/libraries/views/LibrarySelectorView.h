@@ -4,6 +4,7 @@
 #include "pages/libraries/views/LibraryRowRules.h"
 #include "pages/libraries/views/Page1FileActions.h"
 #include "pages/libraries/views/RowParts.h"
+#include "ui/KeyedRows.h"
 
 #include <QAbstractListModel>
 #include <QHash>
@@ -59,15 +60,13 @@ public:
     QVariant data(const QModelIndex &index, int role) const override;
 
     void setRows(QList<Row> rows);
-    const Row &rowAt(int row) const { return m_rows[row]; }
+    const Row &rowAt(int row) const { return m_rows.at(row); }
     QModelIndex indexOfLibrary(const QString &url) const;
     int resets() const { return m_resets; }
 
 private:
-    void reindex();
-
-    QList<Row> m_rows;
-    QHash<QString, int> m_rowByUrl;
+    KeyedRows<Row> m_rows;
+    KeyedRowIndex<QString> m_rowByUrl;
     int m_resets = 0;
 };
 

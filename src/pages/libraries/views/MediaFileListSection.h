@@ -4,6 +4,7 @@
 #include "pages/libraries/views/MediaListRules.h"
 #include "pages/libraries/views/Page1FileActions.h"
 #include "pages/libraries/views/RowParts.h"
+#include "ui/KeyedRows.h"
 
 #include <QAbstractListModel>
 #include <QPointer>
@@ -36,18 +37,16 @@ public:
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     void setFiles(QList<FCPMediaFile> files);
-    const QList<FCPMediaFile> &files() const { return m_files; }
-    const FCPMediaFile &fileAt(int row) const { return m_files[row]; }
+    const QList<FCPMediaFile> &files() const { return m_files.list(); }
+    const FCPMediaFile &fileAt(int row) const { return m_files.at(row); }
     QModelIndex indexOf(const QUuid &id) const;
     void rowsChanged(const QSet<QUuid> &ids);
     void allRowsChanged();
     int resets() const { return m_resets; }
 
 private:
-    void reindex();
-
-    QList<FCPMediaFile> m_files;
-    QHash<QUuid, int> m_rowById;
+    KeyedRows<FCPMediaFile> m_files;
+    KeyedRowIndex<QUuid> m_rowById;
     int m_resets = 0;
 };
 
