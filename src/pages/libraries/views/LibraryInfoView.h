@@ -3,6 +3,7 @@
 #include "appservices/KeyboardListNavigator.h"
 #include "model/FCPLibraryInfo.h"
 #include "model/MediaFilter.h"
+#include "ui/KeyedRows.h"
 
 #include <QAbstractListModel>
 #include <QWidget>
@@ -46,12 +47,13 @@ public:
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     void setEvents(QList<FCPEvent> events);
-    const FCPEvent &eventAt(int row) const { return m_events[row]; }
+    const FCPEvent &eventAt(int row) const { return m_events.at(row); }
     QModelIndex indexOf(const QUuid &id) const;
     void repaintAll();
 
 private:
-    QList<FCPEvent> m_events;
+    KeyedRows<FCPEvent> m_events;
+    KeyedRowIndex<QUuid> m_rowOf;
 };
 
 // The lower part of the left column: the selected library's header, its
