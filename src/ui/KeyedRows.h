@@ -42,12 +42,6 @@ public:
         Q_ASSERT(!m_plan);
         return m_rows;
     }
-    void assign(QList<Row> rows)
-    {
-        Q_ASSERT(!m_plan);
-        m_rows = std::move(rows);
-        ++m_placesVersion;
-    }
     // Rows of the same keys in the same places, newer in what they hold.
     void refresh(QList<Row> rows)
     {

@@ -142,14 +142,18 @@ private slots:
         QFETCH(QString, key);
         QFETCH(QList<qint64>, arguments);
         MediaListMarks marks;
+        // The shown files' ids in turn, then ids of files not shown (marks
+        // can outnumber the rows).
         int at = 0;
+        const auto nextId = [&] { return at < files.size() ? files[at++].id : QUuid::createUuid(); };
         for (int i = 0; i < broken; ++i)
-            marks.brokenFileIds.insert(files[at++].id);
+            marks.brokenFileIds.insert(nextId());
         for (int i = 0; i < unmounted; ++i)
-            marks.unmountedVolumeFileIds.insert(files[at++].id);
+            marks.unmountedVolumeFileIds.insert(nextId());
         for (int i = 0; i < inBoth; ++i) {
-            marks.brokenFileIds.insert(files[at].id);
-            marks.unmountedVolumeFileIds.insert(files[at++].id);
+            const QUuid id = nextId();
+            marks.brokenFileIds.insert(id);
+            marks.unmountedVolumeFileIds.insert(id);
         }
         const UiText text = mediaHeaderCount(files, marks, known, total, 7);
         QCOMPARE(text.key, key);
