@@ -301,7 +301,16 @@ QWidget *AutoRelinkView::buildCentre()
     m_fixBrokenList = new FixBrokenTreeView(fixBrokenDelegate, m_fixBrokenStack);
     m_fixBrokenRows = new FixBrokenTreeModel(m_fixBrokenList);
     m_fixBrokenList->setModel(m_fixBrokenRows);
+    // Sections show open: all of them after a reset, a section that comes
+    // (the first offline drive) when it comes.
     connect(m_fixBrokenRows, &QAbstractItemModel::modelReset, m_fixBrokenList, &QTreeView::expandAll);
+    connect(m_fixBrokenRows, &QAbstractItemModel::rowsInserted, m_fixBrokenList,
+            [this](const QModelIndex &parent, int first, int last) {
+                if (parent.isValid())
+                    return;
+                for (int row = first; row <= last; ++row)
+                    m_fixBrokenList->expand(m_fixBrokenRows->index(row, 0));
+            });
     m_fixBrokenStack->addWidget(m_fixBrokenList);
 
     m_centreStack->addWidget(m_linkStatusView);
@@ -558,6 +567,10 @@ void AutoRelinkView::onStateChanged(AutoRelinkField field)
     case F::candidateDurations:
         if (m_shownMode == RelinkMode::fixBroken) {
             refreshFixBroken();
+            // What the rows draw besides their entries: the candidates a
+            // row lists (its height) and their durations.
+            if (field == F::fixBrokenMatchedOnly || field == F::candidateDurations)
+                m_fixBrokenRows->relayout();
             m_recovery->refresh();
         }
         refreshFixBrokenFooter();

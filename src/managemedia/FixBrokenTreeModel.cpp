@@ -12,6 +12,7 @@
 #include "ui/LibraryLabels.h"
 #include "ui/ShellColors.h"
 #include "ui/StatusCapsule.h"
+#include "ui/KeyedListUpdate.h"
 #include "ui/SymbolIcons.h"
 
 #include <QFontMetricsF>
@@ -24,51 +25,73 @@
 
 namespace rc::managemedia {
 
+namespace {
+
+// A child's internal id: its section's kind, 0 being a section row's.
+quintptr childId(FixBrokenTreeModel::Section section)
+{
+    return quintptr(section) + 1;
+}
+
+} // namespace
+
 void FixBrokenTreeModel::setEntries(const QList<RelinkEntry> &visible)
 {
-    QList<BrokenRowText> texts;
-    texts.reserve(visible.size());
     QHash<QUuid, BrokenRowText> cache;
+    QList<Row> offlineRows, brokenRows;
     for (const RelinkEntry &entry : visible) {
         const auto it = m_cache.constFind(entry.id);
         const bool reusable = it != m_cache.cend() && it->candidates.size() == entry.alternatives.size();
         BrokenRowText text = reusable ? *it : makeBrokenRowText(entry);
         cache.insert(entry.id, text);
-        texts.append(std::move(text));
+        (entry.isOfflineDrive ? offlineRows : brokenRows).append({entry, std::move(text)});
     }
-    QList<Part> sections;
-    Part offline{Section::offline, {}}, broken{Section::broken, {}};
-    for (qsizetype i = 0; i < visible.size(); ++i)
-        (visible[i].isOfflineDrive ? offline : broken).rows.append(int(i));
-    if (!offline.rows.isEmpty())
-        sections.append(offline);
-    if (!broken.rows.isEmpty())
-        sections.append(broken);
-
-    bool sameShape = sections.size() == m_sections.size() && sameIds(m_entries, visible);
-    for (qsizetype i = 0; sameShape && i < sections.size(); ++i)
-        sameShape = sections[i].section == m_sections[i].section && sections[i].rows == m_sections[i].rows;
-    if (sameShape) {
-        // A choice or a status changed: the rows say so, the tree stays.
-        for (qsizetype i = 0; i < visible.size(); ++i) {
-            m_entries[i] = visible[i];
-            m_texts[i] = texts[i];
-        }
-        m_cache = std::move(cache);
-        for (int s = 0; s < int(m_sections.size()); ++s) {
-            const QModelIndex parent = index(s, 0);
-            emit dataChanged(index(0, 0, parent), index(int(m_sections[s].rows.size()) - 1, 0, parent));
-        }
-        emit layoutAboutToBeChanged();
-        emit layoutChanged();
-        return;
-    }
-    beginResetModel();
-    m_entries = visible;
-    m_texts = std::move(texts);
-    m_sections = std::move(sections);
     m_cache = std::move(cache);
-    endResetModel();
+    QList<Part> sections;
+    if (!offlineRows.isEmpty())
+        sections.append({Section::offline, KeyedRows<Row>(offlineRows)});
+    if (!brokenRows.isEmpty())
+        sections.append({Section::broken, KeyedRows<Row>(brokenRows)});
+
+    // A choice or a status changed: the rows say so (noted as they are
+    // compared), and the rows' heights are asked again.
+    bool changed = false;
+    const auto drawsSame = [&changed](const Row &was, const Row &now) {
+        const RelinkEntry &a = was.entry;
+        const RelinkEntry &b = now.entry;
+        const bool same = a.selectedAlternativeIndex == b.selectedAlternativeIndex && a.status == b.status
+                          && a.alternatives.size() == b.alternatives.size() && a.brokenFile.name == b.brokenFile.name
+                          && a.brokenFile.mediaType == b.brokenFile.mediaType
+                          && a.brokenFile.modificationDate == b.brokenFile.modificationDate
+                          && a.displaySizeBytes == b.displaySizeBytes
+                          && a.displayDurationSeconds == b.displayDurationSeconds;
+        changed |= !same;
+        return same;
+    };
+    const auto entryId = [](const Row &row) { return row.entry.id; };
+    // The rows of each section that stays first, under its row as it is;
+    // then the sections that went and came. A section row draws its kind
+    // and its count.
+    QList<Section> recounted;
+    for (const Part &part : std::as_const(sections)) {
+        for (int row = 0; row < m_sections.size(); ++row) {
+            if (m_sections.at(row).section != part.section)
+                continue;
+            if (m_sections.at(row).rows.size() != part.rows.size())
+                recounted.append(part.section);
+            updateKeyedRows(*this, index(row, 0), m_sections.edit(row).rows, part.rows.list(), entryId, drawsSame);
+            break;
+        }
+    }
+    const auto sectionKind = [](const Part &part) { return int(part.section); };
+    updateKeyedRows(*this, {}, m_sections, std::move(sections), sectionKind,
+                    [](const Part &, const Part &) { return true; });
+    for (const Section section : std::as_const(recounted)) {
+        const QModelIndex header = index(sectionRow(childId(section)), 0);
+        emit dataChanged(header, header);
+    }
+    if (changed)
+        relayout();
 }
 
 void FixBrokenTreeModel::relayout()
@@ -77,24 +100,34 @@ void FixBrokenTreeModel::relayout()
     emit layoutChanged();
 }
 
+int FixBrokenTreeModel::sectionRow(quintptr id) const
+{
+    for (int row = 0; row < m_sections.size(); ++row)
+        if (childId(m_sections.at(row).section) == id)
+            return row;
+    return -1;
+}
+
 QModelIndex FixBrokenTreeModel::index(int row, int column, const QModelIndex &parent) const
 {
     if (column != 0 || row < 0)
         return {};
     if (!parent.isValid())
         return row < m_sections.size() ? createIndex(row, 0, quintptr(0)) : QModelIndex();
-    if (parent.internalId() != 0)
+    if (parent.internalId() != 0 || parent.row() >= m_sections.size())
         return {};
-    if (row >= m_sections[parent.row()].rows.size())
+    const Part &part = m_sections.at(parent.row());
+    if (row >= part.rows.size())
         return {};
-    return createIndex(row, 0, quintptr(parent.row() + 1));
+    return createIndex(row, 0, childId(part.section));
 }
 
 QModelIndex FixBrokenTreeModel::parent(const QModelIndex &child) const
 {
     if (!child.isValid() || child.internalId() == 0)
         return {};
-    return createIndex(int(child.internalId() - 1), 0, quintptr(0));
+    const int row = sectionRow(child.internalId());
+    return row < 0 ? QModelIndex() : createIndex(row, 0, quintptr(0));
 }
 
 int FixBrokenTreeModel::rowCount(const QModelIndex &parent) const
@@ -103,7 +136,7 @@ int FixBrokenTreeModel::rowCount(const QModelIndex &parent) const
         return int(m_sections.size());
     if (parent.internalId() != 0)
         return 0;
-    return int(m_sections[parent.row()].rows.size());
+    return int(m_sections.at(parent.row()).rows.size());
 }
 
 QVariant FixBrokenTreeModel::data(const QModelIndex &index, int role) const
@@ -111,18 +144,23 @@ QVariant FixBrokenTreeModel::data(const QModelIndex &index, int role) const
     if (role != Qt::DisplayRole || !index.isValid())
         return {};
     if (isSection(index))
-        return int(m_sections[index.row()].section);
+        return int(m_sections.at(index.row()).section);
     return entry(index).brokenFile.name;
+}
+
+const FixBrokenTreeModel::Row &FixBrokenTreeModel::rowAt(const QModelIndex &index) const
+{
+    return m_sections.at(sectionRow(index.internalId())).rows.at(index.row());
 }
 
 const RelinkEntry &FixBrokenTreeModel::entry(const QModelIndex &index) const
 {
-    return m_entries[m_sections[int(index.internalId() - 1)].rows[index.row()]];
+    return rowAt(index).entry;
 }
 
 const BrokenRowText &FixBrokenTreeModel::text(const QModelIndex &index) const
 {
-    return m_texts[m_sections[int(index.internalId() - 1)].rows[index.row()]];
+    return rowAt(index).text;
 }
 
 } // namespace rc::managemedia

@@ -12,6 +12,7 @@
 #include "ui/LibraryLabels.h"
 #include "ui/ShellColors.h"
 #include "ui/StatusCapsule.h"
+#include "ui/KeyedListUpdate.h"
 #include "ui/SymbolIcons.h"
 
 #include <QFontMetricsF>
@@ -37,27 +38,22 @@ void LinkStatusRowsModel::setEntries(const QList<LinkStatusEntry> &entries)
             cached = std::make_shared<const LinkStatusRowText>(makeLinkStatusRowText(entry));
         return cached;
     };
-    if (sameIds(m_entries, entries)) {
-        for (qsizetype i = 0; i < entries.size(); ++i) {
-            std::shared_ptr<const LinkStatusRowText> text = textOf(entries[i]);
-            const bool changed = text != m_texts[i] || entries[i].cachedSizeString != m_entries[i].cachedSizeString
-                                 || entries[i].file.name != m_entries[i].file.name;
-            if (changed) {
-                m_entries[i] = entries[i];
-                m_texts[i] = std::move(text);
-                emit dataChanged(index(int(i)), index(int(i)));
-            }
-        }
-        return;
-    }
     QList<std::shared_ptr<const LinkStatusRowText>> texts;
     texts.reserve(entries.size());
     for (const LinkStatusEntry &entry : entries)
         texts.append(textOf(entry));
-    beginResetModel();
-    m_entries = entries;
-    m_texts = std::move(texts);
-    endResetModel();
+    const auto entryId = [](const LinkStatusEntry &entry) { return entry.id; };
+    const KeyedListPlan plan = keyedListPlan(m_entries.list(), entries, entryId, entryId);
+    const QList<bool> changed = plan.keptRowsWhere([&](qsizetype was, qsizetype now) {
+        const LinkStatusEntry &a = m_entries.list().at(was);
+        const LinkStatusEntry &b = entries.at(now);
+        return m_texts.list().at(was) != texts.at(now) || a.cachedSizeString != b.cachedSizeString
+               || a.file.name != b.file.name;
+    });
+    m_entries.beginUpdate(entries, plan);
+    m_texts.beginUpdate(std::move(texts), plan);
+    runKeyedListPlanOn(*this, {}, plan, m_entries, m_texts);
+    emitChangedRuns(*this, {}, changed);
 }
 
 int LinkStatusRowsModel::rowCount(const QModelIndex &parent) const
@@ -68,7 +64,7 @@ int LinkStatusRowsModel::rowCount(const QModelIndex &parent) const
 QVariant LinkStatusRowsModel::data(const QModelIndex &index, int role) const
 {
     if (role == Qt::DisplayRole && index.isValid())
-        return m_entries[index.row()].file.name;
+        return m_entries.at(index.row()).file.name;
     return {};
 }
 

@@ -12,6 +12,7 @@
 #include "ui/LibraryLabels.h"
 #include "ui/ShellColors.h"
 #include "ui/StatusCapsule.h"
+#include "ui/KeyedListUpdate.h"
 #include "ui/SymbolIcons.h"
 
 #include <QFontMetricsF>
@@ -39,35 +40,36 @@ void LocationRowsModel::setEntries(const QList<LinkStatusEntry> &entries)
         m_cache.insert(entry.id, made);
         return made;
     };
-    if (sameIds(m_entries, entries)) {
-        for (qsizetype i = 0; i < entries.size(); ++i) {
-            const LinkStatusEntry &now = entries[i];
-            const LinkStatusEntry &was = m_entries[i];
-            const bool changed = now.selectedLocationIndex != was.selectedLocationIndex
-                                 || now.currentLocationIndex != was.currentLocationIndex || !(now.status == was.status)
-                                 || now.allLocations.size() != was.allLocations.size();
-            const bool resized = now.allLocations.size() != was.allLocations.size();
-            m_entries[i] = now;
-            if (changed) {
-                m_texts[i] = textOf(now);
-                if (resized) {
-                    // A new height: the view lays the rows out again.
-                    emit layoutAboutToBeChanged();
-                    emit layoutChanged();
-                }
-                emit dataChanged(index(int(i)), index(int(i)));
-            }
-        }
-        return;
-    }
     QList<LocationRowText> texts;
     texts.reserve(entries.size());
     for (const LinkStatusEntry &entry : entries)
         texts.append(textOf(entry));
-    beginResetModel();
-    m_entries = entries;
-    m_texts = std::move(texts);
-    endResetModel();
+    const auto entryId = [](const LinkStatusEntry &entry) { return entry.id; };
+    const KeyedListPlan plan = keyedListPlan(m_entries.list(), entries, entryId, entryId);
+    // A kept row with another number of locations has another height: the
+    // view lays the rows out again.
+    bool resized = false;
+    const QList<bool> changed = plan.keptRowsWhere([&](qsizetype was, qsizetype now) {
+        const LinkStatusEntry &a = m_entries.list().at(was);
+        const LinkStatusEntry &b = entries.at(now);
+        if (a.allLocations.size() != b.allLocations.size()) {
+            resized = true;
+            return true;
+        }
+        for (qsizetype i = 0; i < a.allLocations.size(); ++i)
+            if (a.allLocations[i].absolutePath != b.allLocations[i].absolutePath)
+                return true;
+        return a.selectedLocationIndex != b.selectedLocationIndex || a.currentLocationIndex != b.currentLocationIndex
+               || !(a.status == b.status) || a.isOriginal != b.isOriginal || a.file.name != b.file.name
+               || a.file.mediaType != b.file.mediaType || a.cachedSizeString != b.cachedSizeString
+               || a.allLocationModes != b.allLocationModes;
+    });
+    m_entries.beginUpdate(entries, plan);
+    m_texts.beginUpdate(std::move(texts), plan);
+    runKeyedListPlanOn(*this, {}, plan, m_entries, m_texts);
+    emitChangedRuns(*this, {}, changed);
+    if (resized)
+        relayout();
 }
 
 void LocationRowsModel::relayout()
@@ -84,7 +86,7 @@ int LocationRowsModel::rowCount(const QModelIndex &parent) const
 QVariant LocationRowsModel::data(const QModelIndex &index, int role) const
 {
     if (role == Qt::DisplayRole && index.isValid())
-        return m_entries[index.row()].file.name;
+        return m_entries.at(index.row()).file.name;
     return {};
 }
 

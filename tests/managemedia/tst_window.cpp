@@ -511,6 +511,38 @@ private slots:
         QVERIFY(view.fixBrokenFooterText().contains(localized("fixbroken_change_count %lld").replace("%lld", "0")));
     }
 
+    // A search that brings the first offline entry back brings its section:
+    // it shows open, as the sections a reset brings do, and the broken
+    // section stays as the user left it.
+    void aSectionThatComesShowsOpen()
+    {
+        WindowRig w;
+        w.markLoaded();
+        w.model().setEntriesForTesting({brokenEntry("clip a.mov", {}), brokenEntry("clip b.mov", {}),
+                                        brokenEntry("offline.mov", {}, true)},
+                                       {});
+        w.model().setRelinkMode(RelinkMode::fixBroken);
+        w.model().setSearchText("clip");
+        AutoRelinkView &view = w.open();
+        view.appear();
+        FixBrokenTreeModel &rows = *view.fixBrokenRows();
+        QCOMPARE(rows.sectionCount(), 1);
+        QVERIFY(view.fixBrokenList()->isExpanded(rows.index(0, 0)));
+        QSignalSpy resets(&rows, &QAbstractItemModel::modelAboutToBeReset);
+        w.model().setSearchText("");
+        QTRY_COMPARE(rows.sectionCount(), 2);
+        QCOMPARE(resets.size(), 0);
+        QCOMPARE(rows.section(0), FixBrokenTreeModel::Section::offline);
+        QVERIFY(view.fixBrokenList()->isExpanded(rows.index(0, 0)));
+        QVERIFY(view.fixBrokenList()->isExpanded(rows.index(1, 0)));
+
+        // Showing matched candidates only changes no entry, but what every
+        // row lists: the rows are laid out again.
+        QSignalSpy layouts(&rows, &QAbstractItemModel::layoutChanged);
+        w.model().setFixBrokenMatchedOnly(!w.state().fixBrokenMatchedOnly);
+        QCOMPARE(layouts.size(), 1);
+    }
+
     // ---- what each tab draws ----
 
     void eachTabDraws()

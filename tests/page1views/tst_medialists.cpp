@@ -4,8 +4,12 @@
 #include "core/Localizable.h"
 #include "model/VolumeNames.h"
 #include "pages/libraries/views/MediaFileListSection.h"
+#include "platform/VolumeInfo.h"
+#include "support/TestEnvironment.h"
+#include "support/ViewPlaceCheck.h"
 
 #include <QItemSelectionModel>
+#include <QListView>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -27,7 +31,13 @@ FCPMediaFile original(const QString &name)
     return file;
 }
 
-FCPMediaFile linkFile(const QString &name, const QString &target = QStringLiteral("/Volumes/Media/Shoot/x.mov"))
+// A path on a volume, in the test environment's volumes folder.
+QString onVolume(const QString &path)
+{
+    return platform::volumeInfo().volumesFolder() + u'/' + path;
+}
+
+FCPMediaFile linkFile(const QString &name, const QString &target = onVolume(QStringLiteral("Media/Shoot/x.mov")))
 {
     FCPMediaFile file = original(name);
     file.isSymlink = true;
@@ -73,6 +83,9 @@ QStringList rangesOf(const QSignalSpy &spy, int firstArg)
 class TestMediaLists : public QObject
 {
     Q_OBJECT
+    // Volume names come from the test's own volumes folder, never from
+    // the machine's.
+    test::TestEnvironment m_environment;
 
 private slots:
     void initTestCase() { setLocalizationLanguage(QLocale::English); }
@@ -129,14 +142,18 @@ private slots:
         QFETCH(QString, key);
         QFETCH(QList<qint64>, arguments);
         MediaListMarks marks;
+        // The shown files' ids in turn, then ids of files not shown (marks
+        // can outnumber the rows).
         int at = 0;
+        const auto nextId = [&] { return at < files.size() ? files[at++].id : QUuid::createUuid(); };
         for (int i = 0; i < broken; ++i)
-            marks.brokenFileIds.insert(files[at++].id);
+            marks.brokenFileIds.insert(nextId());
         for (int i = 0; i < unmounted; ++i)
-            marks.unmountedVolumeFileIds.insert(files[at++].id);
+            marks.unmountedVolumeFileIds.insert(nextId());
         for (int i = 0; i < inBoth; ++i) {
-            marks.brokenFileIds.insert(files[at].id);
-            marks.unmountedVolumeFileIds.insert(files[at++].id);
+            const QUuid id = nextId();
+            marks.brokenFileIds.insert(id);
+            marks.unmountedVolumeFileIds.insert(id);
         }
         const UiText text = mediaHeaderCount(files, marks, known, total, 7);
         QCOMPARE(text.key, key);
@@ -185,7 +202,7 @@ private slots:
     void arrowPartAndVolume()
     {
         MediaListMarks marks;
-        const FCPMediaFile onMedia = linkFile(QStringLiteral("a"), "/Volumes/Media/Shoot/a.mov");
+        const FCPMediaFile onMedia = linkFile(QStringLiteral("a"), onVolume("Media/Shoot/a.mov"));
         QCOMPARE(arrowPart(onMedia, marks), std::optional<QString>(QStringLiteral(" → Media/Shoot/")));
         FCPMediaFile noTarget = linkFile(QStringLiteral("b"));
         noTarget.symlinkTarget.reset();
@@ -201,7 +218,7 @@ private slots:
         marks.symlinkDisplayPathMap.insert(onMedia.id, QStringLiteral("Mapped/Folder"));
         QCOMPARE(arrowPart(onMedia, marks), std::optional<QString>(QStringLiteral(" → Mapped/Folder/")));
         QCOMPARE(unreachableVolumeName(onMedia, marks), std::optional<QString>(QStringLiteral("Media")));
-        QCOMPARE(revealPath(onMedia), QStringLiteral("/Volumes/Media/Shoot/a.mov"));
+        QCOMPARE(revealPath(onMedia), onVolume("Media/Shoot/a.mov"));
         QCOMPARE(revealPath(missing), missing.url);
     }
 
@@ -333,6 +350,8 @@ private slots:
         QTest::newRow("inserted above") << "XABCD" << 3;
         QTest::newRow("removed above") << "ACD" << 1;
         QTest::newRow("inserted below") << "ABCXD" << 2;
+        QTest::newRow("files come and go on both sides") << "XBCYD" << 2;
+        QTest::newRow("a new order") << "DCAB" << 1;
     }
 
     void selectionFollowsItsFile()
@@ -351,6 +370,31 @@ private slots:
         QCOMPARE(selection.selectedIndexes().first().row(), row);
         QCOMPARE(selection.currentIndex().row(), row);
         QCOMPARE(model.fileAt(row).id, pool.value(u'C').id);
+    }
+
+    // A list taller than its view, scrolled to a file in the middle and that
+    // file selected: files that come and go above and below it leave the
+    // selection, the current row and the scroll position where they were.
+    void aTallListKeepsItsPlace()
+    {
+        QList<FCPMediaFile> files;
+        for (int i = 0; i < 200; ++i)
+            files.append(original(QStringLiteral("clip %1.mov").arg(i, 3, 10, QChar(u'0'))));
+        MediaListModel model;
+        model.setFiles(files);
+        QListView view;
+        view.setUniformItemSizes(true);
+        view.setModel(&model);
+        QList<FCPMediaFile> next = files;
+        next.removeAt(150);
+        next.insert(120, original(QStringLiteral("new below.mov")));
+        next[99] = next[99].withUpdatedSize(7'000'000);
+        next.removeAt(40);
+        next.insert(10, original(QStringLiteral("new above.mov")));
+        test::verifyViewKeepsItsPlace(view, model.index(100), [&] { model.setFiles(next); });
+        QCOMPARE(model.fileAt(100).id, files.at(100).id);
+        QCOMPARE(model.indexOf(files.at(100).id).row(), 100);
+        QCOMPARE(model.fileAt(99).sizeBytes, 7'000'000);
     }
 
     // A size batch repaints rows in place: the list model is not reset.

@@ -5,6 +5,7 @@
 #include "pages/libraries/views/AddLibraryFlow.h"
 #include "pages/libraries/views/DriveSelectionSheet.h"
 #include "pages/libraries/views/LibraryRowRules.h"
+#include "pages/libraries/views/LibraryInfoView.h"
 #include "pages/libraries/views/LibrarySelectorView.h"
 #include "pages/libraries/views/ManageMediaPresenter.h"
 #include "core/Localizable.h"
@@ -444,9 +445,9 @@ private slots:
         QVERIFY(ended);
         QVERIFY(!handed);
     }
-    // Libraries that come or go are inserted and removed around the kept
-    // rows, and the selected library stays selected; a list with no end in
-    // common with the shown one resets.
+    // Libraries that come, go or move are inserted, removed and moved around
+    // the kept rows, and the selected library stays selected; a list with no
+    // library in common with the shown one resets.
     void libraryListKeepsRows_data()
     {
         QTest::addColumn<QString>("after");
@@ -458,6 +459,8 @@ private slots:
         QTest::newRow("added last") << "ABCDX" << false << "+4-4" << 2;
         QTest::newRow("one removed") << "ACD" << false << "-1-1" << 1;
         QTest::newRow("the selected one removed") << "ABD" << false << "-2-2" << -1;
+        QTest::newRow("added and removed on both sides") << "XBCYD" << false << "-0-0 +0-0 +3-3" << 2;
+        QTest::newRow("a new sort order") << "DCBA" << false << "" << 1;
         QTest::newRow("another list") << "XY" << true << "" << -1;
     }
 
@@ -498,6 +501,36 @@ private slots:
         QCOMPARE(selection.selectedIndexes().size(), selectedRow < 0 ? 0 : 1);
         if (selectedRow >= 0)
             QCOMPARE(selection.selectedIndexes().first().row(), selectedRow);
+    }
+
+    // Events that come or go (a reanalysis) keep the other events' rows,
+    // with the one the filter shows, and an event whose counts change
+    // repaints alone; another library's events replace them all.
+    void eventListKeepsRows()
+    {
+        const auto event = [](uint n, qint64 videos) {
+            FCPEvent made;
+            made.id = QUuid(n, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+            made.name = QStringLiteral("Event %1").arg(n);
+            made.videoCount = videos;
+            return made;
+        };
+        EventListModel model;
+        model.setEvents({event(1, 1), event(2, 1), event(3, 1)});
+        const QPersistentModelIndex third(model.indexOf(event(3, 1).id));
+        QSignalSpy resets(&model, &QAbstractItemModel::modelAboutToBeReset);
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        model.setEvents({event(4, 1), event(1, 1), event(3, 2)});
+        QCOMPARE(resets.size(), 0);
+        QCOMPARE(third.row(), 2);
+        QCOMPARE(model.indexOf(event(3, 1).id).row(), 2);
+        QCOMPARE(model.indexOf(event(2, 1).id).row(), -1);
+        QCOMPARE(model.eventAt(2).videoCount, 2);
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(changed.first().at(0).toModelIndex().row(), 2);
+        model.setEvents({event(7, 1)});
+        QCOMPARE(resets.size(), 1);
+        QVERIFY(!third.isValid());
     }
 };
 

@@ -349,10 +349,17 @@ private slots:
         QCOMPARE(rig->model->selection().selectedAssignedFiles(), QSet<QUuid>{files[0].id});
 
         const QPoint cross = geometryOf(1).remove.center().toPoint();
+        // The row below the one removed keeps its index: the row goes, the
+        // list is not reset.
+        const QPersistentModelIndex below(list.rows().index(2));
+        QSignalSpy reset(&list.rows(), &QAbstractItemModel::modelReset);
         QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::NoModifier, cross);
         QCOMPARE(rig->model->destinationFolders().destinations().first().assignedFiles.size(), 2);
         QCOMPARE(rig->model->destinationFolders().destinations().first().assignedFiles.at(1).id, files[2].id);
         QCOMPARE(list.rows().rowCount(), 2);
+        QCOMPARE(below.row(), 1);
+        QCOMPARE(below.data(Qt::UserRole).toUuid(), files[2].id);
+        QVERIFY(reset.isEmpty());
 
         list.setTransferring(true);
         QVERIFY(geometryOf(1).remove.isEmpty());

@@ -119,11 +119,16 @@ private slots:
         QCOMPARE(calls.cancel, cancel);
     }
 
-    // A row's choice made after opening moves Return with it.
+    // A row's choice made after opening moves Return with it, and repaints
+    // that row alone.
     void returnFollowsTheRows()
     {
         auto sheet = conflictSheet(QStringLiteral("ss"), 1);
+        QSignalSpy repainted(sheet->list()->model(), &QAbstractItemModel::dataChanged);
         rig->model->conflictSheet().setResolution(1, ConflictResolution::overwrite);
+        QCOMPARE(repainted.size(), 1);
+        QCOMPARE(repainted.first().at(0).toModelIndex().row(), 1);
+        QCOMPARE(repainted.first().at(1).toModelIndex().row(), 1);
         QTest::keyClick(sheet.get(), Qt::Key_Return);
         QCOMPARE(calls.primary, 0);
         QCOMPARE(calls.cancel, 1);

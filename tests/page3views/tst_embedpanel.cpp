@@ -480,9 +480,15 @@ private slots:
         state.queue[0].status = TransferFileStatus::completed();
         model().embedQueue().setLibraryEmbedState(state);
         QCOMPARE(made->queueSection()->rows()->resetCount(), resets);
+        // The row below the one removed keeps its index: the row goes, the
+        // list is not reset.
+        const QPersistentModelIndex below(list->model()->index(2, 0));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
                           EmbedQueueRowDelegate::removeRect(second.adjusted(8, 1, -8, -1)).center());
         QCOMPARE(model().embedQueue().libraryEmbedState()->queue.size(), 2);
+        QCOMPARE(made->queueSection()->rows()->resetCount(), resets);
+        QCOMPARE(below.row(), 1);
+        QCOMPARE(below.data(EmbedQueueListModel::idRole).toUuid(), thirdId);
         QVERIFY(!model().selection().selectedAssignedFiles().contains(secondId));
         for (const LibraryEmbedQueueItem &item : model().embedQueue().libraryEmbedState()->queue)
             QVERIFY(item.id != secondId);

@@ -589,12 +589,19 @@ private slots:
         const QRect mark = card->rowDelegate()->removeRect(second, list->font());
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, second.center() - QPoint(60, 0)); // beside: nothing
         QCOMPARE(model().destinationFolders().externalDestinations()[0].assignedItems.size(), 3);
+        // The row below the one removed keeps its index: the row goes, the
+        // list is not reset.
+        const QPersistentModelIndex below(list->model()->index(2, 0));
+        QSignalSpy reset(list->model(), &QAbstractItemModel::modelReset);
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, mark.center());
         const QList<ExternalTransferItem> left = model().destinationFolders().externalDestinations()[0].assignedItems;
         QCOMPARE(left.size(), 2);
         QCOMPARE(left[0].id, archive.assignedItems[0].id);
         QCOMPARE(left[1].id, archive.assignedItems[2].id);
         QCOMPARE(list->model()->rowCount(), 2);
+        QCOMPARE(below.row(), 1);
+        QCOMPARE(below.data(ExternalItemsModel::IdRole).toUuid(), archive.assignedItems[2].id);
+        QVERIFY(reset.isEmpty());
         QTest::mouseClick(card->clearButton(), Qt::LeftButton);
         QVERIFY(model().destinationFolders().externalDestinations()[0].assignedItems.isEmpty());
         QVERIFY(card->emptyText()->isVisible());

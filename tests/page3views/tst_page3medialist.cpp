@@ -1,9 +1,14 @@
 #include "pages/management/views/Page3MediaListModel.h"
 #include "platform/DesktopNotifications.h"
 #include "pages/management/views/TransferCompletionNotifier.h"
+#include "support/TestEnvironment.h"
+#include "support/ViewPlaceCheck.h"
 
+#include <QListView>
 #include <QSignalSpy>
 #include <QtTest>
+
+#include <numeric>
 
 using namespace rc;
 using namespace rc::page3;
@@ -87,6 +92,10 @@ struct Fixture {
 class TestPage3MediaList : public QObject
 {
     Q_OBJECT
+    // Volume names come from the test's own volumes folder, never from
+    // the machine's.
+    test::TestEnvironment m_environment;
+
 private slots:
     void oneAssignmentIsOneRowChanged_data()
     {
@@ -209,6 +218,46 @@ private slots:
         QCOMPARE(std::get<FileRow>(model.rowAt(2).value).fileName, QStringLiteral("clip1.mov"));
         QCOMPARE(std::get<FileRow>(model.rowAt(5).value).fileName, QStringLiteral("clip3.mov"));
     }
+    // A list taller than its view, scrolled to a file in the middle and that
+    // file current: files that come and go above and below it (a rescan)
+    // leave the current row and the scroll position where they were, and no
+    // kept row repaints.
+    void aTallListKeepsItsPlace()
+    {
+        const auto snapshotOf = [](const QList<int> &numbers) {
+            Page3DisplaySnapshot s;
+            s.showVolumeGrouping = true;
+            s.displayItems.append({Page3MediaDisplayItem::VolumeHeader{"vol_Drive", "Drive", 200, 200, 0, 0}});
+            for (const int n : numbers) {
+                const FCPMediaFile f = mediaFile(n, QStringLiteral("clip %1.mov").arg(n, 3, 10, QChar(u'0')));
+                s.flatFiles.append(f);
+                s.displayItems.append({Page3MediaDisplayItem::File{
+                    Page3MediaDisplayItem::fileID(f.id.toString(QUuid::WithoutBraces)), "Drive", {}, f, 28}});
+            }
+            return s;
+        };
+        QList<int> numbers(200);
+        std::iota(numbers.begin(), numbers.end(), 1);
+        Fixture fixture;
+        MediaListModel model;
+        fixture.attach(model);
+        model.setSnapshot(snapshotOf(numbers));
+        QListView view;
+        view.setUniformItemSizes(true);
+        view.setModel(&model);
+        QList<int> next = numbers;
+        next.removeAt(150);
+        next.insert(120, 1000);
+        next.removeAt(60);
+        next.removeAt(40);
+        next.insert(10, 1001);
+        next.insert(11, 1002);
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        test::verifyViewKeepsItsPlace(view, model.index(101), [&] { model.setSnapshot(snapshotOf(next)); });
+        QCOMPARE(model.index(101).data().toString(), QStringLiteral("clip 101.mov"));
+        QCOMPARE(changed.size(), 0);
+    }
+
     void emptyFlatFilesShowNoHeaders()
     {
         Fixture fixture;
@@ -246,7 +295,8 @@ private slots:
         Fixture fixture;
         FCPMediaFile file = mediaFile(1, "a.mov");
         file.isSymlink = true;
-        file.symlinkTarget = QStringLiteral("/Volumes/Shoot/a.mov");
+        const QString target = m_environment.volumesFolder() + QStringLiteral("/Shoot/a.mov");
+        file.symlinkTarget = target;
         if (kind == 1) {
             FCPMediaFile stored = file;
             stored.isMissingReference = true;
@@ -264,7 +314,7 @@ private slots:
         QCOMPARE(row.isUnreachable, unreachable);
         QCOMPARE(int(row.unreachableKind), badge);
         QCOMPARE(row.unreachableDriveName.value_or(QString()), drive);
-        QCOMPARE(row.finderRevealPath, QStringLiteral("/Volumes/Shoot/a.mov"));
+        QCOMPARE(row.finderRevealPath, target);
         QVERIFY(!row.originalLibraryName); // a link never shows a library name
     }
     void fileRowComparesItsShownFields()

@@ -1,5 +1,7 @@
 #include "pages/libraries/views/EventListModel.h"
 
+#include "ui/KeyedListUpdate.h"
+
 namespace rc {
 
 int EventListModel::rowCount(const QModelIndex &parent) const
@@ -11,24 +13,35 @@ QVariant EventListModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= m_events.size())
         return {};
+#include "ui/KeyedListUpdate.h"
     if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
-        return m_events[index.row()].name;
+        return m_events.at(index.row()).name;
     return {};
 }
 
+namespace {
+
+QUuid eventIdOf(const FCPEvent &event)
+{
+    return event.id;
+}
+
+} // namespace
+
 void EventListModel::setEvents(QList<FCPEvent> events)
 {
-    beginResetModel();
-    m_events = std::move(events);
-    endResetModel();
+    // Events that come or go (a reanalysis) keep the others, with the row the
+    // filter shows; another library's events replace them all.
+    updateKeyedRows(*this, {}, m_events, std::move(events), eventIdOf, [](const FCPEvent &a, const FCPEvent &b) {
+        return a.name == b.name && a.videoCount == b.videoCount && a.audioCount == b.audioCount
+               && a.imageCount == b.imageCount;
+    });
 }
 
 QModelIndex EventListModel::indexOf(const QUuid &id) const
 {
-    for (int i = 0; i < m_events.size(); ++i)
-        if (m_events[i].id == id)
-            return index(i);
-    return {};
+    const qsizetype row = m_rowOf.rowOf(m_events, id, eventIdOf);
+    return row < 0 ? QModelIndex() : index(int(row));
 }
 
 void EventListModel::repaintAll()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/FCPLibraryInfo.h"
+#include "ui/KeyedRows.h"
 
 #include <QAbstractListModel>
 #include <QList>
@@ -17,12 +18,13 @@ public:
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     void setEvents(QList<FCPEvent> events);
-    const FCPEvent &eventAt(int row) const { return m_events[row]; }
+    const FCPEvent &eventAt(int row) const { return m_events.at(row); }
     QModelIndex indexOf(const QUuid &id) const;
     void repaintAll();
 
 private:
-    QList<FCPEvent> m_events;
+    KeyedRows<FCPEvent> m_events;
+    KeyedRowIndex<QUuid> m_rowOf;
 };
 
 } // namespace rc

@@ -1,7 +1,7 @@
 #include "pages/libraries/views/LibraryListModel.h"
 
 #include "core/Localizable.h"
-#include "ui/KeyedListEnds.h"
+#include "ui/KeyedListUpdate.h"
 
 #include <QFileInfo>
 
@@ -26,7 +26,7 @@ QVariant LibraryListModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= m_rows.size())
         return {};
-    const Row &row = m_rows[index.row()];
+    const Row &row = m_rows.at(index.row());
     switch (role) {
     case UrlRole:
         return row.url;
@@ -40,53 +40,36 @@ QVariant LibraryListModel::data(const QModelIndex &index, int role) const
     }
 }
 
+namespace {
+
+std::pair<FolderSection *, QString> libraryRowKey(const LibraryListModel::Row &row)
+{
+    return {row.section, row.url}; // a folder's notice row has no url
+}
+
+} // namespace
+
 void LibraryListModel::setRows(QList<Row> rows)
 {
-    if (rows == m_rows) {
+    if (rows == m_rows.list()) {
         // The same rows: only what they show changed.
         if (!m_rows.isEmpty())
             emit dataChanged(index(0), index(int(m_rows.size()) - 1));
         return;
     }
-    const auto same = [](const Row &row) -> const Row & { return row; };
-    const KeyedListEnds ends = keyedListEnds(m_rows, rows, same, same);
-    if (m_rows.isEmpty() || rows.isEmpty() || ends.head + ends.tail == 0) {
-        // Another list altogether: nothing shown stays.
-        beginResetModel();
-        m_rows = std::move(rows);
-        reindex();
+    // Libraries that came, went or moved: the rows kept stay, with the
+    // selection and the scroll position on them. Another list altogether
+    // keeps nothing and resets.
+    if (updateKeyedRows(*this, {}, m_rows, std::move(rows), libraryRowKey, std::equal_to<Row>()).replacesAll())
         ++m_resets;
-        endResetModel();
-        return;
-    }
-    // Libraries that came or went: the rows kept stay, with the scroll
-    // position on them.
-    if (ends.oldMiddle > 0) {
-        beginRemoveRows({}, int(ends.head), int(ends.head + ends.oldMiddle - 1));
-        m_rows.remove(ends.head, ends.oldMiddle);
-        endRemoveRows();
-    }
-    if (ends.newMiddle > 0) {
-        beginInsertRows({}, int(ends.head), int(ends.head + ends.newMiddle - 1));
-        m_rows.insert(ends.head, ends.newMiddle, Row{});
-        std::copy(rows.cbegin() + ends.head, rows.cbegin() + ends.head + ends.newMiddle, m_rows.begin() + ends.head);
-        endInsertRows();
-    }
-    reindex();
-}
-
-void LibraryListModel::reindex()
-{
-    m_rowByUrl.clear();
-    for (int i = 0; i < m_rows.size(); ++i)
-        if (!m_rows[i].notice)
-            m_rowByUrl.insert(m_rows[i].url, i);
 }
 
 QModelIndex LibraryListModel::indexOfLibrary(const QString &url) const
 {
-    const auto it = m_rowByUrl.constFind(url);
-    return it == m_rowByUrl.cend() ? QModelIndex() : index(*it);
+    if (url.isEmpty())
+        return {}; // the notice rows' url
+    const qsizetype row = m_rowByUrl.rowOf(m_rows, url, [](const Row &row) { return row.url; });
+    return row < 0 ? QModelIndex() : index(int(row));
 }
 
 } // namespace rc

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/KeyedRows.h"
+
 #include <QAbstractListModel>
 #include <QHash>
 #include <QList>
@@ -31,17 +33,15 @@ public:
     QVariant data(const QModelIndex &index, int role) const override;
 
     void setRows(QList<Row> rows);
-    const Row &rowAt(int row) const { return m_rows[row]; }
+    const Row &rowAt(int row) const { return m_rows.at(row); }
     QModelIndex indexOfLibrary(const QString &url) const;
     int resets() const { return m_resets; }
     // A library's name as its row shows it.
     static QString libraryName(const QString &url);
 
 private:
-    void reindex();
-
-    QList<Row> m_rows;
-    QHash<QString, int> m_rowByUrl;
+    KeyedRows<Row> m_rows;
+    KeyedRowIndex<QString> m_rowByUrl;
     int m_resets = 0;
 };
 

@@ -23,7 +23,6 @@
 #include "ui/ScaledStacks.h"
 #include "ui/SectionHeaderView.h"
 #include "ui/ShellColors.h"
-#include "ui/KeyedListEnds.h"
 #include "ui/SymbolIcons.h"
 #include "ui/UITextSizeScaling.h"
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/FCPMediaFile.h"
+#include "ui/KeyedRows.h"
 
 #include <QAbstractListModel>
 #include <QHash>
@@ -24,18 +25,16 @@ public:
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     void setFiles(QList<FCPMediaFile> files);
-    const QList<FCPMediaFile> &files() const { return m_files; }
-    const FCPMediaFile &fileAt(int row) const { return m_files[row]; }
+    const QList<FCPMediaFile> &files() const { return m_files.list(); }
+    const FCPMediaFile &fileAt(int row) const { return m_files.at(row); }
     QModelIndex indexOf(const QUuid &id) const;
     void rowsChanged(const QSet<QUuid> &ids);
     void allRowsChanged();
     int resets() const { return m_resets; }
 
 private:
-    void reindex();
-
-    QList<FCPMediaFile> m_files;
-    QHash<QUuid, int> m_rowById;
+    KeyedRows<FCPMediaFile> m_files;
+    KeyedRowIndex<QUuid> m_rowById;
     int m_resets = 0;
 };
 

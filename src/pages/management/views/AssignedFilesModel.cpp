@@ -2,6 +2,7 @@
 
 #include "model/TransferActivityState.h"
 #include "pages/management/Page3ViewModel.h"
+#include "ui/KeyedListUpdate.h"
 
 namespace rc::page3 {
 
@@ -57,35 +58,18 @@ void AssignedFilesModel::reload()
     announceChanged(std::move(rows));
 }
 
+namespace {
+
+QUuid itemIdOf(const AssignedFileRow &row)
+{
+    return row.itemId;
+}
+
+} // namespace
+
 void AssignedFilesModel::announceChanged(QList<AssignedFileRow> rows)
 {
-    bool sameFiles = rows.size() == m_rows.size();
-    for (qsizetype i = 0; sameFiles && i < rows.size(); ++i)
-        sameFiles = rows.at(i).itemId == m_rows.at(i).itemId;
-    if (!sameFiles) {
-        beginResetModel();
-        m_rows = std::move(rows);
-        m_rowOf.clear();
-        for (qsizetype i = 0; i < m_rows.size(); ++i)
-            m_rowOf.insert(m_rows.at(i).itemId, int(i));
-        endResetModel();
-        return;
-    }
-    // Runs of changed rows, each one signal.
-    qsizetype i = 0;
-    while (i < rows.size()) {
-        if (rows.at(i) == m_rows.at(i)) {
-            m_rows[i] = std::move(rows[i]); // the file's other fields may be newer
-            ++i;
-            continue;
-        }
-        const qsizetype first = i;
-        while (i < rows.size() && !(rows.at(i) == m_rows.at(i))) {
-            m_rows[i] = std::move(rows[i]);
-            ++i;
-        }
-        emit dataChanged(index(int(first)), index(int(i - 1)));
-    }
+    updateKeyedRows(*this, {}, m_rows, std::move(rows), itemIdOf, std::equal_to<AssignedFileRow>());
 }
 
 void AssignedFilesModel::applyStatusUpdates()
@@ -98,20 +82,20 @@ void AssignedFilesModel::applyStatusUpdates()
         return;
     }
     for (auto it = updates.cbegin(); it != updates.cend(); ++it) {
-        const auto row = m_rowOf.constFind(it.key());
-        if (row == m_rowOf.cend())
+        const int row = int(m_rowOf.rowOf(m_rows, it.key(), itemIdOf));
+        if (row < 0)
             continue;
-        AssignedFileRow &shown = m_rows[*row];
+        AssignedFileRow &shown = m_rows.edit(row);
         if (sameStatusShown(shown.status, it.value()))
             continue;
         shown.status = it.value();
-        emit dataChanged(index(*row), index(*row));
+        emit dataChanged(index(row), index(row));
     }
 }
 
 bool AssignedFilesModel::hasTransferringRow() const
 {
-    return std::any_of(m_rows.cbegin(), m_rows.cend(), [](const AssignedFileRow &row) {
+    return std::any_of(m_rows.list().cbegin(), m_rows.list().cend(), [](const AssignedFileRow &row) {
         return row.status.kind == TransferFileStatus::Kind::transferring;
     });
 }

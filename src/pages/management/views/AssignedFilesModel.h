@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pages/management/views/AssignedFileRow.h"
+#include "ui/KeyedRows.h"
 
 #include <QAbstractListModel>
 #include <QHash>
@@ -15,7 +16,8 @@ class Page3ViewModel;
 namespace page3 {
 
 // The assigned files of one card as rows (status from the live updates
-// first). A row that compares equal to what it showed is not announced
+// first), keyed by the file item's id: files that come, go or move keep the
+// other rows. A row that compares equal to what it showed is not announced
 // again: a status update repaints the rows whose status changed, a change of
 // the selection the rows that entered or left it.
 class AssignedFilesModel : public QAbstractListModel
@@ -33,8 +35,7 @@ public:
     // The host's running state: no remove buttons while it transfers.
     void setTransferring(bool transferring);
     bool isTransferring() const { return m_transferring; }
-    // Builds the rows again from the page model; a reset only when the list
-    // of files changed.
+    // Builds the rows again from the page model.
     void reload();
     // The live statuses: only the rows they name.
     void applyStatusUpdates();
@@ -46,8 +47,8 @@ private:
     Page3ViewModel &m_model;
     QUuid m_destinationId;
     bool m_transferring = false;
-    QList<AssignedFileRow> m_rows;
-    QHash<QUuid, int> m_rowOf;
+    KeyedRows<AssignedFileRow> m_rows;
+    KeyedRowIndex<QUuid> m_rowOf;
 };
 
 } // namespace page3

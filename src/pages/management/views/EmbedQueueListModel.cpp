@@ -2,6 +2,7 @@
 
 #include "model/FileSizeFormat.h"
 #include "pages/management/Page3ViewModel.h"
+#include "ui/KeyedListUpdate.h"
 
 #include <QMimeData>
 
@@ -14,8 +15,8 @@ EmbedQueueListModel::EmbedQueueListModel(Page3ViewModel &model, QObject *parent)
     connect(&model.embedQueue(), &Page3EmbedQueue::libraryEmbedStateChanged, this, &EmbedQueueListModel::republish);
     connect(&model.selection(), &Page3Selection::selectedAssignedFilesChanged, this, &EmbedQueueListModel::reselect);
     connect(&model.loadPipeline().fileSizeStore(), &Page3FileSizeStore::statesChanged, this, [this] {
-        if (!m_ids.isEmpty())
-            emit dataChanged(index(0), index(int(m_ids.size()) - 1), {sizeTextRole});
+        if (!m_items.isEmpty())
+            emit dataChanged(index(0), index(int(m_items.size()) - 1), {sizeTextRole});
     });
     republish();
 }
@@ -23,67 +24,60 @@ EmbedQueueListModel::EmbedQueueListModel(Page3ViewModel &model, QObject *parent)
 void EmbedQueueListModel::republish()
 {
     const std::optional<LibraryEmbedQueueState> &state = m_model.embedQueue().libraryEmbedState();
-    const qsizetype count = state ? state->queue.size() : 0;
-    bool sameItems = count == m_ids.size();
-    for (qsizetype i = 0; sameItems && i < count; ++i)
-        sameItems = state->queue[i].id == m_ids[i];
-    if (!sameItems) {
-        beginResetModel();
-        m_ids.clear();
-        m_statuses.clear();
-        m_selected.clear();
-        m_ids.reserve(count);
-        m_statuses.reserve(count);
-        m_selected.reserve(count);
-        const QSet<QUuid> &selection = m_model.selection().selectedAssignedFiles();
-        for (qsizetype i = 0; i < count; ++i) {
-            m_ids.append(state->queue[i].id);
-            m_statuses.append(state->queue[i].status.kind);
-            m_selected.append(selection.contains(state->queue[i].id));
-        }
-        ++m_resets;
-        endResetModel();
-        return;
-    }
+    const QList<LibraryEmbedQueueItem> next = state ? state->queue : QList<LibraryEmbedQueueItem>();
+    const QSet<QUuid> &selection = m_model.selection().selectedAssignedFiles();
+    QList<bool> selected;
+    selected.reserve(next.size());
+    for (const LibraryEmbedQueueItem &item : next)
+        selected.append(selection.contains(item.id));
+    const auto itemId = [](const LibraryEmbedQueueItem &item) { return item.id; };
+    const KeyedListPlan plan = keyedListPlan(m_items.list(), next, itemId, itemId);
     // A run publishes the whole state for every file: only rows whose
-    // status moved repaint.
-    for (qsizetype i = 0; i < count; ++i) {
-        if (state->queue[i].status.kind == m_statuses[i])
-            continue;
-        m_statuses[i] = state->queue[i].status.kind;
-        emit dataChanged(index(int(i)), index(int(i)), {statusRole, Qt::DisplayRole});
-    }
+    // status (or what else they show) moved repaint.
+    const QList<bool> changed = plan.keptRowsWhere([&](qsizetype was, qsizetype now) {
+        const LibraryEmbedQueueItem &a = m_items.list().at(was);
+        const LibraryEmbedQueueItem &b = next.at(now);
+        return a.status.kind != b.status.kind || a.status.error != b.status.error
+               || a.sourceFile.name != b.sourceFile.name || a.sourceFile.url != b.sourceFile.url
+               || a.sourceFile.mediaType != b.sourceFile.mediaType || a.sourceFile.sizeBytes != b.sourceFile.sizeBytes
+               || m_selected.list().at(was) != selected.at(now);
+    });
+    if (plan.replacesAll())
+        ++m_resets;
+    m_items.beginUpdate(next, plan);
+    m_selected.beginUpdate(std::move(selected), plan);
+    runKeyedListPlanOn(*this, {}, plan, m_items, m_selected);
+    emitChangedRuns(*this, {}, changed);
 }
 
 void EmbedQueueListModel::reselect()
 {
     const QSet<QUuid> &selection = m_model.selection().selectedAssignedFiles();
-    for (qsizetype i = 0; i < m_ids.size(); ++i) {
-        const bool selected = selection.contains(m_ids[i]);
-        if (selected == m_selected[i])
+    for (qsizetype i = 0; i < m_items.size(); ++i) {
+        const bool selected = selection.contains(m_items.at(i).id);
+        if (selected == m_selected.at(i))
             continue;
-        m_selected[i] = selected;
+        m_selected.edit(i) = selected;
         emit dataChanged(index(int(i)), index(int(i)), {selectedRole});
     }
 }
 
 int EmbedQueueListModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(m_ids.size());
+    return parent.isValid() ? 0 : int(m_items.size());
 }
 
 QUuid EmbedQueueListModel::idAt(int row) const
 {
-    return row >= 0 && row < m_ids.size() ? m_ids[row] : QUuid();
+    return row >= 0 && row < m_items.size() ? m_items.at(row).id : QUuid();
 }
 
 QVariant EmbedQueueListModel::data(const QModelIndex &index, int role) const
 {
-    const std::optional<LibraryEmbedQueueState> &state = m_model.embedQueue().libraryEmbedState();
     const int row = index.row();
-    if (!index.isValid() || !state || row >= state->queue.size() || row >= m_ids.size())
+    if (!index.isValid() || row >= m_items.size())
         return {};
-    const LibraryEmbedQueueItem &item = state->queue[row];
+    const LibraryEmbedQueueItem &item = m_items.at(row);
     switch (role) {
     case Qt::DisplayRole:
         return item.sourceFile.name;
@@ -98,7 +92,7 @@ QVariant EmbedQueueListModel::data(const QModelIndex &index, int role) const
     case kindRole:
         return int(item.sourceFile.mediaType);
     case selectedRole:
-        return m_selected[row];
+        return m_selected.at(row);
     case sizeTextRole: {
         const FileSizeDisplayState size = m_model.loadPipeline().fileSizeStore().state(item.id);
         if (!size.text.isEmpty())

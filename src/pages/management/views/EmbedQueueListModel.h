@@ -1,6 +1,8 @@
 #pragma once
 
+#include "model/LibraryEmbedQueueState.h"
 #include "model/TransferFileStatus.h"
+#include "ui/KeyedRows.h"
 
 #include <QAbstractListModel>
 #include <QList>
@@ -12,9 +14,10 @@ class Page3ViewModel;
 
 namespace page3 {
 
-// The embed queue of page 3's model as a list: rows read the model's queue
-// in place. A new set of items resets; a status or selection change repaints
-// only the rows it touches.
+// The embed queue of page 3's model as a list, keyed by the item's id: items
+// that come, go or move keep the other rows; a status or selection change
+// repaints only the rows it touches. Only a queue with no item in common
+// (another library's) resets.
 class EmbedQueueListModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -37,9 +40,8 @@ private:
     void republish();
     void reselect();
     Page3ViewModel &m_model;
-    QList<QUuid> m_ids;
-    QList<TransferFileStatus::Kind> m_statuses;
-    QList<bool> m_selected;
+    KeyedRows<LibraryEmbedQueueItem> m_items; // the queue as shown, shared with the state
+    KeyedRows<bool> m_selected;
     int m_resets = 0;
 };
 

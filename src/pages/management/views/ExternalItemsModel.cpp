@@ -3,6 +3,7 @@
 #include "model/FileSizeFormat.h"
 #include "model/TransferActivityState.h"
 #include "pages/management/Page3ViewModel.h"
+#include "ui/KeyedListUpdate.h"
 
 #include <cmath>
 
@@ -33,7 +34,7 @@ QVariant ExternalItemsModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= m_rows.size())
         return {};
-    const Row &row = m_rows[index.row()];
+    const Row &row = m_rows.at(index.row());
     switch (role) {
     case Qt::DisplayRole:
     case Qt::ToolTipRole:
@@ -51,12 +52,12 @@ QVariant ExternalItemsModel::data(const QModelIndex &index, int role) const
 
 QUuid ExternalItemsModel::idAt(int row) const
 {
-    return row >= 0 && row < m_rows.size() ? m_rows[row].id : QUuid();
+    return row >= 0 && row < m_rows.size() ? m_rows.at(row).id : QUuid();
 }
 
 TransferFileStatus ExternalItemsModel::statusAt(int row) const
 {
-    return row >= 0 && row < m_rows.size() ? m_rows[row].status : TransferFileStatus::pending();
+    return row >= 0 && row < m_rows.size() ? m_rows.at(row).status : TransferFileStatus::pending();
 }
 
 QList<ExternalItemsModel::Row> ExternalItemsModel::currentRows() const
@@ -75,23 +76,11 @@ QList<ExternalItemsModel::Row> ExternalItemsModel::currentRows() const
 
 void ExternalItemsModel::refresh()
 {
-    QList<Row> rows = currentRows();
-    bool sameIds = rows.size() == m_rows.size();
-    for (qsizetype i = 0; sameIds && i < rows.size(); ++i)
-        sameIds = rows[i].id == m_rows[i].id;
-    if (!sameIds) {
-        beginResetModel();
-        m_rows = std::move(rows);
-        endResetModel();
-        return;
-    }
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        const bool changed = rows[i].status.kind != m_rows[i].status.kind || rows[i].size != m_rows[i].size
-                             || rows[i].name != m_rows[i].name;
-        m_rows[i] = std::move(rows[i]);
-        if (changed)
-            emit dataChanged(index(int(i)), index(int(i)));
-    }
+    updateKeyedRows(
+        *this, {}, m_rows, currentRows(), [](const Row &row) { return row.id; },
+        [](const Row &a, const Row &b) {
+            return a.status.kind == b.status.kind && a.size == b.size && a.name == b.name;
+        });
 }
 
 } // namespace rc::page3

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/TransferFileStatus.h"
+#include "ui/KeyedRows.h"
 
 #include <QAbstractListModel>
 #include <QList>
@@ -13,8 +14,9 @@ class Page3ViewModel;
 namespace page3 {
 
 // The items of one external destination folder as a list model: name, size
-// text, and the status the run reports live before the stored one. A list
-// with other ids resets; a changed status or size repaints its rows only.
+// text, and the status the run reports live before the stored one. Items
+// that come, go or move keep the other rows; a changed status or size
+// repaints its rows only.
 class ExternalItemsModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -39,7 +41,7 @@ private:
     QList<Row> currentRows() const;
     Page3ViewModel &m_model;
     QUuid m_destinationId;
-    QList<Row> m_rows;
+    KeyedRows<Row> m_rows;
 };
 
 // A size as the external rows show it: kilobytes to gigabytes only, so a

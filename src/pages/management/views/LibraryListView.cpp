@@ -4,6 +4,7 @@
 #include "pages/management/Page3ViewModel.h"
 #include "pages/management/views/Page3ViewKit.h"
 #include "pages/management/views/Page3ViewRules.h"
+#include "ui/KeyedListUpdate.h"
 #include "ui/KindColors.h"
 #include "ui/LibraryGlyph.h"
 #include "ui/ShellColors.h"
@@ -21,18 +22,18 @@ struct LibraryEntry {
     bool enabled = true;
 };
 
+// The libraries of the monitored folders, keyed by path: a folder's scan
+// that brings or takes libraries keeps the other rows where they are.
 class LibraryRowsModel final : public QAbstractListModel
 {
 public:
     using QAbstractListModel::QAbstractListModel;
-    QList<LibraryEntry> entries;
-    std::optional<QString> selected;
-    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(entries.size()); }
+    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(m_entries.size()); }
     QVariant data(const QModelIndex &index, int role) const override
     {
         if (!index.isValid())
             return {};
-        const LibraryEntry &entry = entries.at(index.row());
+        const LibraryEntry &entry = m_entries.at(index.row());
         if (role == Qt::DisplayRole)
             return QFileInfo(entry.path).completeBaseName();
         if (role == Qt::UserRole)
@@ -43,10 +44,13 @@ public:
     }
     void setEntries(QList<LibraryEntry> next)
     {
-        beginResetModel();
-        entries = std::move(next);
-        endResetModel();
+        updateKeyedRows(
+            *this, {}, m_entries, std::move(next), [](const LibraryEntry &entry) { return entry.path; },
+            [](const LibraryEntry &a, const LibraryEntry &b) { return a.enabled == b.enabled; });
     }
+
+private:
+    KeyedRows<LibraryEntry> m_entries;
 };
 
 class LibraryRowDelegate final : public QStyledItemDelegate

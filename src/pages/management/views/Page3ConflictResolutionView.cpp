@@ -5,6 +5,7 @@
 
 #include "model/FileSizeFormat.h"
 #include "pages/management/Page3ViewModel.h"
+#include "ui/KeyedListUpdate.h"
 #include "pages/management/views/Page3ViewRules.h"
 #include "ui/KindColors.h"
 #include "ui/ScaledLength.h"
@@ -77,33 +78,30 @@ QPixmap dotPixmap(const QColor &color, qreal ratio)
 ConflictRowsModel::ConflictRowsModel(Page3ViewModel &model, QObject *parent)
     : QAbstractListModel(parent)
     , m_model(model)
-    , m_count(int(model.conflictSheet().conflictRows().size()))
+    , m_rows(model.conflictSheet().conflictRows())
 {
     connect(&model.conflictSheet(), &Page3ConflictSheet::conflictRowsChanged, this, &ConflictRowsModel::republish);
 }
 
 void ConflictRowsModel::republish()
 {
-    const int count = int(m_model.conflictSheet().conflictRows().size());
-    if (count != m_count) {
-        beginResetModel();
-        m_count = count;
-        endResetModel();
-        return;
-    }
-    if (count > 0)
-        emit dataChanged(index(0), index(count - 1));
+    updateKeyedRows(
+        *this, {}, m_rows, m_model.conflictSheet().conflictRows(), [](const ConflictRow &row) { return row.id; },
+        [](const ConflictRow &a, const ConflictRow &b) {
+            return a.fileName == b.fileName && a.mediaType == b.mediaType && a.sourceSizeBytes == b.sourceSizeBytes
+                   && a.existingSizeBytes == b.existingSizeBytes && a.existingDate == b.existingDate
+                   && a.resolution == b.resolution;
+        });
 }
 
 int ConflictRowsModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : m_count;
+    return parent.isValid() ? 0 : int(m_rows.size());
 }
 
 const ConflictRow *ConflictRowsModel::rowAt(int row) const
 {
-    const QList<ConflictRow> &rows = m_model.conflictSheet().conflictRows();
-    return row >= 0 && row < rows.size() && row < m_count ? &rows[row] : nullptr;
+    return row >= 0 && row < m_rows.size() ? &m_rows.at(row) : nullptr;
 }
 
 QVariant ConflictRowsModel::data(const QModelIndex &index, int role) const

@@ -2,6 +2,7 @@
 
 #include "model/ConflictItem.h"
 #include "pages/management/views/TransferSheet.h"
+#include "ui/KeyedRows.h"
 
 #include <QAbstractListModel>
 #include <QStyledItemDelegate>
@@ -18,8 +19,9 @@ class Page3ViewModel;
 
 namespace rc::page3 {
 
-// The page model's conflict rows as a list model. A change of resolutions
-// is one dataChanged over the rows; a new list resets.
+// The page model's conflict rows as a list model, keyed by the row's id: a
+// change of resolutions repaints the rows it changed, rows that come or go
+// keep the others; only a list with no row in common resets.
 class ConflictRowsModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -32,7 +34,7 @@ public:
 private:
     void republish();
     Page3ViewModel &m_model;
-    int m_count = 0;
+    KeyedRows<ConflictRow> m_rows; // shared with the page model's
 };
 
 // Paints a conflict row and hit-tests its overwrite/skip switch; a click on

@@ -3,7 +3,7 @@
 #include "appservices/AppPreferences.h"
 #include "model/VolumeNames.h"
 #include "pages/management/Page3ViewModel.h"
-#include "ui/KeyedListEnds.h"
+#include "ui/KeyedListUpdate.h"
 
 namespace rc::page3 {
 
@@ -87,11 +87,6 @@ const QString &displayItemId(const Page3MediaDisplayItem &item)
 
 } // namespace
 
-const Page3MediaDisplayItem &MediaListModel::itemAt(int row) const
-{
-    return m_items.at(row < m_gapAt ? row : row + m_gapSize);
-}
-
 MediaRow MediaListModel::make(const Page3MediaDisplayItem &item) const
 {
     if (const auto *file = std::get_if<Page3MediaDisplayItem::File>(&item.row)) {
@@ -111,17 +106,17 @@ MediaRow MediaListModel::make(const Page3MediaDisplayItem &item) const
 
 const MediaRow &MediaListModel::built(int row) const
 {
-    qint32 &slot = m_slot[row];
+    qint32 &slot = m_slot.edit(row);
     if (slot < 0) {
         slot = qint32(m_built.size());
-        m_built.append(make(itemAt(row)));
+        m_built.append(make(m_items.at(row)));
     }
     return m_built.at(slot);
 }
 
 int MediaListModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(m_items.size() - m_gapSize);
+    return parent.isValid() ? 0 : int(m_items.size());
 }
 
 QVariant MediaListModel::data(const QModelIndex &index, int role) const
@@ -130,11 +125,11 @@ QVariant MediaListModel::data(const QModelIndex &index, int role) const
         return {};
     switch (role) {
     case Qt::DisplayRole:
-        if (const auto *file = std::get_if<Page3MediaDisplayItem::File>(&itemAt(index.row()).row))
+        if (const auto *file = std::get_if<Page3MediaDisplayItem::File>(&m_items.at(index.row()).row))
             return file->file->name;
         return std::get<HeaderRow>(built(index.row()).value).name;
     case FileIdRole:
-        if (const auto *file = std::get_if<Page3MediaDisplayItem::File>(&itemAt(index.row()).row))
+        if (const auto *file = std::get_if<Page3MediaDisplayItem::File>(&m_items.at(index.row()).row))
             return file->file->id;
         return {};
     case RowRole:
@@ -149,7 +144,7 @@ Qt::ItemFlags MediaListModel::flags(const QModelIndex &index) const
     if (!index.isValid())
         return Qt::ItemIsDropEnabled;
     Qt::ItemFlags flags = Qt::ItemIsEnabled;
-    if (std::holds_alternative<Page3MediaDisplayItem::File>(itemAt(index.row()).row))
+    if (std::holds_alternative<Page3MediaDisplayItem::File>(m_items.at(index.row()).row))
         flags |= Qt::ItemIsDragEnabled;
     return flags;
 }
@@ -164,62 +159,33 @@ void MediaListModel::setSnapshot(const Page3DisplaySnapshot &snapshot)
     headers.collapsedVolumes = snapshot.collapsedVolumes;
     headers.showVolumeGrouping = snapshot.showVolumeGrouping;
 
-    const KeyedListEnds ends = keyedListEnds(m_items, next, displayItemId, displayItemId);
-    const qsizetype head = ends.head;
-    const qsizetype oldMiddle = ends.oldMiddle;
-    const qsizetype newMiddle = ends.newMiddle;
-
-    // Between the removal and the insertion the rows are the new head and
-    // tail: the new items with the middle still to come left out.
-    if (oldMiddle > 0) {
-        beginRemoveRows({}, int(head), int(head + oldMiddle - 1));
-        m_slot.remove(head, oldMiddle);
-        m_items = next;
-        m_gapAt = int(head);
-        m_gapSize = int(newMiddle);
-        endRemoveRows();
-    } else {
-        m_items = next;
-        m_gapAt = int(head);
-        m_gapSize = int(newMiddle);
-    }
-    if (newMiddle > 0) {
-        beginInsertRows({}, int(head), int(head + newMiddle - 1));
-        m_slot.insert(head, newMiddle, -1);
-        m_gapSize = 0;
-        endInsertRows();
-    }
-    m_gapAt = 0;
-    m_gapSize = 0;
+    const KeyedListPlan plan = keyedListPlan(m_items.list(), next, displayItemId, displayItemId);
+    // A kept row keeps what was built of it; the others are built when read.
+    QList<qint32> slotOfRow(next.size(), -1);
+    for (qsizetype row = 0; row < next.size(); ++row)
+        if (const qsizetype old = plan.oldRowOf(row); old >= 0)
+            slotOfRow[row] = m_slot.at(old);
+    m_items.beginUpdate(next, plan);
+    m_slot.beginUpdate(std::move(slotOfRow), plan);
+    runKeyedListPlanOn(*this, {}, plan, m_items, m_slot);
 
     // Rows already read are built again and compared, so that a row
     // repaints only when what it shows changed; the built rows no longer
     // shown are let go.
     m_headers = std::move(headers);
     QList<MediaRow> kept;
-    qsizetype runStart = -1;
-    const auto endRun = [&](qsizetype end) {
-        if (runStart >= 0)
-            emit dataChanged(index(int(runStart)), index(int(end - 1)));
-        runStart = -1;
-    };
+    QList<bool> changed(m_slot.size(), false);
     for (qsizetype row = 0; row < m_slot.size(); ++row) {
-        qint32 &slot = m_slot[row];
-        if (slot < 0) {
-            endRun(row);
+        qint32 &slot = m_slot.edit(row);
+        if (slot < 0)
             continue;
-        }
         MediaRow fresh = make(m_items.at(row));
-        const bool changed = !(fresh == m_built.at(slot));
+        changed[row] = !(fresh == m_built.at(slot));
         slot = qint32(kept.size());
         kept.append(std::move(fresh));
-        if (!changed)
-            endRun(row);
-        else if (runStart < 0)
-            runStart = row;
     }
-    endRun(m_slot.size());
     m_built = std::move(kept);
+    emitChangedRuns(*this, {}, changed.size(), [&changed](qsizetype row) { return changed.at(row); });
 }
 
 void MediaListModel::refreshFiles(const QSet<QUuid> &ids)

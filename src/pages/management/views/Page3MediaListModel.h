@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/Page3DisplaySnapshot.h"
+#include "ui/KeyedRows.h"
 #include "ui/StatusCapsule.h"
 
 #include <QAbstractListModel>
@@ -84,8 +85,9 @@ FileRowSources fileRowSourcesOf(Page3ViewModel &model, const QSet<QUuid> &assign
 // made into the row drawn when it is first read, so that a list of 100,000
 // files costs what its screen shows. A new snapshot is applied as changes
 // keyed by the row id: a run of rows that went or came is one remove or
-// insert, a row already read whose drawing changed is one dataChanged (in
-// runs), one never read is built fresh when it is; never a reset.
+// insert, a kept row that moved is a move, a row already read whose drawing
+// changed is one dataChanged (in runs), one never read is built fresh when
+// it is. Only a list with no row in common (another library) resets.
 class MediaListModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -108,18 +110,13 @@ public:
     void refreshFiles(const QSet<QUuid> &ids);
 
 private:
-    const Page3MediaDisplayItem &itemAt(int row) const;
     MediaRow make(const Page3MediaDisplayItem &item) const;
     const MediaRow &built(int row) const;
 
     Page3DisplaySnapshot m_headers; // the collapsed sets and grouping the headers show
-    QList<Page3MediaDisplayItem> m_items;
-    // While a change is applied: the rows from m_gapAt on are m_gapSize
-    // items further on (the ones not inserted yet).
-    int m_gapAt = 0;
-    int m_gapSize = 0;
+    KeyedRows<Page3MediaDisplayItem> m_items; // shared with the snapshot
     // Per row: its place in m_built once read, else -1.
-    mutable QList<qint32> m_slot;
+    mutable KeyedRows<qint32> m_slot;
     mutable QList<MediaRow> m_built;
     FileBuilder m_builder;
 };

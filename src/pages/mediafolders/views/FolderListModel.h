@@ -2,6 +2,7 @@
 
 #include "pages/mediafolders/Page2Types.h"
 #include "pages/mediafolders/views/FileSizeLoading.h"
+#include "ui/KeyedRows.h"
 
 #include <QAbstractListModel>
 #include <QHash>
@@ -14,11 +15,11 @@
 namespace rc {
 
 // The folder list's rows: page 2's flat row list, applied as the inserts,
-// removes and changes it differs by (rows are identified by their id, the
-// path they show), never as a reset. It also keeps the size observers of
-// the file rows without a scanned size: one per row id once the row has
-// been shown, started while the row lies in the visible range and stopped
-// when it leaves.
+// removes, moves and changes it differs by (rows are identified by their id,
+// the path they show); only a list with no row in common resets. It also
+// keeps the size observers of the file rows without a scanned size: one per
+// row id once the row has been shown, started while the row lies in the
+// visible range and stopped when it leaves.
 class FolderListModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -34,7 +35,7 @@ public:
     QVariant data(const QModelIndex &index, int role) const override;
 
     void apply(const QList<FolderListItem> &items);
-    const QList<FolderListItem> &items() const { return m_items; }
+    const QList<FolderListItem> &items() const { return m_items.list(); }
     const FolderListItem &item(int row) const { return m_items.at(row); }
     // -1 when no row has the id.
     int rowOf(const QString &id) const;
@@ -49,15 +50,12 @@ public:
 private:
     void startRow(int row);
     void stopRow(const QString &id);
-    void indexRows() const;
-    bool applyAsEdits(const QList<FolderListItem> &items);
 
     FileSizeLoadCoordinator &m_sizes;
     GlobalFileMetadataCache *m_cache;
     std::function<bool(const QUuid &)> m_isOffline;
-    QList<FolderListItem> m_items;
-    mutable QHash<QString, int> m_rowOfId;
-    mutable bool m_rowsIndexed = false;
+    KeyedRows<FolderListItem> m_items;
+    KeyedRowIndex<QString> m_rowOf;
     std::unordered_map<QString, std::unique_ptr<FileMetadataObserver>> m_observers;
     QSet<QString> m_observing; // ids whose observer runs now
     int m_firstVisible = 0;
