@@ -275,7 +275,12 @@ void ExternalToExternalPanel::rebuildSections()
                 kept.insert(section->destinationId(), section);
                 m_sectionsLayout->removeWidget(section);
             } else {
-                delete section;
+                // The removal may come from this section's own button, whose
+                // click is still being delivered: the section goes once it
+                // has returned.
+                m_sectionsLayout->removeWidget(section);
+                section->hide();
+                section->deleteLater();
             }
         }
         m_sections.clear();
