@@ -84,6 +84,11 @@ bool hasMediaExtension(std::string_view utf8Name)
     if (dot == std::string_view::npos || dot == 0 || dot + 1 >= utf8Name.size())
         return false;
     const std::string_view extension = utf8Name.substr(dot + 1);
+    // A letter outside ASCII may lower-case to an ASCII one (the Kelvin sign
+    // to "k"): such a name is judged as the file's kind is, or the file
+    // would be listed as media without ever being read.
+    if (std::any_of(extension.begin(), extension.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+        return mediaKindForFileName(QString::fromUtf8(utf8Name.data(), qsizetype(utf8Name.size()))).has_value();
     // Every media extension is short ASCII; anything longer is no media file.
     if (extension.size() > 6)
         return false;
@@ -91,8 +96,6 @@ bool hasMediaExtension(std::string_view utf8Name)
     std::array<char16_t, 8> lower{};
     for (size_t i = 0; i < extension.size(); ++i) {
         const char c = extension[i];
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return false;
         lower[i] = (c >= 'A' && c <= 'Z') ? char16_t(c - 'A' + 'a') : char16_t(c);
     }
     return mediaExtensions().contains(

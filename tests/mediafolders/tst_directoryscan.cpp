@@ -251,8 +251,16 @@ void TestDirectoryScan::everyMediaFileIsReadWithItsSize()
             sizes.insert(name, size++);
         }
     }
+    // Letters outside ASCII that lower-case to a media extension's (the
+    // Kelvin sign to "k") name media files too, and are read as such.
+    for (const QString &name : {QStringLiteral("kelvin.M\u212AV"), QStringLiteral("kelvin.m\u212Av")}) {
+        writeTreeFile(dir.path(), name, size);
+        sizes.insert(name, size++);
+    }
     for (const char *name : {"a.mov2", "a.mo", "a.prores7", "a.xmov", "a.jpgg", "mov", "a.", ".mov"})
         writeTreeFile(dir.path(), QString::fromLatin1(name), 7);
+    for (const QString &name : {QStringLiteral("accent.m\u00F6v"), QStringLiteral("long.m\u212Av\u212A")})
+        writeTreeFile(dir.path(), name, 7);
     const ScanResult result = scanDirectory(dir.path(), dir.path());
     QHash<QString, qint64> read;
     for (const MediaFile &file : result.files)
