@@ -125,7 +125,7 @@ private slots:
         const Run run = transferItems({a, b}, TransferMode::move,
                                       {{a.id, ConflictResolution::skip}, {b.id, ConflictResolution::skip}});
         QVERIFY(run.results.isEmpty());
-        QCOMPARE(run.outcomes.value(a.id), FileJobOutcome::skipped);
+        QCOMPARE(run.outcomeOf(a.id), FileJobOutcome::skipped);
         QVERIFY(QFile::exists(m_from + "/a.mov"));
     }
 

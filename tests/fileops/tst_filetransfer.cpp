@@ -107,7 +107,7 @@ private slots:
         const auto run = transfer({mediaFile(m_media + "/a.mov", 10)}, m_library + "/Event", TransferMode::move);
         QCOMPARE(run.results.size(), 1);
         QVERIFY(!run.results[0].destinationURL);
-        QCOMPARE(run.outcomes.value(run.results[0].sourceFile.id), FileJobOutcome::failed);
+        QCOMPARE(run.outcomeOf(run.results[0].sourceFile.id), FileJobOutcome::failed);
         QCOMPARE(read(m_media + "/a.mov"), contentOf("a"));
         QVERIFY(!platform::isSymbolicLink(m_media + "/a.mov"));
     }
@@ -128,7 +128,7 @@ private slots:
         const QString oldPlace = link ? m_external + "/clip.mov" : file.url;
         const auto run = transfer({file}, m_destination, mode);
         QCOMPARE(run.results.size(), 1);
-        QCOMPARE(run.outcomes.value(file.id), FileJobOutcome::succeeded);
+        QCOMPARE(run.outcomeOf(file.id), FileJobOutcome::succeeded);
         QCOMPARE(run.results[0].destinationURL, m_destination + "/clip.mov");
         QCOMPARE(read(m_destination + "/clip.mov"), contentOf("clip.mov"));
         if (mode == TransferMode::backup) {
@@ -198,7 +198,7 @@ private slots:
         QVERIFY2(atOld || atNew, "the original's bytes are gone");
         if (link || mode != TransferMode::backup)
             QCOMPARE(read(file.url), bytes); // the library entry (link or file) leads to the bytes
-        const FileJobOutcome outcome = run.outcomes.value(file.id);
+        const FileJobOutcome outcome = run.outcomeOf(file.id);
         QStringList leftovers = partialLeftovers(m_env->root());
         if (outcome == FileJobOutcome::succeeded) // the replaced file could not be removed at the very end
             leftovers.removeIf([](const QString &path) { return path.contains(".rc-replaced-"); });
@@ -251,7 +251,7 @@ private slots:
             return 0;
         });
         const Run run = transfer({file}, m_destination, mode);
-        const FileJobOutcome outcome = run.outcomes.value(file.id);
+        const FileJobOutcome outcome = run.outcomeOf(file.id);
         QVERIFY(!platform::isSymbolicLink(file.url));
         QCOMPARE(read(file.url), contentOf("clip.mov"));
         if (fault == "shortCopy" && mode == TransferMode::backup) {
@@ -313,7 +313,7 @@ private slots:
         });
         const Run run = transfer({file}, m_destination, mode);
         QVERIFY(changed);
-        QCOMPARE(run.outcomes.value(file.id), FileJobOutcome::changedDuringTransfer);
+        QCOMPARE(run.outcomeOf(file.id), FileJobOutcome::changedDuringTransfer);
         if (change == "unlinked") {
             QVERIFY(!platform::entryExists(source));
             QCOMPARE(read(copy), contentOf("clip.mov")); // the complete copy of what was read
@@ -357,8 +357,8 @@ private slots:
         };
         const Run run = transfer({a, b}, m_destination, TransferMode::relocate, {}, callbacks);
         QVERIFY(overlapped);
-        QCOMPARE(run.outcomes.value(a.id), FileJobOutcome::failed);
-        QCOMPARE(run.outcomes.value(b.id), FileJobOutcome::succeeded);
+        QCOMPARE(run.outcomeOf(a.id), FileJobOutcome::failed);
+        QCOMPARE(run.outcomeOf(b.id), FileJobOutcome::succeeded);
         QVERIFY(!platform::isSymbolicLink(a.url));
         QCOMPARE(read(a.url), contentOf("a.mov"));
         QVERIFY(!QFile::exists(m_destination + "/a.mov"));
@@ -371,7 +371,8 @@ private slots:
     }
 
     // The cancel comes after the first file's data is copied, before its
-    // rename: neither it nor the file after it is placed, nor linked.
+    // rename: neither it nor the file after it is placed, nor linked, and
+    // both are left undone by it, not failed.
     void cancelBetweenCopyAndRename()
     {
         const FCPMediaFile a = makeItem(false, "a.mov");
@@ -387,8 +388,9 @@ private slots:
         FileTransferService service(m_store.get(), &m_clock);
         const Run run = QCoro::waitFor(service.transferFiles(items, m_destination, TransferMode::relocate, {}, {},
                                                              cancel));
+        QVERIFY(run.cancelled);
         for (const FCPMediaFile &file : {a, b}) {
-            QCOMPARE(run.outcomes.value(file.id), FileJobOutcome::failed);
+            QCOMPARE(run.outcomeOf(file.id), FileJobOutcome::undone);
             QVERIFY(!platform::isSymbolicLink(file.url));
             QCOMPARE(read(file.url), contentOf(file.name));
             QVERIFY(!QFile::exists(m_destination + "/" + file.name));
@@ -440,7 +442,7 @@ private slots:
         for (const FCPMediaFile &file : {a, b}) {
             const bool fails = fault != "none" && file.id == a.id;
             const QString oldPlace = link ? m_external + "/" + file.name : file.url;
-            QCOMPARE(run.outcomes.value(file.id), fails ? FileJobOutcome::failed : FileJobOutcome::succeeded);
+            QCOMPARE(run.outcomeOf(file.id), fails ? FileJobOutcome::failed : FileJobOutcome::succeeded);
             QCOMPARE(read(file.url), contentOf(file.name)); // the library entry leads to the bytes
             if (fails) {
                 QVERIFY(!QFile::exists(destination + "/" + file.name));
@@ -487,7 +489,7 @@ private slots:
         QCOMPARE(partialLeftovers(m_destination).size(), 2); // the killed copy's and the set-aside file
 
         const Run run = transfer({file}, m_destination, TransferMode::backup);
-        QCOMPARE(run.outcomes.value(file.id), FileJobOutcome::succeeded);
+        QCOMPARE(run.outcomeOf(file.id), FileJobOutcome::succeeded);
         QCOMPARE(partialLeftovers(m_destination), QStringList{m_destination + "/.other.mov.rc-replaced-1a2b3c4d"});
         QCOMPARE(read(m_destination + "/.clip.mov.partial"), QByteArray("another program's temporary"));
     }
@@ -515,11 +517,11 @@ private slots:
     void secondTransferOfLinksCopiesNothing()
     {
         const FCPMediaFile file = makeItem(true, "clip.mov");
-        QCOMPARE(transfer({file}, m_destination, TransferMode::move).outcomes.value(file.id), FileJobOutcome::succeeded);
+        QCOMPARE(transfer({file}, m_destination, TransferMode::move).outcomeOf(file.id), FileJobOutcome::succeeded);
         FCPMediaFile again = file;
         again.symlinkTarget = m_destination + "/clip.mov";
         const auto run = transfer({again}, m_destination, TransferMode::move);
-        QCOMPARE(run.outcomes.value(file.id), FileJobOutcome::skipped);
+        QCOMPARE(run.outcomeOf(file.id), FileJobOutcome::skipped);
         QVERIFY(!run.results[0].destinationURL);
     }
 
@@ -539,7 +541,7 @@ private slots:
         const FCPMediaFile file = makeItem(false, "clip.mov");
         writeFile(m_destination + "/clip.mov", "resident");
         const auto run = transfer({file}, m_destination, TransferMode::relocate);
-        QCOMPARE(run.outcomes.value(file.id), FileJobOutcome::failed);
+        QCOMPARE(run.outcomeOf(file.id), FileJobOutcome::failed);
         QCOMPARE(read(m_destination + "/clip.mov"), QByteArray("resident"));
         QCOMPARE(read(file.url), contentOf("clip.mov"));
     }
