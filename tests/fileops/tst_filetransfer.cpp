@@ -11,6 +11,7 @@
 #include "storage/FCPLibraryStorageManager.h"
 #include "support/FakeClock.h"
 #include "support/FaultPlan.h"
+#include "support/FileJobShape.h"
 #include "support/TestEnvironment.h"
 
 #include <QScopeGuard>
@@ -740,6 +741,99 @@ private slots:
             QCOMPARE(platform::symbolicLinkDestination(file.url), m_external + "/found.mov");
         if (standing == "file")
             QCOMPARE(read(file.url), QByteArray("real"));
+    }
+
+    // Each file meets its own fault in one run: the result names every file
+    // once, in order, with how it ended; a cancel in the middle of a copy
+    // leaves that file and the rest undone (their bytes where they were),
+    // none of them failed.
+    void theResultTellsHowEachFileEnded_data()
+    {
+        QTest::addColumn<TransferMode>("mode");
+        QTest::addColumn<bool>("links");
+        QTest::addColumn<QString>("faults"); // per file: ok, copyFault, repointed (meanwhile, by another program), cancel
+        QTest::addColumn<QString>("outcomes");
+        QTest::newRow("relocated links: one fails, one is rolled back")
+            << TransferMode::relocate << true << "ok copyFault repointed ok" << "succeeded failed rolledBack succeeded";
+        QTest::newRow("relocated originals: a cancel in the third copy")
+            << TransferMode::relocate << false << "ok copyFault cancel ok" << "succeeded failed undone undone";
+        QTest::newRow("backed-up links: a cancel in the last copy")
+            << TransferMode::backup << true << "ok ok copyFault cancel" << "succeeded succeeded failed undone";
+        QTest::newRow("moved originals: a cancel in the first copy")
+            << TransferMode::move << false << "cancel ok ok" << "undone undone undone";
+    }
+    void theResultTellsHowEachFileEnded()
+    {
+        QFETCH(TransferMode, mode);
+        QFETCH(bool, links);
+        QFETCH(QString, faults);
+        QFETCH(QString, outcomes);
+        const QStringList fault = faults.split(u' ');
+        QList<FCPMediaFile> files;
+        QList<TransferFileItem> items;
+        QHash<QString, QString> faultAt; // destination file -> its fault
+        for (qsizetype i = 0; i < fault.size(); ++i) {
+            files.append(makeItem(links, QStringLiteral("clip%1.mov").arg(i)));
+            items.append(TransferFileItem::assigned(files.last()));
+            faultAt.insert(m_destination + "/" + files.last().name, fault[i]);
+        }
+        writeFile(m_external + "/other.mov", "another program's file");
+        CancellationToken cancel;
+        FaultPlan plan;
+        plan.setHook([&](const platform::FaultPoint &point) {
+            if (point.operation != platform::FileOperation::copy || point.step != platform::FaultStep::open)
+                return 0;
+            const QString what = faultAt.value(point.path);
+            if (what == "copyFault")
+                return EIO;
+            if (what == "cancel")
+                cancel.cancel();
+            if (what == "repointed") {
+                const QString link = m_media + "/" + QFileInfo(point.path).fileName();
+                QFile::remove(link);
+                QFile::link(m_external + "/other.mov", link);
+            }
+            return 0;
+        });
+        FileTransferService service(m_store.get(), &m_clock);
+        const Run run = QCoro::waitFor(service.transferFiles(items, m_destination, mode, {}, {}, cancel, cancel));
+        QList<QUuid> ids;
+        for (const FCPMediaFile &file : std::as_const(files))
+            ids.append(file.id);
+        test::verifyJobShape(run, ids, outcomes);
+        if (QTest::currentTestFailed())
+            return;
+        for (qsizetype i = 0; i < files.size(); ++i) {
+            const FCPMediaFile &file = files[i];
+            const FileJobItem &item = run.items[i];
+            QCOMPARE(item.path, file.url);
+            const QString copy = m_destination + "/" + file.name;
+            const QString source = links ? m_external + "/" + file.name : file.url;
+            switch (item.outcome) {
+            case FileJobOutcome::succeeded:
+                QCOMPARE(read(copy), contentOf(file.name));
+                break;
+            case FileJobOutcome::failed:
+                QCOMPARE(item.error->code, FileJobErrorCode::copyFailed);
+                QVERIFY(!QFile::exists(copy));
+                QCOMPARE(read(source), contentOf(file.name));
+                break;
+            case FileJobOutcome::rolledBack:
+                // The other program's link stays as it made it, and the copy went again.
+                QCOMPARE(item.error->code, FileJobErrorCode::linkFailed);
+                QCOMPARE(QFileInfo(file.url).symLinkTarget(), m_external + "/other.mov");
+                QVERIFY(!QFile::exists(copy));
+                QCOMPARE(read(source), contentOf(file.name));
+                break;
+            default: // undone: nothing of it moved
+                QVERIFY(!QFile::exists(copy));
+                QVERIFY(!platform::isSymbolicLink(source));
+                QCOMPARE(read(source), contentOf(file.name));
+                QCOMPARE(read(file.url), contentOf(file.name));
+                break;
+            }
+        }
+        QCOMPARE(partialLeftovers(m_env->root()), QStringList());
     }
 
 private:
