@@ -213,6 +213,10 @@ QCoro::Task<> Page3EmbedRun::finishLibraryEmbed(LibraryEmbedQueueState state,
     if (m_parts.embedQueue.libraryEmbedState()) {
         LibraryEmbedQueueState after = *m_parts.embedQueue.libraryEmbedState();
         after.queue.removeIf([&](const LibraryEmbedQueueItem &item) { return succeeded.contains(item.id); });
+        // Left undone, not failed: the file the cancel interrupted waits again.
+        for (LibraryEmbedQueueItem &item : after.queue)
+            if (answer.cancelled && answer.outcomeOf(item.sourceFile.id) == FileJobOutcome::undone)
+                item.status = TransferFileStatus::pending();
         after.runState = answer.cancelled ? FolderTransferState::cancelled() : FolderTransferState::completed();
         m_parts.embedQueue.setLibraryEmbedState(std::move(after));
     }
