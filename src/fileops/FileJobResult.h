@@ -72,7 +72,9 @@ struct FileJobResult {
     // The cancel (or the end of the process) stopped the job: the items it
     // did not finish are undone, none of them failed.
     bool cancelled = false;
-    // The job refused or could not start; its items all failed with it.
+    // The job refused or could not start, and changed no item: a transfer's
+    // refused destination or unwritable journal fails every item with it; a
+    // deletion that may not run yet, or that a file in use stops, skips them.
     std::optional<FileJobError> error;
 
     // The item's outcome; undone for an id the job was not given.
