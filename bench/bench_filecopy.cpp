@@ -190,9 +190,8 @@ int main(int argc, char **argv)
             for (qsizetype i = 1; i + 1 < times.size(); ++i)
                 if (shortestGapMs < 0 || times[i] - times[i - 1] < shortestGapMs)
                     shortestGapMs = times[i] - times[i - 1];
-            for (const auto &outcome : result.outcomes)
-                if (outcome != FileJobOutcome::succeeded)
-                    return -1;
+            if (result.count(FileJobOutcome::succeeded) != result.items.size())
+                return -1;
             return seconds;
         };
         // cp, then an fsync of each copy: `sync FILE...` fsyncs every file named.

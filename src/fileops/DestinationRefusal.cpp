@@ -121,21 +121,28 @@ void DestinationRules::setForTesting(std::optional<DestinationRules> rules)
     testRules() = std::move(rules);
 }
 
-QString DestinationRefusal::message() const
+QString DestinationRefusal::messageKey() const
 {
     switch (reason) {
     case DestinationRefusalReason::fileSystemRoot:
-        return localized(QStringLiteral("transfer_dest_root_message"));
+        return QStringLiteral("transfer_dest_root_message");
     case DestinationRefusalReason::systemFolder:
-        return localized(QStringLiteral("transfer_dest_system_folder_message"));
+        return QStringLiteral("transfer_dest_system_folder_message");
     case DestinationRefusalReason::programFolder:
-        return localized(QStringLiteral("transfer_dest_app_folder_message"));
+        return QStringLiteral("transfer_dest_app_folder_message");
     case DestinationRefusalReason::insideLibraryBundle:
-        return localized(QStringLiteral("transfer_dest_inside_bundle_message"));
+        return QStringLiteral("transfer_dest_inside_bundle_message");
     case DestinationRefusalReason::insideSource:
-        return localized(QStringLiteral("transfer_dest_inside_source_message"));
+        return QStringLiteral("transfer_dest_inside_source_message");
     }
     return {};
+}
+
+QString DestinationRefusal::message() const { return localized(messageKey()); }
+
+FileJobError DestinationRefusal::jobError() const
+{
+    return FileJobError::keyed(FileJobErrorCode::destinationRefused, messageKey());
 }
 
 DestinationRules DestinationRules::forThisProcess()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "fileops/FileJobResult.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -17,8 +19,11 @@ struct DestinationRefusal {
     DestinationRefusalReason reason = DestinationRefusalReason::systemFolder;
     QString folder; // the refused folder the destination is, or lies in
 
-    // The alert's text (the catalog's, in the current language).
+    // The alert's text (the catalog's, in the current language), and its key.
     QString message() const;
+    QString messageKey() const;
+    // The refusal as the error of the job it stopped.
+    FileJobError jobError() const;
 };
 
 // The folders refused, as this process sees them. Each is compared by

@@ -40,6 +40,8 @@ const QString kExternalToExternalTransferServiceTag = QStringLiteral("[ExternalT
 struct ItemFailure {
     QString plain;       // for the log line
     QString description; // for the row and the status
+    FileJobErrorCode code = FileJobErrorCode::copyFailed;
+    FileJobOutcome outcome = FileJobOutcome::failed;
 };
 
 // Whether the file at the destination's name is the source itself, reached
@@ -174,10 +176,11 @@ QCoro::Task<Run> transfer(QList<ExternalTransferItem> items, QString destination
         logLine(QStringLiteral("🚫 ") + kExternalToExternalTransferServiceTag + QStringLiteral(" 목적지 거부 — 전송 거부: ") + destination);
         const QString text = refusal->message();
         run.refusal = refusal;
+        run.error = refusal->jobError();
         for (const ExternalTransferItem &item : items) {
             status(item, TransferFileStatus::failed(text));
             run.results.append({QUuid::createUuid(), item.source.name, item.source.url, std::nullopt, false, text});
-            run.outcomes.insert(item.id, FileJobOutcome::failed);
+            run.add(item.id, item.source.url, FileJobOutcome::failed, run.error);
         }
         co_return run;
     }
@@ -196,14 +199,16 @@ QCoro::Task<Run> transfer(QList<ExternalTransferItem> items, QString destination
     QFuture<int> clearing = QtConcurrent::run([destination] { return platform::removeStalePartialCopies(destination); });
     co_await clearing;
 
+    qsizetype reached = 0;
     for (const ExternalTransferItem &item : items) {
         if (stopCopy.isCancelled() || job.isCancelled()) {
             run.cancelled = true;
             break;
         }
+        ++reached;
         if (isSkipped(item)) {
             status(item, TransferFileStatus::skipped());
-            run.outcomes.insert(item.id, FileJobOutcome::skipped);
+            run.add(item.id, item.source.url, FileJobOutcome::skipped);
             continue;
         }
         const bool overwrite = choices.value(item.id, ConflictResolution::skip) == ConflictResolution::overwrite;
@@ -216,7 +221,7 @@ QCoro::Task<Run> transfer(QList<ExternalTransferItem> items, QString destination
             ExternalTransferResult already{QUuid::createUuid(), name, source, source, true, std::nullopt};
             already.alreadyThere = true;
             run.results.append(already);
-            run.outcomes.insert(item.id, FileJobOutcome::skipped);
+            run.add(item.id, source, FileJobOutcome::skipped);
             completed += qMax<qint64>(item.source.sizeBytes, 0);
             progress->report(completed, total, name);
             status(item, TransferFileStatus::skipped());
@@ -234,7 +239,8 @@ QCoro::Task<Run> transfer(QList<ExternalTransferItem> items, QString destination
         bool sourceChanged = false;
         if (!platform::existsFollowingLinks(source)) {
             const ExternalTransferError error{ExternalTransferError::Kind::sourceMissing, name};
-            failure = ItemFailure{QStringLiteral("sourceMissing(") + name + u')', error.description()};
+            failure = ItemFailure{QStringLiteral("sourceMissing(") + name + u')', error.description(),
+                                  FileJobErrorCode::sourceMissing};
         } else {
             // (Named future: a temporary in a co_await expression is destroyed
             // twice by GCC 12.)
@@ -249,29 +255,42 @@ QCoro::Task<Run> transfer(QList<ExternalTransferItem> items, QString destination
                 // Our own refusal carries its text as the reason.
                 const FileError &error = result.error();
                 sourceChanged = error.sourceChanged;
-                const QString text = error.alreadyExists() && !error.reason.isEmpty() ? error.reason : error.description();
-                failure = ItemFailure{error.alreadyExists() && !error.reason.isEmpty()
-                                          ? QStringLiteral("destinationExists(") + QFileInfo(destinationFile).fileName() + u')'
-                                          : text,
-                                      text};
+                const bool ours = error.alreadyExists() && !error.reason.isEmpty();
+                const QString text = ours ? error.reason : error.description();
+                failure = ItemFailure{ours ? QStringLiteral("destinationExists(") + QFileInfo(destinationFile).fileName() + u')'
+                                           : text,
+                                      text,
+                                      error.alreadyExists() ? FileJobErrorCode::destinationExists
+                                      : sourceChanged      ? FileJobErrorCode::sourceChanged
+                                                           : FileJobErrorCode::copyFailed,
+                                      // A copy the cancel stopped leaves nothing of the item.
+                                      error.isCancellation() ? FileJobOutcome::undone
+                                      : sourceChanged        ? FileJobOutcome::changedDuringTransfer
+                                                             : FileJobOutcome::failed};
             }
         }
         poller.reset();
         completed += qMax<qint64>(item.source.sizeBytes, 0);
         if (!failure) {
             run.results.append({QUuid::createUuid(), name, source, destinationFile, true, std::nullopt});
-            run.outcomes.insert(item.id, FileJobOutcome::succeeded);
+            run.add(item.id, source, FileJobOutcome::succeeded);
             progress->report(completed, total, name);
             status(item, TransferFileStatus::completed());
         } else {
             logLine(QStringLiteral("⚠️ ") + kExternalToExternalTransferServiceTag + QStringLiteral(" 파일 전송 실패: ") + name + QStringLiteral(" - ") +
                     failure->plain);
             run.results.append({QUuid::createUuid(), name, source, std::nullopt, false, failure->description});
-            run.outcomes.insert(item.id, sourceChanged ? FileJobOutcome::changedDuringTransfer : FileJobOutcome::failed);
+            run.add(item.id, source, failure->outcome,
+                    failure->outcome == FileJobOutcome::undone
+                        ? std::nullopt
+                        : std::optional(FileJobError{failure->code, {}, failure->description}));
             progress->report(completed, total, name);
             status(item, TransferFileStatus::failed(failure->description));
         }
     }
+    for (const ExternalTransferItem &item : items.mid(reached))
+        run.add(item.id, item.source.url, FileJobOutcome::undone);
+    run.cancelled = run.cancelled || run.count(FileJobOutcome::undone) > 0;
     progress->flush();
     co_return run;
 }

@@ -49,12 +49,12 @@ namespace ExternalToExternalTransferService {
 
 using ItemStatusCallback = std::function<void(const ExternalTransferItem &item, const TransferFileStatus &status)>;
 
-struct Run {
+// The job's result: one item per transfer item, keyed by the item's id,
+// with the rows the result sheet shows riding along.
+struct Run : FileJobResult {
     QList<ExternalTransferResult> results; // one per attempted item, in item order
-    QHash<QUuid, FileJobOutcome> outcomes; // by item id
-    bool cancelled = false;
     // The destination was refused before anything was written; every item
-    // failed with its message.
+    // failed with its message (the job's error).
     std::optional<DestinationRefusal> refusal;
 };
 

@@ -3,12 +3,13 @@
 // What every long file operation of this layer shares: it is a job that
 // reports progress as amounts (ProgressCallback), is cancelled by a
 // CancellationToken only (read between chunks and between files), and ends
-// with a typed outcome per item.
+// with one FileJobResult: every item's outcome and the job's own ending.
 
 #include "core/CancellationToken.h"
 #include "core/Clock.h"
 #include "core/ProgressCallback.h"
 #include "fileops/ByteProgressBox.h"
+#include "fileops/FileJobResult.h"
 
 #include <QString>
 #include <QTimer>
@@ -19,17 +20,6 @@
 #include <optional>
 
 namespace rc {
-
-// How one item of a job ended.
-enum class FileJobOutcome {
-    succeeded,  // the item is where the job was to put it
-    failed,     // nothing changed for the item (or, for a copy, a full copy may stay)
-    rolledBack, // the item was changed and then put back as it was
-    skipped,    // left alone by the user's choice or because it was done already
-    // The source was saved over, rewritten or removed while it was copied: it
-    // was left as it is, and the complete copy stays at the destination.
-    changedDuringTransfer,
-};
 
 // Publishes a job's progress at most once per `interval` (on the given
 // clock): a report that comes sooner after the last published one is held

@@ -37,17 +37,27 @@ struct BodyFailure {
     QString text;
     FileJobOutcome outcome = FileJobOutcome::failed;
     bool linkBroken = false;
+    FileJobErrorCode code = FileJobErrorCode::copyFailed;
 };
 using Body = std::expected<QString, BodyFailure>;
 
-BodyFailure failureOf(const FileError &error) { return {error.description(), FileJobOutcome::failed, false}; }
+// A copy the cancel stopped leaves nothing of the item (its partial is
+// gone, the source untouched): undone, not failed.
+BodyFailure failureOf(const FileError &error, FileJobErrorCode code = FileJobErrorCode::copyFailed)
+{
+    if (error.isCancellation())
+        return {error.description(), FileJobOutcome::undone, false, code};
+    if (error.alreadyExists() && code == FileJobErrorCode::copyFailed)
+        code = FileJobErrorCode::destinationExists;
+    return {error.description(), FileJobOutcome::failed, false, code};
+}
 
 // The source changed while it was copied: it stays as it is now, and so does
 // the copy of the version that was read.
 BodyFailure changedDuringTransfer(const QString &name, const QString &copy)
 {
     return {TransferError{TransferError::Kind::sourceChangedDuringTransfer, name, copy}.description(),
-            FileJobOutcome::changedDuringTransfer, false};
+            FileJobOutcome::changedDuringTransfer, false, FileJobErrorCode::sourceChanged};
 }
 
 
@@ -86,7 +96,7 @@ std::optional<BodyFailure> probeLinks(const QString &source, const QString &dest
     const QString probe = source + QStringLiteral(".symlink_test");
     if (auto probed = platform::createSymbolicLink(probe, destinationFile); !probed) {
         logLine(QStringLiteral("⚠️ ") + kFileTransferServiceTag + QStringLiteral(" 심링크 생성 불가 환경 — 원본 유지: ") + lastPathComponent(source));
-        return failureOf(probed.error());
+        return failureOf(probed.error(), FileJobErrorCode::linkFailed);
     }
     (void)platform::removeEntry(probe);
     return std::nullopt;
@@ -122,7 +132,8 @@ Body transferOriginalInto(const QString &destinationFile, TransferMode mode, con
             return std::unexpected(changedDuringTransfer(lastPathComponent(source), destinationFile));
         // The original never left; the copy goes again, so the item is as before.
         (void)platform::removeEntry(destinationFile);
-        return std::unexpected(BodyFailure{linked.error().description(), FileJobOutcome::rolledBack, false});
+        return std::unexpected(
+            BodyFailure{linked.error().description(), FileJobOutcome::rolledBack, false, FileJobErrorCode::linkFailed});
     }
     return destinationFile;
 }
@@ -160,14 +171,16 @@ Body transferSymlinkTargetInto(const QString &destinationFile, TransferMode mode
     if (!moving) {
         // The old target was never touched.
         (void)platform::removeEntry(destinationFile);
-        return std::unexpected(BodyFailure{updateFailed.description(), FileJobOutcome::rolledBack, false});
+        return std::unexpected(
+            BodyFailure{updateFailed.description(), FileJobOutcome::rolledBack, false, FileJobErrorCode::linkFailed});
     }
     if (moveItem(destinationFile, target, QStringLiteral("[FileTransfer.rollback]")))
-        return std::unexpected(BodyFailure{updateFailed.description(), FileJobOutcome::rolledBack, false});
+        return std::unexpected(
+            BodyFailure{updateFailed.description(), FileJobOutcome::rolledBack, false, FileJobErrorCode::linkFailed});
     logLine(QStringLiteral("🛟 ") + kFileTransferServiceTag + QStringLiteral(" 심링크 갱신+원위치 복원 모두 실패 — 유일 사본 보존: ") +
             destinationFile);
     const TransferError preserved{TransferError::Kind::symlinkUpdateFailedCopyPreserved, file.name, destinationFile};
-    return std::unexpected(BodyFailure{preserved.description(), FileJobOutcome::failed, true});
+    return std::unexpected(BodyFailure{preserved.description(), FileJobOutcome::failed, true, FileJobErrorCode::linkFailed});
 }
 
 // One file of a transfer in its journal. A link's target goes to the
@@ -348,8 +361,8 @@ FileTransferService::Prepared FileTransferService::prepareSingleFile(const FCPMe
     const TransferResult record = recordFor(file);
     if (file.isSymlink) {
         if (!file.symlinkTarget || file.symlinkTarget->isEmpty()) {
-            prepared.done = std::unexpected(
-                StepFailure{TransferError{TransferError::Kind::noSymlinkTarget, file.name, {}}.description()});
+            prepared.done = std::unexpected(StepFailure{TransferError{TransferError::Kind::noSymlinkTarget, file.name, {}}.description(),
+                                                        FileJobOutcome::failed, false, FileJobErrorCode::sourceMissing});
             return prepared;
         }
         prepared.source = resolvedTarget(file);
@@ -360,7 +373,8 @@ FileTransferService::Prepared FileTransferService::prepareSingleFile(const FCPMe
         }
         if (!platform::existsFollowingLinks(prepared.source)) {
             prepared.done = std::unexpected(
-                StepFailure{TransferError{TransferError::Kind::originalNotFound, prepared.source, {}}.description()});
+                StepFailure{TransferError{TransferError::Kind::originalNotFound, prepared.source, {}}.description(),
+                            FileJobOutcome::failed, false, FileJobErrorCode::sourceMissing});
             return prepared;
         }
         // A move within one volume is a rename: nothing to copy ahead.
@@ -375,7 +389,7 @@ FileTransferService::Prepared FileTransferService::prepareSingleFile(const FCPMe
         prepared.source = file.url;
         if (mode != TransferMode::backup) {
             if (auto refused = probeLinks(prepared.source, prepared.destinationFile)) {
-                prepared.done = std::unexpected(StepFailure{refused->text, refused->outcome, false});
+                prepared.done = std::unexpected(StepFailure{refused->text, refused->outcome, false, refused->code});
                 return prepared;
             }
         }
@@ -384,7 +398,8 @@ FileTransferService::Prepared FileTransferService::prepareSingleFile(const FCPMe
     // copy ahead is merely allowed to start with a file at its name.
     auto ahead = startCopyWithProgress(prepared.source, prepared.destinationFile, overwrite, stopCopy, box);
     if (!ahead) {
-        prepared.done = std::unexpected(StepFailure{ahead.error().description()});
+        const BodyFailure failure = failureOf(ahead.error());
+        prepared.done = std::unexpected(StepFailure{failure.text, failure.outcome, false, failure.code});
         return prepared;
     }
     prepared.ahead = std::make_shared<PendingCopy>(std::move(*ahead));
@@ -406,7 +421,8 @@ FileTransferService::Step FileTransferService::finishSingleFile(const FCPMediaFi
     if (ahead) // a step that ended before placing it leaves no temporary behind it
         ahead->discard();
     if (!body)
-        return std::unexpected(StepFailure{body.error().text, body.error().outcome, body.error().linkBroken});
+        return std::unexpected(
+            StepFailure{body.error().text, body.error().outcome, body.error().linkBroken, body.error().code});
     logLine(QStringLiteral("✅ ") + kFileTransferServiceTag +
             (file.isSymlink ? QStringLiteral(" 심링크 전송 완료 (") : QStringLiteral(" 오리지널 전송 완료 (")) +
             transferModeText(mode) + QStringLiteral("): ") + file.name);
@@ -444,10 +460,11 @@ QCoro::Task<FileTransferService::Run> FileTransferService::transferFiles(
         logLine(QStringLiteral("🚫 [FileTransfer] 목적지 거부 — 전송 거부: ") + destination);
         const QString text = refusal->message();
         run.refusal = refusal;
+        run.error = refusal->jobError();
         for (const TransferFileItem &item : files) {
             status(item.sourceFile.id, TransferFileStatus::failed(text));
             run.results.append(recordFor(item.sourceFile));
-            run.outcomes.insert(item.sourceFile.id, FileJobOutcome::failed);
+            run.add(item.sourceFile.id, item.sourceFile.url, FileJobOutcome::failed, run.error);
         }
         co_return run;
     }
@@ -467,11 +484,11 @@ QCoro::Task<FileTransferService::Run> FileTransferService::transferFiles(
     });
     const std::shared_ptr<FileOperationJournal> journal = co_await opening;
     if (!journal) {
-        const QString text = localized(QStringLiteral("file_operation_journal_failed"));
+        run.error = FileJobError::keyed(FileJobErrorCode::journalUnavailable, QStringLiteral("file_operation_journal_failed"));
         for (const TransferFileItem &item : files) {
-            status(item.sourceFile.id, TransferFileStatus::failed(text));
+            status(item.sourceFile.id, TransferFileStatus::failed(run.error->text));
             run.results.append(recordFor(item.sourceFile));
-            run.outcomes.insert(item.sourceFile.id, FileJobOutcome::failed);
+            run.add(item.sourceFile.id, item.sourceFile.url, FileJobOutcome::failed, run.error);
         }
         co_return run;
     }
@@ -496,7 +513,7 @@ QCoro::Task<FileTransferService::Run> FileTransferService::transferFiles(
     const auto finished = [&](const FCPMediaFile &file, const Step &step) {
         if (step) {
             run.results.append(step->record);
-            run.outcomes.insert(file.id, step->outcome);
+            run.add(file.id, file.url, step->outcome);
             progress->report(completed, total, file.name);
             status(file.id, TransferFileStatus::completed());
             return;
@@ -504,7 +521,10 @@ QCoro::Task<FileTransferService::Run> FileTransferService::transferFiles(
         logLine(QStringLiteral("⚠️ ") + kFileTransferServiceTag + QStringLiteral(" 파일 전송 실패: ") + file.name + QStringLiteral(" - ") +
                 step.error().text);
         run.results.append(recordFor(file));
-        run.outcomes.insert(file.id, step.error().outcome);
+        const FileJobOutcome outcome = step.error().outcome;
+        run.add(file.id, file.url, outcome,
+                outcome == FileJobOutcome::undone ? std::nullopt
+                                                  : std::optional(FileJobError{step.error().code, {}, step.error().text}));
         if (step.error().linkBroken)
             run.brokenLinks.insert(file.id);
         progress->report(completed, total, file.name);
@@ -517,12 +537,14 @@ QCoro::Task<FileTransferService::Run> FileTransferService::transferFiles(
     };
     std::optional<Placing> placing;
 
+    qsizetype reached = 0;
     for (const TransferFileItem &item : files) {
         const FCPMediaFile &file = item.sourceFile;
         if (job.isCancelled() || journal->isAborted()) {
             run.cancelled = true;
             break;
         }
+        ++reached;
         const qsizetype entry = journalIndex.value(file.id, -1);
         const auto choice = conflictResolutions.constFind(file.id);
         if (choice != conflictResolutions.constEnd() && *choice == ConflictResolution::skip) {
@@ -533,7 +555,7 @@ QCoro::Task<FileTransferService::Run> FileTransferService::transferFiles(
                 placing.reset();
             }
             status(file.id, TransferFileStatus::skipped());
-            run.outcomes.insert(file.id, FileJobOutcome::skipped);
+            run.add(file.id, file.url, FileJobOutcome::skipped);
             continue;
         }
         const bool overwrite = choice != conflictResolutions.constEnd() && *choice == ConflictResolution::overwrite;
@@ -586,6 +608,9 @@ QCoro::Task<FileTransferService::Run> FileTransferService::transferFiles(
         const Step placed = co_await placing->step;
         finished(placing->file, placed);
     }
+    for (const TransferFileItem &item : files.mid(reached))
+        run.add(item.sourceFile.id, item.sourceFile.url, FileJobOutcome::undone);
+    run.cancelled = run.cancelled || run.count(FileJobOutcome::undone) > 0;
     journal->close();
     progress->flush();
     co_return run;

@@ -44,17 +44,16 @@ public:
         std::function<void(const QUuid &fileId, const TransferFileStatus &status)> onFileStatus; // main thread
     };
 
-    // One file's outcome beside its record, keyed by the media file's id.
-    struct Run {
-        QList<TransferResult> results;          // one per attempted file, in file order
-        QHash<QUuid, FileJobOutcome> outcomes;  // every file that got a status
+    // The job's result: one item per file, keyed by the media file's id,
+    // with the records the result sheet shows riding along.
+    struct Run : FileJobResult {
+        QList<TransferResult> results; // one per attempted file, in file order
         // Links that now lead nowhere: a move whose swap and move back both
         // failed. The item is a failure, and its only copy is at its record's
         // destination (see its status text).
         QSet<QUuid> brokenLinks;
-        bool cancelled = false;
         // The destination was refused before anything was written; every
-        // file failed with its message.
+        // file failed with its message (the job's error).
         std::optional<DestinationRefusal> refusal;
     };
 
@@ -127,6 +126,7 @@ private:
         QString text;
         FileJobOutcome outcome = FileJobOutcome::failed;
         bool linkBroken = false;
+        FileJobErrorCode code = FileJobErrorCode::copyFailed;
     };
     using Step = std::expected<StepOutcome, StepFailure>;
 

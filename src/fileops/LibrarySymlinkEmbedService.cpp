@@ -133,24 +133,36 @@ QPair<bool, QString> LibrarySymlinkEmbedService::moveFailureMessage(const QStrin
 LibraryEmbedFileResult LibrarySymlinkEmbedService::embedFile(const FCPMediaFile &file, ByteProgressBox *box,
                                                              const CancellationToken &cancel)
 {
+    return embedOne(file, box, cancel).result;
+}
+
+LibrarySymlinkEmbedService::Embedded LibrarySymlinkEmbedService::embedOne(const FCPMediaFile &file,
+                                                                          ByteProgressBox *box,
+                                                                          const CancellationToken &cancel)
+{
+    using Code = FileJobErrorCode;
+    const auto fails = [&](Code code, const QString &message, FileJobOutcome outcome = FileJobOutcome::failed) {
+        return Embedded{failed(file.id, message), outcome, code};
+    };
     const QString link = file.url;
     const auto recorded = LibraryEmbedValidator::resolvedTargetURL(file);
     if (!recorded)
-        return failed(file.id, QStringLiteral("symlink target missing"));
+        return fails(Code::sourceMissing, QStringLiteral("symlink target missing"));
     // What the link leads to now, not what the last analysis saw: a link
     // re-pointed since would otherwise take the old file's content, and the
     // deletion would then take that old file.
     const auto destination = platform::symbolicLinkDestination(link);
     if (!destination) {
         const int code = platform::entryExists(link) ? EEXIST : ENOENT;
-        return failed(file.id, QStringLiteral("remove symlink failed: ") +
-                                   platform::fileOperationError(code, link, QStringLiteral("not a symbolic link")).description());
+        return fails(Code::linkFailed,
+                     QStringLiteral("remove symlink failed: ") +
+                         platform::fileOperationError(code, link, QStringLiteral("not a symbolic link")).description());
     }
     const QString target = resolveSymlinkDestinationPath(*destination, link);
     if (!platform::existsFollowingLinks(target))
-        return failed(file.id, QStringLiteral("target file not found"));
+        return fails(Code::sourceMissing, QStringLiteral("target file not found"));
     if (!SameFileIndex::sameFile(*recorded, target))
-        return failed(file.id, QStringLiteral("symlink changed: it now leads to ") + target);
+        return fails(Code::linkFailed, QStringLiteral("symlink changed: it now leads to ") + target);
 
     const auto version = platform::fileVersion(target);
     const QString temp = link + QStringLiteral(".embed_tmp");
@@ -158,39 +170,45 @@ LibraryEmbedFileResult LibrarySymlinkEmbedService::embedFile(const FCPMediaFile 
         (void)platform::removeEntry(temp);
     if (auto copied = copyFileWithProgress(target, temp, true, cancel, box); !copied) {
         (void)platform::removeEntry(temp);
-        return failed(file.id, QStringLiteral("copy failed: ") + copied.error().description());
+        // A copy the cancel stopped leaves the link as it was: undone.
+        return fails(Code::copyFailed, QStringLiteral("copy failed: ") + copied.error().description(),
+                     copied.error().isCancellation() ? FileJobOutcome::undone : FileJobOutcome::failed);
     }
     const auto copy = platform::entryAttributes(temp);
     if (!version || !copy || version->size != copy->size) {
         (void)platform::removeEntry(temp);
-        return failed(file.id, QStringLiteral("copy failed: size mismatch"));
+        return fails(Code::copyFailed, QStringLiteral("copy failed: size mismatch"));
     }
     if (platform::fileVersion(target) != version) {
         (void)platform::removeEntry(temp);
-        return failed(file.id, QStringLiteral("copy failed: the file changed during the copy"));
+        return fails(Code::sourceChanged, QStringLiteral("copy failed: the file changed during the copy"));
     }
     // The copy takes the link's place in one exchange, and only the link as
     // it was read: the library entry is the link until it is the complete file.
     if (auto placed = platform::replaceSymbolicLinkWithFile(link, temp, *destination); !placed) {
         (void)platform::removeEntry(temp);
+        // The complete copy went again and the link stands as it was read:
+        // the item is as before, as when a transfer's link swap fails.
         if (placed.error().reason == QStringLiteral("symbolic link changed"))
-            return failed(file.id, QStringLiteral("symlink changed: ") + placed.error().description());
+            return fails(Code::linkFailed, QStringLiteral("symlink changed: ") + placed.error().description(),
+                         FileJobOutcome::rolledBack);
         if (placed.error().reason == QStringLiteral("not a symbolic link") || placed.error().code == ENOENT)
-            return failed(file.id, QStringLiteral("remove symlink failed: ") + placed.error().description());
+            return fails(Code::linkFailed, QStringLiteral("remove symlink failed: ") + placed.error().description());
         const auto message = moveFailureMessage(placed.error().description(),
                                                 platform::isSymbolicLink(link)
                                                     ? std::nullopt
                                                     : std::optional<QString>(QStringLiteral("link missing")));
-        LibraryEmbedFileResult result = failed(file.id, message.second);
-        result.requiresIntegrityCheck = message.first;
-        return result;
+        Embedded embedded = fails(Code::linkFailed, message.second,
+                                  message.first ? FileJobOutcome::failed : FileJobOutcome::rolledBack);
+        embedded.result.requiresIntegrityCheck = message.first;
+        return embedded;
     }
-    LibraryEmbedFileResult result;
-    result.fileID = file.id;
-    result.success = true;
-    result.externalTargetPath = target;
-    result.externalVersion = version;
-    return result;
+    Embedded embedded{{}, FileJobOutcome::succeeded, Code::copyFailed};
+    embedded.result.fileID = file.id;
+    embedded.result.success = true;
+    embedded.result.externalTargetPath = target;
+    embedded.result.externalVersion = version;
+    return embedded;
 }
 
 QCoro::Task<LibrarySymlinkEmbedService::RunResult> LibrarySymlinkEmbedService::embed(QList<Input> inputs,
@@ -229,10 +247,11 @@ QCoro::Task<LibrarySymlinkEmbedService::RunResult> LibrarySymlinkEmbedService::e
     });
     const std::shared_ptr<FileOperationJournal> journal = co_await opening;
     if (!journal) {
-        const QString text = localized(QStringLiteral("file_operation_journal_failed"));
+        run.error = FileJobError::keyed(FileJobErrorCode::journalUnavailable, QStringLiteral("file_operation_journal_failed"));
         for (const Input &input : inputs) {
-            run.results.append(failed(input.file.id, text));
-            status(input.file.id, TransferFileStatus::failed(text));
+            run.results.append(failed(input.file.id, run.error->text));
+            run.add(input.file.id, input.file.url, FileJobOutcome::failed, run.error);
+            status(input.file.id, TransferFileStatus::failed(run.error->text));
         }
         co_return run;
     }
@@ -244,6 +263,9 @@ QCoro::Task<LibrarySymlinkEmbedService::RunResult> LibrarySymlinkEmbedService::e
         const FCPMediaFile &file = inputs[index].file;
         if (stopped.isCancelled()) {
             run.wasCancelled = true;
+            run.cancelled = true;
+            for (const Input &left : inputs.mid(index))
+                run.add(left.file.id, left.file.url, FileJobOutcome::undone);
             journal->close();
             co_return run;
         }
@@ -265,18 +287,23 @@ QCoro::Task<LibrarySymlinkEmbedService::RunResult> LibrarySymlinkEmbedService::e
         const QString folder = parentFolderPath(file.url);
         const bool clearFolder = !clearedFolders.contains(folder);
         clearedFolders.insert(folder);
-        QFuture<FileResult> embedding = QtConcurrent::run([file, box, stopped, clearFolder, folder, journal, index] {
+        QFuture<Embedded> embedding = QtConcurrent::run([file, box, stopped, clearFolder, folder, journal, index] {
             // What a copy killed before left beside the links goes first.
             if (clearFolder)
                 platform::removeStalePartialCopies(folder);
-            FileResult embedded = embedFile(file, box.get(), stopped);
+            Embedded embedded = embedOne(file, box.get(), stopped);
             journal->markDone(index); // placed or put back: nothing half done
             return embedded;
         });
-        const FileResult result = co_await embedding;
+        const Embedded embedded = co_await embedding;
+        const FileResult &result = embedded.result;
         poller.reset();
         done += qMax<qint64>(file.sizeBytes, 0);
         run.results.append(result);
+        if (embedded.outcome == FileJobOutcome::succeeded || embedded.outcome == FileJobOutcome::undone)
+            run.add(file.id, file.url, embedded.outcome);
+        else
+            run.add(file.id, file.url, embedded.outcome, FileJobError{embedded.code, {}, result.error.value_or(QString())});
         if (result.success) {
             embeddedLinks.insert(file.url);
             embeddedLinkByTarget.insert(*result.externalTargetPath, file.url);
@@ -294,6 +321,7 @@ QCoro::Task<LibrarySymlinkEmbedService::RunResult> LibrarySymlinkEmbedService::e
         }
     }
     journal->close();
+    run.cancelled = run.count(FileJobOutcome::undone) > 0;
     const qint64 total = byteTotal >= 1 ? byteTotal : fileTotal;
     progress->flush();
     if (callbacks.onProgress)

@@ -58,8 +58,14 @@ public:
         always, // removed (autoPermanent)
     };
 
-    struct RunResult {
+    // The job's result: one item per input, keyed by the link's media file
+    // id, with the service's own records riding along.
+    struct RunResult : FileJobResult {
         QList<FileResult> results; // one per processed input, in input order
+        // The run stopped before an input, so no deletion phase ran. (A
+        // cancel that stops the last file's copy leaves that file undone and
+        // the job cancelled, but the deletion phase still runs for the
+        // files embedded before it.)
         bool wasCancelled = false;
         QStringList deletedPaths, failedDeletionPaths, keptByPolicyPaths;
         // External files not deleted because another library still links to
@@ -93,6 +99,13 @@ public:
     static QSet<QUuid> succeededFileIDs(const QList<FileResult> &results);
 
 private:
+    struct Embedded {
+        FileResult result;
+        FileJobOutcome outcome = FileJobOutcome::failed;
+        FileJobErrorCode code = FileJobErrorCode::copyFailed;
+    };
+    static Embedded embedOne(const FCPMediaFile &file, ByteProgressBox *box, const CancellationToken &cancel);
+
     FCPLibraryStorageManager &store() const;
     Clock &clock() const;
 

@@ -41,6 +41,42 @@ bool isLocal(const QString &path)
 
 } // namespace
 
+MediaDeletionService::DeletionResult MediaDeletionService::DeletionResult::declined(const QStringList &files)
+{
+    DeletionResult result;
+    result.wasCancelled = true;
+    result.cancelled = true;
+    for (const QString &file : files)
+        result.add({}, file, FileJobOutcome::undone);
+    return result;
+}
+
+void MediaDeletionService::DeletionResult::deleted(const QString &file)
+{
+    deletedURLs.append(file);
+    add({}, file, FileJobOutcome::succeeded);
+}
+
+void MediaDeletionService::DeletionResult::inUse(const QString &file)
+{
+    inUseURLs.append(file);
+    add({}, file, FileJobOutcome::skipped,
+        FileJobError::keyed(FileJobErrorCode::inUse, QStringLiteral("delete_media_in_use_message")));
+}
+
+void MediaDeletionService::DeletionResult::failed(const QString &file, platform::FileOperationError error)
+{
+    add({}, file, FileJobOutcome::failed, FileJobError{FileJobErrorCode::removeFailed, {}, error.description()});
+    failures.append({file, std::move(error)});
+}
+
+void MediaDeletionService::DeletionResult::keptByPolicy(const QString &file)
+{
+    keptByPolicyURLs.append(file);
+    add({}, file, FileJobOutcome::skipped,
+        FileJobError::keyed(FileJobErrorCode::keptByPolicy, QStringLiteral("delete_kept_by_policy_title")));
+}
+
 MediaDeletionService::MediaDeletionService() : m_services(processServices()) {}
 MediaDeletionService::MediaDeletionService(Services services) : m_services(std::move(services)) {}
 
@@ -106,14 +142,30 @@ QCoro::Task<MediaDeletionService::DeletionResult> MediaDeletionService::deleteFi
                                                                                    bool permanentDelete)
 {
     const DeletionUsageCheck &usage = m_services.usage ? *m_services.usage : refusingUsage();
-    if (files.isEmpty() || !m_services.isMainUIReady || !m_services.isMainUIReady() || !usage.isUsageReady())
+    if (files.isEmpty())
         co_return DeletionResult::empty();
+    if (!m_services.isMainUIReady || !m_services.isMainUIReady() || !usage.isUsageReady()) {
+        // Nothing may go before the usage state is complete.
+        DeletionResult result;
+        result.error = FileJobError{FileJobErrorCode::notReady, {}, {}};
+        for (const QString &file : files)
+            result.add({}, file, FileJobOutcome::skipped, result.error);
+        co_return result;
+    }
 
     const auto [used, free] = splitByUsage(files);
     if (!used.isEmpty()) {
+        // Nothing goes, not even the free files: the job refuses as a whole.
         prompts().showInUseAlert(context);
         DeletionResult result;
-        result.inUseURLs = used;
+        const QSet<QString> inUse(used.cbegin(), used.cend());
+        for (const QString &file : files) {
+            if (inUse.contains(file))
+                result.inUse(file);
+            else
+                result.add({}, file, FileJobOutcome::skipped);
+        }
+        result.error = result.items.isEmpty() ? std::nullopt : result.itemAt(used.first())->error;
         co_return result;
     }
 
@@ -124,7 +176,8 @@ QCoro::Task<MediaDeletionService::DeletionResult> MediaDeletionService::deleteFi
         if (!kept.isEmpty())
             prompts().showKeptByPolicyAlert(int(kept.size()));
         DeletionResult result;
-        result.keptByPolicyURLs = kept;
+        for (const QString &file : kept)
+            result.keptByPolicy(file);
         co_return result;
     }
 
@@ -135,18 +188,19 @@ QCoro::Task<MediaDeletionService::DeletionResult> MediaDeletionService::deleteFi
     if (mustAskPermanent || (!skipConfirmation && preferences().askBeforeDeleteMedia())) {
         if (anyRemote) {
             if (!prompts().confirmPermanentDeletion(int(toDelete.size())))
-                co_return DeletionResult::cancelled();
+                co_return DeletionResult::declined(files);
         } else {
             const auto answer = prompts().confirmDeletion(int(toDelete.size()));
             if (!answer.confirmed)
-                co_return DeletionResult::cancelled();
+                co_return DeletionResult::declined(files);
             if (answer.dontAskAgain)
                 preferences().setAskBeforeDeleteMedia(false);
         }
     }
 
     DeletionResult result;
-    result.keptByPolicyURLs = kept;
+    for (const QString &file : kept)
+        result.keptByPolicy(file);
     QStringList refusedByTrash;
     // The list may be minutes old (the confirmation waited on the user): a
     // library may use a file by now. Nothing below yields to the event loop,
@@ -156,23 +210,23 @@ QCoro::Task<MediaDeletionService::DeletionResult> MediaDeletionService::deleteFi
     for (qsizetype i = 0; i < toDelete.size(); ++i) {
         const QString &file = toDelete[i];
         if (usedNow[i] || usage.isInUseNow(file)) {
-            result.inUseURLs.append(file);
+            result.inUse(file);
             continue;
         }
         if (!isLocal(file) && permanentDelete) {
             if (auto removed = platform::removeEntry(file))
-                result.deletedURLs.append(file);
+                result.deleted(file);
             else
-                result.failures.append({file, platform::fileOperationError(removed.error().code, removed.error().path)});
+                result.failed(file, platform::fileOperationError(removed.error().code, removed.error().path));
             continue;
         }
         auto trashed = platform::moveToTrash(file);
         if (trashed) {
-            result.deletedURLs.append(file);
+            result.deleted(file);
         } else if (permanentDelete) {
             refusedByTrash.append(file);
         } else {
-            result.failures.append({file, trashed.error()});
+            result.failed(file, trashed.error());
         }
     }
     // A local file the trash refused goes for good only when the user says so.
@@ -180,13 +234,13 @@ QCoro::Task<MediaDeletionService::DeletionResult> MediaDeletionService::deleteFi
         const bool remove = prompts().confirmRemovalWithoutTrash(int(refusedByTrash.size()));
         for (const QString &file : refusedByTrash) {
             if (!remove) {
-                result.failures.append({file, platform::fileOperationError(EXDEV, file, QStringLiteral("not moved to the trash"))});
+                result.failed(file, platform::fileOperationError(EXDEV, file, QStringLiteral("not moved to the trash")));
                 continue;
             }
             if (auto removed = platform::removeEntry(file))
-                result.deletedURLs.append(file);
+                result.deleted(file);
             else
-                result.failures.append({file, platform::fileOperationError(removed.error().code, removed.error().path)});
+                result.failed(file, platform::fileOperationError(removed.error().code, removed.error().path));
         }
     }
 
@@ -196,6 +250,14 @@ QCoro::Task<MediaDeletionService::DeletionResult> MediaDeletionService::deleteFi
         prompts().showPartialFailureAlert(int(result.deletedURLs.size()), int(result.failures.size()));
     if (!result.deletedURLs.isEmpty() && m_services.syncDeletedFiles)
         co_await m_services.syncDeletedFiles(result.deletedURLs);
+    // The items in the order they were asked for (the kept ones were noted
+    // first, and those the trash refused last).
+    QHash<QString, qsizetype> position;
+    for (qsizetype i = files.size() - 1; i >= 0; --i)
+        position.insert(files[i], i);
+    std::stable_sort(result.items.begin(), result.items.end(), [&](const FileJobItem &a, const FileJobItem &b) {
+        return position.value(a.path) < position.value(b.path);
+    });
     co_return result;
 }
 

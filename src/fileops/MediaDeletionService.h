@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fileops/DeletionUsageCheck.h"
+#include "fileops/FileJobResult.h"
 #include "fileops/MediaDeletionPrompts.h"
 #include "platform/FileOperationError.h"
 
@@ -27,20 +28,25 @@ class FCPLibraryStorageManager;
 class MediaDeletionService
 {
 public:
-    struct DeletionResult {
+    // The job's result: one item per file asked for (by its path; the files
+    // have no ids), with the lists the alerts and the callers read riding
+    // along. Deleted: succeeded; in use or kept by policy: skipped with the
+    // reason; not removed: failed; all of them undone when the user declined.
+    struct DeletionResult : FileJobResult {
         QStringList deletedURLs;
         QStringList inUseURLs;
         QList<QPair<QString, platform::FileOperationError>> failures;
         QStringList keptByPolicyURLs;
-        bool wasCancelled = false;
+        bool wasCancelled = false; // the user declined the confirmation
 
         static DeletionResult empty() { return {}; }
-        static DeletionResult cancelled()
-        {
-            DeletionResult result;
-            result.wasCancelled = true;
-            return result;
-        }
+        // Every file left as it was, for the user's no.
+        static DeletionResult declined(const QStringList &files);
+
+        void deleted(const QString &file);
+        void inUse(const QString &file);
+        void failed(const QString &file, platform::FileOperationError error);
+        void keptByPolicy(const QString &file);
     };
 
     static constexpr int kUnusedFilesContext = 2;

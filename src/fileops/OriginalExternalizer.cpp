@@ -248,3 +248,36 @@ ExternalizeResult externalizeOriginal(const QString &originalPath, const QString
 }
 
 } // namespace rc::StorageFacade
+
+namespace rc {
+
+FileJobOutcome ExternalizeResult::outcome() const
+{
+    if (kind == Kind::success || kind == Kind::directlyDeleted)
+        return FileJobOutcome::succeeded;
+    return restoredFromTrash ? FileJobOutcome::rolledBack : FileJobOutcome::failed;
+}
+
+FileJobErrorCode ExternalizeResult::errorCode() const
+{
+    switch (kind) {
+    case Kind::trashFailed:
+    case Kind::directDeleteFailed:
+        return FileJobErrorCode::removeFailed;
+    case Kind::success:
+    case Kind::directlyDeleted:
+    case Kind::symlinkCreateFailed:
+    case Kind::restoreFailed:
+        return FileJobErrorCode::linkFailed;
+    case Kind::targetMissing:
+        return FileJobErrorCode::sourceMissing;
+    case Kind::incompatibleType:
+    case Kind::sizeMismatch:
+    case Kind::fingerprintMismatch:
+    case Kind::notOriginal:
+        return FileJobErrorCode::notVerified;
+    }
+    return FileJobErrorCode::linkFailed;
+}
+
+} // namespace rc

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fileops/FileJobResult.h"
 #include "model/MediaKind.h"
 #include "platform/FileOperationError.h"
 
@@ -29,6 +30,12 @@ struct ExternalizeResult {
     qint64 originalSize = 0; // the expected size the caller passed
     bool restoredFromTrash = false;
     std::optional<platform::FileOperationError> error;
+
+    // The same as one item of a job: an original that left and came back
+    // from the trash was rolled back; every other failure changed nothing,
+    // or (restoreFailed) lost the original's place.
+    FileJobOutcome outcome() const;
+    FileJobErrorCode errorCode() const; // for a failure
 };
 
 namespace StorageFacade {

@@ -109,6 +109,17 @@ struct LinkStatusModel::Outcome {
     bool success = false;
     QString path;
     QString message;
+    FileJobOutcome outcome = FileJobOutcome::failed;
+    std::optional<FileJobError> error;
+
+    static Outcome done(QString path) { return {true, std::move(path), {}, FileJobOutcome::succeeded, std::nullopt}; }
+    static Outcome failure(QString path, FileJobErrorCode code, const QString &textKey,
+                           FileJobOutcome outcome = FileJobOutcome::failed)
+    {
+        FileJobError error = FileJobError::keyed(code, textKey);
+        QString text = error.text;
+        return {false, std::move(path), std::move(text), outcome, std::move(error)};
+    }
 };
 
 LinkStatusModel::Services LinkStatusModel::processServices()
@@ -701,7 +712,7 @@ QCoro::Task<std::optional<QString>> LinkStatusModel::renameCandidate(QString pat
     co_return renamed.path;
 }
 
-QCoro::Task<> LinkStatusModel::renameBack(QString renamedPath, QString originalPath, qint64 size)
+QCoro::Task<bool> LinkStatusModel::renameBack(QString renamedPath, QString originalPath, qint64 size)
 {
     // The change failed after the copy took the library's name: it gets its
     // own name back, so that a failed row leaves the disk as it found it.
@@ -709,6 +720,7 @@ QCoro::Task<> LinkStatusModel::renameBack(QString renamedPath, QString originalP
     const std::optional<QString> back = co_await renameCandidate(renamedPath, ownName, size);
     if (!back)
         logLine(QStringLiteral("⚠️ ") + kLinkStatusTag + QStringLiteral(" 이름 되돌리기 실패: ") + renamedPath);
+    co_return back.has_value();
 }
 
 QCoro::Task<std::optional<double>> LinkStatusModel::measuredDuration(QString path, MediaKind kind)
@@ -737,7 +749,7 @@ QCoro::Task<LinkStatusModel::Outcome> LinkStatusModel::externalize(LinkStatusEnt
                                                                     bool allowDirectDelete)
 {
     QPointer<LinkStatusModel> self(this);
-    const QString failedText = localized(QStringLiteral("symlink_creation_failed"));
+    const QString failedKey = QStringLiteral("symlink_creation_failed");
     // The original goes only for a copy proven identical byte for byte; the
     // sampled fingerprint alone could miss a difference in the middle.
     QFuture<bool> comparing = QtConcurrent::run([original = row.file.url, candidate] {
@@ -749,7 +761,8 @@ QCoro::Task<LinkStatusModel::Outcome> LinkStatusModel::externalize(LinkStatusEnt
     if (!identical) {
         logLine(QStringLiteral("⚠️ ") + kExternalizeTag + QStringLiteral(" 변환 실패: ") + row.file.name
                 + QStringLiteral(" → contentMismatch"));
-        co_return Outcome{false, candidate, sameFileFailureMessage(SameFileVerification::contentMismatch)};
+        co_return Outcome::failure(candidate, FileJobErrorCode::notVerified,
+                                   sameFileFailureMessageKey(SameFileVerification::contentMismatch));
     }
     QString target = candidate;
     if (rename) {
@@ -757,7 +770,7 @@ QCoro::Task<LinkStatusModel::Outcome> LinkStatusModel::externalize(LinkStatusEnt
         if (!self)
             co_return Outcome{};
         if (!renamed)
-            co_return Outcome{false, candidate, failedText};
+            co_return Outcome::failure(candidate, FileJobErrorCode::renameFailed, failedKey);
         target = *renamed;
     }
     QFuture<ExternalizeResult> externalizing = QtConcurrent::run(
@@ -768,20 +781,28 @@ QCoro::Task<LinkStatusModel::Outcome> LinkStatusModel::externalize(LinkStatusEnt
     const ExternalizeResult result = co_await externalizing;
     if (!self)
         co_return Outcome{};
-    if (result.kind == ExternalizeResult::Kind::success || result.kind == ExternalizeResult::Kind::directlyDeleted)
-        co_return Outcome{true, target, {}};
+    if (result.outcome() == FileJobOutcome::succeeded)
+        co_return Outcome::done(target);
     logLine(QStringLiteral("⚠️ ") + kExternalizeTag + QStringLiteral(" 변환 실패: ") + row.file.name
             + QStringLiteral(" → ") + externalizeKindText(result.kind));
-    if (target != candidate)
-        co_await self->renameBack(target, candidate, expectedSize);
-    co_return Outcome{false, candidate, failedText};
+    // (No co_await inside a condition: GCC 12 destroys its awaited temporary twice.)
+    const bool renamed = target != candidate;
+    bool back = true;
+    if (renamed)
+        back = co_await self->renameBack(target, candidate, expectedSize);
+    // Put back only when all of it is: the original from the trash, the
+    // copy's own name.
+    const bool putBack = back && result.kind != ExternalizeResult::Kind::restoreFailed
+                         && (renamed || result.outcome() == FileJobOutcome::rolledBack);
+    co_return Outcome::failure(candidate, result.errorCode(), failedKey,
+                               putBack ? FileJobOutcome::rolledBack : FileJobOutcome::failed);
 }
 
 QCoro::Task<LinkStatusModel::Outcome> LinkStatusModel::applyLink(LinkStatusEntry row, QString candidate,
                                                                  qint64 expectedSize, bool rename)
 {
     QPointer<LinkStatusModel> self(this);
-    const QString failedText = localized(QStringLiteral("symlink_creation_failed"));
+    const QString failedKey = QStringLiteral("symlink_creation_failed");
     RelinkFileOperations &operations = m_model.services().fileOperations;
     const QString linkPath = row.file.url;
 
@@ -815,7 +836,7 @@ QCoro::Task<LinkStatusModel::Outcome> LinkStatusModel::applyLink(LinkStatusEntry
         if (verdict != SameFileVerification::same) {
             logLine(QStringLiteral("⚠️ ") + kLinkStatusTag + QStringLiteral(" 동일 파일 검증 실패(") + rawText(verdict)
                     + QStringLiteral("): ") + row.file.name);
-            co_return Outcome{false, candidate, sameFileFailureMessage(verdict)};
+            co_return Outcome::failure(candidate, FileJobErrorCode::notVerified, sameFileFailureMessageKey(verdict));
         }
     }
     QString target = candidate;
@@ -824,7 +845,7 @@ QCoro::Task<LinkStatusModel::Outcome> LinkStatusModel::applyLink(LinkStatusEntry
         if (!self)
             co_return Outcome{};
         if (!renamed)
-            co_return Outcome{false, candidate, failedText};
+            co_return Outcome::failure(candidate, FileJobErrorCode::renameFailed, failedKey);
         target = *renamed;
     }
     QFuture<bool> applying = QtConcurrent::run([&operations, file = row.file, linkPath, target] {
@@ -835,13 +856,18 @@ QCoro::Task<LinkStatusModel::Outcome> LinkStatusModel::applyLink(LinkStatusEntry
     if (!self)
         co_return Outcome{};
     if (applied)
-        co_return Outcome{true, target, {}};
-    if (target != candidate)
-        co_await self->renameBack(target, candidate, expectedSize);
-    co_return Outcome{false, candidate, failedText};
+        co_return Outcome::done(target);
+    // The link was never touched; a renamed copy that gets its name back
+    // leaves the disk as it was before the row.
+    const bool renamed = target != candidate;
+    bool back = false;
+    if (renamed)
+        back = co_await self->renameBack(target, candidate, expectedSize);
+    co_return Outcome::failure(candidate, FileJobErrorCode::linkFailed, failedKey,
+                               back ? FileJobOutcome::rolledBack : FileJobOutcome::failed);
 }
 
-QCoro::Task<> LinkStatusModel::executeLinkStatusChanges(bool allowDirectDelete, RelinkMode mode)
+QCoro::Task<FileJobResult> LinkStatusModel::executeLinkStatusChanges(bool allowDirectDelete, RelinkMode mode)
 {
     QPointer<LinkStatusModel> self(this);
     const QString trimmed = trimmedSearchText(state().searchText);
@@ -853,8 +879,17 @@ QCoro::Task<> LinkStatusModel::executeLinkStatusChanges(bool allowDirectDelete, 
             continue;
         changed.append(row);
     }
+    FileJobResult job;
     if (changed.isEmpty())
-        co_return;
+        co_return job;
+    // Rows the run has not reached (the model went away) stay undone.
+    const auto withUndone = [&] {
+        for (const LinkStatusEntry &row : std::as_const(changed))
+            if (!job.item(row.id))
+                job.add(row.id, row.file.url, FileJobOutcome::undone);
+        job.cancelled = job.count(FileJobOutcome::undone) > 0;
+        return job;
+    };
 
     const AutoRelinkViewModel::Services &services = m_model.services();
     auto suspension = std::make_unique<LinkChangeSuspension>(services.libraryWatcher, services.monitoredFolders);
@@ -873,11 +908,13 @@ QCoro::Task<> LinkStatusModel::executeLinkStatusChanges(bool allowDirectDelete, 
     QFuture<QHash<QUuid, CandidateExecutability>> probing = QtConcurrent::run([probes] { return probeAll(probes); });
     const QHash<QUuid, CandidateExecutability> probed = co_await probing;
     if (!self)
-        co_return;
+        co_return withUndone();
 
     for (const LinkStatusEntry &row : std::as_const(changed)) {
-        if (!row.hasSelectedLocation())
+        if (!row.hasSelectedLocation()) {
+            job.add(row.id, row.file.url, FileJobOutcome::skipped);
             continue;
+        }
         const QString candidate = row.allLocations[row.selectedLocationIndex].absolutePath;
         const qint64 expectedSize = expectedSizeOf(row);
         const bool rename = row.selectedLocationIndex < row.allLocationModes.size()
@@ -888,7 +925,9 @@ QCoro::Task<> LinkStatusModel::executeLinkStatusChanges(bool allowDirectDelete, 
                                                          ? *known
                                                          : probeExecutability(row.file, candidate, expectedSize);
         if (executability != CandidateExecutability::executable) {
-            self->setRowStatus(row.id, RelinkEntryStatus::failed(localized(refusalMessageKey(executability))));
+            const FileJobError refused = FileJobError::keyed(FileJobErrorCode::notVerified, refusalMessageKey(executability));
+            self->setRowStatus(row.id, RelinkEntryStatus::failed(refused.text));
+            job.add(row.id, row.file.url, FileJobOutcome::failed, refused);
             self->m_model.relinkActivity().linkStatusItemCompleted();
             continue;
         }
@@ -899,8 +938,9 @@ QCoro::Task<> LinkStatusModel::executeLinkStatusChanges(bool allowDirectDelete, 
         else
             outcome = co_await self->applyLink(row, candidate, expectedSize, rename);
         if (!self)
-            co_return;
+            co_return withUndone();
         self->recordOutcome(row.id, outcome);
+        job.add(row.id, row.file.url, outcome.outcome, outcome.error);
         self->m_model.relinkActivity().linkStatusItemCompleted();
     }
 
@@ -915,6 +955,7 @@ QCoro::Task<> LinkStatusModel::executeLinkStatusChanges(bool allowDirectDelete, 
     self->publish(&AutoRelinkViewState::lastExecutedFailedCount, failedLinkStatusCount(self->state().linkStatusEntries),
                   AutoRelinkField::lastExecutedFailedCount);
     suspension.reset();
+    co_return job;
 }
 
 // ---- result ----

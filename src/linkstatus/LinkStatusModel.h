@@ -88,7 +88,10 @@ public:
     void cancelLinkStatusTasks();
 
     // ---- execute and result ----
-    QCoro::Task<> executeLinkStatusChanges(bool allowDirectDelete, RelinkMode mode);
+    // One item per changed row the run takes (by the row's id and its
+    // file's path): changed, failed, rolled back (a renamed copy got its
+    // name back, an original came back from the trash), or skipped.
+    QCoro::Task<FileJobResult> executeLinkStatusChanges(bool allowDirectDelete, RelinkMode mode);
     RelinkResult makeLinkStatusRelinkResult() const;
 
     // ---- the model's link-status half ----
@@ -135,7 +138,7 @@ private:
                                      bool allowDirectDelete);
     QCoro::Task<Outcome> applyLink(LinkStatusEntry row, QString candidate, qint64 expectedSize, bool rename);
     QCoro::Task<std::optional<QString>> renameCandidate(QString path, QString newName, qint64 size);
-    QCoro::Task<> renameBack(QString renamedPath, QString originalPath, qint64 size);
+    QCoro::Task<bool> renameBack(QString renamedPath, QString originalPath, qint64 size);
     QCoro::Task<std::optional<double>> measuredDuration(QString path, MediaKind kind);
     void recordOutcome(const QUuid &id, const Outcome &outcome);
     void setRowStatus(const QUuid &id, const RelinkEntryStatus &status);

@@ -29,22 +29,28 @@ QString rawText(SameFileVerification verification)
     return {};
 }
 
-QString sameFileFailureMessage(SameFileVerification verification)
+QString sameFileFailureMessageKey(SameFileVerification verification)
 {
     switch (verification) {
     case SameFileVerification::same:
         return {};
     case SameFileVerification::candidateUnreadable:
-        return localized(QStringLiteral("link_status_missing_file_title"));
+        return QStringLiteral("link_status_missing_file_title");
     case SameFileVerification::nameMismatch:
-        return localized(QStringLiteral("link_status_candidate_name_mismatch"));
+        return QStringLiteral("link_status_candidate_name_mismatch");
     case SameFileVerification::sizeMismatch:
-        return localized(QStringLiteral("link_status_candidate_size_mismatch"));
+        return QStringLiteral("link_status_candidate_size_mismatch");
     case SameFileVerification::contentMismatch:
     case SameFileVerification::durationMismatch:
-        return localized(QStringLiteral("link_status_candidate_content_mismatch"));
+        return QStringLiteral("link_status_candidate_content_mismatch");
     }
     return {};
+}
+
+QString sameFileFailureMessage(SameFileVerification verification)
+{
+    const QString key = sameFileFailureMessageKey(verification);
+    return key.isEmpty() ? QString() : localized(key);
 }
 
 SameFileVerification verifySameFile(const SameFileCheckInputs &inputs)

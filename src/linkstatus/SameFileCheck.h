@@ -16,6 +16,8 @@ enum class SameFileVerification { same, candidateUnreadable, nameMismatch, sizeM
 QString rawText(SameFileVerification verification);
 // The row's message for a failed verification, localized; empty for same.
 QString sameFileFailureMessage(SameFileVerification verification);
+// The catalog key of that text; empty for same.
+QString sameFileFailureMessageKey(SameFileVerification verification);
 
 // How applying one link ended.
 struct MediaChangeApplyOutcome {

@@ -903,7 +903,10 @@ QCoro::Task<> AutoRelinkView::runLinkStatus(bool approval, RelinkMode mode)
     const std::function<void(const RelinkResult &)> completed = m_inputs.onRelinkCompleted;
     LinkStatusModel &linkStatus = m_linkStatus;
     AutoRelinkViewModel &model = m_model;
-    co_await linkStatus.executeLinkStatusChanges(approval, mode);
+    // Named, not a temporary of the co_await expression: GCC 12 destroys
+    // those twice. The rows carry the run's outcome; the result is not read.
+    QCoro::Task<FileJobResult> running = linkStatus.executeLinkStatusChanges(approval, mode);
+    co_await std::move(running);
     if (completedLinkStatusCount(model.state().linkStatusEntries) >= 1 && completed)
         completed(linkStatus.makeLinkStatusRelinkResult());
     if (self)
@@ -926,7 +929,8 @@ QCoro::Task<> AutoRelinkView::runFixBroken()
     QPointer<AutoRelinkView> self(this);
     const std::function<void(const RelinkResult &)> completed = m_inputs.onRelinkCompleted;
     AutoRelinkViewModel &model = m_model;
-    co_await model.applyFixBroken();
+    QCoro::Task<FileJobResult> running = model.applyFixBroken(); // named: see runLinkStatus
+    co_await std::move(running);
     if (completedRelinkCount(model.state().entries) >= 1 && completed)
         completed(model.fixBrokenRelinkResult());
     if (self)

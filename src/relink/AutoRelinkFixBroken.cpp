@@ -368,7 +368,7 @@ bool AutoRelinkViewModel::executeRelink(const RelinkEntry &row, const QString &n
     return operations.swapSymlinkTarget(file.url, newTargetPath, QStringLiteral("[AutoRelink.executeRelink]"));
 }
 
-QCoro::Task<> AutoRelinkViewModel::applyFixBroken(CancellationToken cancel)
+QCoro::Task<FileJobResult> AutoRelinkViewModel::applyFixBroken(CancellationToken cancel)
 {
     QPointer<AutoRelinkViewModel> self(this);
     const QString trimmed = trimmedSearchText(m_state.searchText);
@@ -378,7 +378,7 @@ QCoro::Task<> AutoRelinkViewModel::applyFixBroken(CancellationToken cancel)
             runList.append(row);
     }
     if (runList.isEmpty())
-        co_return;
+        co_return FileJobResult{};
 
     // Held for the whole run and released on every way out of it, also when
     // the model goes away in the middle.
@@ -403,6 +403,21 @@ QCoro::Task<> AutoRelinkViewModel::applyFixBroken(CancellationToken cancel)
         setStatus(row.id, RelinkEntryStatus::of(RelinkEntryStatus::Kind::relinking));
 
     const QString failedText = localized(QStringLiteral("symlink_creation_failed"));
+    // How each row of the run ended, put in run order at the end.
+    QHash<QUuid, FileJobItem> ended;
+    const auto settle = [&](const RelinkEntry &row, FileJobOutcome outcome, std::optional<FileJobErrorCode> code) {
+        std::optional<FileJobError> error;
+        if (code)
+            error = FileJobError{*code, QStringLiteral("symlink_creation_failed"), failedText};
+        ended.insert(row.id, FileJobItem{row.id, row.brokenFile.url, outcome, error});
+    };
+    const auto result = [&] {
+        FileJobResult job;
+        for (const RelinkEntry &row : std::as_const(runList))
+            job.items.append(ended.value(row.id, FileJobItem{row.id, row.brokenFile.url, FileJobOutcome::undone, {}}));
+        job.cancelled = job.count(FileJobOutcome::undone) > 0;
+        return job;
+    };
     // The chosen file is probed where it lies before anything is renamed: a
     // file that vanished, became a link or has another size keeps its name,
     // and its row fails without any change on disk.
@@ -412,7 +427,10 @@ QCoro::Task<> AutoRelinkViewModel::applyFixBroken(CancellationToken cancel)
     const QList<PathRenameListener *> listeners = m_services.renameListeners;
     // A row the cancel reached before its turn is left as it was, ready to
     // be applied again.
-    const auto undo = [&](const RelinkEntry &row) { setStatus(row.id, RelinkEntryStatus::of(RelinkEntryStatus::Kind::ready)); };
+    const auto undo = [&](const RelinkEntry &row) {
+        setStatus(row.id, RelinkEntryStatus::of(RelinkEntryStatus::Kind::ready));
+        settle(row, FileJobOutcome::undone, std::nullopt);
+    };
     for (const RelinkEntry &row : std::as_const(runList)) {
         if (cancel.isCancelled()) {
             undo(row);
@@ -423,6 +441,7 @@ QCoro::Task<> AutoRelinkViewModel::applyFixBroken(CancellationToken cancel)
         if (probeExecutability(row.brokenFile, chosen.path, row.brokenFile.sizeBytes)
             != CandidateExecutability::executable) {
             setStatus(row.id, RelinkEntryStatus::failed(failedText));
+            settle(row, FileJobOutcome::failed, FileJobErrorCode::notVerified);
             m_relinkActivity->relinkItemCompleted();
             continue;
         }
@@ -432,7 +451,7 @@ QCoro::Task<> AutoRelinkViewModel::applyFixBroken(CancellationToken cancel)
             const RelinkFileOperations::RenameOutcome renamed =
                 co_await operations.renameExternalFile(chosen.path, row.brokenFile.name, size);
             if (!self)
-                co_return;
+                co_return result();
             if (renamed.success && renamed.path != chosen.path) {
                 for (PathRenameListener *listener : listeners)
                     listener->pathRenamed(chosen.path, renamed.path);
@@ -457,9 +476,11 @@ QCoro::Task<> AutoRelinkViewModel::applyFixBroken(CancellationToken cancel)
         });
         const bool success = co_await relinking;
         if (!self)
-            co_return;
+            co_return result();
         if (success)
             m_appliedTargets.insert(row.id, target);
+        settle(row, success ? FileJobOutcome::succeeded : FileJobOutcome::failed,
+            success ? std::nullopt : std::optional(FileJobErrorCode::linkFailed));
         setStatus(row.id, success ? RelinkEntryStatus::of(RelinkEntryStatus::Kind::completed)
                                   : RelinkEntryStatus::failed(failedText));
         m_relinkActivity->relinkItemCompleted();
@@ -470,6 +491,7 @@ QCoro::Task<> AutoRelinkViewModel::applyFixBroken(CancellationToken cancel)
     publish(&AutoRelinkViewState::lastRelinkFailedCount, failedRelinkCount(m_state.entries),
             AutoRelinkField::lastRelinkFailedCount);
     publish(&AutoRelinkViewState::isRelinking, false, AutoRelinkField::isRelinking);
+    co_return result();
 }
 
 RelinkResult AutoRelinkViewModel::fixBrokenRelinkResult() const

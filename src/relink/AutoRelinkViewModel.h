@@ -4,6 +4,7 @@
 #include "core/CancellationToken.h"
 #include "core/Clock.h"
 #include "core/Debouncer.h"
+#include "fileops/FileJobResult.h"
 #include "library/FCPExpectedSizeIndex.h"
 #include "model/MediaFolder.h"
 #include "model/MediaMetadata.h"
@@ -179,8 +180,9 @@ public:
 
     // ---- fix broken: applying ----
     // `cancel` is read between files: the rows it stops go back to ready,
-    // their links untouched.
-    QCoro::Task<> applyFixBroken(CancellationToken cancel = CancellationToken::none());
+    // their links untouched. The result has one item per row of the run (by
+    // the row's id and its link's path): re-pointed, failed, or undone.
+    QCoro::Task<FileJobResult> applyFixBroken(CancellationToken cancel = CancellationToken::none());
     RelinkResult fixBrokenRelinkResult() const;
     // Probes the new target, then re-points the row's link (a missing
     // reference gets its link made). Any thread.

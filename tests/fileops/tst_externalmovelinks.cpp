@@ -103,7 +103,7 @@ private slots:
         if (sameFile) {
             QCOMPARE(run.results[0].newPath, source);
             QCOMPARE(statuses, QList<TransferFileStatus::Kind>{TransferFileStatus::Kind::skipped});
-            QCOMPARE(run.outcomes.value(item.id), FileJobOutcome::skipped);
+            QCOMPARE(run.outcomeOf(item.id), FileJobOutcome::skipped);
             QCOMPARE(LinkedLibrariesFixture::read(source), bytes);
         } else {
             QCOMPARE(LinkedLibrariesFixture::read(QDir::cleanPath(folder) + "/clip.mov"), bytes);

@@ -5,6 +5,7 @@
 #include "core/Localizable.h"
 #include "support/FakeClock.h"
 #include "support/FaultPlan.h"
+#include "support/FileJobShape.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
@@ -125,7 +126,7 @@ private slots:
         const Run run = transferItems({a, b}, TransferMode::move,
                                       {{a.id, ConflictResolution::skip}, {b.id, ConflictResolution::skip}});
         QVERIFY(run.results.isEmpty());
-        QCOMPARE(run.outcomes.value(a.id), FileJobOutcome::skipped);
+        QCOMPARE(run.outcomeOf(a.id), FileJobOutcome::skipped);
         QVERIFY(QFile::exists(m_from + "/a.mov"));
     }
 
@@ -223,6 +224,80 @@ private slots:
         QCOMPARE(conflicts[0].id, b.id);
         QCOMPARE(conflicts[0].existingFileSize, 2);
         QCOMPARE(conflicts[0].destinationURL, m_to + "/b.mov");
+    }
+
+    // Each item meets its own fault in one run: the result names every item
+    // once, in order, with how it ended; a cancel in the middle of a copy
+    // leaves that item and the rest undone (their files where they were),
+    // none of them failed.
+    void theResultTellsHowEachItemEnded_data()
+    {
+        QTest::addColumn<TransferMode>("mode");
+        QTest::addColumn<QString>("faults"); // per item: ok, copyFault, missing, skip, cancel
+        QTest::addColumn<QString>("outcomes");
+        QTest::newRow("copies: one fails, one is missing, one skipped")
+            << TransferMode::backup << "ok copyFault missing skip ok" << "succeeded failed failed skipped succeeded";
+        QTest::newRow("copies: a cancel in the third copy")
+            << TransferMode::backup << "ok copyFault cancel ok" << "succeeded failed undone undone";
+        QTest::newRow("moves across volumes: a cancel in the last copy")
+            << TransferMode::move << "ok skip copyFault cancel" << "succeeded skipped failed undone";
+    }
+    void theResultTellsHowEachItemEnded()
+    {
+        QFETCH(TransferMode, mode);
+        QFETCH(QString, faults);
+        QFETCH(QString, outcomes);
+        const QStringList fault = faults.split(u' ');
+        QList<ExternalTransferItem> items;
+        QList<QUuid> ids;
+        QHash<QString, QString> faultAt; // destination file -> its fault
+        QHash<QUuid, ConflictResolution> choices;
+        for (qsizetype i = 0; i < fault.size(); ++i) {
+            items.append(makeItem(QStringLiteral("clip%1.mov").arg(i)));
+            ids.append(items.last().id);
+            faultAt.insert(m_to + "/" + items.last().source.name, fault[i]);
+            if (fault[i] == "missing")
+                QFile::remove(items.last().source.url);
+            if (fault[i] == "skip")
+                choices.insert(items.last().id, ConflictResolution::skip);
+        }
+        CancellationToken cancel;
+        test::FaultPlan plan;
+        plan.setRenamesCrossVolumes(mode == TransferMode::move);
+        plan.setHook([&](const platform::FaultPoint &point) {
+            if (point.operation != platform::FileOperation::copy || point.step != platform::FaultStep::open)
+                return 0;
+            const QString what = faultAt.value(point.path);
+            if (what == "cancel")
+                cancel.cancel();
+            return what == "copyFault" ? EIO : 0;
+        });
+        test::FakeClock clock;
+        const Run run = QCoro::waitFor(transfer(items, m_to, mode, choices, {}, {}, cancel, cancel, &clock));
+        test::verifyJobShape(run, ids, outcomes);
+        if (QTest::currentTestFailed())
+            return;
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            const ExternalTransferItem &item = items[i];
+            const FileJobItem &ended = run.items[i];
+            QCOMPARE(ended.path, item.source.url);
+            const QString copy = m_to + "/" + item.source.name;
+            const QByteArray bytes = bytesOf(item.source.name);
+            if (ended.outcome == FileJobOutcome::succeeded) {
+                QCOMPARE(read(copy), bytes);
+                QCOMPARE(QFile::exists(item.source.url), mode != TransferMode::move);
+                continue;
+            }
+            QVERIFY(!QFile::exists(copy));
+            if (fault[i] == "missing") {
+                QCOMPARE(ended.error->code, FileJobErrorCode::sourceMissing);
+                continue;
+            }
+            if (ended.outcome == FileJobOutcome::failed)
+                QCOMPARE(ended.error->code, FileJobErrorCode::copyFailed);
+            QCOMPARE(read(item.source.url), bytes); // failed, skipped, undone: the file is where it was
+        }
+        QCOMPARE(hiddenLeftovers(m_env->root()), QStringList());
     }
 
 private:

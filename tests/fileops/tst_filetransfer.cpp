@@ -11,6 +11,7 @@
 #include "storage/FCPLibraryStorageManager.h"
 #include "support/FakeClock.h"
 #include "support/FaultPlan.h"
+#include "support/FileJobShape.h"
 #include "support/TestEnvironment.h"
 
 #include <QScopeGuard>
@@ -107,7 +108,7 @@ private slots:
         const auto run = transfer({mediaFile(m_media + "/a.mov", 10)}, m_library + "/Event", TransferMode::move);
         QCOMPARE(run.results.size(), 1);
         QVERIFY(!run.results[0].destinationURL);
-        QCOMPARE(run.outcomes.value(run.results[0].sourceFile.id), FileJobOutcome::failed);
+        QCOMPARE(run.outcomeOf(run.results[0].sourceFile.id), FileJobOutcome::failed);
         QCOMPARE(read(m_media + "/a.mov"), contentOf("a"));
         QVERIFY(!platform::isSymbolicLink(m_media + "/a.mov"));
     }
@@ -128,7 +129,7 @@ private slots:
         const QString oldPlace = link ? m_external + "/clip.mov" : file.url;
         const auto run = transfer({file}, m_destination, mode);
         QCOMPARE(run.results.size(), 1);
-        QCOMPARE(run.outcomes.value(file.id), FileJobOutcome::succeeded);
+        QCOMPARE(run.outcomeOf(file.id), FileJobOutcome::succeeded);
         QCOMPARE(run.results[0].destinationURL, m_destination + "/clip.mov");
         QCOMPARE(read(m_destination + "/clip.mov"), contentOf("clip.mov"));
         if (mode == TransferMode::backup) {
@@ -198,7 +199,7 @@ private slots:
         QVERIFY2(atOld || atNew, "the original's bytes are gone");
         if (link || mode != TransferMode::backup)
             QCOMPARE(read(file.url), bytes); // the library entry (link or file) leads to the bytes
-        const FileJobOutcome outcome = run.outcomes.value(file.id);
+        const FileJobOutcome outcome = run.outcomeOf(file.id);
         QStringList leftovers = partialLeftovers(m_env->root());
         if (outcome == FileJobOutcome::succeeded) // the replaced file could not be removed at the very end
             leftovers.removeIf([](const QString &path) { return path.contains(".rc-replaced-"); });
@@ -251,7 +252,7 @@ private slots:
             return 0;
         });
         const Run run = transfer({file}, m_destination, mode);
-        const FileJobOutcome outcome = run.outcomes.value(file.id);
+        const FileJobOutcome outcome = run.outcomeOf(file.id);
         QVERIFY(!platform::isSymbolicLink(file.url));
         QCOMPARE(read(file.url), contentOf("clip.mov"));
         if (fault == "shortCopy" && mode == TransferMode::backup) {
@@ -313,7 +314,7 @@ private slots:
         });
         const Run run = transfer({file}, m_destination, mode);
         QVERIFY(changed);
-        QCOMPARE(run.outcomes.value(file.id), FileJobOutcome::changedDuringTransfer);
+        QCOMPARE(run.outcomeOf(file.id), FileJobOutcome::changedDuringTransfer);
         if (change == "unlinked") {
             QVERIFY(!platform::entryExists(source));
             QCOMPARE(read(copy), contentOf("clip.mov")); // the complete copy of what was read
@@ -357,8 +358,8 @@ private slots:
         };
         const Run run = transfer({a, b}, m_destination, TransferMode::relocate, {}, callbacks);
         QVERIFY(overlapped);
-        QCOMPARE(run.outcomes.value(a.id), FileJobOutcome::failed);
-        QCOMPARE(run.outcomes.value(b.id), FileJobOutcome::succeeded);
+        QCOMPARE(run.outcomeOf(a.id), FileJobOutcome::failed);
+        QCOMPARE(run.outcomeOf(b.id), FileJobOutcome::succeeded);
         QVERIFY(!platform::isSymbolicLink(a.url));
         QCOMPARE(read(a.url), contentOf("a.mov"));
         QVERIFY(!QFile::exists(m_destination + "/a.mov"));
@@ -371,7 +372,8 @@ private slots:
     }
 
     // The cancel comes after the first file's data is copied, before its
-    // rename: neither it nor the file after it is placed, nor linked.
+    // rename: neither it nor the file after it is placed, nor linked, and
+    // both are left undone by it, not failed.
     void cancelBetweenCopyAndRename()
     {
         const FCPMediaFile a = makeItem(false, "a.mov");
@@ -387,8 +389,9 @@ private slots:
         FileTransferService service(m_store.get(), &m_clock);
         const Run run = QCoro::waitFor(service.transferFiles(items, m_destination, TransferMode::relocate, {}, {},
                                                              cancel));
+        QVERIFY(run.cancelled);
         for (const FCPMediaFile &file : {a, b}) {
-            QCOMPARE(run.outcomes.value(file.id), FileJobOutcome::failed);
+            QCOMPARE(run.outcomeOf(file.id), FileJobOutcome::undone);
             QVERIFY(!platform::isSymbolicLink(file.url));
             QCOMPARE(read(file.url), contentOf(file.name));
             QVERIFY(!QFile::exists(m_destination + "/" + file.name));
@@ -440,7 +443,7 @@ private slots:
         for (const FCPMediaFile &file : {a, b}) {
             const bool fails = fault != "none" && file.id == a.id;
             const QString oldPlace = link ? m_external + "/" + file.name : file.url;
-            QCOMPARE(run.outcomes.value(file.id), fails ? FileJobOutcome::failed : FileJobOutcome::succeeded);
+            QCOMPARE(run.outcomeOf(file.id), fails ? FileJobOutcome::failed : FileJobOutcome::succeeded);
             QCOMPARE(read(file.url), contentOf(file.name)); // the library entry leads to the bytes
             if (fails) {
                 QVERIFY(!QFile::exists(destination + "/" + file.name));
@@ -487,7 +490,7 @@ private slots:
         QCOMPARE(partialLeftovers(m_destination).size(), 2); // the killed copy's and the set-aside file
 
         const Run run = transfer({file}, m_destination, TransferMode::backup);
-        QCOMPARE(run.outcomes.value(file.id), FileJobOutcome::succeeded);
+        QCOMPARE(run.outcomeOf(file.id), FileJobOutcome::succeeded);
         QCOMPARE(partialLeftovers(m_destination), QStringList{m_destination + "/.other.mov.rc-replaced-1a2b3c4d"});
         QCOMPARE(read(m_destination + "/.clip.mov.partial"), QByteArray("another program's temporary"));
     }
@@ -515,11 +518,11 @@ private slots:
     void secondTransferOfLinksCopiesNothing()
     {
         const FCPMediaFile file = makeItem(true, "clip.mov");
-        QCOMPARE(transfer({file}, m_destination, TransferMode::move).outcomes.value(file.id), FileJobOutcome::succeeded);
+        QCOMPARE(transfer({file}, m_destination, TransferMode::move).outcomeOf(file.id), FileJobOutcome::succeeded);
         FCPMediaFile again = file;
         again.symlinkTarget = m_destination + "/clip.mov";
         const auto run = transfer({again}, m_destination, TransferMode::move);
-        QCOMPARE(run.outcomes.value(file.id), FileJobOutcome::skipped);
+        QCOMPARE(run.outcomeOf(file.id), FileJobOutcome::skipped);
         QVERIFY(!run.results[0].destinationURL);
     }
 
@@ -539,7 +542,7 @@ private slots:
         const FCPMediaFile file = makeItem(false, "clip.mov");
         writeFile(m_destination + "/clip.mov", "resident");
         const auto run = transfer({file}, m_destination, TransferMode::relocate);
-        QCOMPARE(run.outcomes.value(file.id), FileJobOutcome::failed);
+        QCOMPARE(run.outcomeOf(file.id), FileJobOutcome::failed);
         QCOMPARE(read(m_destination + "/clip.mov"), QByteArray("resident"));
         QCOMPARE(read(file.url), contentOf("clip.mov"));
     }
@@ -738,6 +741,99 @@ private slots:
             QCOMPARE(platform::symbolicLinkDestination(file.url), m_external + "/found.mov");
         if (standing == "file")
             QCOMPARE(read(file.url), QByteArray("real"));
+    }
+
+    // Each file meets its own fault in one run: the result names every file
+    // once, in order, with how it ended; a cancel in the middle of a copy
+    // leaves that file and the rest undone (their bytes where they were),
+    // none of them failed.
+    void theResultTellsHowEachFileEnded_data()
+    {
+        QTest::addColumn<TransferMode>("mode");
+        QTest::addColumn<bool>("links");
+        QTest::addColumn<QString>("faults"); // per file: ok, copyFault, repointed (meanwhile, by another program), cancel
+        QTest::addColumn<QString>("outcomes");
+        QTest::newRow("relocated links: one fails, one is rolled back")
+            << TransferMode::relocate << true << "ok copyFault repointed ok" << "succeeded failed rolledBack succeeded";
+        QTest::newRow("relocated originals: a cancel in the third copy")
+            << TransferMode::relocate << false << "ok copyFault cancel ok" << "succeeded failed undone undone";
+        QTest::newRow("backed-up links: a cancel in the last copy")
+            << TransferMode::backup << true << "ok ok copyFault cancel" << "succeeded succeeded failed undone";
+        QTest::newRow("moved originals: a cancel in the first copy")
+            << TransferMode::move << false << "cancel ok ok" << "undone undone undone";
+    }
+    void theResultTellsHowEachFileEnded()
+    {
+        QFETCH(TransferMode, mode);
+        QFETCH(bool, links);
+        QFETCH(QString, faults);
+        QFETCH(QString, outcomes);
+        const QStringList fault = faults.split(u' ');
+        QList<FCPMediaFile> files;
+        QList<TransferFileItem> items;
+        QHash<QString, QString> faultAt; // destination file -> its fault
+        for (qsizetype i = 0; i < fault.size(); ++i) {
+            files.append(makeItem(links, QStringLiteral("clip%1.mov").arg(i)));
+            items.append(TransferFileItem::assigned(files.last()));
+            faultAt.insert(m_destination + "/" + files.last().name, fault[i]);
+        }
+        writeFile(m_external + "/other.mov", "another program's file");
+        CancellationToken cancel;
+        FaultPlan plan;
+        plan.setHook([&](const platform::FaultPoint &point) {
+            if (point.operation != platform::FileOperation::copy || point.step != platform::FaultStep::open)
+                return 0;
+            const QString what = faultAt.value(point.path);
+            if (what == "copyFault")
+                return EIO;
+            if (what == "cancel")
+                cancel.cancel();
+            if (what == "repointed") {
+                const QString link = m_media + "/" + QFileInfo(point.path).fileName();
+                QFile::remove(link);
+                QFile::link(m_external + "/other.mov", link);
+            }
+            return 0;
+        });
+        FileTransferService service(m_store.get(), &m_clock);
+        const Run run = QCoro::waitFor(service.transferFiles(items, m_destination, mode, {}, {}, cancel, cancel));
+        QList<QUuid> ids;
+        for (const FCPMediaFile &file : std::as_const(files))
+            ids.append(file.id);
+        test::verifyJobShape(run, ids, outcomes);
+        if (QTest::currentTestFailed())
+            return;
+        for (qsizetype i = 0; i < files.size(); ++i) {
+            const FCPMediaFile &file = files[i];
+            const FileJobItem &item = run.items[i];
+            QCOMPARE(item.path, file.url);
+            const QString copy = m_destination + "/" + file.name;
+            const QString source = links ? m_external + "/" + file.name : file.url;
+            switch (item.outcome) {
+            case FileJobOutcome::succeeded:
+                QCOMPARE(read(copy), contentOf(file.name));
+                break;
+            case FileJobOutcome::failed:
+                QCOMPARE(item.error->code, FileJobErrorCode::copyFailed);
+                QVERIFY(!QFile::exists(copy));
+                QCOMPARE(read(source), contentOf(file.name));
+                break;
+            case FileJobOutcome::rolledBack:
+                // The other program's link stays as it made it, and the copy went again.
+                QCOMPARE(item.error->code, FileJobErrorCode::linkFailed);
+                QCOMPARE(QFileInfo(file.url).symLinkTarget(), m_external + "/other.mov");
+                QVERIFY(!QFile::exists(copy));
+                QCOMPARE(read(source), contentOf(file.name));
+                break;
+            default: // undone: nothing of it moved
+                QVERIFY(!QFile::exists(copy));
+                QVERIFY(!platform::isSymbolicLink(source));
+                QCOMPARE(read(source), contentOf(file.name));
+                QCOMPARE(read(file.url), contentOf(file.name));
+                break;
+            }
+        }
+        QCOMPARE(partialLeftovers(m_env->root()), QStringList());
     }
 
 private:

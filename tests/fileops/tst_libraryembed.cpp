@@ -9,6 +9,7 @@
 #include "support/FakeClock.h"
 #include "support/FakeVolumeInfo.h"
 #include "support/FaultPlan.h"
+#include "support/FileJobShape.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
@@ -429,6 +430,88 @@ private slots:
         QCOMPARE(read(m_media + "/a.mov"), bytesOf("a.mov"));
         QCOMPARE(platform::isSymbolicLink(m_media + "/a.mov"), !result.success);
         QVERIFY(!result.requiresIntegrityCheck);
+        QCOMPARE(leftovers(m_env->root()), QStringList());
+    }
+
+    // Each link meets its own fault in one run: the result names every link
+    // once, in order, with how it ended; a cancel in the middle of a copy
+    // leaves that link and the rest undone (still links), none of them
+    // failed, and a run stopped before a link deletes nothing.
+    void theResultTellsHowEachLinkEnded_data()
+    {
+        QTest::addColumn<LibraryEmbedMode>("mode");
+        QTest::addColumn<QString>("faults"); // per link: ok, copyFault, placeFault, cancel
+        QTest::addColumn<QString>("outcomes");
+        QTest::addColumn<bool>("deletionRan");
+        QTest::newRow("copies: one fails, one is rolled back")
+            << LibraryEmbedMode::copy << "ok copyFault placeFault ok" << "succeeded failed rolledBack succeeded" << false;
+        QTest::newRow("move and delete: a cancel in the third copy")
+            << LibraryEmbedMode::moveAndDelete << "ok copyFault cancel ok" << "succeeded failed undone undone" << false;
+        QTest::newRow("move and delete: a cancel in the last copy")
+            << LibraryEmbedMode::moveAndDelete << "ok placeFault cancel" << "succeeded rolledBack undone" << true;
+    }
+    void theResultTellsHowEachLinkEnded()
+    {
+        QFETCH(LibraryEmbedMode, mode);
+        QFETCH(QString, faults);
+        QFETCH(QString, outcomes);
+        QFETCH(bool, deletionRan);
+        const QStringList fault = faults.split(u' ');
+        QList<FCPMediaFile> links;
+        QList<QUuid> ids;
+        QHash<QString, QString> faultAt; // working copy -> its link's fault
+        for (qsizetype i = 0; i < fault.size(); ++i) {
+            links.append(makeLink(QStringLiteral("clip%1.mov").arg(i)));
+            ids.append(links.last().id);
+            faultAt.insert(links.last().url + ".embed_tmp", fault[i]);
+        }
+        CancellationToken cancel;
+        bool placing = false; // the next rename is the link's exchange with its complete copy
+        test::FaultPlan plan;
+        plan.setHook([&](const platform::FaultPoint &point) {
+            if (point.operation == platform::FileOperation::rename && placing) {
+                placing = false;
+                return EIO;
+            }
+            if (point.operation != platform::FileOperation::copy)
+                return 0;
+            const QString what = faultAt.value(point.path);
+            if (point.step == platform::FaultStep::open && what == "cancel")
+                cancel.cancel();
+            if (point.step == platform::FaultStep::open && what == "copyFault")
+                return EIO;
+            if (point.step == platform::FaultStep::place && what == "placeFault")
+                placing = true;
+            return 0;
+        });
+        const auto run = embed(links, mode, Service::PermanentDeletion::never, cancel);
+        test::verifyJobShape(run, ids, outcomes);
+        if (QTest::currentTestFailed())
+            return;
+        QStringList deleted;
+        for (qsizetype i = 0; i < links.size(); ++i) {
+            const FCPMediaFile &link = links[i];
+            const FileJobItem &ended = run.items[i];
+            const QString external = m_ext + "/" + link.name;
+            QCOMPARE(ended.path, link.url);
+            QCOMPARE(read(link.url), bytesOf(link.name));
+            if (ended.outcome == FileJobOutcome::succeeded) {
+                QVERIFY(!platform::isSymbolicLink(link.url));
+                if (mode == LibraryEmbedMode::moveAndDelete && deletionRan)
+                    deleted.append(external);
+                QCOMPARE(QFile::exists(external), !deleted.contains(external));
+                continue;
+            }
+            // Failed, rolled back or undone: the link stands as it was, and its file.
+            QCOMPARE(QFileInfo(link.url).symLinkTarget(), external);
+            QCOMPARE(read(external), bytesOf(link.name));
+            if (ended.outcome == FileJobOutcome::failed)
+                QCOMPARE(ended.error->code, FileJobErrorCode::copyFailed);
+            if (ended.outcome == FileJobOutcome::rolledBack)
+                QCOMPARE(ended.error->code, FileJobErrorCode::linkFailed);
+        }
+        QCOMPARE(run.deletedPaths, deleted);
+        QCOMPARE(run.wasCancelled, !deletionRan && run.cancelled);
         QCOMPARE(leftovers(m_env->root()), QStringList());
     }
 

@@ -10,6 +10,7 @@
 #include "support/FakeClock.h"
 #include "support/FakeVolumeInfo.h"
 #include "support/FaultPlan.h"
+#include "support/FileJobShape.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
@@ -332,6 +333,57 @@ private slots:
         const Result result = run({file}, 2, true, false);
         QCOMPARE(result.deletedURLs, QStringList{file});
         QCOMPARE(QDir(platform::homeTrashFolder() + "/files").entryList(QDir::Files), QStringList{"a.mov"});
+    }
+
+    // One deletion over files that each end their own way: the result names
+    // every file once, in the order asked, with how it ended; the user's no
+    // leaves them all undone, none failed.
+    void theResultTellsHowEachFileEnded_data()
+    {
+        QTest::addColumn<QString>("files"); // per file: ok, trashFault, takenMeanwhile, nas, usedAtStart
+        QTest::addColumn<bool>("declined");
+        QTest::addColumn<QString>("outcomes");
+        QTest::newRow("the trash refuses one, a library takes one meanwhile, one is on the NAS")
+            << "ok trashFault takenMeanwhile nas ok" << false << "succeeded failed skipped skipped succeeded";
+        QTest::newRow("the user says no") << "ok nas ok" << true << "undone undone undone";
+        QTest::newRow("one is in use from the start") << "ok usedAtStart ok" << false << "skipped skipped skipped";
+    }
+    void theResultTellsHowEachFileEnded()
+    {
+        QFETCH(QString, files);
+        QFETCH(bool, declined);
+        QFETCH(QString, outcomes);
+        const QStringList kind = files.split(u' ');
+        QStringList paths;
+        for (qsizetype i = 0; i < kind.size(); ++i) {
+            paths.append(makeFile(kind[i] == "nas" ? m_nas : m_local, QStringLiteral("clip%1.mov").arg(i)));
+            if (kind[i] == "takenMeanwhile")
+                m_usage.usedAfterFirstLook = paths.last();
+            if (kind[i] == "usedAtStart")
+                m_usage.used.insert(paths.last());
+        }
+        m_prompts.answer = !declined;
+        // Each trashed file asks the trash twice; the second file's first ask fails.
+        test::FaultPlan trashFails(platform::FileOperation::trash, 3);
+        const Result result = run(paths, 0, !declined, false);
+        test::verifyJobShape(result, paths, [](const FileJobItem &item) { return item.path; }, outcomes);
+        if (QTest::currentTestFailed())
+            return;
+        for (qsizetype i = 0; i < paths.size(); ++i) {
+            const FileJobItem &item = result.items[i];
+            QCOMPARE(QFile::exists(paths[i]), item.outcome != FileJobOutcome::succeeded);
+            if (kind[i] == "trashFault")
+                QCOMPARE(item.error->code, FileJobErrorCode::removeFailed);
+            if (kind[i] == "takenMeanwhile" || kind[i] == "usedAtStart")
+                QCOMPARE(item.error->code, FileJobErrorCode::inUse);
+            if (kind[i] == "nas" && !declined)
+                QCOMPARE(item.error->code, FileJobErrorCode::keptByPolicy);
+        }
+        // The lists the alerts read say the same.
+        QCOMPARE(result.deletedURLs.size(), result.count(FileJobOutcome::succeeded));
+        QCOMPARE(result.failures.size(), result.count(FileJobOutcome::failed));
+        QCOMPARE(result.wasCancelled, declined);
+        QCOMPARE(result.error.has_value(), kind.contains("usedAtStart"));
     }
 
 private:

@@ -5,6 +5,7 @@
 #include "linkstatus/SameFileCheck.h"
 #include "platform/SymbolicLink.h"
 #include "relink/CandidateSearch.h"
+#include "support/FileJobShape.h"
 
 #include <QTest>
 
@@ -229,6 +230,91 @@ private slots:
         QCOMPARE(result.newTargetPaths.value(link.id), copy);
         QCOMPARE(result.newTargetPaths.value(orig.id), external);
         QVERIFY(!result.newTargetPaths.contains(refused.id));
+    }
+
+    // One run over rows that each end their own way: the result names every
+    // row it takes once, in order, with how it ended. A link that cannot be
+    // made brings the original back from the trash, and a copy renamed for
+    // a link that cannot be turned gets its own name back: rolled back.
+    void theResultTellsHowEachRowEnded_data()
+    {
+        QTest::addColumn<RelinkMode>("mode");
+        QTest::addColumn<QString>("rows"); // per row: ok, differs (other content), renamed (a suffixed copy), faulted
+        QTest::addColumn<int>("linkStep"); // the link step that fails, counted over the run
+        QTest::addColumn<QString>("outcomes");
+        // An externalized original asks one link step: the link made beside it.
+        QTest::newRow("externalize: one copy differs, one link cannot be made")
+            << RelinkMode::externalize << "ok differs faulted" << 2 << "succeeded failed rolledBack";
+        // A turned link asks two: the new link made beside it, and the swap.
+        QTest::newRow("media change: one copy differs, one renamed copy is put back")
+            << RelinkMode::mediaChange << "ok differs renamed" << 4 << "succeeded failed rolledBack";
+    }
+    void theResultTellsHowEachRowEnded()
+    {
+        QFETCH(RelinkMode, mode);
+        QFETCH(QString, rows);
+        QFETCH(int, linkStep);
+        QFETCH(QString, outcomes);
+        const QStringList kind = rows.split(u' ');
+        LinkStatusRig rig;
+        const bool originals = mode == RelinkMode::externalize;
+        QList<LinkStatusEntry> entries;
+        QList<QUuid> ids;
+        QStringList before; // what each row's library entry leads to before the run
+        QStringList copies;
+        for (qsizetype i = 0; i < kind.size(); ++i) {
+            const QString name = QStringLiteral("clip%1.mov").arg(i);
+            const QString copy = writePattern(rig.media() + "/B/" + (kind[i] == "renamed" ? QStringLiteral("clip%1 (fcp1).mov").arg(i) : name),
+                                              9000, kind[i] == "differs" ? 3 : 0);
+            LinkStatusEntry row;
+            if (originals) {
+                row = originalEntry(name, writePattern(rig.library + "/Media/" + name, 9000), {locationOf("Media", copy)}, 9000);
+                row.selectedLocationIndex = 0;
+                before.append(row.file.url);
+            } else {
+                const QString target = writePattern(rig.media() + "/A/" + name, 9000);
+                row = libraryLink(rig, name, target, {locationOf("Media", copy)}, 9000);
+                if (kind[i] == "renamed")
+                    row.allLocationModes[1] = CandidateMatchingMode::normalizedName;
+                row.selectedLocationIndex = 1;
+                before.append(target);
+            }
+            entries.append(row);
+            ids.append(row.id);
+            copies.append(copy);
+        }
+        rig.model->setLinkStatusEntries(entries);
+        FileJobResult run;
+        {
+            test::FaultPlan plan(platform::FileOperation::link, linkStep);
+            run = QCoro::waitFor(rig.linkStatus->executeLinkStatusChanges(false, mode));
+            QVERIFY(plan.fired());
+        }
+        test::verifyJobShape(run, ids, outcomes);
+        if (QTest::currentTestFailed())
+            return;
+        const QList<LinkStatusEntry> &after = rig.state().linkStatusEntries;
+        for (qsizetype i = 0; i < entries.size(); ++i) {
+            const FileJobItem &item = run.items[i];
+            QCOMPARE(item.path, entries[i].file.url);
+            QVERIFY(QFileInfo::exists(copies[i])); // every copy keeps its own name, or the one it took
+            if (item.outcome == FileJobOutcome::succeeded) {
+                QVERIFY(after[i].status.is(RelinkEntryStatus::Kind::completed));
+                QCOMPARE(linkTargetOf(entries[i].file.url), copies[i]);
+                continue;
+            }
+            QVERIFY(after[i].status.is(RelinkEntryStatus::Kind::failed));
+            QCOMPARE(item.error->text, after[i].status.message);
+            QCOMPARE(localized(item.error->textKey), item.error->text);
+            QCOMPARE(item.error->code, kind[i] == "differs" ? FileJobErrorCode::notVerified : FileJobErrorCode::linkFailed);
+            // The library's entry is as it was: the original itself, or the link to its old target.
+            if (originals)
+                QCOMPARE(contentOf(entries[i].file.url).size(), 9000);
+            else
+                QCOMPARE(linkTargetOf(entries[i].file.url), before[i]);
+        }
+        QCOMPARE(rig.state().lastExecutedFailedCount,
+                 int(run.count(FileJobOutcome::failed) + run.count(FileJobOutcome::rolledBack)));
     }
 
     // With a search set, a run applies only the changed rows the search

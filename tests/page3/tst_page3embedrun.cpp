@@ -7,9 +7,11 @@
 #include "core/JsonCoding.h"
 #include "page3/Page3EmbedFixture.h"
 #include "platform/EntryRemoval.h"
+#include "platform/SymbolicLink.h"
 #include "platform/SymbolicLinkWriting.h"
 #include "support/FaultPlan.h"
 
+#include <QSemaphore>
 #include <QTest>
 
 using namespace rc;
@@ -90,6 +92,48 @@ private slots:
         for (const QString &name : m_f->names)
             QVERIFY(QFile::exists(m_f->source(name)));
         QVERIFY(synced.isEmpty());
+    }
+
+    // Cancelled while the last file copies: that file is left undone, not
+    // failed, and waits in the queue again; the two before it are embedded.
+    void cancellingDuringTheLastFile()
+    {
+        Page3ViewModel &model = *m_f->rig.model;
+        m_f->drop(m_f->links);
+        const QList<QUuid> order = m_f->queued();
+        const FCPMediaFile last = m_f->links[2];
+        // The last copy waits for the click, so that it cannot end first.
+        QSemaphore clicked;
+        FaultPlan plan;
+        plan.setHook([&](const platform::FaultPoint &point) {
+            if (point.operation == platform::FileOperation::copy && point.path == last.url + ".embed_tmp")
+                if (clicked.tryAcquire(1, 60000))
+                    clicked.release();
+            return 0;
+        });
+        connect(&model.embedQueue(), &Page3EmbedQueue::libraryEmbedStateChanged, this, [&] {
+            for (const LibraryEmbedQueueItem &item : model.embedQueue().libraryEmbedState()->queue)
+                if (item.id == last.id && item.status.kind == TransferFileStatus::Kind::transferring)
+                    QMetaObject::invokeMethod(
+                        &model, [&] {
+                            model.embedRun().cancelLibraryEmbed();
+                            clicked.release();
+                        },
+                        Qt::QueuedConnection);
+        });
+        QVERIFY(m_f->run());
+        const LibraryEmbedSummary summary = *model.embedRun().lastEmbedSummary();
+        QVERIFY(summary.wasCancelled);
+        QCOMPARE(summary.successCount, 2);
+        QCOMPARE(summary.failedCount, 0);
+        QVERIFY(summary.failedItems.isEmpty());
+        QCOMPARE(summary.undoneItems.size(), 1);
+        QCOMPARE(summary.undoneItems[0].id, last.id);
+        QCOMPARE(m_f->queued(), QList<QUuid>{order[2]});
+        QCOMPARE(model.embedQueue().libraryEmbedState()->queue[0].status.kind, TransferFileStatus::Kind::pending);
+        QCOMPARE(model.transferActivity().transferResult()->status, TransferResultData::Status::cancelled);
+        QVERIFY(model.transferActivity().transferResult()->failedItems.isEmpty());
+        QVERIFY(platform::isSymbolicLink(last.url));
     }
 
     // What a move-and-delete run does with a source that only a permanent

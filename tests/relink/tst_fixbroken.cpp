@@ -6,6 +6,7 @@
 #include "monitored/MonitoredFoldersManager.h"
 #include "storage/FCPLibraryStorageManager.h"
 #include "storage/GlobalFileMetadataCache.h"
+#include "support/FileJobShape.h"
 
 #include <QScopeGuard>
 #include <QTest>
@@ -568,6 +569,91 @@ private slots:
             QCOMPARE(QFileInfo(files[i].url).symLinkTarget(), root + "/Gone/" + files[i].name);
         }
         QCOMPARE(rig.model->fixBrokenRelinkResult().relinkedFileIds, QSet<QUuid>{files[0].id});
+    }
+
+    // One run over rows that each end their own way: the result names every
+    // row of the run once, in order, with how it ended; the rows a cancel
+    // stops are undone (ready again, their links untouched), none failed.
+    void theResultTellsHowEachRowEnded_data()
+    {
+        QTest::addColumn<QString>("rows"); // per row: ok, vanished (its chosen file), realFile (at the link), cancelAfter
+        QTest::addColumn<QString>("outcomes");
+        QTest::newRow("one chosen file vanished, one link is a real file now")
+            << "ok vanished realFile ok" << "succeeded failed failed succeeded";
+        QTest::newRow("a cancel after the second link") << "ok cancelAfter ok ok" << "succeeded succeeded undone undone";
+        QTest::newRow("one vanished, then a cancel after the first link")
+            << "vanished cancelAfter ok" << "failed succeeded undone";
+    }
+    void theResultTellsHowEachRowEnded()
+    {
+        QFETCH(QString, rows);
+        QFETCH(QString, outcomes);
+        const QStringList kind = rows.split(u' ');
+        RelinkRig rig;
+        const QString root = rig.media + "/Shape";
+        const QString links = root + "/Lib.fcpbundle/E/Original Media";
+        QDir().mkpath(links);
+        QList<RelinkEntry> entries;
+        QList<FCPMediaFile> files;
+        QList<QUuid> ids;
+        QString cancelAt;
+        for (qsizetype i = 0; i < kind.size(); ++i) {
+            const QString name = QStringLiteral("clip%1.mov").arg(i);
+            const QString candidate = writeMedia(root + "/Found/" + name, 100);
+            FCPMediaFile file = brokenLink(links + "/" + name, root + "/Gone/" + name, 100);
+            QVERIFY(QFile::link(root + "/Gone/" + name, file.url));
+            RelinkEntry r = rowNamed(name, {candidateOn("Media", SizeMatchKind::exact, candidate,
+                                                        CandidateMatchingMode::exactName)});
+            r.id = file.id;
+            r.brokenFile = file;
+            r.selectedAlternativeIndex = 0;
+            entries.append(r);
+            files.append(file);
+            ids.append(file.id);
+            if (kind[i] == "vanished")
+                QVERIFY(QFile::remove(candidate));
+            if (kind[i] == "realFile") {
+                QVERIFY(QFile::remove(file.url));
+                writeMedia(file.url, 100);
+            }
+            if (kind[i] == "cancelAfter")
+                cancelAt = file.url;
+        }
+        setRows(*rig.model, entries, {});
+        CancellationToken cancel;
+        rig.fileOperations.afterSwap = [&rig, cancel, cancelAt]() mutable {
+            if (!rig.fileOperations.swaps.isEmpty() && rig.fileOperations.swaps.last().first == cancelAt)
+                cancel.cancel();
+        };
+
+        const FileJobResult run = QCoro::waitFor(rig.model->applyFixBroken(cancel));
+        test::verifyJobShape(run, ids, outcomes);
+        if (QTest::currentTestFailed())
+            return;
+        const AutoRelinkViewState &state = rig.model->state();
+        for (qsizetype i = 0; i < files.size(); ++i) {
+            const FileJobItem &item = run.items[i];
+            QCOMPARE(item.path, files[i].url);
+            const RelinkEntryStatus::Kind shown = state.entries[i].status.kind;
+            switch (item.outcome) {
+            case FileJobOutcome::succeeded:
+                QCOMPARE(shown, RelinkEntryStatus::Kind::completed);
+                QCOMPARE(QFileInfo(files[i].url).symLinkTarget(), root + "/Found/" + files[i].name);
+                break;
+            case FileJobOutcome::failed:
+                QCOMPARE(shown, RelinkEntryStatus::Kind::failed);
+                QCOMPARE(item.error->code, kind[i] == "vanished" ? FileJobErrorCode::notVerified
+                                                                 : FileJobErrorCode::linkFailed);
+                QCOMPARE(item.error->textKey, QStringLiteral("symlink_creation_failed"));
+                QCOMPARE(item.error->text, state.entries[i].status.message);
+                break;
+            default:
+                QCOMPARE(shown, RelinkEntryStatus::Kind::ready);
+                QCOMPARE(QFileInfo(files[i].url).symLinkTarget(), root + "/Gone/" + files[i].name);
+                break;
+            }
+        }
+        QCOMPARE(rig.model->fixBrokenRelinkResult().relinkedFileIds.size(), run.count(FileJobOutcome::succeeded));
     }
 
     void aRunHoldsTheWatcherAndRescanSwitchesToItsEnd()

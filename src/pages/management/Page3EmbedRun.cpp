@@ -123,11 +123,7 @@ QCoro::Task<> Page3EmbedRun::performLibraryEmbed(LibraryEmbedQueueState state, L
         inputs.append(std::move(input));
     }
     LibrarySymlinkEmbedService::Callbacks callbacks;
-    // A file that fails once the cancel is asked for was interrupted by it.
-    auto interrupted = std::make_shared<QSet<QUuid>>();
-    callbacks.onFileStatus = [this, self, task, interrupted](const QUuid &fileId, const TransferFileStatus &status) {
-        if (status.kind == TransferFileStatus::Kind::failed && task.isCancelled())
-            interrupted->insert(fileId);
+    callbacks.onFileStatus = [this, self](const QUuid &fileId, const TransferFileStatus &status) {
         if (self)
             updateEmbedItemStatus(fileId, status);
     };
@@ -147,7 +143,7 @@ QCoro::Task<> Page3EmbedRun::performLibraryEmbed(LibraryEmbedQueueState state, L
     const LibrarySymlinkEmbedService::RunResult answer = co_await std::move(running);
     if (!self)
         co_return;
-    co_await finishLibraryEmbed(std::move(state), answer, *interrupted);
+    co_await finishLibraryEmbed(std::move(state), answer);
 }
 
 void Page3EmbedRun::updateEmbedItemStatus(const QUuid &itemId, const TransferFileStatus &status)
@@ -165,8 +161,7 @@ void Page3EmbedRun::updateEmbedItemStatus(const QUuid &itemId, const TransferFil
 }
 
 QCoro::Task<> Page3EmbedRun::finishLibraryEmbed(LibraryEmbedQueueState state,
-                                                 LibrarySymlinkEmbedService::RunResult answer,
-                                                 QSet<QUuid> interrupted)
+                                                 LibrarySymlinkEmbedService::RunResult answer)
 {
     QPointer<Page3EmbedRun> self(this);
     const QSet<QUuid> succeeded = LibrarySymlinkEmbedService::succeededFileIDs(answer.results);
@@ -181,7 +176,7 @@ QCoro::Task<> Page3EmbedRun::finishLibraryEmbed(LibraryEmbedQueueState state,
     QSet<QUuid> reached;
     for (const LibrarySymlinkEmbedService::FileResult &result : std::as_const(answer.results)) {
         const auto file = queued.constFind(result.fileID);
-        if (answer.wasCancelled && !result.success && interrupted.contains(result.fileID))
+        if (answer.outcomeOf(result.fileID) == FileJobOutcome::undone)
             continue; // left undone below, with the files never started
         reached.insert(result.fileID);
         (result.success ? summary.successCount : summary.failedCount) += 1;
@@ -194,8 +189,8 @@ QCoro::Task<> Page3EmbedRun::finishLibraryEmbed(LibraryEmbedQueueState state,
             summary.failedItems.append({file->id, file->name, file->url, result.error});
         }
     }
-    summary.wasCancelled = answer.wasCancelled;
-    if (answer.wasCancelled)
+    summary.wasCancelled = answer.cancelled;
+    if (answer.cancelled)
         for (const LibraryEmbedQueueItem &item : std::as_const(state.queue))
             if (!reached.contains(item.sourceFile.id))
                 summary.undoneItems.append(
@@ -218,7 +213,11 @@ QCoro::Task<> Page3EmbedRun::finishLibraryEmbed(LibraryEmbedQueueState state,
     if (m_parts.embedQueue.libraryEmbedState()) {
         LibraryEmbedQueueState after = *m_parts.embedQueue.libraryEmbedState();
         after.queue.removeIf([&](const LibraryEmbedQueueItem &item) { return succeeded.contains(item.id); });
-        after.runState = answer.wasCancelled ? FolderTransferState::cancelled() : FolderTransferState::completed();
+        // Left undone, not failed: the file the cancel interrupted waits again.
+        for (LibraryEmbedQueueItem &item : after.queue)
+            if (answer.cancelled && answer.outcomeOf(item.sourceFile.id) == FileJobOutcome::undone)
+                item.status = TransferFileStatus::pending();
+        after.runState = answer.cancelled ? FolderTransferState::cancelled() : FolderTransferState::completed();
         m_parts.embedQueue.setLibraryEmbedState(std::move(after));
     }
     m_parts.assignment.rebuildAssignedIds();

@@ -239,14 +239,8 @@ QCoro::Task<> Page3ExternalMoves::runExternalTransfer(ExternalRun run, Cancellat
 {
     QPointer<Page3ExternalMoves> self(this);
     const QUuid destinationId = run.destinationId;
-    const std::shared_ptr<AtomicBool> cancelFlag = m_externalTransferCancelRequested;
     ExternalToExternalTransferService::ItemStatusCallback onStatus =
-        [this, self, destinationId, cancelFlag, settled = run.settled](const ExternalTransferItem &item,
-                                                                       const TransferFileStatus &status) {
-            using Kind = TransferFileStatus::Kind;
-            if (status.kind == Kind::completed || status.kind == Kind::skipped ||
-                (status.kind == Kind::failed && !cancelFlag->value()))
-                settled->insert(item.id);
+        [this, self, destinationId](const ExternalTransferItem &item, const TransferFileStatus &status) {
             if (self)
                 handleExternalItemStatus(destinationId, item.id, status);
         };
@@ -275,10 +269,10 @@ QCoro::Task<> Page3ExternalMoves::runExternalTransfer(ExternalRun run, Cancellat
         co_return;
     if (!journal) {
         m_parts.activity.setTransferError(localized(QStringLiteral("file_operation_journal_failed")));
-        co_await followUpExternalTransfer(std::move(run), {}, false);
+        co_await followUpExternalTransfer(std::move(run), {});
         co_return;
     }
-    const ExternalToExternalTransferService::Run results = co_await ExternalToExternalTransferService::transfer(
+    ExternalToExternalTransferService::Run results = co_await ExternalToExternalTransferService::transfer(
         run.items, run.folder, run.mode, run.resolutions, std::move(onProgress), std::move(onStatus),
         task, task, &m_services.clock, journal);
     // Every file has ended its step and its links follow it: nothing is
@@ -289,7 +283,8 @@ QCoro::Task<> Page3ExternalMoves::runExternalTransfer(ExternalRun run, Cancellat
     }
     if (results.refusal)
         m_parts.activity.setTransferError(results.refusal->message());
-    co_await followUpExternalTransfer(std::move(run), results.results, results.cancelled || task.isCancelled());
+    results.cancelled = results.cancelled || task.isCancelled();
+    co_await followUpExternalTransfer(std::move(run), std::move(results));
 }
 
 
@@ -322,15 +317,14 @@ void Page3ExternalMoves::handleExternalItemStatus(const QUuid &destinationId, co
 
 // ---- after the service returned ----
 
-QCoro::Task<> Page3ExternalMoves::followUpExternalTransfer(ExternalRun run, QList<ExternalTransferResult> results,
-                                                       bool cancelled)
+QCoro::Task<> Page3ExternalMoves::followUpExternalTransfer(ExternalRun run, ExternalToExternalTransferService::Run job)
 {
     QPointer<Page3ExternalMoves> self(this);
     // A file that was already in the destination moved nowhere: nothing
     // links to a new place of it.
     QList<QPair<QString, QString>> mapping;
     QStringList movedSources;
-    for (const ExternalTransferResult &result : std::as_const(results)) {
+    for (const ExternalTransferResult &result : std::as_const(job.results)) {
         if (!result.success || !result.newPath || result.alreadyThere)
             continue;
         mapping.append({result.oldPath, *result.newPath});
@@ -355,14 +349,14 @@ QCoro::Task<> Page3ExternalMoves::followUpExternalTransfer(ExternalRun run, QLis
         if (!self)
             co_return;
     }
-    finishExternalTransfer(run, results, outcome, cancelled);
+    finishExternalTransfer(run, job, outcome);
 }
 
-void Page3ExternalMoves::finishExternalTransfer(const ExternalRun &run, const QList<ExternalTransferResult> &results,
-                                            const AutoRelinkOutcome &outcome, bool cancelled)
+void Page3ExternalMoves::finishExternalTransfer(const ExternalRun &run, const ExternalToExternalTransferService::Run &job,
+                                            const AutoRelinkOutcome &outcome)
 {
     QSet<QString> donePaths;
-    for (const ExternalTransferResult &result : results)
+    for (const ExternalTransferResult &result : job.results)
         if (result.success && result.newPath)
             donePaths.insert(result.oldPath);
     // What the cancel left undone reads as such, not as failed: the file it
@@ -370,15 +364,15 @@ void Page3ExternalMoves::finishExternalTransfer(const ExternalRun &run, const QL
     QList<ExternalTransferItem> undone;
     QSet<QString> undonePaths;
     QSet<QUuid> undoneIds;
-    if (cancelled) {
-        for (const ExternalTransferItem &item : run.items)
-            if (!run.settled->contains(item.id) && !donePaths.contains(item.source.url)) {
-                undone.append(item);
-                undonePaths.insert(item.source.url);
-                undoneIds.insert(item.id);
-            }
+    for (const ExternalTransferItem &item : run.items) {
+        const FileJobItem *jobItem = job.item(item.id);
+        if (jobItem && jobItem->outcome == FileJobOutcome::undone) {
+            undone.append(item);
+            undonePaths.insert(item.source.url);
+            undoneIds.insert(item.id);
+        }
     }
-    QList<ExternalTransferResult> ended = results;
+    QList<ExternalTransferResult> ended = job.results;
     ended.removeIf([&](const ExternalTransferResult &r) { return !r.success && undonePaths.contains(r.oldPath); });
     const qsizetype index = m_parts.folders.externalDestinationIndex(run.destinationId);
     if (index >= 0) {
@@ -405,7 +399,7 @@ void Page3ExternalMoves::finishExternalTransfer(const ExternalRun &run, const QL
     summary.affectedLibraryCount = outcome.libraryUpdates.size();
     summary.results = ended;
     summary.undoneItems = undone;
-    summary.wasCancelled = cancelled;
+    summary.wasCancelled = job.cancelled;
     summary.totalBytes = ExternalCopySummary::transferredBytes(run.items, ended);
     if (index >= 0)
         summary.destinationURL = m_parts.folders.externalDestinations()[index].url;

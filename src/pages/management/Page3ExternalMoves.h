@@ -27,6 +27,10 @@
 
 namespace rc {
 
+namespace ExternalToExternalTransferService {
+struct Run;
+}
+
 class Clock;
 class FCPLibraryStorageManager;
 class Page3Assignment;
@@ -121,18 +125,14 @@ private:
         TransferMode mode = TransferMode::backup;
         QList<ExternalTransferItem> items;
         QHash<QUuid, ConflictResolution> resolutions;
-        // The items that ended their step before the cancel: done, skipped
-        // or failed on their own. A file failing once the cancel is asked
-        // for was interrupted by it and stays out.
-        std::shared_ptr<QSet<QUuid>> settled = std::make_shared<QSet<QUuid>>();
     };
     QCoro::Task<> runExternalConflictScan(QUuid destinationId, TransferMode mode, CancellationToken task);
     QCoro::Task<> prepareAffectedLibraries(QUuid destinationId, TransferMode mode,
                                            QHash<QUuid, ConflictResolution> resolutions);
     QCoro::Task<> runExternalTransfer(ExternalRun run, CancellationToken task);
-    QCoro::Task<> followUpExternalTransfer(ExternalRun run, QList<ExternalTransferResult> results, bool cancelled);
-    void finishExternalTransfer(const ExternalRun &run, const QList<ExternalTransferResult> &results,
-                                const AutoRelinkOutcome &outcome, bool cancelled);
+    QCoro::Task<> followUpExternalTransfer(ExternalRun run, ExternalToExternalTransferService::Run job);
+    void finishExternalTransfer(const ExternalRun &run, const ExternalToExternalTransferService::Run &job,
+                                const AutoRelinkOutcome &outcome);
 
     Services m_services;
     Parts m_parts;

@@ -194,16 +194,9 @@ QCoro::Task<> Page3Transfer::runTransfer(QUuid destinationId, QHash<QUuid, Confl
             return;
         m_parts.activity.reportTransferProgress(completed, total, fileName);
     };
-    // A file that fails once the cancel is asked for was interrupted by it:
-    // the run leaves it undone, it did not fail.
-    const std::shared_ptr<AtomicBool> cancelFlag = m_transferCancelRequested;
-    auto interrupted = std::make_shared<QSet<QUuid>>();
-    callbacks.onFileStatus = [this, self, destinationId, cancelFlag, interrupted](const QUuid &fileId,
-                                                                                  const TransferFileStatus &status) {
+    callbacks.onFileStatus = [this, self, destinationId](const QUuid &fileId, const TransferFileStatus &status) {
         if (!self)
             return;
-        if (status.kind == TransferFileStatus::Kind::failed && cancelFlag->value())
-            interrupted->insert(fileId);
         QHash<QUuid, TransferFileStatus> updates = m_parts.activity.activityState().fileStatusUpdates();
         updates.insert(fileId, status);
         m_parts.activity.activityState().setFileStatusUpdates(std::move(updates));
@@ -241,7 +234,7 @@ QCoro::Task<> Page3Transfer::runTransfer(QUuid destinationId, QHash<QUuid, Confl
     TransferResultData result;
     result.id = QUuid::createUuid();
     result.status = cancelled ? TransferResultData::Status::cancelled
-                              : (run.outcomes.values().contains(FileJobOutcome::failed)
+                              : (run.hasFailures()
                                      ? TransferResultData::Status::partial
                                      : TransferResultData::Status::success);
     result.title = UiText::fromKey(cancelled ? QStringLiteral("transfer_result_cancelled")
@@ -256,8 +249,7 @@ QCoro::Task<> Page3Transfer::runTransfer(QUuid destinationId, QHash<QUuid, Confl
     QStringList arrived;
     QList<QPair<QString, QString>> moves;
     for (const TransferResult &done : std::as_const(run.results)) {
-        const FileJobOutcome outcome = run.outcomes.value(done.sourceFile.id, FileJobOutcome::succeeded);
-        if (outcome == FileJobOutcome::succeeded) {
+        if (run.outcomeOf(done.sourceFile.id) == FileJobOutcome::succeeded) {
             result.successItems.append({done.id, done.fileName, done.destinationURL.value_or(QString()), std::nullopt});
             result.totalBytes += sizes.value(done.sourceFile.id, std::max<qint64>(0, done.sourceFile.sizeBytes));
             if (done.destinationURL) {
@@ -267,18 +259,18 @@ QCoro::Task<> Page3Transfer::runTransfer(QUuid destinationId, QHash<QUuid, Confl
             }
         }
     }
+    // Skipped by the user's choice or found done already: no failure. What
+    // a cancel left undone (the file it interrupted too) did not fail.
     for (const TransferFileItem &item : files) {
-        const auto it = run.outcomes.constFind(item.id);
-        const bool undone = it == run.outcomes.constEnd() || (cancelled && interrupted->contains(item.id));
-        if (cancelled && undone) {
+        const FileJobItem *ended = run.item(item.id);
+        if (!ended || ended->outcome == FileJobOutcome::undone) {
             result.cancelledItems.append({item.id, item.sourceFile.name, item.sourceFile.url, std::nullopt});
             continue;
         }
-        // Skipped by the user's choice or found done already: no failure.
-        if (it != run.outcomes.constEnd() && *it != FileJobOutcome::succeeded && *it != FileJobOutcome::skipped) {
-            const TransferFileStatus status = m_parts.activity.activityState().fileStatusUpdates().value(item.id);
+        if (isFailure(ended->outcome)) {
+            const QString error = ended->error ? ended->error->text : QString();
             result.failedItems.append({item.id, item.sourceFile.name, item.sourceFile.url,
-                                       status.error.isEmpty() ? std::nullopt : std::optional<QString>(status.error)});
+                                       error.isEmpty() ? std::nullopt : std::optional<QString>(error)});
         }
     }
     result.successCount = result.successItems.size();
