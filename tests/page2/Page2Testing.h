@@ -1,5 +1,7 @@
 #pragma once
 
+#include <qcoro/qcorotimer.h>
+
 #include "appservices/AppPreferences.h"
 #include "appservices/UserDefaults.h"
 #include "core/AnalysisTaskManager.h"
@@ -323,6 +325,10 @@ struct Page2Rig {
                                           {}};
         services.analyzeFileUsage = [this](QString url) -> QCoro::Task<FolderAnalysisResult> {
             fileAnalyses.append(url);
+            // The real analysis answers from a worker, never within the
+            // click; a stored lookup that happens to finish first must not
+            // make this fake answer synchronously either.
+            co_await QCoro::sleepFor(std::chrono::milliseconds(0));
             co_return freshResult;
         };
         services.libraryUsages = [this](const QString &, qint64) { return usagesAnswer; };
