@@ -1,6 +1,5 @@
 #include "shell/AuthenticatedContentView.h"
 
-#include "appservices/AnalyticsManager.h"
 #include "appservices/AppMenuCommandBus.h"
 #include "appservices/AppPreferences.h"
 #include "shell/KeyboardRouting.h"
@@ -78,9 +77,9 @@ void AuthenticatedContentView::hideEvent(QHideEvent *event)
 
 void AuthenticatedContentView::subscribeToMenuCommands()
 {
-    if (!m_menuConnections.isEmpty())
+    if (!m_menuConnections.isEmpty() || !m_services.menuCommands)
         return;
-    auto &bus = AppMenuCommandBus::shared();
+    AppMenuCommandBus &bus = *m_services.menuCommands;
     m_menuConnections = {
         connect(&bus, &AppMenuCommandBus::selectPage1, this, [this] { selectPageIfReady(PageTab::page1); }),
         connect(&bus, &AppMenuCommandBus::selectPage2, this, [this] { selectPageIfReady(PageTab::page2); }),
@@ -124,7 +123,8 @@ void AuthenticatedContentView::handlePageChange(PageTab page)
     m_createdPages.insert(page);
     ensureScreen(page);
     m_pages->setCurrentWidget(m_screens[int(page)]);
-    AnalyticsManager::shared().logEvent(AnalyticsEvent::pageViewed, {{QStringLiteral("page_name"), pageTabText(page)}});
+    if (m_services.pageViewed)
+        m_services.pageViewed(page);
 }
 
 void AuthenticatedContentView::ensureScreen(PageTab page)

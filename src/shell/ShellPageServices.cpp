@@ -1,6 +1,8 @@
 #include "shell/ShellPageServices.h"
 
 #include "ui/OpenPanels.h"
+#include "appservices/AnalyticsManager.h"
+#include "appservices/AppMenuCommandBus.h"
 #include "shell/PlaceholderPage.h"
 #include "bootstrap/FirstPaintGates.h"
 #include "library/ICloudLibraryAlert.h"
@@ -33,6 +35,11 @@ ShellPageServices defaultShellPageServices()
     services.cancelMetadataPreloading = [] { MediaMetadataPreloader::shared().cancelAll(); };
     services.pauseMetadataPreloading = [](bool cancelActive) { MediaMetadataPreloader::shared().pause(cancelActive); };
     services.resumeMetadataPreloading = [] { MediaMetadataPreloader::shared().resume(); };
+    services.menuCommands = &AppMenuCommandBus::shared();
+    services.pageViewed = [](PageTab page) {
+        AnalyticsManager::shared().logEvent(AnalyticsEvent::pageViewed,
+                                            {{QStringLiteral("page_name"), pageTabText(page)}});
+    };
     return services;
 }
 

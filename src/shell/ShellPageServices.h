@@ -16,6 +16,8 @@ class QWidget;
 
 namespace rc {
 
+class AppMenuCommandBus;
+
 // What the main window needs of the three pages and of the services around a
 // page change. The page models are created once, with the window, and kept;
 // a page's screen is made the first time the page is selected. Every member
@@ -44,11 +46,16 @@ struct ShellPageServices {
     // too) and came back.
     std::function<void(bool cancelActive)> pauseMetadataPreloading;
     std::function<void()> resumeMetadataPreloading;
+    // The menu's page and add-folder commands the window follows, and the
+    // usage record of each page the user opens.
+    AppMenuCommandBus *menuCommands = nullptr;
+    std::function<void(PageTab page)> pageViewed;
 };
 
 // Placeholder models and screens for the pages, page 2's folders added to the
 // media-folder registry, the non-native folder picker, the iCloud warning and
-// the process's metadata preloader and the pages' shared first-paint gates.
+// the process's metadata preloader, the pages' shared first-paint gates, the
+// process's menu commands and its usage log.
 ShellPageServices defaultShellPageServices();
 
 } // namespace rc

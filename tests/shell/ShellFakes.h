@@ -1,5 +1,6 @@
 #pragma once
 
+#include "appservices/AppMenuCommandBus.h"
 #include "appservices/KeyboardListNavigator.h"
 #include "shell/ShellPageServices.h"
 #include "shell/StartupScreenSource.h"
@@ -158,6 +159,7 @@ inline ShellPageServices recordingPageServices(QStringList &calls, std::array<Re
         calls.append(cancelActive ? QStringLiteral("pause:cancel") : QStringLiteral("pause:keep"));
     };
     services.resumeMetadataPreloading = [&calls] { calls.append(QStringLiteral("resume")); };
+    services.menuCommands = &AppMenuCommandBus::shared();
     return services;
 }
 

@@ -237,6 +237,24 @@ private slots:
         QVERIFY(segment->isChecked());
     }
 
+    // Each page change is recorded once; choosing the shown page again
+    // records nothing.
+    void eachOpenedPageIsRecordedOnce()
+    {
+        delete m_window;
+        QStringList viewed;
+        auto services = test::recordingPageServices(m_calls, m_models);
+        services.pageViewed = [&viewed](PageTab page) { viewed.append(pageTabText(page)); };
+        m_window = new ContentView(*m_source, AppPreferences::shared(), std::move(services));
+        m_window->show();
+        m_source->setPhase(Phase::ready);
+        emit AppMenuCommandBus::shared().selectPage2();
+        emit AppMenuCommandBus::shared().selectPage2();
+        emit AppMenuCommandBus::shared().selectPage3();
+        emit AppMenuCommandBus::shared().selectPage1();
+        QCOMPARE(viewed, (QStringList{QStringLiteral("page2"), QStringLiteral("page3"), QStringLiteral("page1")}));
+    }
+
     // Leaving ready shows the start-up screen again; the pages built stay.
     void theStartupScreenComesBackWhenThePhaseLeavesReady()
     {
