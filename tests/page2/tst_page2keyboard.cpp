@@ -293,6 +293,10 @@ private slots:
         QTest::newRow("none") << "";
         QTest::newRow("while the key is held") << "held";
         QTest::newRow("after the key's release, before the settle") << "released";
+        // The focus has moved, the selection not yet: its immediate
+        // callback still waits for the next turn.
+        QTest::newRow("pressed, before the immediate select") << "pressed";
+        QTest::newRow("released, before the immediate select") << "pressed and released";
     }
     void aStepOfTheKeysSettlesThroughARebuild()
     {
@@ -301,7 +305,13 @@ private slots:
         Page2ViewModel &model = tree.model();
         KeyboardListNavigator<QString> &navigator = model.rows().folderListNavigator();
         navigator.select(tree.r + "/Day1");
+        if (rebuild.startsWith(u"pressed")) // Day1 chosen as a click chooses it
+            model.analysis().selectFolder(tree.r + "/Day1");
         model.keyboard().routeArrowKey(ArrowDirection::down, false);
+        if (rebuild == u"pressed and released")
+            navigator.endNavigation();
+        if (rebuild.startsWith(u"pressed"))
+            model.stateSync().syncStateFromRegistry();
         drainEvents(); // the immediate callback is posted
         QCOMPARE(model.selection().selectedFileURL(), std::optional<QString>(tree.r + "/Day1/a.mov"));
         if (rebuild == u"held")

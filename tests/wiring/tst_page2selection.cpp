@@ -125,7 +125,14 @@ private slots:
             QVERIFY(test::waitFor([&] { return model().rows().folderListNavigator().focusedId().has_value(); }));
         }
         QVERIFY2(shows(folder(landed), files(landed)),
-                 qPrintable(model().selection().selectedFolderURL().value_or(QStringLiteral("(none)"))));
+                 qPrintable(model().selection().selectedFolderURL().value_or(QStringLiteral("(none)")) + u' '
+                            + screen()->analysisPanel()->figureTexts().join(u',') + u' '
+                            + QString::number(model().selection().analysisResult().totalFiles) + u' '
+                            + QString::number(model().selection().isAnalyzing()) + u' '
+                            + QString::number(model().restore().isRestoreOrPreloadRunning())
+                            + QString::number(model().stateSync().isCoalescedStateSyncRunning())
+                            + QString::number(model().stateSync().isCoalescedUsageSyncRunning())
+                            + QString::number(model().restoreProgress().isRestoringFromStorage())));
     }
 };
 

@@ -120,9 +120,13 @@ void Page2Selection::followRows()
         // A focus already on the selection stays as it is: putting it there
         // again would end the arrow keys' navigation and the settle it
         // waits for, and a row reached by the keys would never be analysed.
+        // Nor does a focus that leads the selection go back to it: a key
+        // step moves the focus at once and the selection a turn later, and
+        // a rebuild between the two put the focus back on the row it left.
         KeyboardListNavigator<QString> &navigator = m_rows.folderListNavigator();
+        const bool focusLeads = navigator.isNavigating() || navigator.isSettlePending();
         const auto focus = [&](const std::optional<QString> &url) {
-            if (navigator.focusedId() != url)
+            if (!focusLeads && navigator.focusedId() != url)
                 navigator.select(url);
         };
         if (m_selectedFileURL && visible(*m_selectedFileURL))
