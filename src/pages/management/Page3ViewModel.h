@@ -1,6 +1,6 @@
 #pragma once
 
-#include "appservices/AnalyticsEvent.h"
+#include "appservices/UsageEventLog.h"
 #include "appservices/KeyboardSectionRelay.h"
 #include "pages/management/Page3Assignment.h"
 #include "pages/management/Page3ConflictSheet.h"
@@ -113,7 +113,7 @@ public:
         // Opens the manage-media window for a library (page 1's). May be empty.
         std::function<QCoro::Task<>(QString libraryURL)> openManageMedia;
         // Usage events; may be empty.
-        std::function<void(AnalyticsEvent, QVariantMap)> logEvent;
+        UsageEventLog::Function logEvent;
         // Pause (with running jobs cancelled) and resume the metadata
         // preloads around a run; may be empty.
         std::function<void()> pauseMetadataPreloads;

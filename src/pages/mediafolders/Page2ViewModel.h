@@ -1,6 +1,6 @@
 #pragma once
 
-#include "appservices/AnalyticsEvent.h"
+#include "appservices/UsageEventLog.h"
 #include "appservices/KeyboardSectionRelay.h"
 #include "core/Clock.h"
 #include "crossindex/FileDuplicationView.h"
@@ -79,7 +79,7 @@ public:
         AnalysisTaskManager &tasks;
         P2RestartProfiler &profiler;
         // Empty: no event is sent.
-        std::function<void(AnalyticsEvent, QVariantMap)> logEvent;
+        UsageEventLog::Function logEvent;
         // Empty: the platform's mounted volumes.
         std::function<QList<FCPQuickScanService::VolumeInfo>()> mountedVolumes;
         // Empty: nothing to cancel.
