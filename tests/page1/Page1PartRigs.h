@@ -7,6 +7,7 @@
 
 #include "page1/Page1Testing.h"
 
+#include "pages/libraries/Page1Enrichment.h"
 #include "pages/libraries/Page1LibraryCaches.h"
 #include "pages/libraries/Page1LinkChecks.h"
 #include "pages/libraries/Page1LinkMarks.h"
@@ -76,20 +77,42 @@ private:
     }
 };
 
-// The library caches' purges over the manage-media window's state.
-struct Page1LibraryCacheParts {
+// The manage-media window's state over the shown library.
+struct Page1ManageMediaParts {
     Page1ShownLibrary shownLibrary;
     Page1ManageMedia manageMedia;
-    Page1LibraryCaches libraryCaches;
 
-    explicit Page1LibraryCacheParts(Page1Rig &rig)
+    explicit Page1ManageMediaParts(Page1Rig &rig)
         : shownLibrary(rig.preferences)
         , manageMedia({rig.clock, rig.page2, rig.store, rig.relinkSnapshots,
                        [&rig] { return rig.makeManageMedia ? rig.makeManageMedia() : ManageMediaModels{}; }},
                       shownLibrary)
+    {
+    }
+};
+
+// The library caches' purges over the manage-media window's state.
+struct Page1LibraryCacheParts : Page1ManageMediaParts {
+    Page1LibraryCaches libraryCaches;
+
+    explicit Page1LibraryCacheParts(Page1Rig &rig)
+        : Page1ManageMediaParts(rig)
         , libraryCaches({rig.store, rig.duplicates, rig.metadata, rig.crossAnalysis, rig.dirtyQueue,
                          rig.page3Snapshots, rig.relinkSnapshots},
                         manageMedia)
+    {
+    }
+};
+
+// The deferred enrichment and the stale-location prune, over the rig's
+// pipeline.
+struct Page1EnrichmentParts : Page1UtilityPool {
+    Page1Enrichment enrichment;
+
+    explicit Page1EnrichmentParts(Page1Rig &rig)
+        : enrichment({rig.store, rig.dirtyQueue, rig.duplicates, rig.page3Snapshots, rig.relinkSnapshots,
+                      rig.sizeLoader, [&rig] { return rig.mediaFolders; }, rig.usedPipeline},
+                     utilityPool)
     {
     }
 };
