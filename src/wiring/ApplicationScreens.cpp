@@ -27,6 +27,7 @@
 #include "storage/GlobalFileMetadataCache.h"
 #include "storage/P2RestartProfiler.h"
 #include "storage/Page1EventBus.h"
+#include "ui/FileManagerRequests.h"
 #include "ui/OpenPanels.h"
 #include "usage/GlobalFileUsageManager.h"
 #include "wiring/ApplicationFileManager.h"
@@ -47,8 +48,7 @@ FileSizeLoadCoordinator &processFileSizes()
 }
 
 // A reveal and an open of one path, through the desktop's file manager.
-template<typename FileActions>
-FileActions desktopFileActions()
+FileManagerRequests desktopFileManagerRequests()
 {
     return {[](const QString &path) { revealInDesktop({path}); }, [](const QString &path) { openInDesktop(path); }};
 }
@@ -100,7 +100,7 @@ Page1ScreenServices applicationPage1ScreenServices(Page1ViewModel &model)
                                  &FCPLibraryWatcher::shared(),
                                  &SymlinkSizeLoader::shared(),
                                  folderSectionServices(model),
-                                 desktopFileActions<Page1FileActions>(),
+                                 desktopFileManagerRequests(),
                                  {},
                                  &AppMenuCommandBus::shared(),
                                  {},
@@ -163,7 +163,7 @@ Page2ScreenServices applicationPage2ScreenServices()
 
 Page3ScreenServices applicationPage3ScreenServices()
 {
-    return {AppPreferences::shared(), Clock::system(), desktopFileActions<Page3FileActions>(),
+    return {AppPreferences::shared(), Clock::system(), desktopFileManagerRequests(),
             applicationPreviewServices()};
 }
 

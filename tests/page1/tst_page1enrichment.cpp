@@ -1,6 +1,6 @@
 // The second half of a library's deferred enrichment, the prune of stale
 // locations and the manage-media model of page 1.
-#include "Page1Testing.h"
+#include "Page1PartRigs.h"
 
 #include "pages/libraries/StaleLocationPrune.h"
 
@@ -40,7 +40,6 @@ private slots:
     void init()
     {
         m_rig = std::make_unique<Page1Rig>();
-        m_rig->makeModel();
         // A folder left behind by a drive that is gone.
         const QString old = m_rig->env.makeVolume("Old");
         m_rig->volumeInfo.setVolume(old, "Old");
@@ -69,6 +68,7 @@ private slots:
         QFETCH(QString, volume);
         QFETCH(bool, exists);
         QFETCH(bool, removed);
+        Page1EnrichmentParts parts(*m_rig);
         path = expand(path);
         QDir().mkpath(m_rig->env.root() + "/mnt/drive");
         if (exists && !QFileInfo::exists(path))
@@ -76,7 +76,7 @@ private slots:
         const FileIdentity identity{"a.mov", 10};
         m_rig->duplicates.recordLocation(identity, locationAt(path, volume));
         const QSet<FileIdentity> identities{identity};
-        await(m_rig->model->enrichment().pruneStaleLocations(identities));
+        await(parts.enrichment.pruneStaleLocations(identities));
         QCOMPARE(m_rig->duplicates.locationsForKey("a.mov", 10).isEmpty(), removed);
     }
 
@@ -91,6 +91,7 @@ private slots:
 
     void anUnlistableVolumesFolderLeavesOnlyTheStartUpVolume()
     {
+        Page1EnrichmentParts parts(*m_rig);
         // A volumes folder that is a file cannot be listed.
         const QString volumes = TestEnvironment::writeFile(m_rig->env.root() + "/VolumesFile", 1);
         m_rig->volumeInfo.setVolumesFolder(volumes);
@@ -99,7 +100,7 @@ private slots:
         m_rig->duplicates.recordLocation({"a.mov", 10}, locationAt(media, "Media"));
         m_rig->duplicates.recordLocation({"a.mov", 10}, locationAt(home, "Macintosh HD"));
         const QSet<FileIdentity> identities{FileIdentity{"a.mov", 10}};
-        await(m_rig->model->enrichment().pruneStaleLocations(identities));
+        await(parts.enrichment.pruneStaleLocations(identities));
         const QList<FileLocation> left = m_rig->duplicates.locationsForKey("a.mov", 10);
         QCOMPARE(left.size(), 1);
         QCOMPARE(left.first().absolutePath, media);
@@ -107,13 +108,14 @@ private slots:
 
     void aCopySuffixedNameFindsTheFilesKey()
     {
+        Page1EnrichmentParts parts(*m_rig);
         const QString gone = m_rig->media + "/Clip.mov";
         m_rig->duplicates.recordLocation({"Clip.mov", 100}, locationAt(gone, "Media"));
         const QSet<FileIdentity> identities{FileIdentity{"Clip (fcp1).mov", 100}};
-        await(m_rig->model->enrichment().pruneStaleLocations(identities));
+        await(parts.enrichment.pruneStaleLocations(identities));
         QVERIFY(m_rig->duplicates.locationsForKey("Clip.mov", 100).isEmpty());
         const QSet<FileIdentity> none;
-        await(m_rig->model->enrichment().pruneStaleLocations(none)); // nothing to do
+        await(parts.enrichment.pruneStaleLocations(none)); // nothing to do
     }
 
     void existenceMap_data()
@@ -135,7 +137,7 @@ private slots:
         QFETCH(bool, broken);
         QFETCH(bool, originalAtTarget);
         QFETCH(int, expected);
-        Page1ViewModel &model = *m_rig->model;
+        Page1EnrichmentParts parts(*m_rig);
         const QString library = m_rig->env.root() + "/L.fcpbundle";
         const QString folder = library + "/E.fcpevent/Original Media";
         // Relative, as links are often written: the key is the path it names.
@@ -159,7 +161,7 @@ private slots:
             enrichment.finalResolution.stateById.insert(link.id, LinkResolutionState::missing);
         QList<std::pair<FileIdentity, FileLocation>> pairs{
             {FileIdentity{"o.mov", 100}, locationAt(original.url, "Macintosh HD")}};
-        await(model.enrichment().finishDeferredEnrichment(enrichment, pairs));
+        await(parts.enrichment.finishDeferredEnrichment(enrichment, pairs));
 
         const std::optional<StoredLibraryData> stored = m_rig->store.libraryData(library);
         QCOMPARE(stored->version, 9);
@@ -167,7 +169,7 @@ private slots:
         QVERIFY(stored->locationsByFileId->contains(idText(original.id)));
         QCOMPARE(int(stored->fileExistenceMap->value(targetPath)), expected);
         QCOMPARE(stored->fileExistenceMap->size(), originalAtTarget ? 1 : 2);
-        QVERIFY(model.enrichment().pendingPruneIdentities.contains(FileIdentity{"o.mov", 100}));
+        QVERIFY(parts.enrichment.pendingPruneIdentities.contains(FileIdentity{"o.mov", 100}));
         QVERIFY(m_rig->page3Snapshots.isCached(library));
         QVERIFY(m_rig->relinkSnapshots.isCached(library));
         QCOMPARE(m_rig->dirtyQueue.drainBatch(10, 10).librarySync, QStringList{library});
@@ -175,7 +177,7 @@ private slots:
 
     void linkTargetsQueueTheMediaFoldersHoldingThem()
     {
-        Page1ViewModel &model = *m_rig->model;
+        Page1EnrichmentParts parts(*m_rig);
         MediaFolder media, mediaOld, unreachable;
         media.id = QUuid::createUuid();
         media.resolvedURL = m_rig->media + "/Footage";
@@ -185,11 +187,11 @@ private slots:
         unreachable.resolvedURL = m_rig->media + "/Footage";
         unreachable.isAccessible = false;
         m_rig->mediaFolders = {media, mediaOld, unreachable};
-        QCOMPARE(model.enrichment().mediaFolderIdsContainingTargets({m_rig->media + "/Footage/a.mov"}),
+        QCOMPARE(parts.enrichment.mediaFolderIdsContainingTargets({m_rig->media + "/Footage/a.mov"}),
                  QList<QUuid>{media.id});
-        QCOMPARE(model.enrichment().mediaFolderIdsContainingTargets({m_rig->media + "/Footage"}),
+        QCOMPARE(parts.enrichment.mediaFolderIdsContainingTargets({m_rig->media + "/Footage"}),
                  QList<QUuid>{media.id});
-        QCOMPARE(model.enrichment().mediaFolderIdsContainingTargets({m_rig->media + "/Footage-old/x.mov"}),
+        QCOMPARE(parts.enrichment.mediaFolderIdsContainingTargets({m_rig->media + "/Footage-old/x.mov"}),
                  QList<QUuid>{mediaOld.id});
 
         const QString library = m_rig->env.root() + "/L.fcpbundle";
@@ -197,8 +199,8 @@ private slots:
         enrichment.libraryURL = library;
         enrichment.mergedSymlinks = {linkTo("a.mov", m_rig->media + "/Footage/a.mov", library + "/E")};
         QList<std::pair<FileIdentity, FileLocation>> pairs;
-        await(model.enrichment().finishDeferredEnrichment(enrichment, pairs));
-        QCOMPARE(model.enrichment().pendingRefreshFolderIds, QSet<QUuid>{media.id});
+        await(parts.enrichment.finishDeferredEnrichment(enrichment, pairs));
+        QCOMPARE(parts.enrichment.pendingRefreshFolderIds, QSet<QUuid>{media.id});
         QVERIFY(!m_rig->store.libraryData(library)); // no record: nothing saved
     }
 
@@ -235,12 +237,12 @@ private slots:
     {
         QFETCH(QString, between);
         QFETCH(bool, reused);
-        Page1ViewModel &model = *m_rig->model;
+        Page1ManageMediaParts parts(*m_rig);
         const QString library = m_rig->env.root() + "/L.fcpbundle";
-        model.shownLibrary().setSelectedLibrary(recordOf(library, {}, {}).info);
-        AutoRelinkViewModel *first = model.manageMedia().prepareAutoRelinkViewModel(RelinkMode::linkStatus);
+        parts.shownLibrary.setSelectedLibrary(recordOf(library, {}, {}).info);
+        AutoRelinkViewModel *first = parts.manageMedia.prepareAutoRelinkViewModel(RelinkMode::linkStatus);
         QVERIFY(first);
-        QCOMPARE(model.manageMedia().autoRelinkCachedLibraryPath(), std::optional<QString>(library));
+        QCOMPARE(parts.manageMedia.autoRelinkCachedLibraryPath(), std::optional<QString>(library));
         if (between != "empty") {
             LinkStatusEntry row;
             row.id = QUuid::createUuid();
@@ -248,15 +250,15 @@ private slots:
         }
         first->setSearchText("clip");
         if (between == "filter")
-            model.shownLibrary().setMediaFilter(MediaFilter::mediaType(MediaKind::audio));
+            parts.shownLibrary.setMediaFilter(MediaFilter::mediaType(MediaKind::audio));
         if (between == "page2") {
             emit m_rig->page2.analysisCompleted("/x", FolderAnalysisResult{});
             drainEvents();
         }
         if (between == "library")
-            model.shownLibrary().setSelectedLibrary(recordOf(library + "2", {}, {}).info);
+            parts.shownLibrary.setSelectedLibrary(recordOf(library + "2", {}, {}).info);
         const int made = m_rig->manageMediaModelsMade;
-        AutoRelinkViewModel *second = model.manageMedia().prepareAutoRelinkViewModel(RelinkMode::fixBroken);
+        AutoRelinkViewModel *second = parts.manageMedia.prepareAutoRelinkViewModel(RelinkMode::fixBroken);
         QCOMPARE(second == first, reused);
         QCOMPARE(m_rig->manageMediaModelsMade, reused ? made : made + 1);
         if (reused) {
@@ -269,16 +271,16 @@ private slots:
 
     void withoutALibraryTheKeyIsEmptyAndNothingIsWarmed()
     {
-        Page1ViewModel &model = *m_rig->model;
-        AutoRelinkViewModel *made = model.manageMedia().prepareAutoRelinkViewModel(RelinkMode::externalize);
+        Page1ManageMediaParts parts(*m_rig);
+        AutoRelinkViewModel *made = parts.manageMedia.prepareAutoRelinkViewModel(RelinkMode::externalize);
         QVERIFY(made);
         QCOMPARE(made->currentLibraryPath, std::optional<QString>(QString()));
-        QCOMPARE(model.manageMedia().autoRelinkCachedLibraryPath(), std::optional<QString>(QString()));
+        QCOMPARE(parts.manageMedia.autoRelinkCachedLibraryPath(), std::optional<QString>(QString()));
     }
 
     void openingFromPage3WaitsForTheStoreAndShowsTheWindow()
     {
-        Page1ViewModel &model = *m_rig->model;
+        Page1ViewModel &model = m_rig->makeModel();
         const QString library = m_rig->env.root() + "/L.fcpbundle";
         m_rig->store.saveLibraryData(library, recordOf(library, {mediaFile("a.mov")}, {}));
         model.shownLibrary().setMediaFilter(MediaFilter::mediaType(MediaKind::image));
@@ -299,19 +301,19 @@ private slots:
 
     void externalizedFilesWithoutALibraryCompleteAtOnce()
     {
-        Page1ViewModel &model = *m_rig->model;
+        Page1RelinkParts parts(*m_rig);
         int completions = 0;
-        model.relinks().applyExternalizedFiles({}, {QUuid::createUuid()}, [&] { ++completions; });
+        parts.relinks.applyExternalizedFiles({}, {QUuid::createUuid()}, [&] { ++completions; });
         QCOMPARE(completions, 1);
-        model.shownLibrary().setSelectedLibrary(recordOf("/L.fcpbundle", {}, {}).info);
-        model.relinks().applyExternalizedFiles({}, {}, [&] { ++completions; });
+        parts.shownLibrary.setSelectedLibrary(recordOf("/L.fcpbundle", {}, {}).info);
+        parts.relinks.applyExternalizedFiles({}, {}, [&] { ++completions; });
         QCOMPARE(completions, 2);
         // Handed on: ids none of which is an original only complete.
-        model.relinks().applyExternalizedFiles({}, {QUuid::createUuid()}, [&] { ++completions; });
+        parts.relinks.applyExternalizedFiles({}, {QUuid::createUuid()}, [&] { ++completions; });
         QCOMPARE(completions, 2);
         drainEvents();
         QCOMPARE(completions, 3);
-        QVERIFY(model.shownLibrary().symlinkedFiles().isEmpty());
+        QVERIFY(parts.shownLibrary.symlinkedFiles().isEmpty());
     }
 };
 

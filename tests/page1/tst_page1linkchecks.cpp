@@ -1,6 +1,6 @@
 // The shown library's link marks and sizes over a real tree whose links point
 // into the test's volumes folder, and the cross-store requests they make.
-#include "Page1Testing.h"
+#include "Page1PartRigs.h"
 
 #include "support/GlobalPoolBlocker.h"
 
@@ -26,6 +26,7 @@ class Page1LinkChecksTest : public QObject
     Q_OBJECT
 
     std::unique_ptr<Page1Rig> m_rig;
+    std::unique_ptr<Page1LinkCheckParts> m_parts;
     QString m_library;
     FCPMediaFile m_healthy, m_missing, m_unmounted, m_relative;
 
@@ -41,21 +42,21 @@ class Page1LinkChecksTest : public QObject
 
     void showLibrary()
     {
-        Page1ViewModel &model = *m_rig->model;
+        Page1LinkCheckParts &parts = *m_parts;
         FCPLibraryInfo info;
         info.url = m_library;
         info.name = "L";
-        model.shownLibrary().setSelectedLibrary(info);
-        model.shownLibrary().setLastHandledLibraryPath(m_library);
-        model.shownLibrary().applySymlinkedFiles(links());
-        model.linkMarks().setBrokenSymlinkIds({m_missing.id});
+        parts.shownLibrary.setSelectedLibrary(info);
+        parts.shownLibrary.setLastHandledLibraryPath(m_library);
+        parts.shownLibrary.applySymlinkedFiles(links());
+        parts.linkMarks.setBrokenSymlinkIds({m_missing.id});
     }
 
 private slots:
     void init()
     {
         m_rig = std::make_unique<Page1Rig>();
-        m_rig->makeModel();
+        m_parts = std::make_unique<Page1LinkCheckParts>(*m_rig);
         m_library = m_rig->env.root() + "/L.fcpbundle";
         const QString volumes = m_rig->env.volumesFolder();
         TestEnvironment::writeFile(m_rig->media + "/h.mov", 1000);
@@ -68,27 +69,31 @@ private slots:
         record.validSymlinkCount = 99;
         m_rig->store.saveLibraryData(m_library, record);
     }
-    void cleanup() { m_rig.reset(); }
+    void cleanup()
+    {
+        m_parts.reset();
+        m_rig.reset();
+    }
 
     void anUnmountMovesLinksToUnmountedWithTheVolumeNameAndRewritesTheRecord()
     {
-        Page1ViewModel &model = *m_rig->model;
+        Page1LinkCheckParts &parts = *m_parts;
         showLibrary();
-        QSignalSpy finished(&model.linkChecks(), &Page1LinkChecks::mountStateRecheckFinished);
-        model.linkChecks().recheckMountStates();
+        QSignalSpy finished(&parts.linkChecks, &Page1LinkChecks::mountStateRecheckFinished);
+        parts.linkChecks.recheckMountStates();
         QVERIFY(reached(finished, 1));
-        QCOMPARE(model.linkMarks().unmountedVolumeSymlinkIds(), QSet<QUuid>{m_unmounted.id});
-        QCOMPARE(model.linkMarks().unmountedVolumeNames().value(m_unmounted.id), QStringLiteral("Offline"));
-        QCOMPARE(model.linkMarks().brokenSymlinkIds(), QSet<QUuid>{m_missing.id});
-        QCOMPARE(model.linkMarks().validSymlinkCount(), std::optional<qint64>(2)); // healthy and the relative one
+        QCOMPARE(parts.linkMarks.unmountedVolumeSymlinkIds(), QSet<QUuid>{m_unmounted.id});
+        QCOMPARE(parts.linkMarks.unmountedVolumeNames().value(m_unmounted.id), QStringLiteral("Offline"));
+        QCOMPARE(parts.linkMarks.brokenSymlinkIds(), QSet<QUuid>{m_missing.id});
+        QCOMPARE(parts.linkMarks.validSymlinkCount(), std::optional<qint64>(2)); // healthy and the relative one
 
         m_rig->volumeInfo.setMounted(m_rig->media, false);
-        model.linkChecks().recheckMountStates();
+        parts.linkChecks.recheckMountStates();
         QVERIFY(reached(finished, 2));
-        QCOMPARE(model.linkMarks().unmountedVolumeSymlinkIds(),
+        QCOMPARE(parts.linkMarks.unmountedVolumeSymlinkIds(),
                  (QSet<QUuid>{m_healthy.id, m_missing.id, m_unmounted.id}));
-        QCOMPARE(model.linkMarks().unmountedVolumeNames().value(m_healthy.id), QStringLiteral("Media"));
-        QVERIFY(model.linkMarks().brokenSymlinkIds().isEmpty());
+        QCOMPARE(parts.linkMarks.unmountedVolumeNames().value(m_healthy.id), QStringLiteral("Media"));
+        QVERIFY(parts.linkMarks.brokenSymlinkIds().isEmpty());
         const std::optional<StoredLibraryData> stored = m_rig->store.libraryData(m_library);
         QVERIFY(stored);
         QCOMPARE(stored->version, 9);
@@ -101,112 +106,112 @@ private slots:
         QCOMPARE(batch.librarySync, QStringList{m_library});
 
         m_rig->volumeInfo.setMounted(m_rig->media, true);
-        model.linkChecks().recheckMountStates();
+        parts.linkChecks.recheckMountStates();
         QVERIFY(reached(finished, 3));
-        QCOMPARE(model.linkMarks().unmountedVolumeSymlinkIds(), QSet<QUuid>{m_unmounted.id});
+        QCOMPARE(parts.linkMarks.unmountedVolumeSymlinkIds(), QSet<QUuid>{m_unmounted.id});
         // The quick classification reads no file: a link that was unmounted
         // is not known to be broken until the next full check.
-        QVERIFY(model.linkMarks().brokenSymlinkIds().isEmpty());
+        QVERIFY(parts.linkMarks.brokenSymlinkIds().isEmpty());
     }
 
     void aLateRecheckAfterAnotherSelectionChangesNothing()
     {
-        Page1ViewModel &model = *m_rig->model;
+        Page1LinkCheckParts &parts = *m_parts;
         showLibrary();
         m_rig->volumeInfo.setMounted(m_rig->media, false);
-        QSignalSpy finished(&model.linkChecks(), &Page1LinkChecks::mountStateRecheckFinished);
+        QSignalSpy finished(&parts.linkChecks, &Page1LinkChecks::mountStateRecheckFinished);
         {
             // The recheck cannot end before the selection changes, even on
             // a pool that runs it at once.
             GlobalPoolBlocker blocker;
-            model.linkChecks().recheckMountStates();
+            parts.linkChecks.recheckMountStates();
             FCPLibraryInfo other;
             other.url = m_rig->env.root() + "/Other.fcpbundle";
-            model.shownLibrary().setSelectedLibrary(other);
+            parts.shownLibrary.setSelectedLibrary(other);
         }
         QVERIFY(reached(finished, 1));
-        QVERIFY(model.linkMarks().unmountedVolumeSymlinkIds().isEmpty());
+        QVERIFY(parts.linkMarks.unmountedVolumeSymlinkIds().isEmpty());
         QCOMPARE(m_rig->store.libraryData(m_library)->validSymlinkCount, std::optional<qint64>(99));
         QVERIFY(m_rig->dirtyQueue.drainBatch(10, 10).isEmpty());
     }
 
     void aRecheckNeedsLinksAndNoRunningCheck()
     {
-        Page1ViewModel &model = *m_rig->model;
-        QSignalSpy finished(&model.linkChecks(), &Page1LinkChecks::mountStateRecheckFinished);
-        model.linkChecks().recheckMountStates(); // no links shown
+        Page1LinkCheckParts &parts = *m_parts;
+        QSignalSpy finished(&parts.linkChecks, &Page1LinkChecks::mountStateRecheckFinished);
+        parts.linkChecks.recheckMountStates(); // no links shown
         showLibrary();
-        model.linkMarks().setIsCheckingBrokenSymlinks(true);
-        model.linkChecks().recheckMountStates();
+        parts.linkMarks.setIsCheckingBrokenSymlinks(true);
+        parts.linkChecks.recheckMountStates();
         drainEvents();
         QThreadPool::globalInstance()->waitForDone();
         drainEvents();
         QCOMPARE(finished.size(), 0);
-        model.linkMarks().resetLinkHealthState();
-        QVERIFY(model.linkMarks().brokenSymlinkIds().isEmpty() && !model.linkMarks().isCheckingBrokenSymlinks());
+        parts.linkMarks.resetLinkHealthState();
+        QVERIFY(parts.linkMarks.brokenSymlinkIds().isEmpty() && !parts.linkMarks.isCheckingBrokenSymlinks());
     }
 
     void aRescanStoresOnlyWhenTheMarksChanged()
     {
-        Page1ViewModel &model = *m_rig->model;
+        Page1LinkCheckParts &parts = *m_parts;
         showLibrary();
-        model.linkMarks().setUnmountedVolumeSymlinkIds({m_unmounted.id});
-        QSignalSpy finished(&model.linkChecks(), &Page1LinkChecks::linkResolutionRescanFinished);
-        model.linkChecks().rescanLinkResolution(links(), {m_missing.id}, m_library);
+        parts.linkMarks.setUnmountedVolumeSymlinkIds({m_unmounted.id});
+        QSignalSpy finished(&parts.linkChecks, &Page1LinkChecks::linkResolutionRescanFinished);
+        parts.linkChecks.rescanLinkResolution(links(), {m_missing.id}, m_library);
         QVERIFY(reached(finished, 1));
-        QCOMPARE(model.linkMarks().unmountedVolumeNames().value(m_unmounted.id), QStringLiteral("Offline"));
-        QCOMPARE(model.linkMarks().validSymlinkCount(), std::optional<qint64>(2));
+        QCOMPARE(parts.linkMarks.unmountedVolumeNames().value(m_unmounted.id), QStringLiteral("Offline"));
+        QCOMPARE(parts.linkMarks.validSymlinkCount(), std::optional<qint64>(2));
         QCOMPARE(m_rig->store.libraryData(m_library)->validSymlinkCount, std::optional<qint64>(99));
 
-        model.linkChecks().rescanLinkResolution(links(), {}, m_library); // the missing one now counts as healthy
+        parts.linkChecks.rescanLinkResolution(links(), {}, m_library); // the missing one now counts as healthy
         QVERIFY(reached(finished, 2));
-        QVERIFY(model.linkMarks().brokenSymlinkIds().isEmpty());
+        QVERIFY(parts.linkMarks.brokenSymlinkIds().isEmpty());
         QCOMPARE(m_rig->store.libraryData(m_library)->validSymlinkCount, std::optional<qint64>(3));
     }
 
     void aRescanOfAReloadedListChangesNothing()
     {
-        Page1ViewModel &model = *m_rig->model;
+        Page1LinkCheckParts &parts = *m_parts;
         showLibrary();
-        QSignalSpy finished(&model.linkChecks(), &Page1LinkChecks::linkResolutionRescanFinished);
+        QSignalSpy finished(&parts.linkChecks, &Page1LinkChecks::linkResolutionRescanFinished);
         {
             // Held, the rescan cannot end before the list changes.
-            GlobalPoolBlocker blocker(model.utilityPool());
-            model.linkChecks().rescanLinkResolution(links(), {}, m_library);
-            model.shownLibrary().applySymlinkedFiles(
+            GlobalPoolBlocker blocker(parts.utilityPool);
+            parts.linkChecks.rescanLinkResolution(links(), {}, m_library);
+            parts.shownLibrary.applySymlinkedFiles(
                 {m_relative, m_unmounted, m_missing, m_healthy}); // same files, other order
         }
         QVERIFY(reached(finished, 1));
-        QCOMPARE(model.linkMarks().brokenSymlinkIds(), QSet<QUuid>{m_missing.id});
-        QVERIFY(model.linkMarks().unmountedVolumeSymlinkIds().isEmpty());
+        QCOMPARE(parts.linkMarks.brokenSymlinkIds(), QSet<QUuid>{m_missing.id});
+        QVERIFY(parts.linkMarks.unmountedVolumeSymlinkIds().isEmpty());
 
-        model.linkChecks().rescanLinkResolution({}, {}, m_library); // cancels and starts nothing
+        parts.linkChecks.rescanLinkResolution({}, {}, m_library); // cancels and starts nothing
         drainEvents();
         QCOMPARE(finished.size(), 1);
     }
 
     void loadedSizesFillOnlyUnknownSizes()
     {
-        Page1ViewModel &model = *m_rig->model;
+        Page1LinkCheckParts &parts = *m_parts;
         FCPMediaFile known = m_relative;
         known.sizeBytes = 42;
-        model.shownLibrary().setSelectedLibrary(recordOf(m_library, {}, {}).info);
-        model.shownLibrary().applySymlinkedFiles({m_healthy, m_missing, known});
+        parts.shownLibrary.setSelectedLibrary(recordOf(m_library, {}, {}).info);
+        parts.shownLibrary.applySymlinkedFiles({m_healthy, m_missing, known});
         QHash<QUuid, SymlinkSizeLoader::LoadedSizeInfo> sizes{
             {m_healthy.id, {"0 bytes", 0, std::nullopt}},
             {m_missing.id, {"2 KB", 2048, QDateTime(QDate(2026, 2, 2), QTime(9, 0), Qt::UTC)}},
             {known.id, {"9 KB", 9000, std::nullopt}}};
-        QSignalSpy applied(&model.linkChecks(), &Page1LinkChecks::symlinkSizesApplied);
-        QSignalSpy rows(&model.linkChecks(), &Page1LinkChecks::symlinkRowsChanged);
+        QSignalSpy applied(&parts.linkChecks, &Page1LinkChecks::symlinkSizesApplied);
+        QSignalSpy rows(&parts.linkChecks, &Page1LinkChecks::symlinkRowsChanged);
         QSignalSpy announced(&m_rig->bus, &Page1EventBus::storageUpdated);
-        QList<FCPMediaFile> shown = model.shownLibrary().symlinkedFiles();
-        std::optional<FCPLibraryInfo> library = model.shownLibrary().selectedLibrary();
-        model.linkChecks().applyLoadedSymlinkSizes(shown, sizes, library);
+        QList<FCPMediaFile> shown = parts.shownLibrary.symlinkedFiles();
+        std::optional<FCPLibraryInfo> library = parts.shownLibrary.selectedLibrary();
+        parts.linkChecks.applyLoadedSymlinkSizes(shown, sizes, library);
         QVERIFY(reached(applied, 1));
-        QCOMPARE(model.shownLibrary().symlinkedFiles().at(0).sizeBytes, -1);
-        QCOMPARE(model.shownLibrary().symlinkedFiles().at(1).sizeBytes, 2048);
-        QCOMPARE(model.shownLibrary().symlinkedFiles().at(1).size, QStringLiteral("2 KB"));
-        QCOMPARE(model.shownLibrary().symlinkedFiles().at(2).sizeBytes, 42);
+        QCOMPARE(parts.shownLibrary.symlinkedFiles().at(0).sizeBytes, -1);
+        QCOMPARE(parts.shownLibrary.symlinkedFiles().at(1).sizeBytes, 2048);
+        QCOMPARE(parts.shownLibrary.symlinkedFiles().at(1).size, QStringLiteral("2 KB"));
+        QCOMPARE(parts.shownLibrary.symlinkedFiles().at(2).sizeBytes, 42);
         QCOMPARE(rows.first().first().value<QSet<QUuid>>(), QSet<QUuid>{m_missing.id});
         QCOMPARE(announced.size(), 1);
         const std::optional<StoredLibraryData> stored = m_rig->store.libraryData(m_library);
@@ -216,68 +221,68 @@ private slots:
 
     void aLateSizeMergeAfterAnotherSelectionChangesNothing()
     {
-        Page1ViewModel &model = *m_rig->model;
-        model.shownLibrary().setSelectedLibrary(recordOf(m_library, {}, {}).info);
-        model.shownLibrary().applySymlinkedFiles({m_missing});
+        Page1LinkCheckParts &parts = *m_parts;
+        parts.shownLibrary.setSelectedLibrary(recordOf(m_library, {}, {}).info);
+        parts.shownLibrary.applySymlinkedFiles({m_missing});
         QHash<QUuid, SymlinkSizeLoader::LoadedSizeInfo> sizes{{m_missing.id, {"2 KB", 2048, std::nullopt}}};
-        QSignalSpy applied(&model.linkChecks(), &Page1LinkChecks::symlinkSizesApplied);
-        QList<FCPMediaFile> shown = model.shownLibrary().symlinkedFiles();
-        std::optional<FCPLibraryInfo> library = model.shownLibrary().selectedLibrary();
+        QSignalSpy applied(&parts.linkChecks, &Page1LinkChecks::symlinkSizesApplied);
+        QList<FCPMediaFile> shown = parts.shownLibrary.symlinkedFiles();
+        std::optional<FCPLibraryInfo> library = parts.shownLibrary.selectedLibrary();
         // The merge cannot end before the selection changes.
         QSemaphore gate;
         QSemaphore busy;
         {
-            const int threads = model.utilityPool().maxThreadCount();
+            const int threads = parts.utilityPool.maxThreadCount();
             for (int i = 0; i < threads; ++i)
-                model.utilityPool().start([&] {
+                parts.utilityPool.start([&] {
                     busy.release();
                     gate.acquire();
                 });
             busy.acquire(threads);
-            model.linkChecks().applyLoadedSymlinkSizes(shown, sizes, library);
+            parts.linkChecks.applyLoadedSymlinkSizes(shown, sizes, library);
             const QString other = m_rig->env.root() + "/Other.fcpbundle";
-            model.shownLibrary().setSelectedLibrary(recordOf(other, {}, {}).info);
+            parts.shownLibrary.setSelectedLibrary(recordOf(other, {}, {}).info);
             gate.release(threads);
         }
         QVERIFY(reached(applied, 1));
-        model.utilityPool().waitForDone(); // the blockers use the semaphores
-        QCOMPARE(model.shownLibrary().symlinkedFiles().at(0).sizeBytes, -1);
+        parts.utilityPool.waitForDone(); // the blockers use the semaphores
+        QCOMPARE(parts.shownLibrary.symlinkedFiles().at(0).sizeBytes, -1);
         QCOMPARE(m_rig->store.libraryData(m_library)->symbolicLinkFiles->at(0).sizeBytes, -1);
     }
 
     void anAttributeRefreshStoresOnlyChangedSizes()
     {
-        Page1ViewModel &model = *m_rig->model;
-        model.shownLibrary().setSelectedLibrary(recordOf(m_library, {}, {}).info);
-        QSignalSpy refreshed(&model.linkChecks(), &Page1LinkChecks::symlinkAttributesRefreshed);
+        Page1LinkCheckParts &parts = *m_parts;
+        parts.shownLibrary.setSelectedLibrary(recordOf(m_library, {}, {}).info);
+        QSignalSpy refreshed(&parts.linkChecks, &Page1LinkChecks::symlinkAttributesRefreshed);
         FCPMediaFile measured = m_healthy;
         measured.sizeBytes = 1000;
-        model.shownLibrary().applySymlinkedFiles({measured});
-        model.linkChecks().refreshSymlinkSizes(); // no unknown size: nothing starts
+        parts.shownLibrary.applySymlinkedFiles({measured});
+        parts.linkChecks.refreshSymlinkSizes(); // no unknown size: nothing starts
         drainEvents();
         QCOMPARE(refreshed.size(), 0);
 
-        model.shownLibrary().applySymlinkedFiles({m_healthy});
-        model.linkChecks().refreshSymlinkSizes();
+        parts.shownLibrary.applySymlinkedFiles({m_healthy});
+        parts.linkChecks.refreshSymlinkSizes();
         QVERIFY(reached(refreshed, 1));
-        QCOMPARE(model.shownLibrary().symlinkedFiles().at(0).sizeBytes, 1000);
+        QCOMPARE(parts.shownLibrary.symlinkedFiles().at(0).sizeBytes, 1000);
         QCOMPARE(m_rig->store.libraryData(m_library)->symbolicLinkFiles->size(), 1);
         QCOMPARE(m_rig->store.libraryData(m_library)->symbolicLinkFiles->at(0).sizeBytes, 1000);
     }
 
     void theLastCrossStoreRequestOfAPathWins()
     {
-        Page1ViewModel &model = *m_rig->model;
+        Page1LibraryCacheParts parts(*m_rig);
         const QString path = m_library;
-        model.libraryCaches().requestCrossStoreLibrarySync(path);
+        parts.libraryCaches.requestCrossStoreLibrarySync(path);
         std::optional<StoredLibraryData> noRecord;
-        await(model.libraryCaches().purgeLibraryCacheEntries(path, noRecord));
+        await(parts.libraryCaches.purgeLibraryCacheEntries(path, noRecord));
         DrainedBatch batch = m_rig->dirtyQueue.drainBatch(10, 10);
         QCOMPARE(batch.libraryRemove, QStringList{path});
         QVERIFY(batch.librarySync.isEmpty());
 
-        await(model.libraryCaches().purgeLibraryCacheEntries(path, noRecord));
-        model.libraryCaches().requestCrossStoreLibrarySync(path);
+        await(parts.libraryCaches.purgeLibraryCacheEntries(path, noRecord));
+        parts.libraryCaches.requestCrossStoreLibrarySync(path);
         batch = m_rig->dirtyQueue.drainBatch(10, 10);
         QCOMPARE(batch.librarySync, QStringList{path});
         QVERIFY(batch.libraryRemove.isEmpty());
@@ -285,13 +290,13 @@ private slots:
 
     void aPurgeForgetsTheLibrarysKnownLocations()
     {
-        Page1ViewModel &model = *m_rig->model;
+        Page1LibraryCacheParts parts(*m_rig);
         const QString inside = m_library + "/E.fcpevent/Original Media/a.mov";
         const QString sibling = m_rig->env.root() + "/L.fcpbundle 2/a.mov";
         for (const QString &path : {inside, sibling})
             m_rig->duplicates.recordLocation(FileIdentity{"a.mov", 10}, *FileLocation::fromURL(path));
         std::optional<StoredLibraryData> record = m_rig->store.libraryData(m_library);
-        model.libraryCaches().purgeRemovedLibraryCaches(m_library, record);
+        parts.libraryCaches.purgeRemovedLibraryCaches(m_library, record);
         QTRY_VERIFY(!m_rig->dirtyQueue.isEmpty());
         const QList<FileLocation> left = m_rig->duplicates.locationsForKey("a.mov", 10);
         QCOMPARE(left.size(), 1);

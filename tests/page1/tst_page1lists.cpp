@@ -51,16 +51,14 @@ class Page1ListsTest : public QObject
     std::unique_ptr<Page1Rig> m_rig;
 
 private slots:
-    void init()
-    {
-        m_rig = std::make_unique<Page1Rig>();
-        m_rig->makeModel();
-    }
+    // The rig only: a test of the shown lists builds that part alone, a
+    // test of the page's keys the page.
+    void init() { m_rig = std::make_unique<Page1Rig>(); }
     void cleanup() { m_rig.reset(); }
 
     void aNewModelStartsEmpty()
     {
-        Page1ViewModel &model = *m_rig->model;
+        Page1ViewModel &model = m_rig->makeModel();
         QVERIFY(model.shownLibrary().originalFiles().isEmpty()
                 && model.shownLibrary().filteredSymlinkedFiles().isEmpty());
         QVERIFY(model.shownLibrary().mediaFilter() == MediaFilter::all());
@@ -149,33 +147,33 @@ private slots:
 
     void theSameListsAgainKeepTheShownFilterAndOrder()
     {
-        Page1ViewModel &model = *m_rig->model;
+        Page1ShownLibrary shownLibrary(m_rig->preferences);
         const QList<FCPMediaFile> files = filesFrom({"v:c", "a:b", "v:a"});
-        model.shownLibrary().applyOriginalFiles(files);
-        model.shownLibrary().applySymlinkedFiles(files);
-        model.shownLibrary().setMediaFilter(MediaFilter::mediaType(MediaKind::video));
+        shownLibrary.applyOriginalFiles(files);
+        shownLibrary.applySymlinkedFiles(files);
+        shownLibrary.setMediaFilter(MediaFilter::mediaType(MediaKind::video));
         m_rig->preferences.setMediaFileSortDirection(LibrarySortDirection::descending);
-        QSignalSpy shown(&model.shownLibrary(), &Page1ShownLibrary::filteredOriginalFilesChanged);
-        model.shownLibrary().applyOriginalFiles(files);
-        model.shownLibrary().applySymlinkedFiles(files);
+        QSignalSpy shown(&shownLibrary, &Page1ShownLibrary::filteredOriginalFilesChanged);
+        shownLibrary.applyOriginalFiles(files);
+        shownLibrary.applySymlinkedFiles(files);
         QCOMPARE(shown.size(), 1);
-        QCOMPARE(namesOf(model.shownLibrary().filteredOriginalFiles()), (QStringList{"c", "a"}));
-        QCOMPARE(namesOf(model.shownLibrary().filteredSymlinkedFiles()), (QStringList{"c", "a"}));
+        QCOMPARE(namesOf(shownLibrary.filteredOriginalFiles()), (QStringList{"c", "a"}));
+        QCOMPARE(namesOf(shownLibrary.filteredSymlinkedFiles()), (QStringList{"c", "a"}));
         // Other lists of the same size are filtered anew.
-        model.shownLibrary().applyOriginalFiles(filesFrom({"v:x", "v:y", "a:z"}));
-        QCOMPARE(namesOf(model.shownLibrary().filteredOriginalFiles()), (QStringList{"y", "x"}));
+        shownLibrary.applyOriginalFiles(filesFrom({"v:x", "v:y", "a:z"}));
+        QCOMPARE(namesOf(shownLibrary.filteredOriginalFiles()), (QStringList{"y", "x"}));
     }
 
     void changingTheSortPreferenceResortsTheShownLists()
     {
-        Page1ViewModel &model = *m_rig->model;
-        model.shownLibrary().applyOriginalFiles(filesFrom({"v:a", "v:c", "v:b"}));
-        QSignalSpy resorted(&model.shownLibrary(), &Page1ShownLibrary::filteredOriginalFilesChanged);
-        QCOMPARE(namesOf(model.shownLibrary().filteredOriginalFiles()), (QStringList{"a", "b", "c"}));
+        Page1ShownLibrary shownLibrary(m_rig->preferences);
+        shownLibrary.applyOriginalFiles(filesFrom({"v:a", "v:c", "v:b"}));
+        QSignalSpy resorted(&shownLibrary, &Page1ShownLibrary::filteredOriginalFilesChanged);
+        QCOMPARE(namesOf(shownLibrary.filteredOriginalFiles()), (QStringList{"a", "b", "c"}));
         m_rig->preferences.setMediaFileSortDirection(LibrarySortDirection::descending);
-        QCOMPARE(namesOf(model.shownLibrary().filteredOriginalFiles()), (QStringList{"c", "b", "a"}));
+        QCOMPARE(namesOf(shownLibrary.filteredOriginalFiles()), (QStringList{"c", "b", "a"}));
         QCOMPARE(resorted.size(), 1);
-        QCOMPARE(namesOf(model.shownLibrary().originalFiles()), (QStringList{"a", "c", "b"}));
+        QCOMPARE(namesOf(shownLibrary.originalFiles()), (QStringList{"a", "c", "b"}));
     }
 
     void filter_data()
@@ -192,38 +190,38 @@ private slots:
     {
         QFETCH(QString, eventPath);
         QFETCH(QStringList, expected);
-        Page1ViewModel &model = *m_rig->model;
-        model.shownLibrary().applyOriginalFiles(
+        Page1ShownLibrary shownLibrary(m_rig->preferences);
+        shownLibrary.applyOriginalFiles(
             {mediaFile("one.mov", MediaKind::video, "/L.fcpbundle/Event 1/Original Media"),
              mediaFile("twelve.mov", MediaKind::video, "/L.fcpbundle/Event 12/Original Media")});
         // A link is filtered by where it lies in the library, not by where
         // its target is (here a folder named like the other event).
-        model.shownLibrary().applySymlinkedFiles({linkTo("link.mov", "/Volumes/Media/Event 12/link.mov",
+        shownLibrary.applySymlinkedFiles({linkTo("link.mov", "/Volumes/Media/Event 12/link.mov",
                                           "/L.fcpbundle/Event 1/Original Media")});
-        model.shownLibrary().setMediaFilter(MediaFilter::event(eventAt(eventPath, "E")));
-        QCOMPARE(namesOf(model.shownLibrary().filteredOriginalFiles() + model.shownLibrary().filteredSymlinkedFiles()),
+        shownLibrary.setMediaFilter(MediaFilter::event(eventAt(eventPath, "E")));
+        QCOMPARE(namesOf(shownLibrary.filteredOriginalFiles() + shownLibrary.filteredSymlinkedFiles()),
                  expected);
     }
 
     void aKindToggledTwiceShowsEverythingAgain()
     {
-        Page1ViewModel &model = *m_rig->model;
-        model.shownLibrary().applyOriginalFiles(filesFrom({"i:pic", "v:clip", "a:song"}));
-        model.shownLibrary().setMediaFilter(MediaFilter::event(eventAt("/L.fcpbundle/E.fcpevent", "E")));
-        model.shownLibrary().toggleMediaTypeFilter(MediaKind::audio);
-        QVERIFY(model.shownLibrary().mediaFilter() == MediaFilter::mediaType(MediaKind::audio));
-        QCOMPARE(namesOf(model.shownLibrary().filteredOriginalFiles()), QStringList{"song"});
-        model.shownLibrary().toggleMediaTypeFilter(MediaKind::audio);
-        QVERIFY(model.shownLibrary().mediaFilter() == MediaFilter::all());
-        QCOMPARE(namesOf(model.shownLibrary().filteredOriginalFiles()), (QStringList{"clip", "song", "pic"}));
-        model.shownLibrary().applyOriginalFiles({});
-        model.shownLibrary().toggleMediaTypeFilter(MediaKind::image);
-        QVERIFY(model.shownLibrary().filteredOriginalFiles().isEmpty());
+        Page1ShownLibrary shownLibrary(m_rig->preferences);
+        shownLibrary.applyOriginalFiles(filesFrom({"i:pic", "v:clip", "a:song"}));
+        shownLibrary.setMediaFilter(MediaFilter::event(eventAt("/L.fcpbundle/E.fcpevent", "E")));
+        shownLibrary.toggleMediaTypeFilter(MediaKind::audio);
+        QVERIFY(shownLibrary.mediaFilter() == MediaFilter::mediaType(MediaKind::audio));
+        QCOMPARE(namesOf(shownLibrary.filteredOriginalFiles()), QStringList{"song"});
+        shownLibrary.toggleMediaTypeFilter(MediaKind::audio);
+        QVERIFY(shownLibrary.mediaFilter() == MediaFilter::all());
+        QCOMPARE(namesOf(shownLibrary.filteredOriginalFiles()), (QStringList{"clip", "song", "pic"}));
+        shownLibrary.applyOriginalFiles({});
+        shownLibrary.toggleMediaTypeFilter(MediaKind::image);
+        QVERIFY(shownLibrary.filteredOriginalFiles().isEmpty());
     }
 
     void spaceAndShiftArrows()
     {
-        Page1ViewModel &model = *m_rig->model;
+        Page1ViewModel &model = m_rig->makeModel();
         QVERIFY(!model.handleSpaceKey());
         QCOMPARE(model.keyboard().togglePlayback(), false);
         model.fileSelection().setSelectedMediaFile(mediaFile("a.mov"));
@@ -249,13 +247,13 @@ private slots:
         QFETCH(QString, target);
         QFETCH(QString, expectedFolder);
         target.replace("@V", platform::volumeInfo().volumesFolder());
-        Page1ViewModel &model = *m_rig->model;
+        Page1ShownLibrary shownLibrary(m_rig->preferences);
         const FCPMediaFile link = linkTo("a.mov", target, "/L.fcpbundle/E.fcpevent/Original Media");
         FCPMediaFile noTarget = linkTo("b.mov", "x");
         noTarget.symlinkTarget.reset();
-        model.shownLibrary().applySymlinkedFiles({link, noTarget});
-        QCOMPARE(model.shownLibrary().symlinkDisplayPathMap().value(link.id), expectedFolder);
-        QVERIFY(!model.shownLibrary().symlinkDisplayPathMap().contains(noTarget.id));
+        shownLibrary.applySymlinkedFiles({link, noTarget});
+        QCOMPARE(shownLibrary.symlinkDisplayPathMap().value(link.id), expectedFolder);
+        QVERIFY(!shownLibrary.symlinkDisplayPathMap().contains(noTarget.id));
     }
 
     void eventNames_data()

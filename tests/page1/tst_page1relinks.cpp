@@ -1,6 +1,6 @@
 // Following the manage-media window's relinks and externalized originals
 // into the lists, the stored record, the index and the duplicate tracker.
-#include "Page1Testing.h"
+#include "Page1PartRigs.h"
 
 #include "support/GlobalPoolBlocker.h"
 
@@ -18,10 +18,11 @@ class TestPage1Relinks : public QObject
     // A library folder with real links into the "Media" volume.
     struct Library {
         Page1Rig &rig;
+        Page1ShownLibrary &shown;
         QString path = rig.env.root() + QStringLiteral("/A.fcpbundle");
         QString media = path + QStringLiteral("/E.fcpevent/Original Media");
 
-        explicit Library(Page1Rig &r) : rig(r) { QDir().mkpath(media); }
+        Library(Page1Rig &r, Page1ShownLibrary &s) : rig(r), shown(s) { QDir().mkpath(media); }
 
         FCPMediaFile link(const QString &name, const QString &target)
         {
@@ -42,12 +43,11 @@ class TestPage1Relinks : public QObject
         {
             StoredLibraryData record = recordOf(path, originals, links);
             rig.store.saveLibraryData(path, record);
-            Page1ViewModel &model = *rig.model;
-            model.shownLibrary().setSelectedFileURL(path);
-            model.shownLibrary().setSelectedLibrary(record.info);
-            model.shownLibrary().setLastHandledLibraryPath(path);
-            model.shownLibrary().applyOriginalFiles(originals);
-            model.shownLibrary().applySymlinkedFiles(links);
+            shown.setSelectedFileURL(path);
+            shown.setSelectedLibrary(record.info);
+            shown.setLastHandledLibraryPath(path);
+            shown.applyOriginalFiles(originals);
+            shown.applySymlinkedFiles(links);
             return record;
         }
     };
@@ -97,22 +97,22 @@ private slots:
     void relinkedIdsNotShownTakeTheQuickPath()
     {
         Page1Rig rig;
-        Page1ViewModel &model = rig.makeModel();
-        Library library(rig);
+        Page1RelinkParts parts(rig);
+        Library library(rig, parts.shownLibrary);
         const FCPMediaFile shown = library.link("a.mov", rig.media + "/a.mov");
         const StoredLibraryData stored = library.show({}, {shown});
         const QUuid gone = QUuid::createUuid();
-        model.linkMarks().setBrokenSymlinkIds({gone, shown.id});
-        model.linkMarks().setUnmountedVolumeSymlinkIds({gone});
-        model.linkMarks().setUnmountedVolumeNames({{gone, QStringLiteral("Media")}});
+        parts.linkMarks.setBrokenSymlinkIds({gone, shown.id});
+        parts.linkMarks.setUnmountedVolumeSymlinkIds({gone});
+        parts.linkMarks.setUnmountedVolumeNames({{gone, QStringLiteral("Media")}});
         int completions = 0;
-        QSignalSpy finished(&model.relinks(), &Page1Relinks::relinkFollowUpFinished);
-        model.relinks().applyRelinkResults({gone}, {}, [&] { ++completions; });
+        QSignalSpy finished(&parts.relinks, &Page1Relinks::relinkFollowUpFinished);
+        parts.relinks.applyRelinkResults({gone}, {}, [&] { ++completions; });
         QVERIFY(reached(finished, 1));
         QCOMPARE(completions, 1);
-        QCOMPARE(model.linkMarks().brokenSymlinkIds(), QSet<QUuid>{shown.id});
-        QVERIFY(model.linkMarks().unmountedVolumeNames().isEmpty());
-        QCOMPARE(model.linkMarks().validSymlinkCount(), std::optional<qint64>(0));
+        QCOMPARE(parts.linkMarks.brokenSymlinkIds(), QSet<QUuid>{shown.id});
+        QVERIFY(parts.linkMarks.unmountedVolumeNames().isEmpty());
+        QCOMPARE(parts.linkMarks.validSymlinkCount(), std::optional<qint64>(0));
         const StoredLibraryData saved = *rig.store.libraryData(library.path);
         QCOMPARE(saved.storedAt, stored.storedAt);
         QVERIFY(saved.unmountedVolumeSymlinkIds->isEmpty());
@@ -122,8 +122,8 @@ private slots:
     void relinkedEntriesAreReplacedInPlace()
     {
         Page1Rig rig;
-        Page1ViewModel &model = rig.makeModel();
-        Library library(rig);
+        Page1RelinkParts parts(rig);
+        Library library(rig, parts.shownLibrary);
         const QString oldTarget = rig.media + "/old.mov";
         const QString newTarget = TestEnvironment::writeFile(rig.media + "/new.mov", 10);
         const FCPMediaFile a = library.link("a.mov", TestEnvironment::writeFile(rig.media + "/a.mov", 10));
@@ -134,19 +134,19 @@ private slots:
         stored.enrichmentVersion = 6;
         stored.locationsByFileId = QHash<QString, QList<FileLocation>>{{a.id.toString(), {}}};
         rig.store.saveLibraryData(library.path, stored);
-        model.linkMarks().setBrokenSymlinkIds({b.id});
+        parts.linkMarks.setBrokenSymlinkIds({b.id});
         // The window relinked b on disk.
         QFile::remove(library.media + "/b.mov");
         QFile::link(newTarget, library.media + "/b.mov");
         int completions = 0;
-        QSignalSpy finished(&model.relinks(), &Page1Relinks::relinkFollowUpFinished);
-        model.relinks().applyRelinkResults({b.id}, {{b.id, newTarget}}, [&] { ++completions; });
+        QSignalSpy finished(&parts.relinks, &Page1Relinks::relinkFollowUpFinished);
+        parts.relinks.applyRelinkResults({b.id}, {{b.id, newTarget}}, [&] { ++completions; });
         QVERIFY(reached(finished, 1));
         QCOMPARE(completions, 1);
-        QCOMPARE(idsOf(model.shownLibrary().symlinkedFiles()), idsOf({a, b, c}));
-        QCOMPARE(model.shownLibrary().symlinkedFiles()[1].symlinkTarget, std::optional<QString>(newTarget));
-        QVERIFY(model.linkMarks().brokenSymlinkIds().isEmpty());
-        QCOMPARE(model.linkMarks().validSymlinkCount(), std::optional<qint64>(3));
+        QCOMPARE(idsOf(parts.shownLibrary.symlinkedFiles()), idsOf({a, b, c}));
+        QCOMPARE(parts.shownLibrary.symlinkedFiles()[1].symlinkTarget, std::optional<QString>(newTarget));
+        QVERIFY(parts.linkMarks.brokenSymlinkIds().isEmpty());
+        QCOMPARE(parts.linkMarks.validSymlinkCount(), std::optional<qint64>(3));
         const StoredLibraryData saved = *rig.store.libraryData(library.path);
         QCOMPARE(saved.enrichmentVersion, std::optional<qint64>(6));
         QVERIFY(saved.locationsByFileId);
@@ -159,20 +159,20 @@ private slots:
     void aSecondReportCancelsTheFirstAndTheIndexFollowsTheRecord()
     {
         Page1Rig rig;
-        Page1ViewModel &model = rig.makeModel();
-        Library library(rig);
+        Page1RelinkParts parts(rig);
+        Library library(rig, parts.shownLibrary);
         const QString first = TestEnvironment::writeFile(rig.media + "/first.mov", 10);
         const QString second = TestEnvironment::writeFile(rig.media + "/second.mov", 10);
         const FCPMediaFile a = library.link("a.mov", rig.media + "/gone.mov");
         library.show({}, {a});
         QStringList completions;
-        QSignalSpy finished(&model.relinks(), &Page1Relinks::relinkFollowUpFinished);
+        QSignalSpy finished(&parts.relinks, &Page1Relinks::relinkFollowUpFinished);
         {
             GlobalPoolBlocker blocker;
             QFile::remove(library.media + "/a.mov");
             QFile::link(first, library.media + "/a.mov");
-            model.relinks().applyRelinkResults({a.id}, {{a.id, first}}, [&] { completions.append("first"); });
-            model.relinks().applyRelinkResults({a.id}, {{a.id, second}}, [&] { completions.append("second"); });
+            parts.relinks.applyRelinkResults({a.id}, {{a.id, first}}, [&] { completions.append("first"); });
+            parts.relinks.applyRelinkResults({a.id}, {{a.id, second}}, [&] { completions.append("second"); });
             QFile::remove(library.media + "/a.mov");
             QFile::link(second, library.media + "/a.mov");
         }
@@ -188,8 +188,8 @@ private slots:
     void refreshAfterRelinkKeepsWhatTheEnrichmentStored()
     {
         Page1Rig rig;
-        Page1ViewModel &model = rig.makeModel();
-        Library library(rig);
+        Page1RelinkParts parts(rig);
+        Library library(rig, parts.shownLibrary);
         const FCPMediaFile a = library.link("a.mov", TestEnvironment::writeFile(rig.media + "/a.mov", 10));
         const FCPMediaFile gone = library.link("gone.mov", rig.media + "/gone.mov");
         StoredLibraryData stored = library.show({}, {a, gone});
@@ -197,11 +197,11 @@ private slots:
         stored.fileExistenceMap = QHash<QString, FileExistenceState>{};
         stored.originalFingerprintByFileId = QHash<QString, QString>{{a.id.toString(), QStringLiteral("f")}};
         rig.store.saveLibraryData(library.path, stored);
-        QSignalSpy finished(&model.relinks(), &Page1Relinks::relinkFollowUpFinished);
-        model.relinks().refreshAfterRelink();
+        QSignalSpy finished(&parts.relinks, &Page1Relinks::relinkFollowUpFinished);
+        parts.relinks.refreshAfterRelink();
         QVERIFY(reached(finished, 1));
-        QCOMPARE(model.linkMarks().brokenSymlinkIds(), QSet<QUuid>{gone.id});
-        QCOMPARE(model.linkMarks().validSymlinkCount(), std::optional<qint64>(1));
+        QCOMPARE(parts.linkMarks.brokenSymlinkIds(), QSet<QUuid>{gone.id});
+        QCOMPARE(parts.linkMarks.validSymlinkCount(), std::optional<qint64>(1));
         const StoredLibraryData saved = *rig.store.libraryData(library.path);
         QCOMPARE(saved.enrichmentVersion, std::optional<qint64>(6));
         QVERIFY(saved.fileExistenceMap);
@@ -213,8 +213,8 @@ private slots:
     void twoExternalizedOriginalsOneWithoutATarget()
     {
         Page1Rig rig;
-        Page1ViewModel &model = rig.makeModel();
-        Library library(rig);
+        Page1RelinkParts parts(rig);
+        Library library(rig, parts.shownLibrary);
         const FCPMediaFile kept = library.original("kept.mov");
         const FCPMediaFile moved = library.original("moved.mov");
         const FCPMediaFile lost = library.original("lost.mov");
@@ -229,12 +229,12 @@ private slots:
         const FileIdentity movedIdentity{moved.name, moved.sizeBytes};
         rig.duplicates.recordLocation(movedIdentity, *FileLocation::fromURL(moved.url));
         int completions = 0;
-        QSignalSpy finished(&model.relinks(), &Page1Relinks::relinkFollowUpFinished);
-        model.relinks().applyExternalizedFiles({{moved.id, relative}}, {moved.id, lost.id}, [&] { ++completions; });
+        QSignalSpy finished(&parts.relinks, &Page1Relinks::relinkFollowUpFinished);
+        parts.relinks.applyExternalizedFiles({{moved.id, relative}}, {moved.id, lost.id}, [&] { ++completions; });
         QVERIFY(reached(finished, 1));
         QCOMPARE(completions, 1);
-        QCOMPARE(namesOf(model.shownLibrary().originalFiles()), QStringList{"kept.mov"});
-        QCOMPARE(namesOf(model.shownLibrary().symlinkedFiles()), (QStringList{"x.mov", "moved.mov", "lost.mov"}));
+        QCOMPARE(namesOf(parts.shownLibrary.originalFiles()), QStringList{"kept.mov"});
+        QCOMPARE(namesOf(parts.shownLibrary.symlinkedFiles()), (QStringList{"x.mov", "moved.mov", "lost.mov"}));
         // Only the one with a target reaches page 3, as an absolute path.
         QCOMPARE(rig.syncedFiles.size(), 1);
         QCOMPARE(rig.syncedFiles.first().second, QStringList{target});
@@ -244,16 +244,17 @@ private slots:
         const StoredLibraryData saved = *rig.store.libraryData(library.path);
         QCOMPARE(saved.originalFiles->size(), 1);
         QCOMPARE(saved.symbolicLinkFiles->size(), 3);
-        QCOMPARE(saved.validSymlinkCount, model.linkMarks().validSymlinkCount());
+        QCOMPARE(saved.validSymlinkCount, parts.linkMarks.validSymlinkCount());
     }
     // The window reports a relinked link and an externalized original of one
     // execute: the relink follow-up must not write back the originals it saw
-    // before the original became a link.
+    // before the original became a link. Over the whole page: its storage
+    // updates take the announced record in after their throttle.
     void anExternalizedOriginalLeavesTheOriginalsWhileARelinkFollowsUp()
     {
         Page1Rig rig;
         Page1ViewModel &model = rig.makeModel();
-        Library library(rig);
+        Library library(rig, model.shownLibrary());
         const FCPMediaFile kept = library.original("kept.mov");
         const FCPMediaFile moved = library.original("moved.mov");
         const QString found = TestEnvironment::writeFile(rig.media + "/found.mov", 10);

@@ -57,7 +57,7 @@ class TestPage1Screen : public QObject
         };
         sections.renderStats = [](const QString &) { return FCPRenderStats{4'000'000, 2'000'000, 0, 1'000'000}; };
         sections.modificationDate = [](const QString &) { return QDateTime(QDate(2026, 1, 1), QTime(10, 0), Qt::UTC); };
-        Page1FileActions files{[this](const QString &path) { m_revealed.append(path); }, [](const QString &) {}};
+        FileManagerRequests files{[this](const QString &path) { m_revealed.append(path); }, [](const QString &) {}};
         AddLibraryServices add;
         add.pickBundles = [this](QString) -> QCoro::Task<std::optional<QStringList>> {
             ++m_picks;

@@ -270,10 +270,12 @@ inline MediaFolder folderAt(const QString &path, QList<MediaFile> files = {}, QL
     return folder;
 }
 
-// One page 2 model over fakes of the registry and the usage state, the real
-// analysis store, bus, task manager and preferences in a temporary
-// environment, on a fake clock.
-struct Page2Rig {
+// What page 2's model and its parts are built over: fakes of the registry
+// and the usage state, the real analysis store, bus, task manager and
+// preferences in a temporary environment, on a fake clock. A test of one
+// part builds that part from these (Page2PartRigs.h); Page2Rig builds the
+// whole page over them.
+struct Page2Fakes {
     TestEnvironment env;
     FakeClock clock;
     Page2EventBus bus;
@@ -298,14 +300,51 @@ struct Page2Rig {
     std::optional<bool> localVolume = true; // none: the volume's own answer
     // The duplicate tracker's places of each identity (empty: none asked).
     std::function<QHash<QString, QList<FileLocation>>(const QList<FileIdentityEntry> &)> duplicateLocations;
-    std::unique_ptr<Page2ViewModel> model;
 
-    ~Page2Rig()
+    Page2Fakes() = default;
+    Q_DISABLE_COPY(Page2Fakes)
+    // What the parts' work left on the pool and in the event queue ends
+    // before the fakes go.
+    ~Page2Fakes()
     {
-        model.reset();
         QThreadPool::globalInstance()->waitForDone();
         drainEvents();
     }
+
+    // The mounted volumes as the rows read them.
+    std::function<QList<FCPQuickScanService::VolumeInfo>()> mountedVolumes()
+    {
+        return [this] { return volumes; };
+    }
+};
+
+inline QStringList rowIdsOf(const Page2Rows &rows)
+{
+    QStringList ids;
+    for (const FolderListItem &row : rows.flatDisplayItems())
+        ids.append(row.id);
+    return ids;
+}
+inline QList<int> rowDepthsOf(const Page2Rows &rows)
+{
+    QList<int> depths;
+    for (const FolderListItem &row : rows.flatDisplayItems())
+        depths.append(row.depth);
+    return depths;
+}
+inline const FolderListItem &rowOf(const Page2Rows &rows, const QString &id)
+{
+    for (const FolderListItem &r : rows.flatDisplayItems())
+        if (r.id == id)
+            return r;
+    qFatal("no such row");
+}
+
+// One page 2 model over the fakes.
+struct Page2Rig : Page2Fakes {
+    std::unique_ptr<Page2ViewModel> model;
+
+    ~Page2Rig() { model.reset(); }
 
     Page2ViewModel &make()
     {
@@ -321,7 +360,7 @@ struct Page2Rig {
                                           [this](AnalyticsEvent event, QVariantMap parameters) {
                                               events.append({event, parameters});
                                           },
-                                          [this] { return volumes; },
+                                          mountedVolumes(),
                                           {}};
         services.analyzeFileUsage = [this](QString url) -> QCoro::Task<FolderAnalysisResult> {
             fileAnalyses.append(url);
@@ -341,27 +380,9 @@ struct Page2Rig {
         return *model;
     }
 
-    QStringList rowIds() const
-    {
-        QStringList ids;
-        for (const FolderListItem &row : model->rows().flatDisplayItems())
-            ids.append(row.id);
-        return ids;
-    }
-    QList<int> rowDepths() const
-    {
-        QList<int> depths;
-        for (const FolderListItem &row : model->rows().flatDisplayItems())
-            depths.append(row.depth);
-        return depths;
-    }
-    const FolderListItem &row(const QString &id) const
-    {
-        for (const FolderListItem &r : model->rows().flatDisplayItems())
-            if (r.id == id)
-                return r;
-        qFatal("no such row");
-    }
+    QStringList rowIds() const { return rowIdsOf(model->rows()); }
+    QList<int> rowDepths() const { return rowDepthsOf(model->rows()); }
+    const FolderListItem &row(const QString &id) const { return rowOf(model->rows(), id); }
 };
 
 inline bool reached(QSignalSpy &spy, int count)

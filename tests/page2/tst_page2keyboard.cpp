@@ -1,5 +1,5 @@
 // Folder targets, tree expansion and the arrow keys of both sections.
-#include "page2/Page2Testing.h"
+#include "page2/Page2PartRigs.h"
 
 #include <QTest>
 
@@ -86,14 +86,14 @@ private slots:
     {
         QFETCH(QString, url);
         QFETCH(QString, target);
-        Page2Rig rig;
+        Page2PartRig<Page2RegisteredParts> rig;
         const QString base = rig.env.root() + "/";
         const MediaFolder p = folderAt(base + "P");
         const MediaFolder sub = folderAt(base + "P/Sub");
         rig.folders.list = {p, sub};
-        Page2ViewModel &model = rig.make();
+        Page2RegisteredParts &parts = rig.make();
         const QHash<QUuid, QString> names{{p.id, "P"}, {sub.id, "P/Sub"}};
-        QCOMPARE(describe(model.registered().folderTarget(base + url), names), target);
+        QCOMPARE(describe(parts.registered.folderTarget(base + url), names), target);
     }
 
     void aSelectedFileHasNoFolderTarget()

@@ -1,6 +1,6 @@
 // The appearance of page 2: the restore, its progress, the usage preload and
 // the reconnection of running pipelines.
-#include "page2/Page2Testing.h"
+#include "page2/Page2PartRigs.h"
 
 #include "storage/StoredFolderAnalysis.h"
 
@@ -88,21 +88,21 @@ private slots:
 
     void progressWithinOneFlushIsPublishedOnce()
     {
-        Page2Rig rig;
+        Page2PartRig<Page2PreloadParts> rig;
         const QUuid id = QUuid::createUuid();
-        Page2ViewModel &model = rig.make();
-        QSignalSpy progress(&model.restoreProgress(), &Page2RestoreProgress::restoringProgressChanged);
-        QSignalSpy ids(&model.restoreProgress(), &Page2RestoreProgress::restoringFolderIdsChanged);
-        model.restoreProgress().recordRestoreProgress(id, 0.2);
+        Page2PreloadParts &parts = rig.make();
+        QSignalSpy progress(&parts.restoreProgress, &Page2RestoreProgress::restoringProgressChanged);
+        QSignalSpy ids(&parts.restoreProgress, &Page2RestoreProgress::restoringFolderIdsChanged);
+        parts.restoreProgress.recordRestoreProgress(id, 0.2);
         rig.clock.advance(30ms);
-        model.restoreProgress().recordRestoreProgress(id, 0.6);
+        parts.restoreProgress.recordRestoreProgress(id, 0.6);
         rig.clock.advance(30ms);
-        model.restoreProgress().recordRestoreProgress(id, 1.0);
+        parts.restoreProgress.recordRestoreProgress(id, 1.0);
         QCOMPARE(progress.size(), 0);
         rig.clock.advance(40ms);
         QCOMPARE(progress.size(), 1);
         QCOMPARE(ids.size(), 1);
-        QCOMPARE(model.restoreProgress().restoringProgress().value(id), 1.0);
+        QCOMPARE(parts.restoreProgress.restoringProgress().value(id), 1.0);
         rig.clock.advance(500ms);
         QCOMPARE(progress.size(), 1);
     }
@@ -150,7 +150,7 @@ private slots:
 
     void plansFollowTheExpandedSubfolders()
     {
-        Page2Rig rig;
+        Page2PartRig<Page2PreloadParts> rig;
         const QString r = rig.env.root() + "/m";
         MediaFolder expanded =
             folderAt(r, {}, {subfolderAt(r + "/A", {}, {subfolderAt(r + "/A/A1", {fileAt(r + "/A/A1/x.mov")})}),
@@ -161,8 +161,8 @@ private slots:
         rig.folders.list = {expanded, collapsed, gone};
         rig.folders.expandedIds = {expanded.id};
         rig.folders.expandedPaths = {r + "/A"};
-        Page2ViewModel &model = rig.make();
-        const QList<FolderPreloadPlan> plans = model.usagePreload().buildFolderPreloadPlans();
+        Page2PreloadParts &parts = rig.make();
+        const QList<FolderPreloadPlan> plans = parts.usagePreload.buildFolderPreloadPlans();
         QCOMPARE(plans.size(), 3);
         QStringList urls;
         for (const FolderPreloadTarget &target : plans.at(0).targets)
@@ -174,7 +174,7 @@ private slots:
 
     void aPlanReadsTheStoreForFoldersWithFiles()
     {
-        Page2Rig rig;
+        Page2PartRig<Page2PreloadParts> rig;
         const QString r = rig.env.root() + "/m";
         FolderAnalysisResult stored;
         LibraryMatch match;
@@ -182,9 +182,9 @@ private slots:
         match.matchedFiles = {MatchedFile{QUuid::createUuid(), r + "/x.mov", "x.mov"}};
         stored.libraryMatches = {match};
         rig.analyses.saveAnalysis(r, rig.clock.now(), stored);
-        Page2ViewModel &model = rig.make();
+        Page2PreloadParts &parts = rig.make();
         const FolderPreloadPlan plan{QUuid::createUuid(), {{r, 3}, {r + "/empty", 0}, {r + "/unknown", 2}}};
-        const FolderPreloadResult result = QCoro::waitFor(model.usagePreload().preloadFolderPlan(plan));
+        const FolderPreloadResult result = QCoro::waitFor(parts.usagePreload.preloadFolderPlan(plan));
         QCOMPARE(result.loadedCount, 2);
         QCOMPARE(result.cacheHitCount, 1);
         QCOMPARE(result.totalPathsLoaded, 1);
@@ -194,26 +194,26 @@ private slots:
 
     void sevenFoldersPreloadThreeAtATimeWithBatchedLightSyncs()
     {
-        Page2Rig rig;
+        Page2PartRig<Page2PreloadParts> rig;
         for (int i = 0; i < 7; ++i)
             rig.folders.list.append(folderAt(rig.env.root() + QStringLiteral("/f%1").arg(i)));
         rig.folders.list[2].resolvedURL.reset(); // no targets: still completes
-        Page2ViewModel &model = rig.make();
-        QSignalSpy ids(&model.restoreProgress(), &Page2RestoreProgress::restoringFolderIdsChanged);
-        QSignalSpy folders(&model.registered(), &Page2RegisteredFolders::foldersChanged);
-        model.restoreProgress().restoringProgress(); // seeded by the constructor's sync
-        QCOMPARE(model.restoreProgress().restoringFolderIds().size(), 7);
+        Page2PreloadParts &parts = rig.make();
+        QSignalSpy ids(&parts.restoreProgress, &Page2RestoreProgress::restoringFolderIdsChanged);
+        QSignalSpy folders(&parts.registered, &Page2RegisteredFolders::foldersChanged);
+        parts.restoreProgress.restoringProgress(); // seeded by the constructor's sync
+        QCOMPARE(parts.restoreProgress.restoringFolderIds().size(), 7);
         // Every folder ends within 0.2 s: light syncs at the fifth and at the end.
         rig.folders.list.first().isOffline = true; // something for a light sync to copy
-        await(model.usagePreload().preloadAllFolderUsageData());
-        QVERIFY(model.restoreProgress().isUsageDataReady());
+        await(parts.usagePreload.preloadAllFolderUsageData());
+        QVERIFY(parts.restoreProgress.isUsageDataReady());
         QCOMPARE(rig.usage.addedUsedPaths.size(), 7);
         QCOMPARE(ids.size(), 7);
-        QVERIFY(model.restoreProgress().restoringFolderIds().isEmpty());
+        QVERIFY(parts.restoreProgress.restoringFolderIds().isEmpty());
         for (const MediaFolder &folder : rig.folders.list)
-            QCOMPARE(model.restoreProgress().restoringProgress().value(folder.id), 1.0);
+            QCOMPARE(parts.restoreProgress.restoringProgress().value(folder.id), 1.0);
         QCOMPARE(folders.size(), 1); // one light sync copied the change; the later one found it done
-        QVERIFY(model.registered().folders().first().isOffline);
+        QVERIFY(parts.registered.folders().first().isOffline);
     }
 
     // The folders come back from the lightweight restore without their paths;
@@ -248,15 +248,15 @@ private slots:
     // starts the next plan's, and each folder is handled as its read ends.
     void sevenPlansReadTheStoreThreeAtATime()
     {
-        Page2Rig rig;
+        Page2PartRig<Page2PreloadParts> rig;
         for (int i = 0; i < 7; ++i) {
             const QString path = rig.env.root() + QStringLiteral("/f%1").arg(i);
             rig.folders.list.append(folderAt(path, {fileAt(path + "/clip.mov")}));
         }
-        Page2ViewModel &model = rig.make();
+        Page2PreloadParts &parts = rig.make();
         using Read = QFutureInterface<std::optional<StoredFolderAnalysis>>;
         QList<std::pair<QString, std::shared_ptr<Read>>> reads;
-        Page2UsagePreload &preload = model.usagePreload();
+        Page2UsagePreload &preload = parts.usagePreload;
         preload.readStoredAnalysisHook = [&reads](QString url) -> QCoro::Task<std::optional<StoredFolderAnalysis>> {
             auto read = std::make_shared<Read>();
             read->reportStarted();
@@ -274,19 +274,19 @@ private slots:
             drainEvents();
         };
         bool done = false;
-        auto run = [](Page2ViewModel *m, bool *finished) -> QCoro::Task<> {
-            co_await m->usagePreload().preloadAllFolderUsageData();
+        auto run = [](Page2UsagePreload *preload, bool *finished) -> QCoro::Task<> {
+            co_await preload->preloadAllFolderUsageData();
             *finished = true;
         };
-        run(&model, &done);
+        run(&preload, &done);
         drainEvents();
         QCOMPARE(reads.size(), 3);
         // Out of order: the second read ends first and the fourth plan starts.
         finish(1);
         QCOMPARE(reads.size(), 4);
         QCOMPARE(reads.at(3).first, rig.folders.list.at(3).resolvedURL.value());
-        QVERIFY(!model.restoreProgress().restoringFolderIds().contains(rig.folders.list.at(1).id));
-        QVERIFY(model.restoreProgress().restoringFolderIds().contains(rig.folders.list.at(0).id));
+        QVERIFY(!parts.restoreProgress.restoringFolderIds().contains(rig.folders.list.at(1).id));
+        QVERIFY(parts.restoreProgress.restoringFolderIds().contains(rig.folders.list.at(0).id));
         finish(0);
         finish(2);
         QCOMPARE(reads.size(), 6);
@@ -298,7 +298,7 @@ private slots:
         QVERIFY(!done);
         finish(6);
         QVERIFY(done);
-        QVERIFY(model.restoreProgress().isUsageDataReady());
+        QVERIFY(parts.restoreProgress.isUsageDataReady());
         QList<QString> handled;
         for (const QSet<QString> &paths : std::as_const(rig.usage.addedUsedPaths))
             handled.append(*paths.cbegin());

@@ -1,5 +1,5 @@
 // The folder list rows and their orders.
-#include "page2/Page2Testing.h"
+#include "page2/Page2PartRigs.h"
 
 #include <QTest>
 
@@ -38,7 +38,7 @@ private:
 private slots:
     void anExpandedTreeGivesPreorderRowsAndTheirMaps()
     {
-        Page2Rig rig;
+        Page2PartRig<Page2RowParts> rig;
         const QString r = rig.env.root() + QStringLiteral("/m");
         MediaFolder root = folderAt(r, {fileAt(r + "/r1.mov")},
                                     {subfolderAt(r + "/A", {fileAt(r + "/A/a1.mov")}),
@@ -46,26 +46,26 @@ private slots:
         rig.folders.list = {root};
         rig.folders.expandedIds = {root.id};
         rig.folders.expandedPaths = {r + "/A"};
-        Page2ViewModel &model = rig.make();
+        Page2RowParts &parts = rig.make();
 
         QCOMPARE(rig.rowIds(), (QStringList{r, r + "/A", r + "/A/a1.mov", r + "/B", r + "/r1.mov"}));
         QCOMPARE(rig.rowDepths(), (QList<int>{0, 1, 2, 1, 1}));
-        QCOMPARE(model.rows().firstChildURLMap().value(r), r + "/A");
-        QCOMPARE(model.rows().firstChildURLMap().value(r + "/A"), r + "/A/a1.mov");
-        QVERIFY(!model.rows().firstChildURLMap().contains(r + "/B")); // collapsed
-        QCOMPARE(model.rows().parentURLMap().value(r + "/A"), r);
-        QCOMPARE(model.rows().parentURLMap().value(r + "/B"), r);
-        QCOMPARE(model.rows().parentURLMap().value(r + "/r1.mov"), r);
-        QCOMPARE(model.rows().parentURLMap().value(r + "/A/a1.mov"), r + "/A");
-        QVERIFY(!model.rows().parentURLMap().contains(r));
-        QCOMPARE(model.rows().isFolderExpandedMap().value(r), true);
-        QCOMPARE(model.rows().isFolderExpandedMap().value(r + "/B"), false);
-        QCOMPARE(QSet<QString>(model.rows().navigatorFileMap().keyBegin(), model.rows().navigatorFileMap().keyEnd()),
+        QCOMPARE(parts.rows.firstChildURLMap().value(r), r + "/A");
+        QCOMPARE(parts.rows.firstChildURLMap().value(r + "/A"), r + "/A/a1.mov");
+        QVERIFY(!parts.rows.firstChildURLMap().contains(r + "/B")); // collapsed
+        QCOMPARE(parts.rows.parentURLMap().value(r + "/A"), r);
+        QCOMPARE(parts.rows.parentURLMap().value(r + "/B"), r);
+        QCOMPARE(parts.rows.parentURLMap().value(r + "/r1.mov"), r);
+        QCOMPARE(parts.rows.parentURLMap().value(r + "/A/a1.mov"), r + "/A");
+        QVERIFY(!parts.rows.parentURLMap().contains(r));
+        QCOMPARE(parts.rows.isFolderExpandedMap().value(r), true);
+        QCOMPARE(parts.rows.isFolderExpandedMap().value(r + "/B"), false);
+        QCOMPARE(QSet<QString>(parts.rows.navigatorFileMap().keyBegin(), parts.rows.navigatorFileMap().keyEnd()),
                  (QSet<QString>{r + "/A/a1.mov", r + "/r1.mov"}));
         QCOMPARE(rig.row(r + "/A/a1.mov").parentFolderId, root.id);
         QCOMPARE(rig.row(r + "/A/a1.mov").driveName, std::optional<QString>(QStringLiteral("Drive")));
         QCOMPARE(rig.row(r).driveName, std::nullopt);
-        QCOMPARE(model.rows().folderListNavigator().items(), rig.rowIds());
+        QCOMPARE(parts.rows.folderListNavigator().items(), rig.rowIds());
     }
 
     // The maps follow the rows of the last rebuild, whether or not they were
@@ -79,7 +79,7 @@ private slots:
     void theMapsFollowTheRowsAfterAnotherRebuild()
     {
         QFETCH(bool, readBetween);
-        Page2Rig rig;
+        Page2PartRig<Page2RowParts> rig;
         const QString r = rig.env.root() + QStringLiteral("/m");
         MediaFolder root =
             folderAt(r, {fileAt(r + "/r1.mov")},
@@ -89,34 +89,34 @@ private slots:
         rig.folders.list = {root};
         rig.folders.expandedIds = {root.id};
         rig.folders.expandedPaths = {r + "/A", r + "/A/C"};
-        Page2ViewModel &model = rig.make();
+        Page2RowParts &parts = rig.make();
         QCOMPARE(rig.rowIds(), (QStringList{r, r + "/A", r + "/A/C", r + "/A/C/c1.mov", r + "/A/a1.mov", r + "/A 2",
                                             r + "/r1.mov"}));
         if (readBetween) {
             // A folder's own files come after its subfolder's contents.
-            QCOMPARE(model.rows().parentURLMap().value(r + "/A/a1.mov"), r + "/A");
-            QCOMPARE(model.rows().parentURLMap().value(r + "/A/C/c1.mov"), r + "/A/C");
-            QCOMPARE(model.rows().firstChildURLMap().value(r + "/A"), r + "/A/C");
-            QVERIFY(model.rows().navigatorFileMap().contains(r + "/A/C/c1.mov"));
+            QCOMPARE(parts.rows.parentURLMap().value(r + "/A/a1.mov"), r + "/A");
+            QCOMPARE(parts.rows.parentURLMap().value(r + "/A/C/c1.mov"), r + "/A/C");
+            QCOMPARE(parts.rows.firstChildURLMap().value(r + "/A"), r + "/A/C");
+            QVERIFY(parts.rows.navigatorFileMap().contains(r + "/A/C/c1.mov"));
         }
 
         rig.folders.expandedPaths = {r + "/A 2"};
-        model.rows().rebuildFlatDisplayItems();
+        parts.rows.rebuildFlatDisplayItems();
         QCOMPARE(rig.rowIds(), (QStringList{r, r + "/A", r + "/A 2", r + "/A 2/d1.mov", r + "/r1.mov"}));
-        QCOMPARE(QSet<QString>(model.rows().navigatorFileMap().keyBegin(), model.rows().navigatorFileMap().keyEnd()),
+        QCOMPARE(QSet<QString>(parts.rows.navigatorFileMap().keyBegin(), parts.rows.navigatorFileMap().keyEnd()),
                  (QSet<QString>{r + "/A 2/d1.mov", r + "/r1.mov"}));
-        QCOMPARE(model.rows().navigatorFileMap().value(r + "/A 2/d1.mov").url, r + "/A 2/d1.mov");
-        QCOMPARE(QSet<QString>(model.rows().parentURLMap().keyBegin(), model.rows().parentURLMap().keyEnd()),
+        QCOMPARE(parts.rows.navigatorFileMap().value(r + "/A 2/d1.mov").url, r + "/A 2/d1.mov");
+        QCOMPARE(QSet<QString>(parts.rows.parentURLMap().keyBegin(), parts.rows.parentURLMap().keyEnd()),
                  (QSet<QString>{r + "/A", r + "/A 2", r + "/A 2/d1.mov", r + "/r1.mov"}));
-        QCOMPARE(model.rows().parentURLMap().value(r + "/A 2/d1.mov"), r + "/A 2");
-        QCOMPARE(model.rows().parentURLMap().value(r + "/r1.mov"), r);
-        QVERIFY(!model.rows().firstChildURLMap().contains(r + "/A"));
-        QCOMPARE(model.rows().firstChildURLMap().value(r + "/A 2"), r + "/A 2/d1.mov");
-        QCOMPARE(model.rows().firstChildURLMap().value(r), r + "/A");
-        QCOMPARE(model.rows().firstChildURLMap().size(), 2);
-        QCOMPARE(model.rows().isFolderExpandedMap().value(r + "/A"), false);
-        QCOMPARE(model.rows().isFolderExpandedMap().value(r + "/A 2"), true);
-        QVERIFY(!model.rows().isFolderExpandedMap().contains(r + "/A/C"));
+        QCOMPARE(parts.rows.parentURLMap().value(r + "/A 2/d1.mov"), r + "/A 2");
+        QCOMPARE(parts.rows.parentURLMap().value(r + "/r1.mov"), r);
+        QVERIFY(!parts.rows.firstChildURLMap().contains(r + "/A"));
+        QCOMPARE(parts.rows.firstChildURLMap().value(r + "/A 2"), r + "/A 2/d1.mov");
+        QCOMPARE(parts.rows.firstChildURLMap().value(r), r + "/A");
+        QCOMPARE(parts.rows.firstChildURLMap().size(), 2);
+        QCOMPARE(parts.rows.isFolderExpandedMap().value(r + "/A"), false);
+        QCOMPARE(parts.rows.isFolderExpandedMap().value(r + "/A 2"), true);
+        QVERIFY(!parts.rows.isFolderExpandedMap().contains(r + "/A/C"));
     }
 
     void collapsedLoadingAndEmptyFoldersShowNoChildren_data()
@@ -136,7 +136,7 @@ private slots:
         QFETCH(bool, fullyLoaded);
         QFETCH(bool, emptySubfolder);
         QFETCH(QStringList, relativeRows);
-        Page2Rig rig;
+        Page2PartRig<Page2RowParts> rig;
         const QString r = rig.env.root() + QStringLiteral("/m");
         MediaFolder root =
             folderAt(r, {fileAt(r + "/x.mov")},
@@ -146,7 +146,7 @@ private slots:
         if (expanded)
             rig.folders.expandedIds = {root.id};
         rig.folders.expandedPaths = {r + "/S"};
-        Page2ViewModel &model = rig.make();
+        Page2RowParts &parts = rig.make();
         QStringList expected;
         for (const QString &relative : relativeRows)
             expected.append(r + relative);
@@ -154,17 +154,17 @@ private slots:
             QCOMPARE(rig.rowIds(), expected);
         else
             QCOMPARE(rig.rowIds(), (QStringList{r, r + "/S", r + "/S/s.mov", r + "/x.mov"}));
-        QCOMPARE(model.rows().isFolderExpandedMap().value(r), expanded && fullyLoaded);
+        QCOMPARE(parts.rows.isFolderExpandedMap().value(r), expanded && fullyLoaded);
         if (relativeRows.size() == 1) {
-            QVERIFY(model.rows().parentURLMap().isEmpty());
-            QVERIFY(model.rows().firstChildURLMap().isEmpty());
-            QVERIFY(model.rows().navigatorFileMap().isEmpty());
+            QVERIFY(parts.rows.parentURLMap().isEmpty());
+            QVERIFY(parts.rows.firstChildURLMap().isEmpty());
+            QVERIFY(parts.rows.navigatorFileMap().isEmpty());
         }
     }
 
     void aWholeVolumeGetsItsIconAndTheMountedLocalityCorrectsTheRegistry()
     {
-        Page2Rig rig;
+        Page2PartRig<Page2RowParts> rig;
         const QString volume = rig.env.makeVolume(QStringLiteral("Media"));
         MediaFolder whole = folderAt(volume);
         MediaFolder inside = folderAt(volume + QStringLiteral("/Shoot"));
@@ -182,18 +182,15 @@ private slots:
 
     void noWholeVolumeReadsNoVolumeList()
     {
-        Page2Rig rig;
+        Page2PartRig<Page2RowParts> rig;
         rig.folders.list = {folderAt(rig.env.root() + QStringLiteral("/m"))};
         int reads = 0;
         rig.volumes = {};
         rig.make();
-        Page2ViewModel::Services probe{rig.clock, rig.bus, rig.preferences, rig.folderRepository, rig.usageRepository,
-                                       rig.analyses, rig.tasks, rig.profiler, {}, [&] {
-                                           ++reads;
-                                           return QList<FCPQuickScanService::VolumeInfo>{};
-                                       },
-                                       {}};
-        Page2ViewModel other(probe);
+        Page2RowParts other(rig, [&] {
+            ++reads;
+            return QList<FCPQuickScanService::VolumeInfo>{};
+        });
         QCOMPARE(reads, 0);
         QCOMPARE(rig.row(rig.env.root() + QStringLiteral("/m")).volumeRootIcon, std::nullopt);
     }
@@ -390,7 +387,7 @@ private slots:
 
     void usageMarksFollowTheUsageState()
     {
-        Page2Rig rig;
+        Page2PartRig<Page2RowParts> rig;
         const QString r = rig.env.root() + QStringLiteral("/m");
         MediaFolder root = folderAt(r, {fileAt(r + "/used.mov"), fileAt(r + "/spare.mov")},
                                     {subfolderAt(r + "/S", {fileAt(r + "/S/x.mov")}),
@@ -407,7 +404,7 @@ private slots:
         QCOMPARE(rig.row(r + "/spare.mov").isReusable, true);
 
         rig.usage.keysBuilt = true;
-        rig.model->rows().rebuildFlatDisplayItems();
+        rig.parts->rows.rebuildFlatDisplayItems();
         QCOMPARE(rig.row(r + "/used.mov").isUsed, true);
         QCOMPARE(rig.row(r + "/used.mov").isReusable, false);
         QCOMPARE(rig.row(r + "/spare.mov").isUsed, false);
@@ -417,7 +414,7 @@ private slots:
 
         // Within one cache version each file is asked once.
         const int lookups = rig.usage.usedLookups;
-        rig.model->rows().rebuildFlatDisplayItems();
+        rig.parts->rows.rebuildFlatDisplayItems();
         QCOMPARE(rig.usage.usedLookups, lookups);
     }
 
@@ -555,14 +552,14 @@ private slots:
 
     void duplicateIdsKeepTheLaterFolder()
     {
-        Page2Rig rig;
+        Page2PartRig<Page2RegisteredParts> rig;
         MediaFolder first = folderAt(rig.env.root() + QStringLiteral("/a"));
         MediaFolder second = folderAt(rig.env.root() + QStringLiteral("/b"));
         second.id = first.id;
         rig.folders.list = {first, second};
-        Page2ViewModel &model = rig.make();
-        QCOMPARE(model.registered().foldersById().size(), 1);
-        QCOMPARE(model.registered().foldersById().value(first.id).resolvedURL, second.resolvedURL);
+        Page2RegisteredParts &parts = rig.make();
+        QCOMPARE(parts.registered.foldersById().size(), 1);
+        QCOMPARE(parts.registered.foldersById().value(first.id).resolvedURL, second.resolvedURL);
     }
 
     // ---- orders ----
@@ -586,23 +583,23 @@ private slots:
         QFETCH(int, field);
         QFETCH(bool, ascending);
         QFETCH(QStringList, order);
-        Page2Rig rig;
+        Page2Fakes rig;
         rig.preferences.setMediaFolderSortField(LibrarySortField(field));
         rig.preferences.setMediaFolderSortDirection(ascending ? LibrarySortDirection::ascending
                                                               : LibrarySortDirection::descending);
         const QDateTime day(QDate(2026, 2, 1), QTime(10, 0), Qt::UTC);
-        Page2ViewModel &model = rig.make();
+        Page2FolderOrder folderOrder(rig.preferences);
         const SortedChildren children =
-            model.order().sortedChildren(QStringLiteral("/x"), {},
-                                 {fileAt("/x/a.jpg", MediaKind::image, day.addDays(5)),
-                                  fileAt("/x/Clip 10.mov", MediaKind::video, day.addDays(1)),
-                                  fileAt("/x/Clip 9.mov", MediaKind::video, day)});
+            folderOrder.sortedChildren(QStringLiteral("/x"), {},
+                                       {fileAt("/x/a.jpg", MediaKind::image, day.addDays(5)),
+                                        fileAt("/x/Clip 10.mov", MediaKind::video, day.addDays(1)),
+                                        fileAt("/x/Clip 9.mov", MediaKind::video, day)});
         QStringList names;
         for (const MediaFile &file : children.files)
             names.append(file.name);
         QCOMPARE(names, order);
         // Cached: other arrays are ignored until the cache is emptied.
-        QCOMPARE(model.order().sortedChildren(QStringLiteral("/x"), {}, {}).files.size(), 3);
+        QCOMPARE(folderOrder.sortedChildren(QStringLiteral("/x"), {}, {}).files.size(), 3);
     }
 
     void rootFoldersTieByNameThenUuid_data()
@@ -614,30 +611,30 @@ private slots:
     void rootFoldersTieByNameThenUuid()
     {
         QFETCH(bool, ascending);
-        Page2Rig rig;
-        Page2ViewModel &model = rig.make();
+        Page2Fakes rig;
+        Page2FolderOrder order(rig.preferences);
         MediaFolder a = folderAt(QStringLiteral("/Volumes/One/Shoot"));
         MediaFolder b = folderAt(QStringLiteral("/Volumes/Two/Shoot"));
         a.id = QUuid(QStringLiteral("{00000000-0000-0000-0000-00000000000a}"));
         b.id = QUuid(QStringLiteral("{00000000-0000-0000-0000-00000000000b}"));
-        QVERIFY(model.order().compareRootFolders(a, b, LibrarySortField::name, ascending));
-        QVERIFY(!model.order().compareRootFolders(b, a, LibrarySortField::name, ascending));
-        QVERIFY(!model.order().compareRootFolders(a, a, LibrarySortField::name, ascending));
+        QVERIFY(order.compareRootFolders(a, b, LibrarySortField::name, ascending));
+        QVERIFY(!order.compareRootFolders(b, a, LibrarySortField::name, ascending));
+        QVERIFY(!order.compareRootFolders(a, a, LibrarySortField::name, ascending));
     }
 
     void aGoneFolderSortsByItsRegistrationDate()
     {
-        Page2Rig rig;
-        Page2ViewModel &model = rig.make();
+        Page2Fakes rig;
+        Page2FolderOrder order(rig.preferences);
         MediaFolder gone = folderAt(QStringLiteral("/nowhere/a"));
         gone.resolvedURL.reset();
         gone.addedAt = QDateTime(QDate(2020, 1, 1), QTime(0, 0), Qt::UTC);
-        const Page2FolderOrder::Dates dates = model.order().rootFolderDates(gone);
+        const Page2FolderOrder::Dates dates = order.rootFolderDates(gone);
         QCOMPARE(dates.first, std::optional<QDateTime>(gone.addedAt));
         QCOMPARE(dates.second, std::optional<QDateTime>(gone.addedAt));
         MediaFolder present = folderAt(rig.env.root());
-        QVERIFY(model.order().compareRootFolders(gone, present, LibrarySortField::creationDate, true));
-        QVERIFY(model.order().compareRootFolders(present, gone, LibrarySortField::modificationDate, false));
+        QVERIFY(order.compareRootFolders(gone, present, LibrarySortField::creationDate, true));
+        QVERIFY(order.compareRootFolders(present, gone, LibrarySortField::modificationDate, false));
     }
 
     void theMissingFileRescanFindsItsOwnRootOnly_data()

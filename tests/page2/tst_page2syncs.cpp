@@ -1,6 +1,6 @@
 // Subscriptions, folder invalidation, the state sync, the light and coalesced
 // syncs and the event handlers, on the fake clock.
-#include "page2/Page2Testing.h"
+#include "page2/Page2PartRigs.h"
 
 #include <QTest>
 #include <QThreadPool>
@@ -311,16 +311,16 @@ private slots:
 
     void aReorderedRegistryIsReplacedWholeByTheLightSync()
     {
-        Page2Rig rig;
+        Page2PartRig<Page2RegisteredParts> rig;
         const MediaFolder a = folderAt(rig.env.root() + "/a");
         const MediaFolder b = folderAt(rig.env.root() + "/b");
         rig.folders.list = {a, b};
-        Page2ViewModel &model = rig.make();
+        Page2RegisteredParts &parts = rig.make();
         rig.folders.list = {b, a};
         rig.folders.paused = {a.id};
-        model.registered().syncLightweightFolderStates();
-        QCOMPARE(model.registered().folders().first().id, b.id);
-        QVERIFY(model.registered().pausedTasks().isEmpty()); // skipped in that call
+        parts.registered.syncLightweightFolderStates();
+        QCOMPARE(parts.registered.folders().first().id, b.id);
+        QVERIFY(parts.registered.pausedTasks().isEmpty()); // skipped in that call
     }
 
     void theLightSyncRepublishesProgressAboveOneHundredth_data()
@@ -336,50 +336,50 @@ private slots:
         QFETCH(double, from);
         QFETCH(double, to);
         QFETCH(bool, republished);
-        Page2Rig rig;
+        Page2PartRig<Page2RegisteredParts> rig;
         MediaFolder a = folderAt(rig.env.root() + "/a");
         a.isFullyLoaded = false;
         a.loadingProgress = from;
         rig.folders.list = {a};
-        Page2ViewModel &model = rig.make();
+        Page2RegisteredParts &parts = rig.make();
         rig.folders.list.first().loadingProgress = to;
-        QSignalSpy folders(&model.registered(), &Page2RegisteredFolders::foldersChanged);
-        model.registered().syncLightweightFolderStates();
+        QSignalSpy folders(&parts.registered, &Page2RegisteredFolders::foldersChanged);
+        parts.registered.syncLightweightFolderStates();
         QCOMPARE(folders.size(), republished ? 1 : 0);
-        QCOMPARE(model.registered().folders().first().loadingProgress, republished ? to : from);
+        QCOMPARE(parts.registered.folders().first().loadingProgress, republished ? to : from);
     }
 
     void theLightSyncWaitsItsInterval()
     {
-        Page2Rig rig;
+        Page2PartRig<Page2RegisteredParts> rig;
         MediaFolder a = folderAt(rig.env.root() + "/a");
         rig.folders.list = {a};
         rig.folders.summary = {1, 2500};
-        Page2ViewModel &model = rig.make();
-        QCOMPARE(model.registered().lightweightSyncInterval(), 800ms);
-        model.registered().syncLightweightFolderStates();
+        Page2RegisteredParts &parts = rig.make();
+        QCOMPARE(parts.registered.lightweightSyncInterval(), 800ms);
+        parts.registered.syncLightweightFolderStates();
         rig.folders.list.first().isOffline = true;
         rig.clock.advance(700ms);
-        model.registered().syncLightweightFolderStates();
-        QVERIFY(!model.registered().folders().first().isOffline);
+        parts.registered.syncLightweightFolderStates();
+        QVERIFY(!parts.registered.folders().first().isOffline);
         rig.clock.advance(100ms);
-        model.registered().syncLightweightFolderStates();
-        QVERIFY(model.registered().folders().first().isOffline);
+        parts.registered.syncLightweightFolderStates();
+        QVERIFY(parts.registered.folders().first().isOffline);
     }
 
     void aFolderBecomingLoadedBringsItsTree()
     {
-        Page2Rig rig;
+        Page2PartRig<Page2RegisteredParts> rig;
         MediaFolder a = folderAt(rig.env.root() + "/a");
         a.isFullyLoaded = false;
         rig.folders.list = {a};
-        Page2ViewModel &model = rig.make();
+        Page2RegisteredParts &parts = rig.make();
         MediaFolder &registryFolder = rig.folders.list.first();
         registryFolder.isFullyLoaded = true;
         registryFolder.files = {fileAt(rig.env.root() + "/a/x.mov")};
         registryFolder.recalculateCachedCounts();
-        model.registered().syncLightweightFolderStates();
-        QCOMPARE(model.registered().folders().first().files.size(), 1);
+        parts.registered.syncLightweightFolderStates();
+        QCOMPARE(parts.registered.folders().first().files.size(), 1);
     }
 
     void theChangeNoticeIsLimitedPerInterval_data()

@@ -1,24 +1,36 @@
 #pragma once
 
-// A page 3 model with a library whose "Original Media" links point at files
-// on the rig's "Media" volume, and a second library linking to one of them.
+// A library whose "Original Media" links point at files on the "Media"
+// volume, and a second library linking to one of them: over the whole page
+// 3 model (Page3EmbedFixture), or over the embed queue's part with the few
+// parts it reads (Page3EmbedQueueFixture).
 
+#include "core/Localizable.h"
 #include "page3/Page3Testing.h"
+#include "pages/libraries/Page3SnapshotBuilder.h"
+#include "pages/management/Page3DestinationFolders.h"
+#include "pages/management/Page3EmbedQueue.h"
+#include "pages/management/Page3Library.h"
+#include "pages/management/Page3TransferActivity.h"
 #include "support/BundleBuilder.h"
 
 #include <QFile>
+#include <QThreadPool>
 
 namespace rc::test {
 
-struct Page3EmbedFixture {
-    Page3Rig rig;
+// The libraries on disk and in the store, over `Rig` (Page3Fakes or one
+// built on them).
+template<typename Rig>
+struct Page3EmbedLibraries {
+    Rig rig;
     QString library, other;
     QList<FCPMediaFile> links; // the library's, in the order of `names`
     FCPMediaFile otherLink;    // the other library's link to names[0]
     FCPMediaFile homeLink;     // the library's link to a file beside the home folder
     QStringList names{QStringLiteral("a.mov"), QStringLiteral("b.mov"), QStringLiteral("c.mov")};
 
-    Page3EmbedFixture()
+    Page3EmbedLibraries()
     {
         const QString parent = rig.env.root() + QStringLiteral("/Libraries");
         BundleBuilder bundle(parent, QStringLiteral("Main.fcpbundle"));
@@ -65,6 +77,39 @@ struct Page3EmbedFixture {
         rig.store.saveLibraryData(other, record);
         await(rig.crossAnalysis.updateIndex(other, record));
     }
+};
+
+// What drops on the queue and what it shows, whichever model holds it.
+template<typename Base>
+struct Page3EmbedQueueSteps : Base {
+    void drop(const QList<FCPMediaFile> &files)
+    {
+        QSet<QUuid> ids;
+        for (const FCPMediaFile &file : files)
+            ids.insert(file.id);
+        await(Base::embedQueue().checkEmbedDrop(ids));
+    }
+
+    void setMode(LibraryEmbedMode mode)
+    {
+        LibraryEmbedQueueState state = *Base::embedQueue().libraryEmbedState();
+        state.embedMode = mode;
+        Base::embedQueue().setLibraryEmbedState(state);
+    }
+
+    QList<QUuid> queued()
+    {
+        QList<QUuid> ids;
+        if (Base::embedQueue().libraryEmbedState())
+            for (const LibraryEmbedQueueItem &item : Base::embedQueue().libraryEmbedState()->queue)
+                ids.append(item.id);
+        return ids;
+    }
+};
+
+// The libraries over the whole page model.
+struct Page3EmbedPage : Page3EmbedLibraries<Page3Rig> {
+    Page3EmbedQueue &embedQueue() { return rig.model->embedQueue(); }
 
     // Selects a library and waits for its queue, made after the first paint.
     bool select(const std::optional<QString> &path = std::nullopt)
@@ -78,30 +123,6 @@ struct Page3EmbedFixture {
         return reached(refreshed, 1);
     }
 
-    void drop(const QList<FCPMediaFile> &files)
-    {
-        QSet<QUuid> ids;
-        for (const FCPMediaFile &file : files)
-            ids.insert(file.id);
-        await(rig.model->embedQueue().checkEmbedDrop(ids));
-    }
-
-    void setMode(LibraryEmbedMode mode)
-    {
-        LibraryEmbedQueueState state = *rig.model->embedQueue().libraryEmbedState();
-        state.embedMode = mode;
-        rig.model->embedQueue().setLibraryEmbedState(state);
-    }
-
-    QList<QUuid> queued() const
-    {
-        QList<QUuid> ids;
-        if (rig.model->embedQueue().libraryEmbedState())
-            for (const LibraryEmbedQueueItem &item : rig.model->embedQueue().libraryEmbedState()->queue)
-                ids.append(item.id);
-        return ids;
-    }
-
     // Runs the queue and waits for its end.
     bool run()
     {
@@ -111,5 +132,46 @@ struct Page3EmbedFixture {
         return reached(finished, 1);
     }
 };
+using Page3EmbedFixture = Page3EmbedQueueSteps<Page3EmbedPage>;
+
+// The embed queue's part with the parts it reads (the shown library, the
+// destination folders, the one run at a time), over the fakes; a utility
+// pool of two threads, as the page model's.
+struct Page3EmbedQueueParts : Page3Fakes {
+    QThreadPool utilityPool;
+    Page3Library library;
+    Page3DestinationFolders destinationFolders{{clock, utilityPool, {}}};
+    Page3TransferActivity transferActivity{{clock, {}, {}}};
+    Page3EmbedQueue embedQueue{{store, crossAnalysis}, library, destinationFolders, transferActivity};
+
+    Page3EmbedQueueParts() { utilityPool.setMaxThreadCount(2); }
+    ~Page3EmbedQueueParts() { utilityPool.waitForDone(); }
+};
+
+// The libraries over the embed queue's parts.
+struct Page3EmbedQueueLibraries : Page3EmbedLibraries<Page3EmbedQueueParts> {
+    Page3EmbedQueue &embedQueue() { return rig.embedQueue; }
+
+    // Shows a library as the page's load leaves it (its record and its
+    // lists) and waits for its queue.
+    bool select(const std::optional<QString> &path = std::nullopt)
+    {
+        const QString url = path.value_or(library);
+        const std::optional<StoredLibraryData> record = rig.store.libraryData(url);
+        if (!record)
+            return false;
+        rig.library.setSelectedLibraryURL(url);
+        rig.library.setStoredData(record);
+        rig.library.setLists(makePage3PreprocessSnapshot(record->originalFiles.value_or(QList<FCPMediaFile>()),
+                                                         record->symbolicLinkFiles.value_or(QList<FCPMediaFile>()),
+                                                         record->info.events, record->info.name,
+                                                         localized(QStringLiteral("unknown_event"))),
+                             url);
+        QSignalSpy refreshed(&rig.embedQueue, &Page3EmbedQueue::libraryEmbedStateRefreshed);
+        rig.embedQueue.refreshLibraryEmbedState();
+        return reached(refreshed, 1);
+    }
+};
+using Page3EmbedQueueFixture = Page3EmbedQueueSteps<Page3EmbedQueueLibraries>;
 
 } // namespace rc::test

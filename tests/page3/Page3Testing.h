@@ -30,10 +30,12 @@
 
 namespace rc::test {
 
-// One page 3 model over real stores in a temporary environment (storage
-// folder, volumes folder with "Media" and "Backup" mounted, preferences) on a
-// fake clock, with a fake mount table behind its volume events.
-struct Page3Rig {
+// What page 3's model and its parts are built over: real stores in a
+// temporary environment (storage folder, volumes folder with "Media" and
+// "Backup" mounted, preferences) on a fake clock, with a fake mount table
+// behind the volume events. A test of a few parts builds them from these;
+// Page3Rig builds the whole page over them.
+struct Page3Fakes {
     TestEnvironment env;
     FakeVolumeInfo volumeInfo{env.volumesFolder()};
     QString media = env.makeVolume(QStringLiteral("Media"));
@@ -55,12 +57,9 @@ struct Page3Rig {
     CrossAnalysisService crossAnalysis{clock, &store};
     QList<std::pair<AnalyticsEvent, QVariantMap>> events;
     QHash<QString, StoredLibraryData> analyses; // what a re-analysis yields per library
-    // A test's own seams, set before make().
-    std::function<void(Page3ViewModel::Services &)> adjustServices;
-    std::unique_ptr<Page3ViewModel> model;
     int nextMountId = 100;
 
-    Page3Rig()
+    Page3Fakes()
     {
         volumeInfo.setVolume(QStringLiteral("/"), QStringLiteral("Macintosh HD"));
         volumeInfo.setVolume(media, QStringLiteral("Media"));
@@ -71,34 +70,17 @@ struct Page3Rig {
         mountTable.addMount(nextMountId++, backup);
         monitor.tableChanged();
         clearPathCachesNow();
-        make();
     }
+    Q_DISABLE_COPY(Page3Fakes)
 
-    ~Page3Rig()
+    // What the parts' work left on the pool and in the event queue ends
+    // before the fakes go.
+    ~Page3Fakes()
     {
-        model.reset();
         QThreadPool::globalInstance()->waitForDone();
         drainEvents();
         QThreadPool::globalInstance()->waitForDone();
         drainEvents();
-    }
-
-    Page3ViewModel &make()
-    {
-        model.reset();
-        Page3ViewModel::Services services{clock,       bus,        preferences,    store, page3Snapshots,
-                                          relinkSnapshots, sizeLoader, volumes,     gate,  crossAnalysis};
-        services.logEvent = [this](AnalyticsEvent event, QVariantMap parameters) { events.append({event, parameters}); };
-        services.analyzeLibrary = [this](QString url) -> QCoro::Task<std::optional<StoredLibraryData>> {
-            if (!analyses.contains(url))
-                co_return std::nullopt;
-            store.saveLibraryData(url, analyses.value(url));
-            co_return analyses.value(url);
-        };
-        if (adjustServices)
-            adjustServices(services);
-        model = std::make_unique<Page3ViewModel>(services);
-        return *model;
     }
 
     // A drive arriving as the platform shows it: its folder, its line in the
@@ -122,6 +104,34 @@ struct Page3Rig {
         mountTable.removeMount(root);
         monitor.tableChanged();
         clearPathCachesNow();
+    }
+};
+
+// One page 3 model over the fakes, made at once and again by make().
+struct Page3Rig : Page3Fakes {
+    // A test's own seams, set before make().
+    std::function<void(Page3ViewModel::Services &)> adjustServices;
+    std::unique_ptr<Page3ViewModel> model;
+
+    Page3Rig() { make(); }
+    ~Page3Rig() { model.reset(); }
+
+    Page3ViewModel &make()
+    {
+        model.reset();
+        Page3ViewModel::Services services{clock,       bus,        preferences,    store, page3Snapshots,
+                                          relinkSnapshots, sizeLoader, volumes,     gate,  crossAnalysis};
+        services.logEvent = [this](AnalyticsEvent event, QVariantMap parameters) { events.append({event, parameters}); };
+        services.analyzeLibrary = [this](QString url) -> QCoro::Task<std::optional<StoredLibraryData>> {
+            if (!analyses.contains(url))
+                co_return std::nullopt;
+            store.saveLibraryData(url, analyses.value(url));
+            co_return analyses.value(url);
+        };
+        if (adjustServices)
+            adjustServices(services);
+        model = std::make_unique<Page3ViewModel>(services);
+        return *model;
     }
 };
 

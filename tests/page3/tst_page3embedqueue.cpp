@@ -1,6 +1,6 @@
-// The library embed queue: the queue of the selected library, dropped links
-// refused in their order with their messages, and the warning before a
-// move-and-delete run about files other libraries link to.
+// The library embed queue, built with the parts it reads and not the page:
+// the queue of the selected library, and dropped links refused in their
+// order with their messages.
 
 #include "core/Localizable.h"
 #include "page3/Page3EmbedFixture.h"
@@ -19,7 +19,7 @@ private slots:
     void init()
     {
         setLocalizationLanguage(QLocale::Korean);
-        m_f = std::make_unique<Page3EmbedFixture>();
+        m_f = std::make_unique<Page3EmbedQueueFixture>();
     }
     void cleanup()
     {
@@ -42,20 +42,20 @@ private slots:
     {
         QFETCH(QString, state);
         QFETCH(QString, key);
-        Page3ViewModel &model = *m_f->rig.model;
+        Page3EmbedQueueParts &parts = m_f->rig;
         if (!state.contains("no library"))
             QVERIFY(m_f->select());
         if (state == "transfer")
-            model.transferActivity().setActiveTransfer(ActiveTransfer::libraryToExternal(QUuid::createUuid()));
+            parts.transferActivity.setActiveTransfer(ActiveTransfer::libraryToExternal(QUuid::createUuid()));
         if (state.startsWith("embed"))
-            model.transferActivity().setActiveTransfer(ActiveTransfer::externalToLibrary());
+            parts.transferActivity.setActiveTransfer(ActiveTransfer::externalToLibrary());
         if (state == "external") {
-            LibraryEmbedQueueState outside = *model.embedQueue().libraryEmbedState();
+            LibraryEmbedQueueState outside = *parts.embedQueue.libraryEmbedState();
             outside.mediaLocationIsInLibrary = false;
-            model.embedQueue().setLibraryEmbedState(outside);
+            parts.embedQueue.setLibraryEmbedState(outside);
         }
         m_f->drop({m_f->links[0]});
-        QCOMPARE(model.embedQueue().libraryEmbedNotice(), localized(key));
+        QCOMPARE(parts.embedQueue.libraryEmbedNotice(), localized(key));
         QVERIFY(m_f->queued().isEmpty());
     }
 
@@ -87,14 +87,14 @@ private slots:
         QFETCH(int, admitted);
         QFETCH(QString, notice);
         QFETCH(QStringList, summary);
-        Page3ViewModel &model = *m_f->rig.model;
+        Page3EmbedQueueParts &parts = m_f->rig;
         const QString media = m_f->library + "/Day/Original Media/";
         QHash<QString, FCPMediaFile> files;
         files["link"] = m_f->links[0];
         files["original"] = mediaFile(media + "own.mov");
         files["original2"] = mediaFile(media + "own2.mov");
         files["broken"] = linkFile(media + "gone.mov", m_f->rig.media + "/Clips/gone.mov");
-        Page3EmbedFixture::write(m_f->library + "/Shared/in.mov", "in");
+        Page3EmbedQueueFixture::write(m_f->library + "/Shared/in.mov", "in");
         files["inside"] = linkFile(media + "in.mov", m_f->library + "/Shared/in.mov");
         QVERIFY(QFile::link(m_f->library, m_f->rig.env.root() + "/Shortcut"));
         files["insideByLink"] = linkFile(media + "in2.mov", m_f->rig.env.root() + "/Shortcut/Shared/in.mov");
@@ -108,19 +108,19 @@ private slots:
         destination.id = QUuid::createUuid();
         destination.url = m_f->rig.backup;
         destination.assignedFiles.append(TransferFileItem::assigned(m_f->links[1]));
-        model.destinationFolders().setDestinations({destination});
-        model.embedQueue().setLibraryEmbedNotice(QStringLiteral("earlier"));
+        parts.destinationFolders.setDestinations({destination});
+        parts.embedQueue.setLibraryEmbedNotice(QStringLiteral("earlier"));
 
         QList<FCPMediaFile> dropped;
         for (const QString &name : drop)
             dropped.append(name == "missing" ? mediaFile("/nowhere/x.mov") : files[name]);
         m_f->drop(dropped);
         QCOMPARE(m_f->queued().size(), admitted);
-        QCOMPARE(model.embedQueue().libraryEmbedNotice().value_or(QString()), notice.isEmpty() ? QString() : localized(notice));
+        QCOMPARE(parts.embedQueue.libraryEmbedNotice().value_or(QString()), notice.isEmpty() ? QString() : localized(notice));
         QStringList counted;
-        if (model.embedQueue().libraryEmbedRejectSummary())
-            for (auto it = model.embedQueue().libraryEmbedRejectSummary()->counts.cbegin();
-                 it != model.embedQueue().libraryEmbedRejectSummary()->counts.cend(); ++it)
+        if (parts.embedQueue.libraryEmbedRejectSummary())
+            for (auto it = parts.embedQueue.libraryEmbedRejectSummary()->counts.cbegin();
+                 it != parts.embedQueue.libraryEmbedRejectSummary()->counts.cend(); ++it)
                 counted.append(QStringList{"notSymlink", "noTarget", "targetMissing", "notUnderOriginalMedia",
                                            "targetAlreadyInsideLibrary", "alreadyQueued",
                                            "externalStorageUnsupported"}[int(it.key())]);
@@ -145,34 +145,34 @@ private slots:
         QFETCH(QString, meanwhile);
         QFETCH(int, queued);
         QFETCH(QString, notice);
-        Page3ViewModel &model = *m_f->rig.model;
+        Page3EmbedQueueParts &parts = m_f->rig;
         QVERIFY(m_f->select());
         const QSet<QUuid> ids{m_f->links[0].id};
         GlobalPoolBlocker blocker; // the first drop's check stays queued
-        QCoro::Task<> first = model.embedQueue().checkEmbedDrop(ids);
+        QCoro::Task<> first = parts.embedQueue.checkEmbedDrop(ids);
         std::optional<QCoro::Task<>> second;
         if (meanwhile == "drop") {
-            second.emplace(model.embedQueue().checkEmbedDrop(ids));
+            second.emplace(parts.embedQueue.checkEmbedDrop(ids));
         } else {
             TransferDestination destination;
             destination.id = QUuid::createUuid();
             destination.url = m_f->rig.backup;
             destination.assignedFiles.append(TransferFileItem::assigned(m_f->links[0]));
-            model.destinationFolders().setDestinations({destination});
+            parts.destinationFolders.setDestinations({destination});
         }
         blocker.release();
         await(std::move(first));
         if (second)
             await(std::move(*second));
         QCOMPARE(m_f->queued().size(), queued);
-        QCOMPARE(model.embedQueue().libraryEmbedNotice().value_or(QString()), localized(notice));
+        QCOMPARE(parts.embedQueue.libraryEmbedNotice().value_or(QString()), localized(notice));
     }
 
     // A drop is a set of rows; the queue takes them in the order of the
     // page's list, whatever order the set holds them in.
     void aDropQueuesInTheListsOrder()
     {
-        Page3ViewModel &model = *m_f->rig.model;
+        Page3EmbedQueueParts &parts = m_f->rig;
         const QString media = m_f->library + "/Day/Original Media/";
         QList<FCPMediaFile> links = m_f->links;
         for (int i = 0; i < 6; ++i) {
@@ -184,7 +184,7 @@ private slots:
         m_f->rig.store.saveLibraryData(m_f->library, libraryRecord(m_f->library, {}, links));
         QVERIFY(m_f->select());
         QList<QUuid> listed;
-        for (const FCPMediaFile &file : model.library().flatFiles())
+        for (const FCPMediaFile &file : parts.library.flatFiles())
             listed.append(file.id);
         QCOMPARE(listed.size(), links.size());
         QList<FCPMediaFile> reversed(links.crbegin(), links.crend());
@@ -194,107 +194,37 @@ private slots:
 
     void theQueueBelongsToTheSelectedLibrary()
     {
-        Page3ViewModel &model = *m_f->rig.model;
+        Page3EmbedQueueParts &parts = m_f->rig;
         QVERIFY(m_f->select());
         m_f->drop({m_f->links[0]});
         m_f->setMode(LibraryEmbedMode::moveAndDelete);
         // The same library again keeps its queue and mode.
-        QSignalSpy refreshed(&model.embedQueue(), &Page3EmbedQueue::libraryEmbedStateRefreshed);
-        model.embedQueue().refreshLibraryEmbedState();
+        QSignalSpy refreshed(&parts.embedQueue, &Page3EmbedQueue::libraryEmbedStateRefreshed);
+        parts.embedQueue.refreshLibraryEmbedState();
         QVERIFY(reached(refreshed, 1));
         QCOMPARE(m_f->queued(), QList<QUuid>{m_f->links[0].id});
-        QCOMPARE(model.embedQueue().libraryEmbedState()->embedMode, LibraryEmbedMode::moveAndDelete);
-        QCOMPARE(model.embedQueue().libraryEmbedState()->libraryDisplayName, "Main");
+        QCOMPARE(parts.embedQueue.libraryEmbedState()->embedMode, LibraryEmbedMode::moveAndDelete);
+        QCOMPARE(parts.embedQueue.libraryEmbedState()->libraryDisplayName, "Main");
         // Another library: an empty queue, copy, expanded, idle.
         const QString other = m_f->rig.env.root() + "/Libraries/Second.fcpbundle";
         m_f->rig.store.saveLibraryData(other, libraryRecord(other, {}, {}));
         QVERIFY(m_f->select(other));
         QVERIFY(m_f->queued().isEmpty());
-        QCOMPARE(model.embedQueue().libraryEmbedState()->embedMode, LibraryEmbedMode::copy);
-        QVERIFY(model.embedQueue().libraryEmbedState()->isExpanded);
-        QCOMPARE(model.embedQueue().libraryEmbedState()->runState.kind, FolderTransferState::Kind::idle);
+        QCOMPARE(parts.embedQueue.libraryEmbedState()->embedMode, LibraryEmbedMode::copy);
+        QVERIFY(parts.embedQueue.libraryEmbedState()->isExpanded);
+        QCOMPARE(parts.embedQueue.libraryEmbedState()->runState.kind, FolderTransferState::Kind::idle);
         // While an embed runs the queue cannot be changed.
-        model.transferActivity().setActiveTransfer(ActiveTransfer::externalToLibrary());
-        LibraryEmbedQueueState withItem = *model.embedQueue().libraryEmbedState();
+        parts.transferActivity.setActiveTransfer(ActiveTransfer::externalToLibrary());
+        LibraryEmbedQueueState withItem = *parts.embedQueue.libraryEmbedState();
         withItem.queue.append(LibraryEmbedQueueItem::queued(m_f->links[0]));
-        model.embedQueue().setLibraryEmbedState(withItem);
-        model.embedQueue().removeEmbedItems({m_f->links[0].id});
-        model.embedQueue().clearEmbedQueue();
+        parts.embedQueue.setLibraryEmbedState(withItem);
+        parts.embedQueue.removeEmbedItems({m_f->links[0].id});
+        parts.embedQueue.clearEmbedQueue();
         QCOMPARE(m_f->queued().size(), 1);
     }
 
-    // Before a move-and-delete run: which files other libraries link to, and
-    // whether another copy outside every library stays for them.
-    void theDeletionWarning_data()
-    {
-        QTest::addColumn<bool>("indexed");     // the other library is in the cross-library index
-        QTest::addColumn<QString>("copy");     // where the duplicate tracker knows another copy
-        QTest::addColumn<QString>("expected"); // none (the run starts), red, yellow
-        QTest::newRow("no other library links") << false << "" << "none";
-        QTest::newRow("another library, no copy") << true << "" << "red";
-        QTest::newRow("another library, a copy elsewhere") << true << "elsewhere" << "yellow";
-        QTest::newRow("the copy inside a bundle") << true << "bundle" << "red";
-        QTest::newRow("the copy queued for deletion too") << true << "queued" << "red";
-        QTest::newRow("the copy known but gone") << true << "gone" << "red";
-    }
-    void theDeletionWarning()
-    {
-        QFETCH(bool, indexed);
-        QFETCH(QString, copy);
-        QFETCH(QString, expected);
-        Page3ViewModel &model = *m_f->rig.model;
-        if (indexed)
-            m_f->storeOther();
-        QVERIFY(m_f->select());
-        m_f->drop(m_f->links);
-        m_f->setMode(LibraryEmbedMode::moveAndDelete);
-        const QString root = m_f->rig.env.root();
-        QHash<QString, QString> places{{"elsewhere", m_f->rig.backup + "/a.mov"},
-                                       {"bundle", root + "/Libraries/Other.fcpbundle/Day/Original Media/a2.mov"},
-                                       {"queued", m_f->source("b.mov")},
-                                       {"gone", m_f->rig.backup + "/gone.mov"}};
-        for (const QString &made : {QStringLiteral("elsewhere"), QStringLiteral("bundle")})
-            Page3EmbedFixture::write(places[made], "copy");
-        model.embedQueue().setDuplicateLocationsLookup([&](const QString &name, qint64) {
-            QList<FileLocation> found;
-            if (name == "a.mov" && !copy.isEmpty()) {
-                FileLocation location;
-                location.absolutePath = places[copy];
-                location.isAvailable = true;
-                found.append(location);
-            }
-            return found;
-        });
-        QSignalSpy checked(&model.embedQueue(), &Page3EmbedQueue::embedDeletionChecked);
-        QSignalSpy finished(&model.embedRun(), &Page3EmbedRun::embedRunFinished);
-        model.embedQueue().executeLibraryEmbed();
-        QVERIFY(reached(checked, 1));
-        if (expected == "none") {
-            QVERIFY(!model.embedQueue().embedDeletionWarning());
-            QVERIFY(reached(finished, 1));
-            return;
-        }
-        QVERIFY(model.embedQueue().embedDeletionWarning());
-        const EmbedDeletionWarning warning = *model.embedQueue().embedDeletionWarning();
-        QCOMPARE(warning.red.size() + warning.yellow.size(), 1); // only a.mov is linked elsewhere
-        if (expected == "red") {
-            QCOMPARE(warning.red[0].externalPath, m_f->source("a.mov"));
-            QCOMPARE(warning.red[0].referencingLibraries, QStringList{"Other"});
-        } else {
-            QCOMPARE(warning.yellow[0].replacementLocation, places[copy]);
-        }
-        QCOMPARE(finished.size(), 0);
-        QCOMPARE(model.transferActivity().activeTransfer(), ActiveTransfer::none());
-
-        // Switched to copy while the sheet is open: confirming starts nothing.
-        m_f->setMode(LibraryEmbedMode::copy);
-        model.embedQueue().confirmEmbedDeletionWarning();
-        QVERIFY(!model.embedQueue().embedDeletionWarning());
-        QCOMPARE(model.transferActivity().activeTransfer(), ActiveTransfer::none());
-    }
-
 private:
-    std::unique_ptr<Page3EmbedFixture> m_f;
+    std::unique_ptr<Page3EmbedQueueFixture> m_f;
 };
 
 QTEST_GUILESS_MAIN(TestPage3EmbedQueue)

@@ -252,33 +252,6 @@ private slots:
         QVERIFY(rig->model->assignment().transferAssignedIds().isEmpty());
     }
 
-    void progressIsPaced()
-    {
-        QSignalSpy published(&rig->model->transferActivity().activityState(), &TransferActivityState::activeTransferStateChanged);
-        rig->model->transferActivity().beginTransferActivity(QUuid::createUuid(), "Out", 10000);
-        QCOMPARE(published.size(), 1);
-        rig->model->transferActivity().reportTransferProgress(10, 10000, "a.mov"); // the first one goes through
-        QCOMPARE(published.size(), 2);
-        rig->clock.advance(50ms);
-        rig->model->transferActivity().reportTransferProgress(50, 10000, "a.mov"); // 0.4 % within 0.1 s: dropped
-        QCOMPARE(published.size(), 2);
-        rig->model->transferActivity().reportTransferProgress(200, 10000, "a.mov"); // 1.9 % since the last: shown
-        QCOMPARE(published.size(), 3);
-        rig->clock.advance(99ms);
-        rig->model->transferActivity().reportTransferProgress(250, 10000, "b.mov");
-        QCOMPARE(published.size(), 3);
-        rig->clock.advance(1ms);
-        rig->model->transferActivity().reportTransferProgress(260, 10000, "b.mov"); // 0.1 s later: shown
-        QCOMPARE(published.size(), 4);
-        rig->model->transferActivity().reportTransferProgress(10000, 10000, "b.mov"); // the end always shows
-        QCOMPARE(published.size(), 5);
-        const ActiveTransferState state = *rig->model->transferActivity().activityState().activeTransferState();
-        QCOMPARE(state.progress, 1.0);
-        QCOMPARE(state.currentFileName, QStringLiteral("b.mov"));
-        rig->model->transferActivity().resetTransferActivity();
-        QVERIFY(!rig->model->transferActivity().activityState().activeTransferState());
-    }
-
     // A card's folder is looked for on a worker, and what the user did
     // meanwhile follows in the order it was done: the look-up of "Out" hangs
     // (a network drive that does not answer) while the event loop runs; the

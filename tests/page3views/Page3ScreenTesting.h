@@ -7,7 +7,7 @@
 namespace rc::test {
 
 // The file manager a test may replace with a recording one.
-inline Page3FileActions systemFileActions()
+inline FileManagerRequests systemFileActions()
 {
     return {[](const QString &path) { platform::FileManagerActions::shared().reveal({path}); },
             [](const QString &path) { platform::FileManagerActions::shared().open(path); }};

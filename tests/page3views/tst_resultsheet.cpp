@@ -218,7 +218,7 @@ private slots:
         QFETCH(QStringList, revealed);
         QStringList didOpen;
         QStringList didReveal;
-        const Page3FileActions files{[&](const QString &path) { didReveal.append(path); },
+        const FileManagerRequests files{[&](const QString &path) { didReveal.append(path); },
                                      [&](const QString &path) { didOpen.append(path); }};
         TransferResultSheet sheet(data, {}, files, nullptr);
         sheet.show();

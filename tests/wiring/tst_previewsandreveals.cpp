@@ -250,11 +250,11 @@ private slots:
         const QString library = QStringLiteral("/x/Lib.fcpbundle");
         const QString sibling = QStringLiteral("/x/Lib 2.fcpbundle");
         if (page == 1) {
-            const Page1FileActions files = applicationPage1ScreenServices(*m_process->models.page1).files;
+            const FileManagerRequests files = applicationPage1ScreenServices(*m_process->models.page1).files;
             files.reveal(library);
             files.open(sibling);
         } else if (page == 3) {
-            const Page3FileActions files = applicationPage3ScreenServices().files;
+            const FileManagerRequests files = applicationPage3ScreenServices().files;
             files.reveal(library);
             files.open(sibling);
         } else {

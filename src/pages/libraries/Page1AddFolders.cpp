@@ -334,8 +334,7 @@ void Page1AddFolders::finishAddMonitoringFolders(const QList<MonitoredFolder> &n
 
 void Page1AddFolders::removeMonitoredFolder(const QUuid &folderId, const QList<QString> &libraryURLs)
 {
-    if (m_services.logEvent)
-        m_services.logEvent(AnalyticsEvent::p1FolderRemoved, {});
+    m_services.logEvent(AnalyticsEvent::p1FolderRemoved, {});
     if (m_parts.shownLibrary.selectedFileURL() && libraryURLs.contains(*m_parts.shownLibrary.selectedFileURL())) {
         m_parts.shownLibrary.setSelectedLibrary(std::nullopt);
         m_parts.shownLibrary.setSelectedFileURL(std::nullopt);

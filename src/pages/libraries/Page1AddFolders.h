@@ -1,6 +1,6 @@
 #pragma once
 
-#include "appservices/AnalyticsEvent.h"
+#include "appservices/UsageEventLog.h"
 #include "core/CancellationToken.h"
 #include "model/MonitoredFolder.h"
 
@@ -59,7 +59,7 @@ public:
         // The page's analysis progress; null: nothing is analysed.
         AnalysisTaskManager *tasks = nullptr;
         // Usage events with their parameters; may be empty.
-        std::function<void(AnalyticsEvent, QVariantMap)> logEvent;
+        UsageEventLog logEvent;
     };
 
     struct Parts {

@@ -154,11 +154,10 @@ void Page1AnalysisRuns::handleLibraryAnalysisResult(const LibraryRunOutcome &out
         m_parts.folderStates.setLibraryState(outcome.folderId, url, LibraryAnalysisState::notStarted);
     } else {
         const StoredLibraryData &record = *outcome.cachedData;
-        if (m_services.logEvent)
-            m_services.logEvent(AnalyticsEvent::p1AnalysisCompleted,
-                                {{QStringLiteral("original_count"), qint64(record.originalFiles ? record.originalFiles->size() : 0)},
-                                 {QStringLiteral("symlink_count"),
-                                  qint64(record.symbolicLinkFiles ? record.symbolicLinkFiles->size() : 0)}});
+        m_services.logEvent(AnalyticsEvent::p1AnalysisCompleted,
+                            {{QStringLiteral("original_count"), qint64(record.originalFiles ? record.originalFiles->size() : 0)},
+                             {QStringLiteral("symlink_count"),
+                              qint64(record.symbolicLinkFiles ? record.symbolicLinkFiles->size() : 0)}});
         run.linkTargetPaths.unite(outcome.targetPaths);
         run.analyzedRecords.append({url, record});
         m_parts.folderStates.setLibraryState(outcome.folderId, url, LibraryAnalysisState::completed);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "appservices/AnalyticsEvent.h"
+#include "appservices/UsageEventLog.h"
 #include "core/CancellationToken.h"
 #include "model/FCPLibraryInfo.h"
 #include "model/MonitoredFolder.h"
@@ -58,7 +58,7 @@ public:
         // The analysis of a library; null: every library fails.
         Page1LibraryPipeline *pipeline = nullptr;
         // Usage events with their parameters; may be empty.
-        std::function<void(AnalyticsEvent, QVariantMap)> logEvent;
+        UsageEventLog logEvent;
         // Recomputes the global file usage from the index; may be empty.
         std::function<void()> refreshUsageFromIndex;
         // The page's low-priority pool, for the render statistics.

@@ -149,8 +149,7 @@ void Page1LibrarySelection::loadLibraryCacheFirst(const StoredLibraryData &store
 
 void Page1LibrarySelection::reanalyzeSelectedLibrary()
 {
-    if (m_services.logEvent)
-        m_services.logEvent(AnalyticsEvent::p1LibraryReanalyzed, {});
+    m_services.logEvent(AnalyticsEvent::p1LibraryReanalyzed, {});
     if (!m_parts.shownLibrary.selectedLibrary())
         return;
     runReanalysis(*m_parts.shownLibrary.selectedLibrary()); // detached; the part is held through a QPointer

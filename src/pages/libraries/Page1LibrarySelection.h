@@ -1,6 +1,6 @@
 #pragma once
 
-#include "appservices/AnalyticsEvent.h"
+#include "appservices/UsageEventLog.h"
 #include "core/CancellationToken.h"
 #include "model/FCPLibraryInfo.h"
 #include "model/FolderAnalysisResult.h"
@@ -64,7 +64,7 @@ public:
         // Stops the metadata preloads of the previous library; may be empty.
         std::function<void()> cancelMetadataPreloads;
         // Usage events with their parameters; may be empty.
-        std::function<void(AnalyticsEvent, QVariantMap)> logEvent;
+        UsageEventLog logEvent;
     };
 
     struct Parts {

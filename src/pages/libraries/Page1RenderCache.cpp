@@ -28,8 +28,7 @@ FCPLibraryInfo Page1RenderCache::clearingRenderStats(const FCPLibraryInfo &info)
 
 void Page1RenderCache::handleRenderCacheDeleted()
 {
-    if (m_services.logEvent)
-        m_services.logEvent(AnalyticsEvent::p1CacheDeleted, {});
+    m_services.logEvent(AnalyticsEvent::p1CacheDeleted, {});
     if (!m_parts.shownLibrary.selectedLibrary())
         return;
     const FCPLibraryInfo info = clearingRenderStats(*m_parts.shownLibrary.selectedLibrary());

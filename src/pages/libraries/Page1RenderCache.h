@@ -1,6 +1,6 @@
 #pragma once
 
-#include "appservices/AnalyticsEvent.h"
+#include "appservices/UsageEventLog.h"
 #include "model/FCPLibraryInfo.h"
 
 #include <QObject>
@@ -30,7 +30,7 @@ public:
         CrossStoreDirtyQueue &dirtyQueue;
         Page1EventBus &eventBus;
         // Usage events with their parameters; may be empty.
-        std::function<void(AnalyticsEvent, QVariantMap)> logEvent;
+        UsageEventLog logEvent;
     };
 
     struct Parts {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "appservices/AnalyticsEvent.h"
+#include "appservices/UsageEventLog.h"
 #include "appservices/KeyboardSectionRelay.h"
 #include "library/FCPQuickScanService.h"
 #include "model/FolderAnalysisResult.h"
@@ -116,7 +116,7 @@ public:
         // Stops the metadata preloads of the previous library; may be empty.
         std::function<void()> cancelMetadataPreloads;
         // Usage events with their parameters; may be empty.
-        std::function<void(AnalyticsEvent, QVariantMap)> logEvent;
+        UsageEventLog::Function logEvent;
         // The selected library's watcher, for its volume mounts; may be null.
         FCPLibraryWatcher *libraryWatcher = nullptr;
         // Page 3's sync of files that became part of a library (library,

@@ -7,6 +7,7 @@ namespace rc {
 
 Page3ViewModel::Page3ViewModel(Services services, QObject *parent)
     : QObject(parent),
+      KeyboardSectionRelay(m_keyRoutes),
       m_services(std::move(services)),
       m_ownTransferService(m_services.transferService ? nullptr
                                                        : std::make_unique<FileTransferService>(
@@ -50,7 +51,8 @@ Page3ViewModel::Page3ViewModel(Services services, QObject *parent)
       m_embedRun({m_services.clock, m_services.preferences, m_services.libraryStore, m_services.eventBus,
                   m_services.page3Snapshots, m_services.relinkSnapshots, m_services.pauseMetadataPreloads,
                   m_services.resumeMetadataPreloads},
-                 {m_embedQueue, m_selection, m_destinationFolders, m_assignment, m_transferActivity, m_reanalysis})
+                 {m_embedQueue, m_selection, m_destinationFolders, m_assignment, m_transferActivity, m_reanalysis}),
+      m_keyRoutes(m_keyboard, m_selection, m_assignment)
 {
     m_utilityPool.setMaxThreadCount(2);
     m_utilityPool.setThreadPriority(QThread::LowPriority);
@@ -116,57 +118,6 @@ void Page3ViewModel::cancelBackgroundTasks()
     // A waiting save is written now rather than dropped: the folder added
     // just before leaving the page would otherwise be lost at the next start.
     m_destinationFolders.flushDestinationsSave();
-}
-
-// ---- KeyboardSectionRoutable ----
-
-bool Page3ViewModel::handleArrowKey(ArrowDirection direction, bool extendSelection)
-{
-    return m_keyboard.handleArrowKey(direction, extendSelection);
-}
-
-bool Page3ViewModel::handleSpaceKey()
-{
-    if (!m_selection.previewFile())
-        return false;
-    m_keyboard.setTogglePlayback(!m_keyboard.togglePlayback());
-    return true;
-}
-
-bool Page3ViewModel::hasFullScreenCandidate() const
-{
-    return m_selection.previewFile().has_value();
-}
-
-void Page3ViewModel::toggleFullScreenRequest()
-{
-    m_keyboard.setRequestFullScreenToggle(!m_keyboard.requestFullScreenToggle());
-}
-
-bool Page3ViewModel::isMediaSectionActive() const
-{
-    return m_keyboard.activeKeyboardSection() == Page3FocusSection::media;
-}
-
-void Page3ViewModel::selectAllVisibleFiles()
-{
-    m_selection.selectAllVisibleFiles();
-}
-
-bool Page3ViewModel::canRemoveSelectedAssignedFiles() const
-{
-    return m_keyboard.activeKeyboardSection() == Page3FocusSection::assigned
-           && !m_selection.selectedAssignedFiles().isEmpty();
-}
-
-void Page3ViewModel::removeSelectedAssignedFiles()
-{
-    m_assignment.removeSelectedAssignedFiles();
-}
-
-QList<SettlingNavigator *> Page3ViewModel::settlingNavigators() const
-{
-    return const_cast<Page3ViewModel *>(this)->m_keyboard.settlingNavigators();
 }
 
 } // namespace rc

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "appservices/AnalyticsEvent.h"
-#include "appservices/KeyboardSectionRoutable.h"
+#include "appservices/UsageEventLog.h"
+#include "appservices/KeyboardSectionRelay.h"
 #include "pages/management/Page3Assignment.h"
 #include "pages/management/Page3ConflictSheet.h"
 #include "pages/management/Page3DestinationFolders.h"
@@ -11,6 +11,7 @@
 #include "pages/management/Page3EmbedRun.h"
 #include "pages/management/Page3ExternalAssignment.h"
 #include "pages/management/Page3ExternalMoves.h"
+#include "pages/management/Page3KeyRoutes.h"
 #include "pages/management/Page3Keyboard.h"
 #include "pages/management/Page3Library.h"
 #include "pages/management/Page3LinkHydration.h"
@@ -64,16 +65,17 @@ class VolumeEventService;
 //   destinationFolders, destinationPolling, conflictSheet, relinkFollowUp,
 //   embedQueue, selection, assignment, linkHydration, volumeReactions,
 //   loadPipeline, reanalysis, externalAssignment, externalMoves, transfer,
-//   embedRun
+//   embedRun, keyRoutes
 //
-// Where a lower part must reach a higher one it emits a signal, connected
+// The window's key routing calls the model, which hands every key on to
+// keyRoutes. Where a lower part must reach a higher one it emits a signal, connected
 // here at the point the call stood. Everything runs on the GUI thread; the
 // parts' disk work runs on the global pool ("user-initiated") or the
 // model's own pool ("utility") over copies, and its results are dropped by a
 // generation, a task's token, currentLibraryPath or
 // destinationRefreshRevision when they are no longer current. Coroutines a
 // part starts hold it through a QPointer.
-class Page3ViewModel : public QObject, public KeyboardSectionRoutable
+class Page3ViewModel : public QObject, public KeyboardSectionRelay
 {
     Q_OBJECT
 public:
@@ -111,7 +113,7 @@ public:
         // Opens the manage-media window for a library (page 1's). May be empty.
         std::function<QCoro::Task<>(QString libraryURL)> openManageMedia;
         // Usage events; may be empty.
-        std::function<void(AnalyticsEvent, QVariantMap)> logEvent;
+        UsageEventLog::Function logEvent;
         // Pause (with running jobs cancelled) and resume the metadata
         // preloads around a run; may be empty.
         std::function<void()> pauseMetadataPreloads;
@@ -180,17 +182,6 @@ public:
     // stop, and a waiting destinations save is written.
     void cancelBackgroundTasks();
 
-    // ---- KeyboardSectionRoutable ----
-    bool handleArrowKey(ArrowDirection direction, bool extendSelection) override;
-    bool handleSpaceKey() override;
-    bool hasFullScreenCandidate() const override;
-    void toggleFullScreenRequest() override;
-    bool isMediaSectionActive() const override;
-    void selectAllVisibleFiles() override;
-    bool canRemoveSelectedAssignedFiles() const override;
-    void removeSelectedAssignedFiles() override;
-    QList<SettlingNavigator *> settlingNavigators() const override;
-
     // Tests: the model's low-priority pool ("utility").
     QThreadPool &utilityPool() { return m_utilityPool; }
     const Services &services() const { return m_services; }
@@ -225,6 +216,8 @@ private:
     Page3ExternalMoves m_externalMoves;
     Page3Transfer m_transfer;
     Page3EmbedRun m_embedRun;
+    // The window's keys, which the model hands on here.
+    Page3KeyRoutes m_keyRoutes;
 };
 
 } // namespace rc

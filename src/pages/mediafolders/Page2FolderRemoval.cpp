@@ -22,8 +22,7 @@ Page2FolderRemoval::Page2FolderRemoval(Services services, Page2RegisteredFolders
 
 void Page2FolderRemoval::removeFolder(const QUuid &folderId)
 {
-    if (m_services.logEvent)
-        m_services.logEvent(AnalyticsEvent::p2FolderRemoved, {});
+    m_services.logEvent(AnalyticsEvent::p2FolderRemoved, {});
     m_selection.clearCollapsedHiddenFileSelection();
     m_locallyHandledRemovalIDs.insert(folderId);
     // The repository removes it from the registry, then announces it.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "appservices/AnalyticsEvent.h"
+#include "appservices/UsageEventLog.h"
 
 #include <QObject>
 #include <QSet>
@@ -31,7 +31,7 @@ public:
     struct Services {
         DefaultMediaFolderRepository &folderRepository;
         // Empty: no event is sent.
-        std::function<void(AnalyticsEvent, QVariantMap)> logEvent;
+        UsageEventLog logEvent;
     };
 
     Page2FolderRemoval(Services services, Page2RegisteredFolders &registered, Page2Selection &selection,

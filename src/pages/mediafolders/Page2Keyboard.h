@@ -22,7 +22,7 @@ class Page2TreeExpansion;
 // row at once and analyses it once it settles. Space toggles the preview's
 // playback; the full-screen request is a flag the screen watches. A
 // QObject of the GUI thread.
-class Page2Keyboard : public QObject
+class Page2Keyboard : public QObject, public KeyboardSectionRoutable
 {
     Q_OBJECT
 public:
@@ -44,12 +44,12 @@ public:
     // selects the matched file.
     void configureNavigators();
 
-    // ---- the page's keyboard routing ----
-    bool handleArrowKey(ArrowDirection direction, bool extendSelection);
-    bool handleSpaceKey();
-    bool hasFullScreenCandidate() const;
-    void toggleFullScreenRequest() { setRequestFullScreenToggle(!m_requestFullScreenToggle); }
-    QList<SettlingNavigator *> settlingNavigators() const;
+    // ---- KeyboardSectionRoutable: the page model hands its keys on here ----
+    bool handleArrowKey(ArrowDirection direction, bool extendSelection) override;
+    bool handleSpaceKey() override;
+    bool hasFullScreenCandidate() const override;
+    void toggleFullScreenRequest() override { setRequestFullScreenToggle(!m_requestFullScreenToggle); }
+    QList<SettlingNavigator *> settlingNavigators() const override;
 
     bool routeArrowKey(ArrowDirection direction, bool shift);
 

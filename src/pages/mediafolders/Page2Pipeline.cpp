@@ -170,8 +170,7 @@ QStringList Page2Pipeline::normalizeSelectedFolderURLs(const QStringList &urls)
 QCoro::Task<> Page2Pipeline::addFolders(QStringList urls)
 {
     QPointer<Page2Pipeline> self(this);
-    if (m_services.logEvent)
-        m_services.logEvent(AnalyticsEvent::p2FolderAdded, {{QStringLiteral("folder_count"), int(urls.size())}});
+    m_services.logEvent(AnalyticsEvent::p2FolderAdded, {{QStringLiteral("folder_count"), int(urls.size())}});
     const QStringList normalized = normalizeSelectedFolderURLs(urls);
     if (normalized.isEmpty())
         co_return;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "appservices/AnalyticsEvent.h"
+#include "appservices/UsageEventLog.h"
 #include "core/Clock.h"
 
 #include <QObject>
@@ -41,7 +41,7 @@ public:
         Clock &clock;
         Page2EventBus &eventBus;
         // Empty: no event is sent.
-        std::function<void(AnalyticsEvent, QVariantMap)> logEvent;
+        UsageEventLog logEvent;
     };
 
     Page2Pipeline(Services services, Page2StateSync &stateSync, QObject *parent = nullptr);

@@ -43,8 +43,7 @@ void Page2Refresh::setUpdatingFolderIds(QSet<QUuid> value)
 
 void Page2Refresh::refreshFolder(const QUuid &folderId)
 {
-    if (m_services.logEvent)
-        m_services.logEvent(AnalyticsEvent::p2FolderRefreshed, {});
+    m_services.logEvent(AnalyticsEvent::p2FolderRefreshed, {});
     m_selection.clearCollapsedHiddenFileSelection();
 
     std::optional<QString> rootURL;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "appservices/AnalyticsEvent.h"
+#include "appservices/UsageEventLog.h"
 #include "core/CancellationToken.h"
 #include "model/MediaFolder.h"
 
@@ -40,7 +40,7 @@ public:
         // The folder repository's bus, told of each folder rescanned.
         Page2EventBus &eventBus;
         // Empty: no event is sent.
-        std::function<void(AnalyticsEvent, QVariantMap)> logEvent;
+        UsageEventLog logEvent;
     };
 
     Page2Refresh(Services services, Page2RegisteredFolders &registered, Page2Selection &selection, Page2Rows &rows,

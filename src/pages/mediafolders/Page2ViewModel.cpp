@@ -12,6 +12,7 @@ namespace rc {
 
 Page2ViewModel::Page2ViewModel(Services services, QObject *parent)
     : QObject(parent)
+    , KeyboardSectionRelay(m_keyboard)
     , m_services(services)
     , m_registered({services.folderRepository.manager(), services.clock})
     , m_order(services.preferences)
@@ -146,31 +147,6 @@ void Page2ViewModel::cancelAllTasks()
     if (m_services.cancelMetadataPreloads)
         m_services.cancelMetadataPreloads();
     m_services.tasks.setAnalyzing(false, AnalysisOwner::page2);
-}
-
-bool Page2ViewModel::handleArrowKey(ArrowDirection direction, bool extendSelection)
-{
-    return m_keyboard.handleArrowKey(direction, extendSelection);
-}
-
-bool Page2ViewModel::handleSpaceKey()
-{
-    return m_keyboard.handleSpaceKey();
-}
-
-bool Page2ViewModel::hasFullScreenCandidate() const
-{
-    return m_keyboard.hasFullScreenCandidate();
-}
-
-void Page2ViewModel::toggleFullScreenRequest()
-{
-    m_keyboard.toggleFullScreenRequest();
-}
-
-QList<SettlingNavigator *> Page2ViewModel::settlingNavigators() const
-{
-    return m_keyboard.settlingNavigators();
 }
 
 } // namespace rc

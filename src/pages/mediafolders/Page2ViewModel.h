@@ -1,7 +1,7 @@
 #pragma once
 
-#include "appservices/AnalyticsEvent.h"
-#include "appservices/KeyboardSectionRoutable.h"
+#include "appservices/UsageEventLog.h"
+#include "appservices/KeyboardSectionRelay.h"
 #include "core/Clock.h"
 #include "crossindex/FileDuplicationView.h"
 #include "library/FCPQuickScanService.h"
@@ -56,14 +56,15 @@ class Page2EventBus;
 // its analysis, the start-up restore and the page's tasks. It composes the
 // parts below, each a class of its own with the state and the signals of
 // one concern, hands each the services it uses and connects them; views,
-// the wiring and tests call the parts.
+// the wiring and tests call the parts. The window's key routing calls the
+// model, which hands every key on to the keyboard part.
 //
 // The parts are members, built in this order and destroyed in the
 // reverse one: a part reads only parts built before it, and tells a later
 // one something through a signal the page connects. All are QObjects of
 // the GUI thread; coroutines hold their part through a QPointer and end
 // without effect once it is gone.
-class Page2ViewModel : public QObject, public KeyboardSectionRoutable
+class Page2ViewModel : public QObject, public KeyboardSectionRelay
 {
     Q_OBJECT
 public:
@@ -78,7 +79,7 @@ public:
         AnalysisTaskManager &tasks;
         P2RestartProfiler &profiler;
         // Empty: no event is sent.
-        std::function<void(AnalyticsEvent, QVariantMap)> logEvent;
+        UsageEventLog::Function logEvent;
         // Empty: the platform's mounted volumes.
         std::function<QList<FCPQuickScanService::VolumeInfo>()> mountedVolumes;
         // Empty: nothing to cancel.
@@ -145,13 +146,6 @@ public:
     // The page left the window: every task of the page ends, and page 2's
     // analysis no longer shows as running.
     void cancelAllTasks();
-
-    // ---- KeyboardSectionRoutable: the keyboard part's ----
-    bool handleArrowKey(ArrowDirection direction, bool extendSelection) override;
-    bool handleSpaceKey() override;
-    bool hasFullScreenCandidate() const override;
-    void toggleFullScreenRequest() override;
-    QList<SettlingNavigator *> settlingNavigators() const override;
 
 private:
     void connectParts();

@@ -11,7 +11,7 @@
 
 namespace rc {
 
-CacheGroupSection::CacheGroupSection(CacheGroup group, Page1FileActions files, QWidget *parent)
+CacheGroupSection::CacheGroupSection(CacheGroup group, FileManagerRequests files, QWidget *parent)
     : QWidget(parent), m_group(group), m_files(std::move(files)), m_types(cacheTypesOfGroup(group))
 {
     auto *stack = new SVStack(this, 4);

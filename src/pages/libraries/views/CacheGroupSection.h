@@ -1,8 +1,8 @@
 #pragma once
 
 #include "pages/libraries/views/CacheItemRow.h"
-#include "pages/libraries/views/Page1FileActions.h"
 #include "pages/libraries/views/RenderCardController.h"
+#include "ui/FileManagerRequests.h"
 
 #include <QList>
 #include <QString>
@@ -22,7 +22,7 @@ class CacheGroupSection : public QWidget
 {
     Q_OBJECT
 public:
-    CacheGroupSection(CacheGroup group, Page1FileActions files, QWidget *parent = nullptr);
+    CacheGroupSection(CacheGroup group, FileManagerRequests files, QWidget *parent = nullptr);
     void setContent(qint64 totalBytes, const QList<CacheItemData> &items, std::optional<QString> locationPath);
     CacheItemRow *row(int index) const { return m_rows.value(index); }
     SymbolButton *deleteButton() const { return m_delete; }
@@ -34,7 +34,7 @@ signals:
 
 private:
     CacheGroup m_group;
-    Page1FileActions m_files;
+    FileManagerRequests m_files;
     std::optional<QString> m_location;
     QLabel *m_total;
     SymbolButton *m_folder;

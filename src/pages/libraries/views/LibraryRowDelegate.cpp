@@ -25,7 +25,7 @@ namespace {
 constexpr double kLibraryRowTrailingSpacing = 4;
 } // namespace
 
-LibraryRowDelegate::LibraryRowDelegate(QListView *view, LibraryListModel &model, Clock &clock, Page1FileActions files)
+LibraryRowDelegate::LibraryRowDelegate(QListView *view, LibraryListModel &model, Clock &clock, FileManagerRequests files)
     : QStyledItemDelegate(view), m_view(view), m_model(model), m_clock(clock), m_files(std::move(files))
 {
 }

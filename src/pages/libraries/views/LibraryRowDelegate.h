@@ -2,8 +2,8 @@
 
 #include "pages/libraries/views/FolderSection.h"
 #include "pages/libraries/views/LibraryRowRules.h"
-#include "pages/libraries/views/Page1FileActions.h"
 #include "pages/libraries/views/RowParts.h"
+#include "ui/FileManagerRequests.h"
 
 #include <QHash>
 #include <QList>
@@ -27,7 +27,7 @@ class LibraryRowDelegate : public QStyledItemDelegate
     Q_OBJECT
 public:
     enum Action { refresh = 0, reveal = 1, remove = 2 };
-    LibraryRowDelegate(QListView *view, LibraryListModel &model, Clock &clock, Page1FileActions files);
+    LibraryRowDelegate(QListView *view, LibraryListModel &model, Clock &clock, FileManagerRequests files);
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
@@ -42,7 +42,7 @@ private:
     QPointer<QListView> m_view;
     LibraryListModel &m_model;
     Clock &m_clock;
-    Page1FileActions m_files;
+    FileManagerRequests m_files;
     // Click state lives with the row's identity.
     mutable QHash<QString, std::shared_ptr<LibraryClickTracker>> m_clicks;
 };

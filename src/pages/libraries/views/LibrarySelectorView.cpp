@@ -106,7 +106,7 @@ QWidget *makeEmptyFoldersView(QWidget *parent)
 
 LibrarySelectorView::LibrarySelectorView(Page1ViewModel &model, MonitoredFoldersManager &folders,
                                          AppPreferences &preferences, FolderSectionServices sectionServices,
-                                         Page1FileActions files, Inputs inputs, QWidget *parent)
+                                         FileManagerRequests files, Inputs inputs, QWidget *parent)
     : QWidget(parent), m_model(model), m_folders(folders), m_preferences(preferences),
       m_sectionServices(std::move(sectionServices)), m_inputs(std::move(inputs))
 {

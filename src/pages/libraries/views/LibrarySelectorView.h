@@ -3,7 +3,7 @@
 #include "pages/libraries/views/FolderSection.h"
 #include "pages/libraries/views/LibraryListModel.h"
 #include "pages/libraries/views/LibraryRowDelegate.h"
-#include "pages/libraries/views/Page1FileActions.h"
+#include "ui/FileManagerRequests.h"
 
 #include <QHash>
 #include <QList>
@@ -53,7 +53,7 @@ public:
     };
 
     LibrarySelectorView(Page1ViewModel &model, MonitoredFoldersManager &folders, AppPreferences &preferences,
-                        FolderSectionServices sectionServices, Page1FileActions files, Inputs inputs,
+                        FolderSectionServices sectionServices, FileManagerRequests files, Inputs inputs,
                         QWidget *parent = nullptr);
     ~LibrarySelectorView() override;
 

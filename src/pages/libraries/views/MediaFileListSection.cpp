@@ -24,7 +24,7 @@ namespace rc {
 
 MediaFileListSection::MediaFileListSection(QString titleKey, QString headerSystemImage,
                                            KeyboardListNavigator<QUuid> *navigator, SymlinkSizeLoader *sizeLoader,
-                                           Page1FileActions files, QWidget *parent)
+                                           FileManagerRequests files, QWidget *parent)
     : QWidget(parent), m_navigator(navigator), m_sizeLoader(sizeLoader), m_files(std::move(files))
 {
     countValidLinks = [](const QList<FCPMediaFile> &links) {

@@ -4,7 +4,7 @@
 #include "pages/libraries/views/MediaListInputs.h"
 #include "pages/libraries/views/MediaListModel.h"
 #include "pages/libraries/views/MediaRowDelegate.h"
-#include "pages/libraries/views/Page1FileActions.h"
+#include "ui/FileManagerRequests.h"
 
 #include <QWidget>
 
@@ -30,7 +30,7 @@ class MediaFileListSection : public QWidget
     Q_OBJECT
 public:
     MediaFileListSection(QString titleKey, QString headerSystemImage, KeyboardListNavigator<QUuid> *navigator,
-                         SymlinkSizeLoader *sizeLoader, Page1FileActions files, QWidget *parent = nullptr);
+                         SymlinkSizeLoader *sizeLoader, FileManagerRequests files, QWidget *parent = nullptr);
 
     void setInputs(MediaListInputs inputs);
     const MediaListInputs &inputs() const { return m_inputs; }
@@ -59,7 +59,7 @@ private:
     qint64 m_calculatedValidCount = 0;
     KeyboardListNavigator<QUuid> *m_navigator;
     SymlinkSizeLoader *m_sizeLoader;
-    Page1FileActions m_files;
+    FileManagerRequests m_files;
     MediaListModel m_model;
     SectionHeaderView *m_header = nullptr;
     QLabel *m_count = nullptr;

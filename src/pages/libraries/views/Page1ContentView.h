@@ -3,10 +3,10 @@
 #include "library/FCPQuickScanService.h"
 #include "pages/libraries/views/AddLibraryFlow.h"
 #include "pages/libraries/views/FolderSection.h"
-#include "pages/libraries/views/Page1FileActions.h"
 #include "pages/libraries/views/Page1Layout.h"
 #include "pages/libraries/views/RenderCardController.h"
 #include "preview/PreviewServices.h"
+#include "ui/FileManagerRequests.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -45,7 +45,7 @@ struct Page1ScreenServices {
     FCPLibraryWatcher *watcher = nullptr;
     SymlinkSizeLoader *sizeLoader = nullptr;
     FolderSectionServices sections;
-    Page1FileActions files;
+    FileManagerRequests files;
     AddLibraryServices addLibrary;
     // The menu's commands, which reach the screen only while it is shown;
     // null: none.

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "pages/libraries/views/Page1FileActions.h"
 #include "pages/libraries/views/CacheGroupSection.h"
 #include "pages/libraries/views/RenderCardController.h"
+#include "ui/FileManagerRequests.h"
 
 #include <QWidget>
 
@@ -31,7 +31,7 @@ public:
         std::function<void(const QString &title, const QString &message)> alert;
         // The group folders; read on a worker.
         std::function<std::pair<std::optional<QString>, std::optional<QString>>(const QString &library)> locations;
-        Page1FileActions files;
+        FileManagerRequests files;
     };
 
     RenderStatsCard(Clock &clock, Services services, QWidget *parent = nullptr);

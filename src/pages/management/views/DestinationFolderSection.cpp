@@ -26,7 +26,7 @@
 namespace rc::page3 {
 
 DestinationFolderSection::DestinationFolderSection(Page3ViewModel &model, QUuid destinationId,
-                                                   Page3FileActions files, DropActionsSource actions,
+                                                   FileManagerRequests files, DropActionsSource actions,
                                                    QWidget *parent)
     : QWidget(parent)
     , m_model(model)

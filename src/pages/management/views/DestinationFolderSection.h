@@ -1,10 +1,10 @@
 #pragma once
 
-#include "pages/management/views/AssignedFilesModel.h"
 #include "pages/management/views/AssignedFilesListContent.h"
+#include "pages/management/views/AssignedFilesModel.h"
 #include "pages/management/views/ClearListButton.h"
 #include "pages/management/views/Page3DropActionsSource.h"
-#include "pages/management/views/Page3FileActions.h"
+#include "ui/FileManagerRequests.h"
 
 #include <QListView>
 #include <QUuid>
@@ -28,7 +28,7 @@ class DestinationFolderSection : public QWidget
 {
     Q_OBJECT
 public:
-    DestinationFolderSection(Page3ViewModel &model, QUuid destinationId, Page3FileActions files,
+    DestinationFolderSection(Page3ViewModel &model, QUuid destinationId, FileManagerRequests files,
                              DropActionsSource actions, QWidget *parent = nullptr);
     QUuid destinationId() const { return m_destinationId; }
     bool isDropHighlighted() const { return m_dropHighlight; }
@@ -42,7 +42,7 @@ protected:
 
 private:
     Page3ViewModel &m_model;
-    Page3FileActions m_fileManager;
+    FileManagerRequests m_fileManager;
     QUuid m_destinationId;
     DropActionsSource m_actions;
     QToolButton *m_expand;

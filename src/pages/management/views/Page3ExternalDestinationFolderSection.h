@@ -70,7 +70,7 @@ private:
     void askToRemove();
     void setDropTargeted(bool targeted);
     Page3ViewModel &m_model;
-    Page3FileActions m_files;
+    FileManagerRequests m_files;
     QUuid m_destinationId;
     QToolButton *m_expand;
     ElidedLabel *m_path;

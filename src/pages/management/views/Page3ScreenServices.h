@@ -1,7 +1,7 @@
 #pragma once
 
-#include "pages/management/views/Page3FileActions.h"
 #include "preview/PreviewServices.h"
+#include "ui/FileManagerRequests.h"
 
 namespace rc {
 
@@ -16,7 +16,7 @@ class Clock;
 struct Page3ScreenServices {
     AppPreferences &preferences;
     Clock &clock;
-    Page3FileActions files;
+    FileManagerRequests files;
     PreviewServices preview;
 };
 

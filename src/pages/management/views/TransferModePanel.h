@@ -39,7 +39,7 @@ private:
     void rebuildCards();
     void refreshOptions();
     Page3ViewModel &m_model;
-    Page3FileActions m_files;
+    FileManagerRequests m_files;
     DropActionsSource m_actions;
     QList<TransferModeOptionRow *> m_options;
     QToolButton *m_add;

@@ -139,7 +139,7 @@ QString TransferResultSheet::statusSymbol(Data::Status status)
 }
 
 TransferResultSheet::TransferResultSheet(const TransferResultData &data, std::function<bool()> isReanalyzing,
-                                         Page3FileActions files, QWidget *parent)
+                                         FileManagerRequests files, QWidget *parent)
     : QDialog(parent)
     , m_isReanalyzing(std::move(isReanalyzing))
 {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/TransferResultData.h"
-#include "pages/management/views/Page3FileActions.h"
+#include "ui/FileManagerRequests.h"
 
 #include <QDialog>
 #include <QWidget>
@@ -21,7 +21,7 @@ class TransferResultSheet : public QDialog
 {
     Q_OBJECT
 public:
-    TransferResultSheet(const TransferResultData &data, std::function<bool()> isReanalyzing, Page3FileActions files,
+    TransferResultSheet(const TransferResultData &data, std::function<bool()> isReanalyzing, FileManagerRequests files,
                         QWidget *parent);
 
     // The symbol shown beside the title for a status.
