@@ -103,10 +103,15 @@ void Page1QuickScan::cancelQuickScan()
     cancelTask(m_quickScanTask);
     m_addFolders.cancelAddOperation();
     const QList<QUuid> added = m_addedFolderIds;
-    for (const QUuid &id : added) {
-        m_addFolders.removeMonitoredFolder(id, m_folderStates.folderFileLists().value(id));
-        m_services.monitoredFolders.removeFolder(id);
-    }
+    // Every entry the scan registered goes as one change: one save of the
+    // library store and of the folders, one notice of the list (a drive of
+    // 800 libraries took seconds one entry at a time, the alert still up).
+    QList<Page1AddFolders::RemovedEntry> entries;
+    entries.reserve(added.size());
+    for (const QUuid &id : added)
+        entries.append({id, m_folderStates.folderFileLists().value(id)});
+    m_addFolders.removeMonitoredFolders(entries);
+    m_services.monitoredFolders.removeFolders(added);
     m_folderStates.setIsBulkAddingMonitoringFolders(false);
     m_folderStates.stopPrewarmingFolders(added);
     m_addedFolderIds.clear();
