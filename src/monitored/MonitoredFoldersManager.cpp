@@ -653,11 +653,11 @@ QList<MonitoredFolder> MonitoredFoldersManager::sortedFolders() const
     const LibrarySortDirection direction =
         m_sortPreferences.direction ? m_sortPreferences.direction() : LibrarySortDirection::ascending;
     if (field != LibrarySortField::name)
-        return order(true).sorted(m_folders, field, direction);
+        return order(true).sorted(m_folders, field, direction, &m_nameKeys);
     if (m_nameOrder && m_nameOrder->direction == direction && m_nameOrder->folders.isSharedWith(m_folders)
         && m_nameOrder->libraries.isSharedWith(m_folderLibraries))
         return m_nameOrder->sorted;
-    QList<MonitoredFolder> sorted = order(false).sorted(m_folders, field, direction);
+    QList<MonitoredFolder> sorted = order(false).sorted(m_folders, field, direction, &m_nameKeys);
     m_nameOrder = NameOrder{m_folders, m_folderLibraries, direction, sorted};
     return sorted;
 }

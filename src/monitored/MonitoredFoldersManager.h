@@ -222,6 +222,7 @@ private:
     Services m_services;
     SortPreferences m_sortPreferences;
     mutable std::optional<NameOrder> m_nameOrder;
+    mutable MonitoredFolderOrder::NameKeyMemo m_nameKeys;
     LegacyFolderSetting m_legacySetting;
     TimeBoundedRunner m_runner;
 
