@@ -49,6 +49,12 @@ seams=(
     # busy flag's looks are tested without a running analysis.
     'rc::Page1FolderStates::setPrewarmingFolderIds'
     'rc::Page1FolderStates::setPrewarmingProgressByLibrary'
+    # Set whole tables of the monitored folders' libraries, as the sections'
+    # reports leave them (which the window makes one folder at a time), so a
+    # screen is tested over restored states without running the sections.
+    'rc::Page1FolderStates::setFolderFileLists'
+    'rc::Page1FolderStates::setFolderAnalysisStates'
+    'rc::Page1FolderStates::setFolderStorageData'
     # Null (the window's choice) asks the process's duplicate tracker and
     # readiness; a test puts its own in.
     'rc::Page3EmbedQueue::setDuplicateLocationsLookup'

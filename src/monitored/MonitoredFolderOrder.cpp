@@ -4,6 +4,8 @@
 #include "core/JsonCoding.h"
 #include "library/EventPathText.h"
 
+#include <QSet>
+
 #include <algorithm>
 #include <vector>
 #include <limits>
@@ -39,13 +41,24 @@ const QStringList *MonitoredFolderOrder::libraryList(const MonitoredFolder &fold
     return &*it;
 }
 
-QString MonitoredFolderOrder::sortName(const MonitoredFolder &folder) const
+std::pair<int, QString> MonitoredFolderOrder::nameSource(const MonitoredFolder &folder) const
 {
     if (const QStringList *libraries = libraryList(folder))
-        return withoutExtension(lastPathComponent(libraries->first()));
+        return {1, libraries->first()};
     if (folder.resolvedURL)
-        return withoutExtension(lastPathComponent(*folder.resolvedURL));
-    return folder.displayName();
+        return {2, *folder.resolvedURL};
+    return {3, folder.displayName()};
+}
+
+QString MonitoredFolderOrder::nameFrom(int kind, const QString &source)
+{
+    return kind == 3 ? source : withoutExtension(lastPathComponent(source));
+}
+
+QString MonitoredFolderOrder::sortName(const MonitoredFolder &folder) const
+{
+    const auto [kind, source] = nameSource(folder);
+    return nameFrom(kind, source);
 }
 
 QString MonitoredFolderOrder::sortPath(const MonitoredFolder &folder) const
@@ -113,7 +126,7 @@ bool MonitoredFolderOrder::goesBefore(const MonitoredFolder &a, const MonitoredF
 }
 
 QList<MonitoredFolder> MonitoredFolderOrder::sorted(QList<MonitoredFolder> folders, LibrarySortField field,
-                                                    LibrarySortDirection direction) const
+                                                    LibrarySortDirection direction, NameKeyMemo *memo) const
 {
     // Every folder's keys once: a comparison of two names through the
     // collator costs what a page of rows does, and the list is sorted again
@@ -132,15 +145,34 @@ QList<MonitoredFolder> MonitoredFolderOrder::sorted(QList<MonitoredFolder> folde
     keyed.reserve(folders.size());
     for (qsizetype i = 0; i < folders.size(); ++i) {
         const MonitoredFolder &folder = folders.at(i);
-        const QString name = sortName(folder);
         qint64 time = kDistantPast;
         if (byDate) {
             const auto date = dateOf(folder, field == LibrarySortField::modificationDate);
             if (date && date->isValid())
                 time = date->toMSecsSinceEpoch();
         }
+        const auto [kind, source] = nameSource(folder);
+        if (memo) {
+            const auto known = memo->constFind(folder.id);
+            if (known != memo->cend() && known->sourceKind == kind && known->source == source) {
+                keyed.push_back({i, known->key, known->normalizedName, known->idText, time});
+                continue;
+            }
+        }
+        const QString name = nameFrom(kind, source);
         keyed.push_back(
             {i, finderSortKey(name), name.normalized(QString::NormalizationForm_C), json::uuidText(folder.id), time});
+        if (memo) {
+            const Keyed &made = keyed.back();
+            memo->insert(folder.id, NameKeys{kind, source, made.nameKey, made.normalizedName, made.idText});
+        }
+    }
+    // The keys of folders gone are dropped once they outnumber the others.
+    if (memo && memo->size() > 2 * folders.size() + 64) {
+        QSet<QUuid> current;
+        for (const MonitoredFolder &folder : std::as_const(folders))
+            current.insert(folder.id);
+        memo->removeIf([&current](const auto &entry) { return !current.contains(entry.key()); });
     }
     const auto nameOrder = [](const Keyed &a, const Keyed &b) {
         if (const int order = a.nameKey.compare(b.nameKey); order != 0)

@@ -5,6 +5,7 @@
 #include "model/MonitoredFolder.h"
 #include "storage/StoredLibraryData.h"
 
+#include <QCollatorSortKey>
 #include <QHash>
 #include <QList>
 #include <QStringList>
@@ -42,8 +43,21 @@ public:
     bool goesBefore(const MonitoredFolder &a, const MonitoredFolder &b, LibrarySortField field,
                     LibrarySortDirection direction) const;
 
+    // A folder's keys as the name order compares them. Whoever sorts often
+    // keeps them between sorts: they are made again only when the text the
+    // folder's name comes from changes (a drive search adds hundreds of
+    // folders one by one, and the list is sorted after each).
+    struct NameKeys {
+        int sourceKind = 0;
+        QString source;
+        QCollatorSortKey key;
+        QString normalizedName;
+        QString idText;
+    };
+    using NameKeyMemo = QHash<QUuid, NameKeys>;
+
     QList<MonitoredFolder> sorted(QList<MonitoredFolder> folders, LibrarySortField field,
-                                  LibrarySortDirection direction) const;
+                                  LibrarySortDirection direction, NameKeyMemo *memo = nullptr) const;
 
     // The Finder's order, made total: names it holds equal but that are not
     // the same text (differing in letter case only) are ordered by their
@@ -51,6 +65,10 @@ public:
     static int standardCompare(const QString &a, const QString &b);
 
 private:
+    // Where sortName reads the name: the first library, the resolved
+    // folder, or the display name (kinds 1, 2, 3), and the text it reads.
+    std::pair<int, QString> nameSource(const MonitoredFolder &folder) const;
+    static QString nameFrom(int kind, const QString &source);
     std::optional<QDateTime> dateOf(const MonitoredFolder &folder, bool useModificationDate) const;
     const QStringList *libraryList(const MonitoredFolder &folder) const;
 

@@ -1,5 +1,7 @@
 #include "monitored/MonitoredFolderStates.h"
 
+#include "monitored/FolderCoverage.h"
+
 #include "model/VolumeNames.h"
 #include "core/VolumePaths.h"
 #include "monitored/MonitoredPaths.h"
@@ -63,20 +65,7 @@ bool waitsForMountedVolume(const MonitoredFolder &folder, const QString &mountPo
 bool isCoveredByOtherFolder(const QString &libraryPath, const QUuid &removedId, const QList<MonitoredFolder> &folders,
                             const QHash<QUuid, QStringList> &folderLibraries)
 {
-    const QString path = monitoredPathForm(libraryPath);
-    QList<QUuid> others;
-    for (const MonitoredFolder &folder : folders) {
-        if (folder.id == removedId)
-            continue;
-        if ((folder.resolvedURL && isURLWithinOrEqual(path, *folder.resolvedURL))
-            || (folder.lastKnownPath && isURLWithinOrEqual(path, *folder.lastKnownPath)))
-            return true;
-        others.append(folder.id);
-    }
-    for (const QUuid &id : std::as_const(others))
-        if (folderLibraries.value(id).contains(path))
-            return true;
-    return false;
+    return FolderCoverage(folders, folderLibraries, {removedId}).covers(libraryPath);
 }
 
 } // namespace rc::MonitoredFolderStates

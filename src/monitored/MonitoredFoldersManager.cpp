@@ -7,6 +7,7 @@
 #include "library/EventPathText.h"
 #include "library/FCPLibraryWatcher.h"
 #include "model/VolumeNames.h"
+#include "monitored/FolderCoverage.h"
 #include "monitored/MonitoredFolderStates.h"
 #include "core/VolumePaths.h"
 #include "monitored/MonitoredPaths.h"
@@ -286,16 +287,14 @@ void MonitoredFoldersManager::cancelAllLibraryScans()
 
 // ---- removal -------------------------------------------------------------------
 
-void MonitoredFoldersManager::forgetLibrariesUnder(const QString &folderPath, const QUuid &removedId)
+void MonitoredFoldersManager::forgetLibrariesUnder(const QStringList &folderPaths, const FolderCoverage &coverage)
 {
-    // Nested monitored folders share records: a library that another folder
-    // still covers keeps its analysis.
+    // Nested monitored folders share records: a library that a folder that
+    // stays still covers keeps its analysis. One pass over the store and one
+    // write for every folder removed together.
     const auto removed = m_services.libraryStore.removeLibraries(
-        folderPath, [this, &removedId](const QString &key, const StoredLibraryData &record) {
-            return MonitoredFolderStates::isCoveredByOtherFolder(key, removedId, m_folders, m_folderLibraries)
-                || (!record.info.url.isEmpty()
-                    && MonitoredFolderStates::isCoveredByOtherFolder(record.info.url, removedId, m_folders,
-                                                                     m_folderLibraries));
+        folderPaths, [&coverage](const QString &key, const StoredLibraryData &record) {
+            return coverage.covers(key) || (!record.info.url.isEmpty() && coverage.covers(record.info.url));
         });
     if (!m_services.forgetLibrary)
         return;
@@ -305,12 +304,11 @@ void MonitoredFoldersManager::forgetLibrariesUnder(const QString &folderPath, co
             Qt::QueuedConnection);
 }
 
-void MonitoredFoldersManager::stopWatchingLibrariesUnder(const QString &folderPath, const QUuid &removedId)
+void MonitoredFoldersManager::stopWatchingLibrariesUnder(const QString &folderPath, const FolderCoverage &coverage)
 {
     FCPLibraryWatcher &watcher = m_services.libraryWatcher;
     const std::optional<QString> watched = watcher.libraryPath();
-    if (!watched || !isURLWithinOrEqual(*watched, folderPath)
-        || MonitoredFolderStates::isCoveredByOtherFolder(*watched, removedId, m_folders, m_folderLibraries))
+    if (!watched || !isURLWithinOrEqual(*watched, folderPath) || coverage.covers(*watched))
         return;
     watcher.stopWatching();
     logLine(QStringLiteral("⏸️ FSEvents 감시 중단: ") + lastPathComponent(*watched));
@@ -318,25 +316,46 @@ void MonitoredFoldersManager::stopWatchingLibrariesUnder(const QString &folderPa
 
 void MonitoredFoldersManager::removeFolder(const QUuid &id)
 {
-    removeSupplementalDates(id);
-    const MonitoredFolder *found = findFolder(id);
-    const std::optional<QString> resolved = found ? found->resolvedURL : std::nullopt;
-    if (resolved) {
-        forgetLibrariesUnder(*resolved, id);
-        stopWatchingLibrariesUnder(*resolved, id);
-        stopAccess(*resolved);
-    } else if (found && found->lastKnownPath) {
-        forgetLibrariesUnder(*found->lastKnownPath, id);
+    removeFolders({id});
+}
+
+void MonitoredFoldersManager::removeFolders(const QList<QUuid> &ids)
+{
+    if (ids.isEmpty())
+        return;
+    const QSet<QUuid> removing(ids.cbegin(), ids.cend());
+    // Asked of the folders as they are before any of them leaves, and
+    // answered by those that stay.
+    const FolderCoverage coverage(m_folders, m_folderLibraries, removing);
+    QStringList forgotten;
+    QStringList removedNames;
+    for (const QUuid &id : ids) {
+        removeSupplementalDates(id);
+        const MonitoredFolder *found = findFolder(id);
+        const std::optional<QString> resolved = found ? found->resolvedURL : std::nullopt;
+        if (resolved) {
+            forgotten.append(*resolved);
+            stopWatchingLibrariesUnder(*resolved, coverage);
+            stopAccess(*resolved);
+            removedNames.append(lastPathComponent(*resolved));
+        } else if (found && found->lastKnownPath) {
+            forgotten.append(*found->lastKnownPath);
+        }
     }
-    m_folders.removeIf([&](const MonitoredFolder &folder) { return folder.id == id; });
+    forgetLibrariesUnder(forgotten, coverage);
+    m_folders.removeIf([&](const MonitoredFolder &folder) { return removing.contains(folder.id); });
     emit foldersChanged();
-    m_libraryScanTasks.cancel(id);
-    if (m_folderLibraries.remove(id))
+    bool listsRemoved = false;
+    for (const QUuid &id : ids) {
+        m_libraryScanTasks.cancel(id);
+        listsRemoved |= m_folderLibraries.remove(id);
+    }
+    if (listsRemoved)
         emit folderLibrariesChanged();
     saveAsync();
     saveLibraryCacheAsync();
-    if (resolved) {
-        logLine(QStringLiteral("✅ 폴더 삭제 완료: ") + lastPathComponent(*resolved));
+    for (const QString &name : std::as_const(removedNames)) {
+        logLine(QStringLiteral("✅ 폴더 삭제 완료: ") + name);
         logLine(QStringLiteral("🧹 하위 라이브러리 분석 기록 삭제 완료"));
     }
 }
@@ -633,7 +652,14 @@ QList<MonitoredFolder> MonitoredFoldersManager::sortedFolders() const
     const LibrarySortField field = m_sortPreferences.field ? m_sortPreferences.field() : LibrarySortField::name;
     const LibrarySortDirection direction =
         m_sortPreferences.direction ? m_sortPreferences.direction() : LibrarySortDirection::ascending;
-    return order(field != LibrarySortField::name).sorted(m_folders, field, direction);
+    if (field != LibrarySortField::name)
+        return order(true).sorted(m_folders, field, direction, &m_nameKeys);
+    if (m_nameOrder && m_nameOrder->direction == direction && m_nameOrder->folders.isSharedWith(m_folders)
+        && m_nameOrder->libraries.isSharedWith(m_folderLibraries))
+        return m_nameOrder->sorted;
+    QList<MonitoredFolder> sorted = order(false).sorted(m_folders, field, direction, &m_nameKeys);
+    m_nameOrder = NameOrder{m_folders, m_folderLibraries, direction, sorted};
+    return sorted;
 }
 
 void MonitoredFoldersManager::refreshSupplementalDates()

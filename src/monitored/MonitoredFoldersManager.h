@@ -32,6 +32,7 @@ namespace rc {
 
 class FCPLibraryStorageManager;
 class FCPLibraryWatcher;
+class FolderCoverage;
 class VolumeEventService;
 
 // The folders the user registered as holding editor libraries: their
@@ -131,6 +132,10 @@ public:
     QCoro::Task<> bootstrapLoad();
     void setLibraries(const QUuid &id, QStringList libraryURLs);
     void removeFolder(const QUuid &id);
+    // Several folders as one change: one pass over the library store and one
+    // write of it, one change notice of the folders and of their lists, one
+    // save of each file.
+    void removeFolders(const QList<QUuid> &ids);
     void resetForFactoryReset();
     void scheduleRefresh(bool forceRescan);
     QCoro::Task<> migrateLegacyBookmark();
@@ -160,6 +165,9 @@ public:
     // A listed library, a folder's resolved path or a folder's last known
     // path; a file inside one of them is not monitored.
     bool isMonitored(const QString &url) const;
+    // Sorted again only when the folders, their lists or the order asked
+    // for changed since the last call: every list of page 1 and page 3 asks
+    // for it on each change of any folder.
     QList<MonitoredFolder> sortedFolders() const;
     // The order as sortedFolders uses it, with or without the library store's
     // records (the name order never consults them).
@@ -192,16 +200,29 @@ private:
     bool grantAccess(const QString &path, const FolderReach &reach);
     void stopAccess(const QString &path);
     void setLibraryList(const QUuid &id, QStringList libraries);
-    // Library records under `folderPath` that no other monitored folder
-    // covers leave the library store, and the cross-library index is told.
-    void forgetLibrariesUnder(const QString &folderPath, const QUuid &removedId);
-    void stopWatchingLibrariesUnder(const QString &folderPath, const QUuid &removedId);
+    // Library records under the folders that no folder staying covers leave
+    // the library store, and the cross-library index is told.
+    void forgetLibrariesUnder(const QStringList &folderPaths, const FolderCoverage &coverage);
+    void stopWatchingLibrariesUnder(const QString &folderPath, const FolderCoverage &coverage);
     void startScanTask(const QUuid &id, bool forceRescan);
     void startRefreshTask(bool forceRescan);
     QCoro::Task<> runBootstrap();
 
+    // The last name order and the state it was made of. The copies share
+    // their data with the manager's own until either side changes, so
+    // "still shared" means "unchanged". (Date orders also read the library
+    // store's records, which have no such mark: they are sorted each time.)
+    struct NameOrder {
+        QList<MonitoredFolder> folders;
+        FolderLibraries libraries;
+        LibrarySortDirection direction = LibrarySortDirection::ascending;
+        QList<MonitoredFolder> sorted;
+    };
+
     Services m_services;
     SortPreferences m_sortPreferences;
+    mutable std::optional<NameOrder> m_nameOrder;
+    mutable MonitoredFolderOrder::NameKeyMemo m_nameKeys;
     LegacyFolderSetting m_legacySetting;
     TimeBoundedRunner m_runner;
 

@@ -1,5 +1,6 @@
 #include "storage/FCPLibraryStorageManager.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "core/Log.h"
@@ -407,14 +408,27 @@ QList<FCPLibraryStorageManager::RemovedLibrary> FCPLibraryStorageManager::remove
 QList<FCPLibraryStorageManager::RemovedLibrary> FCPLibraryStorageManager::removeLibraries(const QString &folderPath,
                                                                                          const KeepRecord &keep)
 {
+    return removeLibraries(QStringList{folderPath}, keep);
+}
+
+QList<FCPLibraryStorageManager::RemovedLibrary> FCPLibraryStorageManager::removeLibraries(const QStringList &folderPaths,
+                                                                                         const KeepRecord &keep)
+{
     cancelPendingPersist();
     QList<RemovedLibrary> removed;
-    if (folderPath.isEmpty())
-        return removed; // "" names no folder
+    QStringList folders;
+    for (const QString &path : folderPaths)
+        if (!path.isEmpty()) // "" names no folder
+            folders.append(cleanLibraryPath(path));
+    if (folders.isEmpty())
+        return removed;
     loadNowBeforeRemoval();
-    const QString folder = cleanLibraryPath(folderPath);
+    const auto inside = [&folders](const QString &path) {
+        return std::any_of(folders.cbegin(), folders.cend(),
+                           [&path](const QString &folder) { return isSameOrInside(path, folder); });
+    };
     const auto matches = [&](const QString &key, const StoredLibraryData &record) {
-        const bool under = isSameOrInside(key, folder) || isSameOrInside(cleanLibraryPath(record.info.url), folder);
+        const bool under = inside(key) || inside(cleanLibraryPath(record.info.url));
         return under && !(keep && keep(key, record));
     };
     const auto take = [&](Records &records) {

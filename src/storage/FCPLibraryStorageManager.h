@@ -80,6 +80,9 @@ public:
     // another owner still covers); a null `keep` holds on to none.
     using KeepRecord = std::function<bool(const QString &key, const StoredLibraryData &record)>;
     QList<RemovedLibrary> removeLibraries(const QString &folderPath, const KeepRecord &keep);
+    // The records at or below any of the folders, in one pass and one write
+    // (taking back hundreds of folders at once).
+    QList<RemovedLibrary> removeLibraries(const QStringList &folderPaths, const KeepRecord &keep);
     void deleteStorageFile();
     QCoro::Task<std::optional<StoredLibraryData>> libraryDataAsync(QString path);
     void schedulePersist(const QString &path);

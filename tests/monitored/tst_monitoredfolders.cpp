@@ -4,6 +4,7 @@
 #include "support/LogCapture.h"
 
 #include <QDir>
+#include <QSignalSpy>
 #include "appservices/AppSettings.h"
 #include <QTest>
 
@@ -193,6 +194,63 @@ private slots:
         QStringList told;
         for (const QString &path : std::as_const(m_rig->forgotten))
             told.append(path.mid(root.size() + 1));
+        QCOMPARE(told, forgotten);
+        const QStringList kept = m_rig->store.allLibraryData().keys();
+        for (const QString &library : libraries)
+            QCOMPARE(kept.contains(root + u'/' + library), !forgotten.contains(library));
+    }
+
+    // Several folders at once: a library goes when every folder that covers
+    // it goes, and stays while one that covers it stays; the folders and
+    // their lists change once.
+    void removingSeveralFoldersAtOnceKeepsWhatTheOthersCover_data()
+    {
+        QTest::addColumn<QStringList>("removed");
+        QTest::addColumn<QStringList>("forgotten");
+        QTest::newRow("the outer folder and the one nested inside")
+            << QStringList{"Event", "Event/Nested"} << QStringList{"Event/Nested/z.fcpbundle", "Event/x.fcpbundle"};
+        QTest::newRow("the outer folder and its sibling sharing the prefix")
+            << QStringList{"Event", "Event 2"} << QStringList{"Event 2/y.fcpbundle", "Event/x.fcpbundle"};
+        QTest::newRow("the nested folder and the sibling") << QStringList{"Event/Nested", "Event 2"}
+                                                           << QStringList{"Event 2/y.fcpbundle"};
+        QTest::newRow("every folder") << QStringList{"Event 2", "Event/Nested", "Event"}
+                                      << QStringList{"Event 2/y.fcpbundle", "Event/Nested/z.fcpbundle",
+                                                     "Event/x.fcpbundle"};
+    }
+
+    void removingSeveralFoldersAtOnceKeepsWhatTheOthersCover()
+    {
+        QFETCH(QStringList, removed);
+        QFETCH(QStringList, forgotten);
+        MonitoredFoldersManager &manager = m_rig->make();
+        const QString root = m_rig->folder("home");
+        const QStringList libraries{"Event/x.fcpbundle", "Event 2/y.fcpbundle", "Event/Nested/z.fcpbundle"};
+        QHash<QString, QUuid> ids;
+        for (const QString &folder : {QStringLiteral("Event"), QStringLiteral("Event 2"), QStringLiteral("Event/Nested")})
+            ids.insert(folder, m_rig->add(m_rig->folder("home/" + folder)).id);
+        for (const QString &library : libraries)
+            m_rig->store.saveLibraryData(root + u'/' + library, test::libraryRecord(root + u'/' + library));
+        manager.setLibraries(ids.value("Event"), {root + "/Event/x.fcpbundle"});
+        manager.setLibraries(ids.value("Event/Nested"), {root + "/Event/Nested/z.fcpbundle"});
+        QSignalSpy folders(&manager, &MonitoredFoldersManager::foldersChanged);
+        QSignalSpy lists(&manager, &MonitoredFoldersManager::folderLibrariesChanged);
+        test::LogCapture log;
+
+        QList<QUuid> removing;
+        for (const QString &folder : std::as_const(removed))
+            removing.append(ids.value(folder));
+        manager.removeFolders(removing);
+        QCOMPARE(manager.folders().size(), 3 - removed.size());
+        for (const QUuid &id : std::as_const(removing))
+            QVERIFY(!manager.folderLibraries().contains(id));
+        QCOMPARE(folders.size(), 1);
+        QCOMPARE(lists.size(), 1); // each row takes back a folder with a list
+        QCOMPARE(log.linesContaining(QStringLiteral("✅ 폴더 삭제 완료: ")).size(), removed.size());
+        test::drainEvents();
+        QStringList told;
+        for (const QString &path : std::as_const(m_rig->forgotten))
+            told.append(path.mid(root.size() + 1));
+        told.sort();
         QCOMPARE(told, forgotten);
         const QStringList kept = m_rig->store.allLibraryData().keys();
         for (const QString &library : libraries)

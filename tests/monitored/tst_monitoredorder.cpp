@@ -195,6 +195,36 @@ private slots:
         QCOMPARE(manager.folders().first().id, b.id);
     }
 
+    // The name order is kept between calls: every change of the folders or
+    // of a list, and of the direction, must show in the next one.
+    void theNameOrderFollowsEveryChange()
+    {
+        MonitoredRig rig;
+        MonitoredFoldersManager &manager = rig.make();
+        const auto ids = [&manager] {
+            QList<QUuid> order;
+            for (const MonitoredFolder &folder : manager.sortedFolders())
+                order.append(folder.id);
+            return order;
+        };
+        const MonitoredFolder one = rig.add(rig.folder("home/One"));
+        const MonitoredFolder two = rig.add(rig.folder("home/Two"));
+        const QString root = rig.env.root() + "/home";
+        manager.setLibraries(one.id, {root + "/One/Take 10.fcpbundle"});
+        manager.setLibraries(two.id, {root + "/Two/Take 2.fcpbundle"});
+        QCOMPARE(ids(), (QList<QUuid>{two.id, one.id}));
+        QCOMPARE(ids(), (QList<QUuid>{two.id, one.id}));
+        manager.setLibraries(one.id, {root + "/One/Take 1.fcpbundle"});
+        QCOMPARE(ids(), (QList<QUuid>{one.id, two.id}));
+        const MonitoredFolder three = rig.add(rig.folder("home/A"));
+        QCOMPARE(ids(), (QList<QUuid>{three.id, one.id, two.id}));
+        auto direction = std::make_shared<LibrarySortDirection>(LibrarySortDirection::descending);
+        manager.setSortPreferences({[] { return LibrarySortField::name; }, [direction] { return *direction; }});
+        QCOMPARE(ids(), (QList<QUuid>{two.id, one.id, three.id}));
+        manager.removeFolders({one.id, three.id});
+        QCOMPARE(ids(), QList<QUuid>{two.id});
+    }
+
     void membership_data()
     {
         QTest::addColumn<QString>("url"); // {lib}: a listed library; {folder}; {offline}: an offline folder's path

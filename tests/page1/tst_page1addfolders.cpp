@@ -423,6 +423,48 @@ private slots:
         QVERIFY(!model().folderStates().folderFileLists().contains(folder.id));
         QCOMPARE(m_rig->events.count(AnalyticsEvent::p1FolderRemoved), 1);
     }
+
+    // Several entries at once (a stopped drive search takes back what it
+    // registered): one change of the tables, one removal event per entry,
+    // and the selection cleared as for one entry.
+    void removingSeveralEntriesAtOnce_data()
+    {
+        QTest::addColumn<bool>("holdsShown");
+        QTest::addColumn<bool>("otherStays");
+        QTest::addColumn<bool>("keepsSelection");
+        QTest::newRow("one of them lists the shown library") << true << true << false;
+        QTest::newRow("none lists it, the shown one's entry stays") << false << true << true;
+        QTest::newRow("none lists it, no entry stays") << false << false << false;
+    }
+    void removingSeveralEntriesAtOnce()
+    {
+        QFETCH(bool, holdsShown);
+        QFETCH(bool, otherStays);
+        QFETCH(bool, keepsSelection);
+        const QString shown = bundle("Take 1.fcpbundle");
+        const QString ten = bundle("Take 10.fcpbundle");
+        const QString eleven = bundle("Take 11.fcpbundle");
+        std::optional<MonitoredFolder> staying;
+        if (otherStays)
+            staying = m_rig->add(shown);
+        const MonitoredFolder tenEntry = m_rig->add(ten);
+        const MonitoredFolder elevenEntry = m_rig->add(eleven);
+        QHash<QUuid, QList<QString>> lists{{tenEntry.id, {ten}}, {elevenEntry.id, {eleven}}};
+        if (staying)
+            lists.insert(staying->id, {shown});
+        model().folderStates().setFolderFileLists(lists);
+        model().shownLibrary().setSelectedFileURL(shown);
+        model().shownLibrary().setSelectedLibrary(named(shown, "s").info);
+        QSignalSpy listsChanged(&model().folderStates(), &Page1FolderStates::folderFileListsChanged);
+
+        model().addFolders().removeMonitoredFolders(
+            {{tenEntry.id, holdsShown ? QList<QString>{ten, shown} : QList<QString>{ten}}, {elevenEntry.id, {eleven}}});
+        QCOMPARE(model().shownLibrary().selectedFileURL().has_value(), keepsSelection);
+        QCOMPARE(listsChanged.size(), 1);
+        QCOMPARE(model().folderStates().folderFileLists().keys(),
+                 staying ? QList<QUuid>{staying->id} : QList<QUuid>{});
+        QCOMPARE(m_rig->events.count(AnalyticsEvent::p1FolderRemoved), 2);
+    }
 };
 
 QTEST_GUILESS_MAIN(Page1AddFoldersTest)

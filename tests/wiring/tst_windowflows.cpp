@@ -65,11 +65,14 @@ struct BoxAnswer {
     QString text;
     QString informativeText;
     bool answered = false;
+    // Runs once the box shows, before its button is clicked.
+    std::function<void()> whenShown;
 };
 
-std::shared_ptr<BoxAnswer> answerNextBox(const QString &buttonText)
+std::shared_ptr<BoxAnswer> answerNextBox(const QString &buttonText, std::function<void()> whenShown = {})
 {
     auto answer = std::make_shared<BoxAnswer>();
+    answer->whenShown = std::move(whenShown);
     auto *poll = new QTimer(qApp);
     poll->setInterval(0);
     QObject::connect(poll, &QTimer::timeout, poll, [poll, answer, buttonText] {
@@ -82,6 +85,8 @@ std::shared_ptr<BoxAnswer> answerNextBox(const QString &buttonText)
             answer->text = box->text();
             answer->informativeText = box->informativeText();
             answer->answered = true;
+            if (answer->whenShown)
+                answer->whenShown();
             poll->stop();
             poll->deleteLater();
             QTest::mouseClick(button, Qt::LeftButton);
@@ -297,6 +302,79 @@ private slots:
         QCOMPARE(rowsShown(selector()), QStringList());
         QVERIFY(selector().showsEmptyState());
         QVERIFY(page1().folderStates().prewarmingProgressByFolder().isEmpty());
+        QVERIFY(selector().quickScanButton()->isVisible());
+    }
+
+    // A drive of many libraries, one of which ("Take 1") was added before
+    // the search. A click on stop while the search registers the others is
+    // answered with the alert while it still registers; "Stop" then takes
+    // back, at once, every library the search added, "Take 10" included,
+    // and leaves "Take 1" listed with its record. Nothing that arrives
+    // after the stop brings one back.
+    void aStopAfterManyLibrariesLeavesTheOnesAddedBefore()
+    {
+        constexpr int kTakes = 200;
+        QStringList names;
+        for (int i = 1; i <= kTakes; ++i)
+            names.append(QStringLiteral("Take %1").arg(i));
+        const QString drive = makeDrive("Takes", names);
+        const QString take1 = drive + "/Films/Take 1.fcpbundle";
+        showPage1(drive);
+        FCPLibraryStorageManager &store = FCPLibraryStorageManager::shared();
+        applicationPage1ScreenServices(page1()).addLibrary.addLibraries({take1});
+        QVERIFY(waitFor([&] {
+            return store.libraryData(take1).has_value() && !page1().folderStates().isBulkAddingMonitoringFolders();
+        }));
+        MonitoredFoldersManager &folders = MonitoredFoldersManager::shared();
+        QCOMPARE(folders.folders().size(), 1);
+        const QUuid take1Entry = folders.folders().first().id;
+
+        bool answeredWhileRegistering = false;
+        qsizetype registeredWhenAnswered = 0;
+        std::unique_ptr<QSignalSpy> rowsRemoved, resets;
+        std::shared_ptr<BoxAnswer> stop;
+        QMetaObject::Connection clickMidway = connect(&folders, &MonitoredFoldersManager::foldersChanged, this, [&] {
+            if (stop || folders.folders().size() < 1 + kTakes / 5)
+                return;
+            stop = answerNextBox(QStringLiteral("Stop"), [&] {
+                registeredWhenAnswered = folders.folders().size() - 1;
+                answeredWhileRegistering = page1().quickScan().isQuickScanActive() && registeredWhenAnswered < kTakes - 1;
+                rowsRemoved = std::make_unique<QSignalSpy>(&selector().listModel(), &QAbstractItemModel::rowsRemoved);
+                resets = std::make_unique<QSignalSpy>(&selector().listModel(), &QAbstractItemModel::modelReset);
+            });
+            QTimer::singleShot(0, this, [this] { QTest::mouseClick(selector().stopButton(), Qt::LeftButton); });
+        });
+        searchTheDrive();
+        QVERIFY(waitFor([&] { return stop && stop->answered; }));
+        disconnect(clickMidway);
+        QVERIFY2(answeredWhileRegistering, qPrintable(QStringLiteral("the alert came after %1 of %2 registrations")
+                                                          .arg(registeredWhenAnswered)
+                                                          .arg(kTakes - 1)));
+        QVERIFY(waitFor([&] { return !page1().quickScan().isQuickScanActive(); }));
+
+        // Taken back as one change of the list, before anything else runs.
+        QCOMPARE(rowsRemoved->size() + resets->size(), 1);
+        const auto onlyTake1IsLeft = [&] {
+            QCOMPARE(folders.folders().size(), 1);
+            QCOMPARE(folders.folders().first().id, take1Entry);
+            QCOMPARE(folders.folderLibraries().keys(), QList<QUuid>{take1Entry});
+            QCOMPARE(rowsShown(selector()), QStringList{take1});
+            QCOMPARE(page1().folderStates().folderFileLists().keys(), QList<QUuid>{take1Entry});
+            QVERIFY(page1().folderStates().prewarmingFolderIds().isEmpty());
+            QVERIFY(page1().quickScan().quickScanAddedFolderIds().isEmpty());
+            QVERIFY(store.libraryData(take1).has_value());
+            QVERIFY(!store.libraryData(drive + "/Films/Take 10.fcpbundle").has_value());
+        };
+        onlyTake1IsLeft();
+        QVERIFY(!page1().folderStates().isBulkAddingMonitoringFolders());
+
+        // What was under way at the click (a registration, the sections'
+        // searches) ends without bringing a library back or a message.
+        QVERIFY(waitFor([&] { return !page1().addFolders().addFolderPipelineTask(); }));
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        onlyTake1IsLeft();
+        QVERIFY(!page1().quickScan().quickScanMessage());
         QVERIFY(selector().quickScanButton()->isVisible());
     }
 

@@ -334,19 +334,31 @@ void Page1AddFolders::finishAddMonitoringFolders(const QList<MonitoredFolder> &n
 
 void Page1AddFolders::removeMonitoredFolder(const QUuid &folderId, const QList<QString> &libraryURLs)
 {
-    m_services.logEvent(AnalyticsEvent::p1FolderRemoved, {});
-    if (m_parts.shownLibrary.selectedFileURL() && libraryURLs.contains(*m_parts.shownLibrary.selectedFileURL())) {
-        m_parts.shownLibrary.setSelectedLibrary(std::nullopt);
-        m_parts.shownLibrary.setSelectedFileURL(std::nullopt);
+    removeMonitoredFolders({{folderId, libraryURLs}});
+}
+
+void Page1AddFolders::removeMonitoredFolders(const QList<RemovedEntry> &entries)
+{
+    if (entries.isEmpty())
+        return;
+    QSet<QUuid> removing;
+    const std::optional<QString> &selected = m_parts.shownLibrary.selectedFileURL();
+    bool selectedGoes = false;
+    for (const RemovedEntry &entry : entries) {
+        m_services.logEvent(AnalyticsEvent::p1FolderRemoved, {});
+        removing.insert(entry.folderId);
+        selectedGoes = selectedGoes || (selected && entry.libraryURLs.contains(*selected));
     }
-    m_parts.folderStates.forgetFolder(folderId);
-    // The entry itself leaves the manager only after this: the list counts
-    // as empty when no other entry is left.
+    // The entries themselves leave the manager only after this: the list
+    // counts as empty when no entry outside these is left.
     const QList<MonitoredFolder> &folders = m_services.monitoredFolders.folders();
-    if (std::none_of(folders.cbegin(), folders.cend(), [&](const MonitoredFolder &f) { return f.id != folderId; })) {
+    const bool noneLeft = std::all_of(folders.cbegin(), folders.cend(),
+                                      [&](const MonitoredFolder &f) { return removing.contains(f.id); });
+    if (selectedGoes || noneLeft) {
         m_parts.shownLibrary.setSelectedLibrary(std::nullopt);
         m_parts.shownLibrary.setSelectedFileURL(std::nullopt);
     }
+    m_parts.folderStates.forgetFolders(removing);
 }
 
 } // namespace rc

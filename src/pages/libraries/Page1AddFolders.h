@@ -95,6 +95,13 @@ public:
     bool hasRunningPipelines() const { return m_runningAddPipelines > 0; }
     // The page-state part of removing a monitored entry.
     void removeMonitoredFolder(const QUuid &folderId, const QList<QString> &libraryURLs);
+    // The same for several entries as one change of the page's tables (a
+    // stopped drive search takes back hundreds).
+    struct RemovedEntry {
+        QUuid folderId;
+        QList<QString> libraryURLs;
+    };
+    void removeMonitoredFolders(const QList<RemovedEntry> &entries);
 
 signals:
     // An add operation has run its finishing step.

@@ -211,7 +211,8 @@ bool Page1FolderStates::isSelectedLibraryBusy() const
 void Page1FolderStates::refreshReadyLibraryFiles()
 {
     QList<QString> ready;
-    for (const MonitoredFolder &folder : m_services.monitoredFolders.sortedFolders()) {
+    const QList<MonitoredFolder> folders = m_services.monitoredFolders.sortedFolders();
+    for (const MonitoredFolder &folder : folders) {
         const QHash<QString, LibraryAnalysisState> states = m_folderAnalysisStates.value(folder.id);
         for (const QString &url : m_folderFileLists.value(folder.id)) {
             const auto state = states.constFind(url);
@@ -259,14 +260,34 @@ bool Page1FolderStates::copyRecordToFolders(const QString &libraryPath, const St
     return copied;
 }
 
-void Page1FolderStates::forgetFolder(const QUuid &folderId)
+void Page1FolderStates::forgetFolders(const QSet<QUuid> &folderIds)
 {
-    if (m_folderFileLists.remove(folderId))
+    bool lists = false;
+    bool states = false;
+    bool records = false;
+    for (const QUuid &id : folderIds) {
+        lists |= m_folderFileLists.remove(id);
+        states |= m_folderAnalysisStates.remove(id);
+        records |= m_folderStorageData.remove(id);
+    }
+    if (lists)
         emit folderFileListsChanged();
-    if (m_folderAnalysisStates.remove(folderId))
+    if (states)
         emit folderAnalysisStatesChanged();
-    if (m_folderStorageData.remove(folderId))
+    if (records)
         emit folderStorageDataChanged();
+}
+
+void Page1FolderStates::setFolderTables(const QUuid &folderId, const QList<QString> &urls,
+                                        const QHash<QString, LibraryAnalysisState> &states,
+                                        const QHash<QString, StoredLibraryData> &records)
+{
+    m_folderFileLists.insert(folderId, urls);
+    emit folderFileListsChanged();
+    m_folderAnalysisStates.insert(folderId, states);
+    emit folderAnalysisStatesChanged();
+    m_folderStorageData.insert(folderId, records);
+    emit folderStorageDataChanged();
 }
 
 void Page1FolderStates::startPrewarmingFolder(const QUuid &folderId)

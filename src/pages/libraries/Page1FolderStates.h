@@ -87,8 +87,13 @@ public:
     // The record in every folder table (`onlyWhereHeld`: in those already
     // holding that library); true when a table took it.
     bool copyRecordToFolders(const QString &libraryPath, const StoredLibraryData &record, bool onlyWhereHeld);
-    // The folder's three tables go.
-    void forgetFolder(const QUuid &folderId);
+    // The folders' three tables go, each table published once.
+    void forgetFolders(const QSet<QUuid> &folderIds);
+    // What a folder's section found: its list, states and records replace
+    // the folder's three tables in place (no copy of the other folders').
+    void setFolderTables(const QUuid &folderId, const QList<QString> &urls,
+                         const QHash<QString, LibraryAnalysisState> &states,
+                         const QHash<QString, StoredLibraryData> &records);
     // Prewarming of newly registered folders and their libraries.
     void startPrewarmingFolder(const QUuid &folderId);
     void setPrewarmingFolderProgress(const QUuid &folderId, double fraction);

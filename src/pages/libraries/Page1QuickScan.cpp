@@ -46,9 +46,8 @@ QString Page1QuickScan::quickScanNoResultText()
 
 void Page1QuickScan::startQuickScan(std::optional<QList<FCPQuickScanService::VolumeInfo>> volumes)
 {
-    if (m_services.logEvent)
-        m_services.logEvent(AnalyticsEvent::p1QuickScanStarted,
-                            {{QStringLiteral("selected_volumes"), qint64(volumes ? volumes->size() : 0)}});
+    m_services.logEvent(AnalyticsEvent::p1QuickScanStarted,
+                        {{QStringLiteral("selected_volumes"), qint64(volumes ? volumes->size() : 0)}});
     m_addedFolderIds.clear();
     setIsQuickScanActive(true);
     // A running scan's handle is replaced, not cancelled: the service ends
@@ -86,27 +85,30 @@ void Page1QuickScan::startQuickScan(std::optional<QList<FCPQuickScanService::Vol
         QHash<QString, QStringList> known;
         for (const QString &url : std::as_const(urls))
             known.insert(url, {url});
-        if (self->m_services.logEvent)
-            self->m_services.logEvent(AnalyticsEvent::p1FolderAdded,
-                                      {{QStringLiteral("folder_count"), qint64(urls.size())},
-                                       {QStringLiteral("source"), QStringLiteral("quick_scan")}});
+        self->m_services.logEvent(AnalyticsEvent::p1FolderAdded,
+                                  {{QStringLiteral("folder_count"), qint64(urls.size())},
+                                   {QStringLiteral("source"), QStringLiteral("quick_scan")}});
         self->m_addFolders.startAddMonitoringFolders(urls, true, known);
     }(self, service, roots, token);
 }
 
 void Page1QuickScan::cancelQuickScan()
 {
-    if (m_services.logEvent)
-        m_services.logEvent(AnalyticsEvent::p1QuickScanCancelled, {});
+    m_services.logEvent(AnalyticsEvent::p1QuickScanCancelled, {});
     if (m_services.quickScan)
         m_services.quickScan->cancelScan();
     cancelTask(m_quickScanTask);
     m_addFolders.cancelAddOperation();
     const QList<QUuid> added = m_addedFolderIds;
-    for (const QUuid &id : added) {
-        m_addFolders.removeMonitoredFolder(id, m_folderStates.folderFileLists().value(id));
-        m_services.monitoredFolders.removeFolder(id);
-    }
+    // Every entry the scan registered goes as one change: one save of the
+    // library store and of the folders, one notice of the list (a drive of
+    // 800 libraries took seconds one entry at a time, the alert still up).
+    QList<Page1AddFolders::RemovedEntry> entries;
+    entries.reserve(added.size());
+    for (const QUuid &id : added)
+        entries.append({id, m_folderStates.folderFileLists().value(id)});
+    m_addFolders.removeMonitoredFolders(entries);
+    m_services.monitoredFolders.removeFolders(added);
     m_folderStates.setIsBulkAddingMonitoringFolders(false);
     m_folderStates.stopPrewarmingFolders(added);
     m_addedFolderIds.clear();

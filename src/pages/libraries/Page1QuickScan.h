@@ -1,6 +1,7 @@
 #pragma once
 
 #include "appservices/AnalyticsEvent.h"
+#include "appservices/UsageEventLog.h"
 #include "core/CancellationToken.h"
 #include "library/FCPQuickScanService.h"
 
@@ -33,7 +34,7 @@ public:
         // The drives' scan; null: a scan finds nothing.
         FCPQuickScanService *quickScan = nullptr;
         // Usage events with their parameters; may be empty.
-        std::function<void(AnalyticsEvent, QVariantMap)> logEvent;
+        UsageEventLog logEvent;
     };
 
     Page1QuickScan(Services services, Page1AddFolders &addFolders, Page1FolderStates &folderStates,

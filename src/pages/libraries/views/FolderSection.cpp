@@ -71,16 +71,9 @@ FolderSection::FolderSection(MonitoredFolder folder, FolderSectionServices servi
             if (!m_services.model.folderStates().isBulkAddingMonitoringFolders())
                 resumeLoadingIfNeeded();
         }));
-    for (auto signal :
-         {&Page1FolderStates::folderAnalysisStatesChanged, &Page1FolderStates::prewarmingProgressByLibraryChanged})
-        m_connections.append(connect(&model.folderStates(), signal, this, &FolderSection::rowsChanged));
-    m_connections.append(
-        connect(&model.shownLibrary(), &Page1ShownLibrary::selectedFileURLChanged, this, &FolderSection::rowsChanged));
-    m_connections.append(connect(&model.fileSelection(), &Page1FileSelection::missingLibraryPathsChanged, this,
-                                 &FolderSection::rowsChanged));
-    if (m_services.tasks)
-        m_connections.append(
-            connect(m_services.tasks, &AnalysisTaskManager::progressChanged, this, &FolderSection::rowsChanged));
+    // What the rows draw from the page model's tables (states, progress,
+    // the selection, the missing libraries) is followed once by the host's
+    // list, not by each of hundreds of sections.
 }
 
 FolderSection::~FolderSection()
@@ -109,6 +102,12 @@ void FolderSection::disappear()
             (*token)->cancel();
     ++m_searchRevision;
     m_appliedSearchRevision = m_searchRevision;
+    // A section that left lives on until its deletion: the page's changes
+    // meanwhile (a stopped search ending the prewarming of the folders it
+    // took back) start no loads of libraries no longer listed.
+    for (const QMetaObject::Connection &connection : std::as_const(m_connections))
+        disconnect(connection);
+    m_connections.clear();
 }
 
 bool FolderSection::showsInaccessibleNotice() const

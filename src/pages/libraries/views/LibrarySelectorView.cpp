@@ -1,6 +1,7 @@
 #include "pages/libraries/views/LibrarySelectorView.h"
 
 #include "appservices/AppPreferences.h"
+#include "core/AnalysisTaskManager.h"
 #include "core/Clock.h"
 #include "core/Localizable.h"
 #include "model/UiText.h"
@@ -213,6 +214,19 @@ LibrarySelectorView::LibrarySelectorView(Page1ViewModel &model, MonitoredFolders
     });
     connect(&m_folders, &MonitoredFoldersManager::folderLibrariesChanged, this,
             &LibrarySelectorView::scheduleRowRebuild);
+    // What every section's rows draw from the page model: followed here
+    // once for all sections.
+    Page1FolderStates &states = m_model.folderStates();
+    for (auto signal : {&Page1FolderStates::folderAnalysisStatesChanged,
+                        &Page1FolderStates::prewarmingProgressByLibraryChanged})
+        connect(&states, signal, this, &LibrarySelectorView::scheduleRowRebuild);
+    connect(&m_model.shownLibrary(), &Page1ShownLibrary::selectedFileURLChanged, this,
+            &LibrarySelectorView::scheduleRowRebuild);
+    connect(&m_model.fileSelection(), &Page1FileSelection::missingLibraryPathsChanged, this,
+            &LibrarySelectorView::scheduleRowRebuild);
+    if (m_sectionServices.tasks)
+        connect(m_sectionServices.tasks, &AnalysisTaskManager::progressChanged, this,
+                &LibrarySelectorView::scheduleRowRebuild);
     connect(&m_folders, &MonitoredFoldersManager::dateCacheVersionChanged, this, [this] {
         m_model.folderStates().refreshReadyLibraryFiles();
         rebuildRows();
@@ -329,7 +343,8 @@ void LibrarySelectorView::scheduleRowRebuild()
 void LibrarySelectorView::rebuildRows()
 {
     QList<LibraryListModel::Row> rows;
-    for (const MonitoredFolder &folder : m_folders.sortedFolders()) {
+    const QList<MonitoredFolder> folders = m_folders.sortedFolders();
+    for (const MonitoredFolder &folder : folders) {
         FolderSection *section = m_sections.value(folder.id);
         if (!section || section->fileList().isEmpty())
             continue;
@@ -350,19 +365,23 @@ void LibrarySelectorView::reportSection(const QUuid &folderId, const QList<QStri
                                         const QHash<QString, LibraryAnalysisState> &states,
                                         const QHash<QString, StoredLibraryData> &records)
 {
-    auto lists = m_model.folderStates().folderFileLists();
-    lists.insert(folderId, urls);
-    m_model.folderStates().setFolderFileLists(std::move(lists));
-    auto stateTables = m_model.folderStates().folderAnalysisStates();
-    stateTables.insert(folderId, states);
-    m_model.folderStates().setFolderAnalysisStates(std::move(stateTables));
-    auto recordTables = m_model.folderStates().folderStorageData();
-    recordTables.insert(folderId, records);
-    m_model.folderStates().setFolderStorageData(std::move(recordTables));
-    if (m_syncingSections)
+    m_model.folderStates().setFolderTables(folderId, urls, states, records);
+    // Hundreds of sections report while a drive search registers its
+    // libraries: the ready list, which walks every folder, is made again
+    // once for all the reports of one turn of the event loop.
+    if (m_syncingSections) {
         m_readyFilesStale = true;
-    else
-        m_model.folderStates().refreshReadyLibraryFiles();
+        return;
+    }
+    if (std::exchange(m_readyFilesStale, true))
+        return; // made again at the turn already asked for
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (std::exchange(m_readyFilesStale, false))
+                m_model.folderStates().refreshReadyLibraryFiles();
+        },
+        Qt::QueuedConnection);
 }
 
 } // namespace rc

@@ -103,8 +103,9 @@ private:
     QWidget *m_scanGroup = nullptr;
     bool m_appeared = false;
     bool m_rowRebuildQueued = false;
-    // Inside syncSections: the sections' reports only mark the ready list
-    // stale, and it is rebuilt once at the end.
+    // The sections' reports only mark the ready list stale: it is made again
+    // once at the end of syncSections, or at the next turn of the event loop
+    // for the reports made outside it.
     bool m_syncingSections = false;
     bool m_readyFilesStale = false;
     qsizetype m_folderCount = 0;
