@@ -41,7 +41,15 @@ DuplicateListView::DuplicateListView(DuplicateListModel &rows, std::function<voi
 
 void DuplicateListView::takeMetrics()
 {
-    m_delegate->setMetrics(DuplicateRowMetrics::at(uiFontScaleOf(this), style()->pixelMetric(QStyle::PM_LayoutLeftMargin)));
+    // Asked again as the card is built, placed and its fonts refreshed: only
+    // a new size measures the rows again.
+    const double scale = uiFontScaleOf(this);
+    const int margin = style()->pixelMetric(QStyle::PM_LayoutLeftMargin);
+    if (scale == m_scale && margin == m_margin)
+        return;
+    m_scale = scale;
+    m_margin = margin;
+    m_delegate->setMetrics(DuplicateRowMetrics::at(scale, margin));
     // The gap above the first row; each row carries the one below it.
     setViewportMargins(0, m_delegate->metrics().gap, 0, 0);
     doItemsLayout();

@@ -51,6 +51,8 @@ private:
     DuplicateRowDelegate *m_delegate = nullptr;
     std::function<void(const QString &path)> m_reveal;
     QPersistentModelIndex m_pressed; // a press on this row's eye
+    double m_scale = 0; // what the metrics were taken at
+    int m_margin = -1;
 };
 
 } // namespace rc

@@ -117,12 +117,39 @@ DuplicateRowDelegate::DuplicateRowDelegate(const DuplicateListModel &rows, QObje
     : QStyledItemDelegate(parent)
     , m_rows(rows)
 {
+    // Whatever changes the rows changes what was measured of them.
+    connect(&rows, &QAbstractItemModel::modelReset, this, &DuplicateRowDelegate::forgetRows);
+    connect(&rows, &QAbstractItemModel::layoutChanged, this, &DuplicateRowDelegate::forgetRows);
+    connect(&rows, &QAbstractItemModel::rowsInserted, this, &DuplicateRowDelegate::forgetRows);
+    connect(&rows, &QAbstractItemModel::rowsRemoved, this, &DuplicateRowDelegate::forgetRows);
+    connect(&rows, &QAbstractItemModel::rowsMoved, this, &DuplicateRowDelegate::forgetRows);
+    connect(&rows, &QAbstractItemModel::dataChanged, this, &DuplicateRowDelegate::forgetRows);
+}
+
+void DuplicateRowDelegate::forgetRows()
+{
+    m_advanceOf.clear();
+    m_linesOf.clear();
+    m_heightOf.clear();
+    m_listHeight = -1;
 }
 
 void DuplicateRowDelegate::setMetrics(DuplicateRowMetrics metrics)
 {
     m_metrics = std::move(metrics);
     m_advances.clear();
+    forgetRows();
+}
+
+void DuplicateRowDelegate::setRowWidth(int width)
+{
+    if (width == m_rowWidth)
+        return;
+    m_rowWidth = width;
+    // The texts' widths stay; their lines are counted again.
+    m_linesOf.clear();
+    m_heightOf.clear();
+    m_listHeight = -1;
 }
 
 double DuplicateRowDelegate::folderAdvance(const QString &text) const
@@ -138,24 +165,44 @@ double DuplicateRowDelegate::folderAdvance(const QString &text) const
     return advance;
 }
 
+void DuplicateRowDelegate::ensureHeights() const
+{
+    if (m_listHeight >= 0)
+        return;
+    const int rows = m_rows.rowCount();
+    if (m_advanceOf.size() != rows) {
+        m_advanceOf.resize(rows);
+        for (int row = 0; row < rows; ++row)
+            m_advanceOf[row] = folderAdvance(duplicateFolderText(m_rows.duplicateAt(row)));
+    }
+    const int textWidth = m_metrics.textWidth(m_rowWidth);
+    m_linesOf.resize(rows);
+    m_heightOf.resize(rows);
+    m_listHeight = rows > 0 ? m_metrics.gap : 0;
+    for (int row = 0; row < rows; ++row) {
+        const int lines = m_advanceOf.at(row) <= textWidth ? 1 : 2;
+        m_linesOf[row] = qint8(lines);
+        m_heightOf[row] = m_metrics.rowHeight(lines, !m_rows.duplicateAt(row).size.isEmpty());
+        m_listHeight += m_heightOf.at(row) + m_metrics.gap;
+    }
+}
+
 int DuplicateRowDelegate::folderLines(int row) const
 {
-    const double advance = folderAdvance(duplicateFolderText(m_rows.duplicateAt(row)));
-    return advance <= m_metrics.textWidth(m_rowWidth) ? 1 : 2;
+    ensureHeights();
+    return m_linesOf.at(row);
 }
 
 int DuplicateRowDelegate::rowHeight(int row) const
 {
-    return m_metrics.rowHeight(folderLines(row), !m_rows.duplicateAt(row).size.isEmpty());
+    ensureHeights();
+    return m_heightOf.at(row);
 }
 
 int DuplicateRowDelegate::listHeight() const
 {
-    const int rows = m_rows.rowCount();
-    int height = rows > 0 ? m_metrics.gap : 0;
-    for (int row = 0; row < rows; ++row)
-        height += rowHeight(row) + m_metrics.gap;
-    return height;
+    ensureHeights();
+    return m_listHeight;
 }
 
 DuplicateRowGeometry DuplicateRowDelegate::geometry(int row, const QRect &rowRect) const

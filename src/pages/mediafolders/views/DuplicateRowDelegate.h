@@ -56,7 +56,9 @@ QString duplicateFolderLines(const QString &text, const QFont &font, int width, 
 // the kind's symbol, the folder (at most two lines) over the size, and the
 // reveal eye at the right; the gap to the next row is part of the item. A
 // row's height needs its folder text measured once per text size (texts
-// repeat: most copies share a few folders), never its widgets.
+// repeat: most copies share a few folders), never its widgets; the heights
+// are kept until the rows, the width or the text size change, so that the
+// list's layouts while a card is built and placed cost no text.
 class DuplicateRowDelegate final : public QStyledItemDelegate
 {
     Q_OBJECT
@@ -67,7 +69,7 @@ public:
     void setMetrics(DuplicateRowMetrics metrics);
     const DuplicateRowMetrics &metrics() const { return m_metrics; }
     // The width of every row (the view's viewport).
-    void setRowWidth(int width) { m_rowWidth = width; }
+    void setRowWidth(int width);
     int rowWidth() const { return m_rowWidth; }
     // The folder's lines of `row`: 1, or 2 when it does not fit one.
     int folderLines(int row) const;
@@ -84,11 +86,19 @@ public:
 
 private:
     double folderAdvance(const QString &text) const;
+    void forgetRows();
+    void ensureHeights() const;
 
     const DuplicateListModel &m_rows;
     DuplicateRowMetrics m_metrics;
     int m_rowWidth = 0;
     mutable QHash<QString, double> m_advances; // folder text -> its width
+    // Per row, once measured: its folder text's width, its lines and height
+    // at m_rowWidth; and the list's height.
+    mutable QList<double> m_advanceOf;
+    mutable QList<qint8> m_linesOf;
+    mutable QList<int> m_heightOf;
+    mutable int m_listHeight = -1;
 };
 
 } // namespace rc
