@@ -42,6 +42,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -1427,8 +1429,17 @@ void Page2ScreenTest::duplicatesCardRows()
         QVERIFY(parts.folder.height() >= 2 * folderMetrics.height());
     }
 
-    // The last row's eye, once the panel has scrolled to it.
+    // The list leaves the wheel to the panel around it (a real wheel event
+    // goes on to the parent that takes it) and never scrolls itself.
+    const QPoint over = list->visualRect(list->model()->index(0, 0)).center();
+    QWheelEvent wheel(over, list->viewport()->mapToGlobal(over), {}, {0, -120}, Qt::NoButton, {}, Qt::NoScrollPhase,
+                      false);
+    QApplication::sendEvent(list->viewport(), &wheel);
+    QVERIFY(!wheel.isAccepted());
+    QCOMPARE(list->verticalScrollBar()->value(), 0);
+
     QScrollArea *scroll = panel->findChild<QScrollArea *>();
+    // The last row's eye, once the panel has scrolled to it.
     const QPoint eye = list->revealRect(last).center();
     scroll->ensureVisible(list->viewport()->mapTo(scroll->widget(), eye).x(),
                           list->viewport()->mapTo(scroll->widget(), eye).y());
