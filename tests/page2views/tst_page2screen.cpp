@@ -4,6 +4,9 @@
 // slow-panel line, and an offscreen picture of the whole screen checked
 // where it matters.
 
+#include "pages/mediafolders/views/DuplicateListModel.h"
+#include "pages/mediafolders/views/DuplicateListView.h"
+#include "pages/mediafolders/views/DuplicateRowDelegate.h"
 #include "pages/mediafolders/views/FileSizeLoading.h"
 #include "pages/mediafolders/views/FolderAnalysisResultView.h"
 #include "pages/mediafolders/views/FolderListModel.h"
@@ -38,6 +41,9 @@
 #include <QWaitCondition>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -381,6 +387,8 @@ private slots:
     void folderDuplicatesCard_data();
     void folderDuplicatesCard();
     void folderWithoutDuplicatesShowsNoCard();
+    void duplicatesCardRows_data();
+    void duplicatesCardRows();
     void usedSubfolderColourAfterLateColours_data();
     void usedSubfolderColourAfterLateColours();
     void analysisPanelAtEachTextSize_data();
@@ -1286,7 +1294,9 @@ void Page2ScreenTest::folderDuplicatesCard()
     QCOMPARE(shown, copies);
     QWidget *card = f.screen->analysisPanel()->duplicatesCard();
     QVERIFY(card && card->isVisible());
-    QCOMPARE(card->findChildren<DuplicateFileRow *>().size(), copies.size());
+    DuplicateListView *list = f.screen->analysisPanel()->duplicateList();
+    QVERIFY(list && list->isVisible());
+    QCOMPARE(list->model()->rowCount(), copies.size());
     QCOMPARE(f.model().selection().analysisResult().totalFiles, f.totals.value(url));
 }
 
@@ -1308,6 +1318,140 @@ void Page2ScreenTest::folderWithoutDuplicatesShowsNoCard()
     drainEvents();
     QVERIFY(!f.model().selection().analysisResult().duplicateFiles);
     QVERIFY(!f.screen->analysisPanel()->duplicatesCard());
+}
+
+void Page2ScreenTest::duplicatesCardRows_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("folder"); // the last copy's folder, below the backup drive
+    QTest::addColumn<QString>("size");   // the last copy's size text
+    QTest::addColumn<int>("lines");      // the last copy's folder lines
+    QTest::newRow("2 copies") << 2 << u"Event"_qs << u"10 bytes"_qs << 1;
+    QTest::newRow("500 copies") << 500 << u"Event"_qs << u"10 bytes"_qs << 1;
+    QTest::newRow("a copy without a size") << 2 << u"Event"_qs << QString() << 1;
+    QTest::newRow("a folder too long for one line")
+        << 2 << QStringList(40, u"Second Cut Exports"_qs).join(u'/') + u"/Reels"_qs << u"10 bytes"_qs << 2;
+}
+
+// The duplicates card lists the result's copies in its order, as many rows
+// as copies without a widget per row (the card of 500 is made of as many
+// widgets as the card of 1), each row as tall as its folder lines, and a
+// click on a row's eye reveals that copy, the last row's too; a click beside
+// the eye reveals nothing.
+void Page2ScreenTest::duplicatesCardRows()
+{
+    QFETCH(int, count);
+    QFETCH(QString, folder);
+    QFETCH(QString, size);
+    QFETCH(int, lines);
+    RecordingFileManager files;
+    ScreenRig rig;
+    const QString r = rig.page.env.root() + u"/Media"_qs;
+    rig.page.folders.list = {folderAt(r, {fileAt(r + u"/a1.mov"_qs)})};
+    Page2ViewModel &model = rig.page.make();
+    QWidget window;
+    window.resize(1280, 760);
+    auto *layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *screen = new Page2ContentView(model, rig.services(), &window);
+    layout->addWidget(screen);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    FolderAnalysisResultView *panel = screen->analysisPanel();
+
+    const QString backup = rig.page.env.volumesFolder() + u"/Backup/"_qs;
+    const auto resultWith = [&](int copies) {
+        FolderAnalysisResult result;
+        result.totalFiles = 1;
+        QList<DuplicateFileInfo> duplicates;
+        for (int i = 0; i < copies; ++i) {
+            DuplicateFileInfo copy;
+            copy.id = QUuid::createUuid();
+            copy.folderPath = backup + (i + 1 == copies ? folder : u"Day %1"_qs.arg(i, 3, 10, QLatin1Char('0')));
+            copy.url = copy.folderPath + u"/a1.mov"_qs;
+            copy.fileName = u"a1.mov"_qs;
+            copy.mediaType = i % 3 == 1 ? MediaKind::image : MediaKind::video;
+            copy.size = i + 1 == copies ? size : u"10 bytes"_qs;
+            duplicates.append(copy);
+        }
+        result.duplicateFiles = duplicates;
+        return result;
+    };
+    model.selection().setSelectedFolderURL(r);
+    model.selection().setLastAnalyzedAt(QDateTime(QDate(2026, 3, 4), QTime(10, 20), Qt::UTC));
+    model.selection().setAnalysisResult(resultWith(1));
+    drainEvents();
+    QVERIFY(panel->duplicatesCard());
+    const qsizetype widgetsOfOne = panel->duplicatesCard()->findChildren<QWidget *>().size();
+
+    const FolderAnalysisResult result = resultWith(count);
+    model.selection().setAnalysisResult(result);
+    drainEvents();
+    QWidget *card = panel->duplicatesCard();
+    DuplicateListView *list = panel->duplicateList();
+    QVERIFY(card && card->isVisible() && list && list->isVisible());
+    QCOMPARE(card->findChildren<QWidget *>().size(), widgetsOfOne);
+    QCOMPARE(card->findChild<QLabel *>(u"duplicateCount"_qs)->text(), QLocale().toString(count));
+
+    const QList<DuplicateFileInfo> &copies = *result.duplicateFiles;
+    QCOMPARE(list->model()->rowCount(), count);
+    for (int i = 0; i < count; ++i)
+        QCOMPARE(list->model()->index(i, 0).data().toString(), volumePrefixedDisplayPath(copies.at(i).folderPath));
+    // Every row is inside the list, which is as tall as its rows: the panel
+    // scrolls, the list never does.
+    const DuplicateRowDelegate &rows = list->rowDelegate();
+    const int last = count - 1;
+    QCOMPARE(list->height(), rows.listHeight());
+    QCOMPARE(list->visualRect(list->model()->index(last, 0)).bottom() + 1, list->viewport()->height());
+    QCOMPARE(rows.folderLines(last), lines);
+    QCOMPARE(rows.folderLines(0), 1);
+    const DuplicateRowMetrics &metrics = rows.metrics();
+    QCOMPARE(rows.rowHeight(last), metrics.rowHeight(lines, !size.isEmpty()));
+    if (count > 2)
+        QCOMPARE(rows.rowHeight(1), rows.rowHeight(0));
+    QVERIFY(rows.rowHeight(last) > (size.isEmpty() ? metrics.buttonSide : metrics.folderLine + metrics.sizeLine));
+    const QString shownFolder = volumePrefixedDisplayPath(copies.at(last).folderPath);
+    const QRect lastRow = rows.rowRect(list->visualRect(list->model()->index(last, 0)));
+    const DuplicateRowGeometry parts = rows.geometry(last, lastRow);
+    QVERIFY(lastRow.contains(parts.folder) && lastRow.contains(parts.reveal) && !parts.folder.intersects(parts.reveal));
+    const QStringList drawn = duplicateFolderLines(shownFolder, metrics.folderFont, parts.folder.width(), lines)
+                                  .split(u'\n');
+    QCOMPARE(drawn.size(), lines);
+    const QFontMetrics folderMetrics(metrics.folderFont);
+    for (const QString &line : drawn)
+        QVERIFY2(folderMetrics.horizontalAdvance(line) <= parts.folder.width(), qPrintable(line));
+    if (lines == 1) {
+        QCOMPARE(drawn.first(), shownFolder);
+    } else {
+        // Wrapped, then shortened in the middle: its start and its end show.
+        QVERIFY2(shownFolder.startsWith(drawn.first()), qPrintable(drawn.first()));
+        QVERIFY2(drawn.last().endsWith(u"/Reels"_qs) && drawn.last().contains(QChar(0x2026)), qPrintable(drawn.last()));
+        QVERIFY(parts.folder.height() >= 2 * folderMetrics.height());
+    }
+
+    // The list leaves the wheel to the panel around it (a real wheel event
+    // goes on to the parent that takes it) and never scrolls itself.
+    const QPoint over = list->visualRect(list->model()->index(0, 0)).center();
+    QWheelEvent wheel(over, list->viewport()->mapToGlobal(over), {}, {0, -120}, Qt::NoButton, {}, Qt::NoScrollPhase,
+                      false);
+    QApplication::sendEvent(list->viewport(), &wheel);
+    QVERIFY(!wheel.isAccepted());
+    QCOMPARE(list->verticalScrollBar()->value(), 0);
+
+    QScrollArea *scroll = panel->findChild<QScrollArea *>();
+    // The last row's eye, once the panel has scrolled to it.
+    const QPoint eye = list->revealRect(last).center();
+    scroll->ensureVisible(list->viewport()->mapTo(scroll->widget(), eye).x(),
+                          list->viewport()->mapTo(scroll->widget(), eye).y());
+    drainEvents();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(parts.folder.left() + 4, eye.y()));
+    QVERIFY(files.revealed.isEmpty());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, eye);
+    QCOMPARE(files.revealed, QStringList{copies.at(last).url});
+    // The row is drawn on the panel's grey inside the card's orange tint.
+    const QImage picture = list->viewport()->grab().toImage();
+    const QPoint inside = QPoint(parts.icon.left() + 1, lastRow.top() + 2) * picture.devicePixelRatio();
+    QCOMPARE(qRed(picture.pixel(inside)), qRound(0.12 * 255));
 }
 
 void Page2ScreenTest::usedSubfolderColourAfterLateColours_data()
@@ -1424,6 +1568,36 @@ void Page2ScreenTest::analysisPanelAtEachTextSize()
                                 .arg(label->contentsRect().width()).arg(label->contentsRect().height())));
     }
     QVERIFY(labels > 5);
+    // The duplicates' painted rows too: their fonts follow the size, their
+    // texts fit their places, and so after another size is chosen.
+    const auto checkDuplicateRows = [&](double bodySize) {
+        DuplicateListView *duplicates = panel->duplicateList();
+        QVERIFY(duplicates && duplicates->model()->rowCount() > 0);
+        const DuplicateRowDelegate &rows = duplicates->rowDelegate();
+        const DuplicateRowMetrics &metrics = rows.metrics();
+        for (const QFont &font : {metrics.folderFont, metrics.sizeFont}) {
+            const double ratio = font.pointSizeF() / bodySize;
+            QVERIFY2(ratio > 0.7 && ratio < 1.6, qPrintable(QString::number(ratio)));
+        }
+        const QFontMetrics folderMetrics(metrics.folderFont);
+        const QFontMetrics sizeMetrics(metrics.sizeFont);
+        QCOMPARE(duplicates->height(), rows.listHeight());
+        for (int row = 0; row < duplicates->model()->rowCount(); ++row) {
+            const QModelIndex index = duplicates->model()->index(row, 0);
+            const QRect rect = rows.rowRect(duplicates->visualRect(index));
+            const DuplicateRowGeometry parts = rows.geometry(row, rect);
+            const QString text = index.data().toString();
+            QVERIFY2(folderMetrics.horizontalAdvance(text) <= parts.folder.width()
+                         && folderMetrics.height() <= parts.folder.height() && rect.contains(parts.folder),
+                     qPrintable(text));
+            const QString size = duplicates->rows().duplicateAt(row).size;
+            QVERIFY2(size.isEmpty()
+                         || (sizeMetrics.horizontalAdvance(size) <= parts.size.width()
+                             && sizeMetrics.height() <= parts.size.height() && rect.contains(parts.size)),
+                     qPrintable(size));
+            QVERIFY(rect.contains(parts.reveal) && parts.reveal.width() > metrics.iconSide);
+        }
+    };
     for (QPushButton *button : panel->findChildren<QPushButton *>()) {
         if (!button->isVisibleTo(panel) || button->text().isEmpty())
             continue;
@@ -1432,6 +1606,11 @@ void Page2ScreenTest::analysisPanelAtEachTextSize()
         QVERIFY2(QFontMetrics(button->font()).horizontalAdvance(button->text()) <= button->width(),
                  qPrintable(button->text()));
     }
+    checkDuplicateRows(body);
+    const UITextSize other = size == int(UITextSize::large) ? UITextSize::small : UITextSize::large;
+    applyUITextSize(f.window.get(), other);
+    drainEvents();
+    checkDuplicateRows(QApplication::font().pointSizeF() * uiFontScale(other));
     const QImage picture = f.window->grab().toImage();
     QVERIFY(!picture.isNull());
 }

@@ -3,6 +3,8 @@
 #include "core/AnalysisTaskManager.h"
 #include "core/Localizable.h"
 #include "model/UiText.h"
+#include "pages/mediafolders/views/DuplicateListModel.h"
+#include "pages/mediafolders/views/DuplicateListView.h"
 #include "pages/mediafolders/views/LibraryMatchCard.h"
 #include "pages/mediafolders/views/Page2Palette.h"
 #include "pages/mediafolders/views/PanelShape.h"
@@ -95,6 +97,7 @@ FolderAnalysisResultView::FolderAnalysisResultView(AnalysisTaskManager &tasks, A
     : QWidget(parent)
     , m_tasks(tasks)
     , m_actions(std::move(actions))
+    , m_duplicateRows(new DuplicateListModel(this))
 {
     setObjectName(QStringLiteral("folderAnalysisResult"));
     auto *column = new QVBoxLayout(this);
@@ -274,6 +277,10 @@ void FolderAnalysisResultView::rebuildResult()
 {
     m_cards.clear();
     m_figures.clear();
+    // The old card goes later; it stops following the rows now.
+    if (m_duplicateList)
+        m_duplicateList->release();
+    m_duplicateList.clear();
     if (m_content)
         m_content->deleteLater();
     auto *content = new QWidget;
@@ -291,10 +298,13 @@ void FolderAnalysisResultView::rebuildResult()
     m_summary.clear();
     m_duplicates.clear();
     m_deleteUnused.clear();
+    const bool showsDuplicates =
+        !m_inputs.isFileSelected && m_inputs.result.duplicateFiles && !m_inputs.result.duplicateFiles->isEmpty();
+    m_duplicateRows->setDuplicates(showsDuplicates ? *m_inputs.result.duplicateFiles : QList<DuplicateFileInfo>());
     if (!m_inputs.isFileSelected) {
         column->addWidget(makeSummary());
         column->addWidget(divider());
-        if (m_inputs.result.duplicateFiles && !m_inputs.result.duplicateFiles->isEmpty()) {
+        if (showsDuplicates) {
             column->addWidget(makeDuplicates());
             column->addWidget(divider());
         }
@@ -308,6 +318,11 @@ void FolderAnalysisResultView::rebuildResult()
     refreshTreeFonts(m_scroll);
     m_built = Built{m_inputs.result, m_inputs.isFileSelected, m_inputs.connectableHeader, m_inputs.expandedLibraryId,
                     m_inputs.canDeleteUnused};
+}
+
+DuplicateListView *FolderAnalysisResultView::duplicateList() const
+{
+    return m_duplicateList;
 }
 
 QStringList FolderAnalysisResultView::figureTexts() const
@@ -410,12 +425,9 @@ QWidget *FolderAnalysisResultView::makeDuplicates()
                                       shellcolors::secondaryText(), card);
     description->setWordWrap(true);
     column->addWidget(description);
-    auto *rows = new QVBoxLayout;
-    rows->setSpacing(scaled(card, 8));
-    rows->setContentsMargins(0, scaled(card, 8), 0, scaled(card, 8));
-    for (const DuplicateFileInfo &duplicate : duplicates)
-        rows->addWidget(new DuplicateFileRow(duplicate, m_actions.onReveal, card));
-    column->addLayout(rows);
+    // The rows' list carries the gaps above, between and below its rows.
+    m_duplicateList = new DuplicateListView(*m_duplicateRows, m_actions.onReveal, card);
+    column->addWidget(m_duplicateList);
     m_duplicates = card;
     return card;
 }

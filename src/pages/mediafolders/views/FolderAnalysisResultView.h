@@ -22,6 +22,8 @@ namespace rc {
 
 class AnalysisTaskManager;
 class DonutProgressView;
+class DuplicateListModel;
+class DuplicateListView;
 class LibraryMatchCard;
 
 // The right-hand panel of page 2: the analysis of the selected folder or
@@ -71,6 +73,7 @@ public:
     QStringList figureTexts() const; // "label=value" of the summary figures
     QWidget *summaryCard() const { return m_summary; }
     QWidget *duplicatesCard() const { return m_duplicates; }
+    DuplicateListView *duplicateList() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -109,6 +112,10 @@ private:
     QPointer<QPushButton> m_deleteUnused;
     QPointer<QWidget> m_summary;
     QPointer<QWidget> m_duplicates;
+    // The duplicates card's rows outlive the card: a result that keeps some
+    // of its copies keeps their rows.
+    DuplicateListModel *m_duplicateRows = nullptr;
+    QPointer<DuplicateListView> m_duplicateList;
     QList<LibraryMatchCard *> m_cards;
     QStringList m_figures;
     // What the built result shows, so that a focus move repaints rather

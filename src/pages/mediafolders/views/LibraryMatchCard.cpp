@@ -1,7 +1,6 @@
 #include "pages/mediafolders/views/LibraryMatchCard.h"
 
 #include "core/Localizable.h"
-#include "model/VolumeNames.h"
 #include "pages/mediafolders/views/Page2Palette.h"
 #include "pages/mediafolders/views/Page2ScreenServices.h"
 #include "pages/mediafolders/views/Page2ViewRules.h"
@@ -258,48 +257,6 @@ void LibraryMatchCard::setHighlight(std::optional<QUuid> id, bool isSectionActiv
     m_inputs.isSectionActive = isSectionActive;
     if (m_files)
         m_files->setHighlight(id, isSectionActive);
-}
-
-// ---- DuplicateFileRow ----
-
-DuplicateFileRow::DuplicateFileRow(DuplicateFileInfo file, std::function<void(const QString &path)> reveal,
-                                   QWidget *parent)
-    : QFrame(parent), m_file(std::move(file))
-{
-    setObjectName(QStringLiteral("duplicateFileRow"));
-    setStyleSheet(QStringLiteral("#duplicateFileRow { %1 }").arg(cardFrameStyle(page2palette::panelBackground(), 3)));
-    setScaledPadding(this, 8, 6);
-    auto *row = new SHStack(this, 8);
-    setLayout(row);
-    auto *icon = new QLabel(this);
-    new ScaleFollower(icon, [icon, kind = m_file.mediaType] {
-        const int side = scaled(icon, 12);
-        icon->setPixmap(symbols::pixmap(kindcolors::symbol(kind), side, kindcolors::of(kind), icon->devicePixelRatioF()));
-        icon->setFixedWidth(scaled(icon, 20));
-        icon->setAlignment(Qt::AlignCenter);
-    });
-    row->addWidget(icon);
-    auto *text = new QVBoxLayout;
-    text->setSpacing(2);
-    QLabel *folder = elidedLabel(volumePrefixedDisplayPath(m_file.folderPath), this);
-    folder->setObjectName(QStringLiteral("duplicateFolder"));
-    folder->setWordWrap(true);
-    folder->setMaximumHeight(QFontMetrics(folder->font()).lineSpacing() * 2 + 2);
-    setRelativeFont(folder, textStyleFactor(TextStyle::caption));
-    text->addWidget(folder);
-    if (!m_file.size.isEmpty()) {
-        QLabel *size = elidedLabel(m_file.size, this);
-        size->setStyleSheet(QStringLiteral("color: #98989d;"));
-        setRelativeFont(size, textStyleFactor(TextStyle::caption2));
-        text->addWidget(size);
-    }
-    row->addLayout(text, 1);
-    m_reveal = makeRevealButton(QStringLiteral("eye"), QStringLiteral("open_in_finder"), this);
-    connect(m_reveal, &QToolButton::clicked, this, [reveal = std::move(reveal), url = m_file.url] {
-        if (reveal)
-            reveal(url);
-    });
-    row->addWidget(m_reveal);
 }
 
 } // namespace rc

@@ -73,19 +73,4 @@ private:
     MatchedFileList *m_files = nullptr;
 };
 
-// One copy of the analysed media found elsewhere: its kind, its folder (two
-// lines at most), its size and a button that reveals it.
-class DuplicateFileRow final : public QFrame
-{
-    Q_OBJECT
-public:
-    DuplicateFileRow(DuplicateFileInfo file, std::function<void(const QString &path)> reveal,
-                     QWidget *parent = nullptr);
-    QToolButton *revealButton() const { return m_reveal; }
-
-private:
-    DuplicateFileInfo m_file;
-    QToolButton *m_reveal = nullptr;
-};
-
 } // namespace rc
