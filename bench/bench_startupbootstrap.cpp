@@ -28,17 +28,12 @@
 
 #include "BenchFigures.h"
 #include "BenchProcess.h"
+#include "StartupStorageFixture.h"
 #include "bootstrap/StartupBootstrapManager.h"
 #include "crossindex/CrossAnalysisService.h"
-#include "crossindex/ReverseIndexBuilder.h"
-#include "crossindex/ReverseIndexPersistence.h"
-#include "mediafolders/FolderTreeCache.h"
-#include "mediafolders/MediaFolderStructureStorageManager.h"
 #include "mediafolders/MediaFoldersManager.h"
 #include "monitored/MonitoredFoldersManager.h"
 #include "storage/FCPLibraryStorageManager.h"
-#include "storage/GlobalFileMetadataCache.h"
-#include "storage/P2RestartProfiler.h"
 #include "storage/StorageFacade.h"
 
 #include <QCoreApplication>
@@ -56,14 +51,9 @@ using namespace rc;
 
 namespace {
 
-using rc::bench::median;
+using namespace rc::bench;
 
 constexpr int kLibraries = 50;
-constexpr int kFilesPerLibrary = 2000;
-constexpr int kFolders = 20;
-constexpr int kDays = 10;
-constexpr int kCards = 5;
-constexpr int kClipsPerCard = 100;
 constexpr int kRounds = 5;
 constexpr int kLargeLibraryFiles = 100000;
 constexpr int kFoundLibraries = 200;
@@ -72,132 +62,25 @@ constexpr int kFilesPerFoundLibrary = 200;
 
 enum class Scenario { manyLibraries, largeLibrary, noLibraries };
 
-StoredLibraryData library(int index, QString path = {}, int files = kFilesPerLibrary)
-{
-    if (path.isEmpty())
-        path = QStringLiteral("/Volumes/Media %1/Projects/Feature %1.fcpbundle").arg(index);
-    const QDateTime stamp(QDate(2026, 1, 1), QTime(9, 0), Qt::UTC);
-    StoredLibraryData record;
-    record.info.id = QUuid::createUuid();
-    record.info.name = QStringLiteral("Feature %1").arg(index);
-    record.info.url = path;
-    record.libraryModificationDate = stamp;
-    record.storedAt = stamp;
-    record.enrichmentVersion = 6;
-    QList<FCPMediaFile> originals, links;
-    for (int i = 0; i < files; ++i) {
-        FCPMediaFile file;
-        file.id = QUuid::createUuid();
-        file.name = QStringLiteral("A%1_C%2.mov").arg(index).arg(i, 5, 10, QChar('0'));
-        file.url = path + QStringLiteral("/Original Media/") + file.name;
-        file.sizeBytes = 1000000000 + i;
-        file.size = QStringLiteral("1 GB");
-        file.modificationDate = stamp.addSecs(i);
-        if (i % 2 == 1) {
-            file.isSymlink = true;
-            file.symlinkTarget = QStringLiteral("/Volumes/Footage %1/Card %2/").arg(index).arg(i % 40) + file.name;
-            links.append(file);
-        } else {
-            originals.append(file);
-        }
-    }
-    record.originalFiles = originals;
-    record.symbolicLinkFiles = links;
-    return record;
-}
-
-MediaFolder mediaFolder(int index)
-{
-    MediaFolder folder;
-    folder.id = QUuid::createUuid();
-    folder.addedAt = QDateTime(QDate(2026, 1, 1), QTime(9, 0), Qt::UTC);
-    folder.resolvedURL = QStringLiteral("/Volumes/Footage %1/Shoot").arg(index);
-    folder.lastKnownPath = folder.resolvedURL;
-    folder.bookmarkData = QByteArray(200, 'b');
-    folder.loadState = FolderLoadState::complete;
-    folder.isScanComplete = true;
-    const QString root = *folder.resolvedURL;
-    for (int d = 0; d < kDays; ++d) {
-        MediaSubfolder day;
-        day.id = QUuid::createUuid();
-        day.name = QStringLiteral("Day %1").arg(d);
-        day.url = root + u'/' + day.name;
-        for (int c = 0; c < kCards; ++c) {
-            MediaSubfolder card;
-            card.id = QUuid::createUuid();
-            card.name = QStringLiteral("Card %1").arg(c);
-            card.url = day.url + u'/' + card.name;
-            for (int n = 0; n < kClipsPerCard; ++n) {
-                MediaFile file;
-                file.id = QUuid::createUuid();
-                file.name = QStringLiteral("C%1.mov").arg(n, 4, 10, QLatin1Char('0'));
-                file.url = card.url + u'/' + file.name;
-                file.relativePath = file.url.mid(root.size() + 1);
-                file.sizeBytes = 104857600 + n;
-                file.size = QStringLiteral("100 MB");
-                card.files.append(file);
-            }
-            day.subfolders.append(card);
-        }
-        folder.subfolders.append(day);
-    }
-    folder.recalculateCachedCounts();
-    folder.scannedFileCount = folder.cachedTotalFileCount;
-    return folder;
-}
-
-// The index file a previous run saved for these libraries.
-bool writeSavedIndex(const FCPLibraryStorageManager::Records &records)
-{
-    const ReverseIndexData index = ReverseIndexBuilder::build(records);
-    const auto bytes = ReverseIndexPersistence::encode(
-        {index.primaryIndex(), index.stableKeyIndex(), index.indexedLibraries(), QDateTime::currentDateTimeUtc()});
-    QFile file(storageFileURL(QString::fromLatin1(CrossAnalysisService::kIndexFileName)));
-    return bytes && file.open(QIODevice::WriteOnly) && file.write(*bytes) == bytes->size();
-}
-
 int prepare(Scenario scenario)
 {
     if (!ensureStorageDirectory())
         return 1;
-    {
-        P2RestartProfiler profiler(Clock::system());
-        FCPLibraryStorageManager libraries(Clock::system(), &profiler);
-        FCPLibraryStorageManager::Records records;
-        if (scenario == Scenario::manyLibraries)
-            for (int i = 0; i < kLibraries; ++i) {
-                const StoredLibraryData record = library(i);
-                records.insert(record.info.url, record);
-            }
-        if (scenario == Scenario::largeLibrary) {
-            const StoredLibraryData record = library(0, {}, kLargeLibraryFiles);
+    FCPLibraryStorageManager::Records records;
+    if (scenario == Scenario::manyLibraries)
+        for (int i = 0; i < kLibraries; ++i) {
+            const StoredLibraryData record = libraryRecord(i);
             records.insert(record.info.url, record);
         }
-        if (!libraries.writeToDisk(records))
-            return 1;
-        if (scenario == Scenario::largeLibrary && !writeSavedIndex(records))
-            return 1;
+    if (scenario == Scenario::largeLibrary) {
+        const StoredLibraryData record = libraryRecord(0, {}, kLargeLibraryFiles);
+        records.insert(record.info.url, record);
     }
-    {
-        MediaFoldersManager &registry = MediaFoldersManager::shared();
-        QList<MediaFolder> folders;
-        for (int f = 0; f < kFolders; ++f)
-            folders.append(mediaFolder(f));
-        registry.setFolders(folders);
-        for (const MediaFolder &folder : std::as_const(folders))
-            MediaFolderStructureStorageManager::shared().save(
-                folder.id, makeCachedStructure(folder, {}, QDateTime::currentDateTimeUtc()));
-        registry.flushAtTermination();
-        registry.waitForPendingWrites();
-        MediaFolderStructureStorageManager::shared().waitForPendingWrites();
-    }
-    {
-        GlobalFileMetadataCache metadata(Clock::system());
-        for (int i = 0; i < GlobalFileMetadataCache::maxMemoryEntries; ++i)
-            metadata.storeMetadata(QStringLiteral("/Volumes/Footage 0/Shoot/clip%1.mov").arg(i), 1000 + i,
-                                   QDateTime(QDate(2026, 1, 1), QTime(9, 0), Qt::UTC), std::nullopt);
-        metadata.flushOnTerminate();
-    }
+    if (!writeLibraries(records))
+        return 1;
+    if (scenario == Scenario::largeLibrary && !writeSavedIndex(records))
+        return 1;
+    writeFoldersAndMetadata();
     return 0;
 }
 
@@ -216,15 +99,11 @@ QCoro::Task<> registerFound(int count, QString volumes, int *code)
             break;
         }
         folders.setLibraries(added->id, {bundle});
-        const StoredLibraryData record = library(i, bundle, kFilesPerFoundLibrary);
+        const StoredLibraryData record = libraryRecord(i, bundle, kFilesPerFoundLibrary);
         records.insert(record.info.url, record);
     }
-    {
-        P2RestartProfiler profiler(Clock::system());
-        FCPLibraryStorageManager libraries(Clock::system(), &profiler);
-        if (!libraries.writeToDisk(records))
-            *code = 1;
-    }
+    if (!writeLibraries(records))
+        *code = 1;
     folders.flushNow();
     folders.waitForWrites();
     QCoreApplication::exit(*code);

@@ -60,6 +60,10 @@ public:
     QCoro::Task<bool> reconcileSnapshotMeta(QStringList libraryPaths, QStringList folderPaths,
                                             QString librarySnapshotID, QString mediaSignature);
 
+    // A half cleared by the reconciliation whose queued paths are not all
+    // synced yet: the database does not mirror the stores until this ends.
+    bool awaitsQueuedSyncs() const { return m_pendingLibrarySnapshot || m_pendingMediaSignature; }
+
     // The idle worker reports each entry it carried out, successful or not.
     QCoro::Task<> entryFinished(CrossStoreDirtyQueue::Kind kind, QString path, bool succeeded);
 
