@@ -8,6 +8,10 @@
 #include "storage/MediaFolderRegistryView.h"
 
 #include <QFileInfo>
+#include <QFuture>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
 
 namespace rc {
 
@@ -197,8 +201,12 @@ QCoro::Task<> CrossStoreIdleWorker::syncLibrary(std::shared_ptr<State> state, QS
         co_return;
     }
     const StoredLibraryData record = found.value();
-    const bool synced = co_await store.syncLibraryScan(path, libraryNameForPath(path), record.libraryModificationDate,
-                                                       libraryAssetRefRows(path, record));
+    // A digest per file: seconds for a large library, made on a worker.
+    QFuture<QList<LibraryAssetRefRow>> building =
+        QtConcurrent::run([path, record] { return libraryAssetRefRows(path, record); });
+    const QList<LibraryAssetRefRow> rows = co_await building;
+    const bool synced =
+        co_await store.syncLibraryScan(path, libraryNameForPath(path), record.libraryModificationDate, rows);
     co_await store.entryFinished(Kind::library, path, synced);
 }
 
@@ -211,13 +219,24 @@ QCoro::Task<> CrossStoreIdleWorker::syncFolder(std::shared_ptr<State> state, QSt
         co_await store.entryFinished(Kind::folder, path, removed);
         co_return;
     }
-    QDateTime folderDate;
-    if (folder->resolvedURL)
-        folderDate = QFileInfo(*folder->resolvedURL).lastModified().toUTC();
-    if (!folderDate.isValid())
-        folderDate = state->clock.now();
-    const bool synced = co_await store.syncMediaScan(path, QFileInfo(path).fileName(), folderDate,
-                                                     mediaAssetInputs(*folder));
+    // The folder's date is a stat of the disk, and its inputs one per file:
+    // both on a worker.
+    struct Prepared {
+        QDateTime folderDate;
+        QList<MediaAssetInput> inputs;
+    };
+    QFuture<Prepared> preparing = QtConcurrent::run([folder = *folder] {
+        Prepared prepared;
+        if (folder.resolvedURL)
+            prepared.folderDate = QFileInfo(*folder.resolvedURL).lastModified().toUTC();
+        prepared.inputs = mediaAssetInputs(folder);
+        return prepared;
+    });
+    Prepared prepared = co_await preparing;
+    if (!prepared.folderDate.isValid())
+        prepared.folderDate = state->clock.now();
+    const bool synced = co_await store.syncMediaScan(path, QFileInfo(path).fileName(), prepared.folderDate,
+                                                     prepared.inputs);
     co_await store.entryFinished(Kind::folder, path, synced);
 }
 

@@ -120,6 +120,34 @@ private slots:
         QVERIFY(m_fx->store->assetRefIDs(QStringLiteral("/L1")).isEmpty());
     }
 
+    // Emptying a large library's rows is seconds of SQLite: the thread that
+    // asks (the main thread at start-up) must not be the one that runs it.
+    void theCallingThreadOnlyWaits_data()
+    {
+        QTest::addColumn<bool>("reconciles");
+        QTest::newRow("the start's reconciliation clears a changed library half") << true;
+        QTest::newRow("a library's removal") << false;
+    }
+    void theCallingThreadOnlyWaits()
+    {
+        QFETCH(bool, reconciles);
+        QVERIFY(reconcile({}, {}, QStringLiteral("snap1"), QStringLiteral("sig1")));
+        QVERIFY(QCoro::waitFor(m_fx->store->syncLibraryScan(QStringLiteral("/L1"), QStringLiteral("L1"), m_fx->clock.now(), {ref(QStringLiteral("a"))})));
+        SqliteDatabase check;
+        QVERIFY(check.open(m_fx->path()));
+        QCOMPARE(test::countRows(check, QStringLiteral("SELECT COUNT(*) FROM cross_library_asset_ref")), 1);
+
+        auto operation = reconciles ? m_fx->store->reconcileSnapshotMeta({QStringLiteral("/L1")}, {}, QStringLiteral("snap2"), QStringLiteral("sig1"))
+                                    : m_fx->store->removeLibraryScan(QStringLiteral("/L1"));
+        // No event of this thread has run since the call: the rows went on
+        // another thread, and the operation goes on here once it may.
+        m_fx->store->waitForDatabaseThread();
+        QCOMPARE(test::countRows(check, QStringLiteral("SELECT COUNT(*) FROM cross_library_asset_ref")), 0);
+        QVERIFY(!operation.isReady());
+        m_fx->settle();
+        QVERIFY(operation.isReady());
+    }
+
     void clearingWaitsForARunningSync()
     {
         QVERIFY(reconcile({}, {}, QStringLiteral("snap1"), QStringLiteral("sig1")));
@@ -130,13 +158,13 @@ private slots:
         for (int i = 0; i < 100; ++i)
             rows.append(ref(QStringLiteral("r%1").arg(i)));
         auto sync = m_fx->store->syncLibraryScan(QStringLiteral("/L1"), QStringLiteral("L1"), m_fx->clock.now(), rows);
-        test::drainEvents(); // the sync now waits inside its transaction
+        m_fx->settle(); // the sync now waits inside its transaction
         auto clear = m_fx->store->clearScanTables();
-        test::drainEvents();
+        m_fx->settle();
         QVERIFY(!clear.isReady());
         for (int step = 0; step < 100 && !(sync.isReady() && clear.isReady()); ++step) {
             m_fx->clock.advance(std::chrono::milliseconds(50));
-            test::drainEvents();
+            m_fx->settle();
         }
         QVERIFY(sync.isReady());
         QVERIFY(clear.isReady());
