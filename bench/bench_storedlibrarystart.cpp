@@ -141,6 +141,8 @@ int runStart(bool report)
     QTimer::singleShot(0, &manager, [&] { manager.startIfNeeded(); });
     code = QCoreApplication::exec();
     if (report) {
+        for (const QString &line : manager.detailLines().filter(QStringLiteral("slow-step")))
+            std::printf("STEP %s\n", qPrintable(line));
         // Fields: partial, ready, in step, stall before ready, stall after,
         // resident at ready, resident in step, peak (KiB).
         std::printf("RESULT %.1f %.1f %.1f %.1f %.1f %lld %lld %lld\n", partialMs, readyMs, inStepMs,
@@ -247,6 +249,8 @@ struct Storage {
         const QByteArray output = runChild(home, {QStringLiteral("--measure")}, &code);
         QDir(home).removeRecursively();
         for (const QByteArray &line : output.split('\n')) {
+            if (round == 0 && line.startsWith("STEP "))
+                std::printf("%s: %s\n", withLibrary ? "store" : "empty", line.mid(5).constData());
             if (!line.startsWith("RESULT "))
                 continue;
             const QList<QByteArray> f = line.split(' ');

@@ -111,7 +111,9 @@ QCoro::Task<> StartupBootstrapActor::runParallelRestore(std::shared_ptr<Bootstra
     restoreStructuresInBackground(&m_services, &m_profiler);
     co_await pause(token);
 
-    // 5. The six store preloads, four at a time.
+    // 5. The six store preloads, four at a time; the saved reverse index of
+    // step 7 is read beside them.
+    m_services.prefetchSavedIndex();
     m_profiler.begin(kPreloadBundleSpan);
     co_await runPreloadBundle(metrics, reporter);
     m_profiler.end(kPreloadBundleSpan);

@@ -224,17 +224,28 @@ QCoro::Task<bool> CrossAnalysisService::loadIndexFromDisk(QString expectedHash, 
     co_return co_await loadIndexFromDisk(QtFuture::makeReadyFuture(std::move(expectedHash)), std::move(libraryPaths));
 }
 
-QCoro::Task<bool> CrossAnalysisService::loadIndexFromDisk(QFuture<QString> expectedHash, QSet<QString> libraryPaths)
+QFuture<std::optional<StoredCrossAnalysisIndex>> CrossAnalysisService::readSavedIndexAsync() const
 {
-    const bool granted = co_await m_turn.wait();
-    Q_UNUSED(granted);
-    const QString path = m_writer.path();
-    QFuture<std::optional<StoredCrossAnalysisIndex>> reading = QtConcurrent::run([path] {
+    return QtConcurrent::run([path = m_writer.path()] {
         std::optional<StoredCrossAnalysisIndex> saved = ReverseIndexPersistence::readSavedIndex(path);
         if (saved && !holdsUsageKeys(saved->primaryIndex))
             saved.reset();
         return saved;
     });
+}
+
+void CrossAnalysisService::prefetchSavedIndex()
+{
+    if (!m_prefetchedIndex.isValid() && !m_isIndexReady && !m_factoryResetInProgress)
+        m_prefetchedIndex = readSavedIndexAsync();
+}
+
+QCoro::Task<bool> CrossAnalysisService::loadIndexFromDisk(QFuture<QString> expectedHash, QSet<QString> libraryPaths)
+{
+    const bool granted = co_await m_turn.wait();
+    Q_UNUSED(granted);
+    QFuture<std::optional<StoredCrossAnalysisIndex>> reading =
+        m_prefetchedIndex.isValid() ? std::exchange(m_prefetchedIndex, {}) : readSavedIndexAsync();
     // What the library store holds now, for the name-size keys and the file
     // lists, taken in the same turn as the file is read.
     Libraries stored = currentStoredLibraries();
@@ -312,6 +323,7 @@ void CrossAnalysisService::flushNow()
 
 void CrossAnalysisService::prepareForFactoryReset()
 {
+    m_prefetchedIndex = {};
     m_hasMeaningfulIndex = false;
     m_factoryResetInProgress = true;
     m_persistDebouncer.cancel();
@@ -320,6 +332,8 @@ void CrossAnalysisService::prepareForFactoryReset()
 
 void CrossAnalysisService::clearIndex()
 {
+    // A read begun before the file goes must not be adopted after it.
+    m_prefetchedIndex = {};
     m_persistDebouncer.cancel();
     applySerially([this] {
         m_index = ReverseIndexData();

@@ -6,6 +6,7 @@
 #include "core/Debouncer.h"
 #include "crossindex/AffectedFolderResults.h"
 #include "crossindex/ReverseIndexData.h"
+#include "crossindex/StoredCrossAnalysisIndex.h"
 #include "model/FolderAnalysisResult.h"
 #include "model/LibrarySnapshotID.h"
 #include "storage/ReverseIndexView.h"
@@ -162,6 +163,10 @@ public:
     QCoro::Task<bool> loadIndexFromDisk(QString expectedHash, QSet<QString> libraryPaths);
     // The same, reading the file while the digest is made.
     QCoro::Task<bool> loadIndexFromDisk(QFuture<QString> expectedHash, QSet<QString> libraryPaths);
+    // Starts reading the saved file now; the next loadIndexFromDisk takes
+    // this read instead of starting its own. The start-up reads it while the
+    // stores load: its 30-60 MB are half a second of a large library's start.
+    void prefetchSavedIndex();
     void schedulePersist();
     QCoro::Task<> persistIndex();
     void flushNow();
@@ -195,6 +200,7 @@ private:
     void setSnapshotID(const LibrarySnapshotID &id);
     Libraries currentStoredLibraries();
     FCPLibraryStorageManager &libraryStore() const;
+    QFuture<std::optional<StoredCrossAnalysisIndex>> readSavedIndexAsync() const;
 
     Clock &m_clock;
     FCPLibraryStorageManager *m_libraryStore;
@@ -219,6 +225,9 @@ private:
     int m_indexChangedHolds = 0;
     QStringList m_pendingBatchPaths;
     SerialFileWriter m_writer;
+    // A read of the saved file started ahead (prefetchSavedIndex), until the
+    // load takes it; dropped by whatever empties or abandons the index.
+    QFuture<std::optional<StoredCrossAnalysisIndex>> m_prefetchedIndex;
 };
 
 } // namespace rc

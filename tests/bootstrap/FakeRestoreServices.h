@@ -147,6 +147,7 @@ public:
         return reclassify(record);
     }
 
+    void prefetchSavedIndex() override {}
     QCoro::Task<bool> loadIndexFromDisk(QFuture<QString> expectedSnapshot, QSet<QString> libraryPaths) override
     {
         const QString snapshot = co_await expectedSnapshot;
