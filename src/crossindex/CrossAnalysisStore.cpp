@@ -83,14 +83,20 @@ QSet<QString> CrossAnalysisStore::readIDs(const char *sql, const QString &path)
     return ids;
 }
 
+// The waits end the job first: a future's result() runs a job that has not
+// started yet in the waiting thread itself.
 QSet<QString> CrossAnalysisStore::assetRefIDs(const QString &libraryPath)
 {
-    return onDatabaseThread([this, libraryPath] { return readIDs(kLibraryRefIDsSQL, libraryPath); }).result();
+    QFuture<QSet<QString>> reading = onDatabaseThread([this, libraryPath] { return readIDs(kLibraryRefIDsSQL, libraryPath); });
+    waitForDatabaseThread();
+    return reading.result();
 }
 
 QSet<QString> CrossAnalysisStore::mediaAssetIDs(const QString &folderPath)
 {
-    return onDatabaseThread([this, folderPath] { return readIDs(kFolderAssetIDsSQL, folderPath); }).result();
+    QFuture<QSet<QString>> reading = onDatabaseThread([this, folderPath] { return readIDs(kFolderAssetIDsSQL, folderPath); });
+    waitForDatabaseThread();
+    return reading.result();
 }
 
 } // namespace rc

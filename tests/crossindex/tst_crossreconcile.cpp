@@ -1,6 +1,8 @@
 #include "CrossStoreTesting.h"
 
 #include <QtTest>
+
+#include <sqlite3.h>
 #include <qcoro/qcorotask.h>
 
 using namespace rc;
@@ -122,30 +124,55 @@ private slots:
 
     // Emptying a large library's rows is seconds of SQLite: the thread that
     // asks (the main thread at start-up) must not be the one that runs it.
-    void theCallingThreadOnlyWaits_data()
+    void statementsRunOffTheCallingThread_data()
     {
-        QTest::addColumn<bool>("reconciles");
-        QTest::newRow("the start's reconciliation clears a changed library half") << true;
-        QTest::newRow("a library's removal") << false;
+        QTest::addColumn<int>("operation");
+        QTest::newRow("the start's reconciliation clears a changed library half") << 0;
+        QTest::newRow("a library's removal") << 1;
+        QTest::newRow("a library's sync") << 2;
+        QTest::newRow("a setting read") << 3;
     }
-    void theCallingThreadOnlyWaits()
+    void statementsRunOffTheCallingThread()
     {
-        QFETCH(bool, reconciles);
+        QFETCH(int, operation);
         QVERIFY(reconcile({}, {}, QStringLiteral("snap1"), QStringLiteral("sig1")));
         QVERIFY(QCoro::waitFor(m_fx->store->syncLibraryScan(QStringLiteral("/L1"), QStringLiteral("L1"), m_fx->clock.now(), {ref(QStringLiteral("a"))})));
-        SqliteDatabase check;
-        QVERIFY(check.open(m_fx->path()));
-        QCOMPARE(test::countRows(check, QStringLiteral("SELECT COUNT(*) FROM cross_library_asset_ref")), 1);
-
-        auto operation = reconciles ? m_fx->store->reconcileSnapshotMeta({QStringLiteral("/L1")}, {}, QStringLiteral("snap2"), QStringLiteral("sig1"))
-                                    : m_fx->store->removeLibraryScan(QStringLiteral("/L1"));
-        // No event of this thread has run since the call: the rows went on
-        // another thread, and the operation goes on here once it may.
+        // SQLite calls the progress handler on the thread that runs the
+        // statement, every few of its steps.
+        QSet<QThread *> threads;
+        QMutex lock;
+        struct Seen {
+            QSet<QThread *> *threads;
+            QMutex *lock;
+        } seen{&threads, &lock};
+        sqlite3_progress_handler(
+            m_fx->store->db().connection().handle(), 1,
+            [](void *context) {
+                auto *s = static_cast<Seen *>(context);
+                QMutexLocker locked(s->lock);
+                s->threads->insert(QThread::currentThread());
+                return 0;
+            },
+            &seen);
+        switch (operation) {
+        case 0:
+            QVERIFY(reconcile({QStringLiteral("/L1")}, {}, QStringLiteral("snap2"), QStringLiteral("sig1")));
+            break;
+        case 1:
+            QVERIFY(QCoro::waitFor(m_fx->store->removeLibraryScan(QStringLiteral("/L1"))));
+            break;
+        case 2:
+            QVERIFY(QCoro::waitFor(m_fx->store->syncLibraryScan(QStringLiteral("/L1"), QStringLiteral("L1"), m_fx->clock.now(), {ref(QStringLiteral("b"))})));
+            break;
+        default:
+            QCOMPARE(meta(QStringLiteral("last_library_snapshot_id")), std::optional(QStringLiteral("snap1")));
+        }
         m_fx->store->waitForDatabaseThread();
-        QCOMPARE(test::countRows(check, QStringLiteral("SELECT COUNT(*) FROM cross_library_asset_ref")), 0);
-        QVERIFY(!operation.isReady());
-        m_fx->settle();
-        QVERIFY(operation.isReady());
+        sqlite3_progress_handler(m_fx->store->db().connection().handle(), 0, nullptr, nullptr);
+        QMutexLocker locked(&lock);
+        QVERIFY(!threads.isEmpty());
+        QVERIFY(!threads.contains(QThread::currentThread()));
+        QCOMPARE(m_fx->store->assetRefIDs(QStringLiteral("/L1")).isEmpty(), operation < 2);
     }
 
     void clearingWaitsForARunningSync()
