@@ -59,6 +59,10 @@ struct FCPMediaFile {
 // is reallocated rather than moved one record at a time.
 Q_DECLARE_TYPEINFO(rc::FCPMediaFile, Q_RELOCATABLE_TYPE);
 
+// A library's file lists are the long lists of the store files.
+template<>
+struct rc::json::DecodeListsInParallel<rc::FCPMediaFile> : std::true_type {};
+
 namespace rc {
 
 // One key of a sort by date. A missing date counts as the distant past.

@@ -616,6 +616,62 @@ private slots:
             QFAIL("unknown type");
     }
 
+    // A long list of media files is decoded in parallel past its head: the
+    // records, and every fault, as the tree reads them, wherever in the
+    // list they stand.
+    void longFileListsAsTheTreeReadsThem_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("streams"); // read by the streaming form alone
+        constexpr qsizetype head = json::StreamCodec<QList<FCPMediaFile>>::kSequentialHead;
+        const auto element = [](qsizetype i) {
+            FCPMediaFile f = i % 3 == 0 ? fullMediaFile() : i % 3 == 1 ? minimalMediaFile() : FCPMediaFile{};
+            if (i % 3 == 2) {
+                f.id = QUuid::createUuid();
+                f.url = QStringLiteral("/Volumes/M/Clip %1.mov").arg(i);
+                f.name = kOdd + QString::number(i);
+                f.sizeBytes = i;
+            }
+            return QJsonDocument(f.toJson().toObject()).toJson(QJsonDocument::Compact);
+        };
+        // `count` elements; `at` (when not -1) replaced by `odd`.
+        const auto list = [&](qsizetype count, qsizetype at = -1, const QByteArray &odd = {}) {
+            QByteArrayList elements;
+            for (qsizetype i = 0; i < count; ++i)
+                elements.append(i == at ? odd : element(i));
+            return QByteArray('[' + elements.join(',') + ']');
+        };
+        const QByteArray noSize = edited(fullMediaFile().toJson().toObject(), "size", std::nullopt);
+        const QByteArray lenient = edited(fullMediaFile().toJson().toObject(), "sizeBytes", 7).replace(":7", ":7.");
+        QTest::newRow("head only") << list(head) << true;
+        QTest::newRow("one past the head") << list(head + 1) << true;
+        QTest::newRow("long") << list(head + 5000) << true;
+        QTest::newRow("long, with white space") << list(head + 700).replace(",", " ,\n\t") << true;
+        QTest::newRow("damaged record in the head") << list(head + 700, head - 1, noSize) << false;
+        QTest::newRow("damaged record first in the tail") << list(head + 700, head, noSize) << false;
+        QTest::newRow("damaged record last") << list(head + 700, head + 699, noSize) << false;
+        QTest::newRow("no record in the tail") << list(head + 700, head + 300, "17") << false;
+        QTest::newRow("broken JSON in the tail") << list(head + 700, head + 300, "{\"id\":,}") << false;
+        QTest::newRow("a form only Qt takes in the tail") << list(head + 700, head + 300, lenient) << false;
+        QTest::newRow("truncated in the tail") << list(head + 700).left(list(head + 600).size()) << false;
+    }
+    void longFileListsAsTheTreeReadsThem()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(bool, streams);
+        using Files = QList<FCPMediaFile>;
+        QCOMPARE(outcome(json::decodeStreamed<Files>(text)), outcome(json::sharedJSONDecoder().decode<Files>(text)));
+        QCOMPARE(streamsAlone<Files>(text), streams);
+        // Read inside a record, the reader goes on after the list.
+        StoredLibraryData record = test::makeLibraryRecord("/V/A.fcpbundle", kStamp);
+        QJsonObject tree = record.toJson().toObject();
+        tree.remove("originalFiles");
+        QByteArray inRecord = QJsonDocument(tree).toJson(QJsonDocument::Compact);
+        inRecord.insert(1, "\"originalFiles\":" + text + ',');
+        QCOMPARE(outcome(json::decodeStreamed<StoredLibraryData>(inRecord)),
+                 outcome(json::sharedJSONDecoder().decode<StoredLibraryData>(inRecord)));
+    }
+
     void libraryFileAsTheTreeReadsIt_data()
     {
         QTest::addColumn<QByteArray>("file");
