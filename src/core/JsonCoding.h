@@ -96,10 +96,11 @@ struct EnumTexts;
 template<typename E>
 struct EnumCases;
 
-// Records whose lists in the streaming form are decoded in parallel once
-// they grow long (JsonStreamCodec.h); specialize as std::true_type.
+// Records that come in long lists (a library's media files): the streaming
+// form decodes such a list in parallel once it grows long, and keeps it
+// without spare room (JsonStreamCodec.h). Specialize as std::true_type.
 template<typename T>
-struct DecodeListsInParallel : std::false_type {};
+struct LongLists : std::false_type {};
 
 template<typename E>
 concept TextEnum = std::is_enum_v<E> && requires { EnumTexts<E>::values; };

@@ -197,7 +197,7 @@ struct StreamCodec<E> {
     }
 };
 
-// The elements of a long list whose records opted in (DecodeListsInParallel):
+// The elements of a long list whose records opted in (LongLists):
 // a library's 100,000 media files are one list of one record, which the
 // store's split of its file by member cannot share out over threads. From
 // the current element to the end of the array, each element's text is
@@ -218,6 +218,7 @@ bool readRestOfListInParallel(PullReader &in, bool &first, QList<T> &list)
     if (in.syntaxError())
         return false;
     const qsizetype head = list.size();
+    list.reserve(head + qsizetype(texts.size())); // exactly: no room to spare
     list.resize(head + qsizetype(texts.size()));
     T *const tail = list.data() + head;
     std::atomic<bool> failed = false;
@@ -269,7 +270,7 @@ struct StreamCodec<QList<T>> {
                 in.skipValue();
                 continue;
             }
-            if constexpr (DecodeListsInParallel<T>::value) {
+            if constexpr (LongLists<T>::value) {
                 if (list.size() == kSequentialHead) {
                     const PullReader resume = in;
                     const bool resumeFirst = first;
@@ -289,6 +290,12 @@ struct StreamCodec<QList<T>> {
         }
         if (!ok || in.syntaxError())
             return false;
+        // A list grown one element at a time keeps up to a third of its room
+        // unused: for a library's files, 100 bytes a file for as long as the
+        // record is held.
+        if constexpr (LongLists<T>::value)
+            if (list.capacity() - list.size() > list.size() / 16)
+                list.squeeze();
         out = std::move(list);
         return true;
     }

@@ -3,6 +3,7 @@
 #include "core/Log.h"
 #include "core/UsageKeys.h"
 #include "core/VolumePaths.h"
+#include "platform/FreeMemoryRelease.h"
 #include "crossindex/ReverseIndexBuilder.h"
 #include "crossindex/ReverseIndexPersistence.h"
 #include "storage/FCPLibraryStorageManager.h"
@@ -166,7 +167,12 @@ QCoro::Task<> CrossAnalysisService::completeStableKeys(QStringList paths)
     storeVolumeKeys(keys);
     if (!self)
         co_return;
-    applySerially([this, keys] { applyStableKeys(keys); });
+    applySerially([this, keys] {
+        applyStableKeys(keys);
+        // The build's lists and this completion's texts are freed by now:
+        // the last of the index's start-up work.
+        platform::releaseFreeMemoryInBackground();
+    });
 }
 
 void CrossAnalysisService::applyStableKeys(const QHash<QString, QString> &volumeKeys)
@@ -270,8 +276,10 @@ QCoro::Task<bool> CrossAnalysisService::loadIndexFromDisk(QFuture<QString> expec
     const QString savedHash = saved->snapshotHash;
     QFuture<ReverseIndexData> adopting =
         QtConcurrent::run([primary = std::move(saved->primaryIndex), stable = std::move(saved->stableKeyIndex),
-                           libraries = std::move(libraries)] {
-            return ReverseIndexData::fromSaved(primary, stable, libraries);
+                           libraries = std::move(libraries)]() mutable {
+            // Moved in: the adoption changes the references in place, which
+            // a second holder of the dictionaries would turn into a copy.
+            return ReverseIndexData::fromSaved(std::move(primary), std::move(stable), libraries);
         });
     saved.reset();
     ReverseIndexData data = co_await adopting;

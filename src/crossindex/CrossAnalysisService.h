@@ -124,12 +124,12 @@ public:
     static QList<AffectedFolderResult> computeAffectedFolderResults(const LibraryChangeKeys &keys,
                                                                     const QList<MediaFolder> &folders,
                                                                     const FolderFileSets &sets,
-                                                                    const QSet<QString> &libraryRefKeys,
+                                                                    const NameSizeIndex &libraryNameSizes,
                                                                     FolderAnalysisStorageManager &store);
     static QList<AffectedFolderResult>
     computeAffectedFolderResults(const QString &libraryPath, const std::optional<StoredLibraryData> &cachedData,
                                  const std::optional<StoredLibraryData> &oldData, const QList<MediaFolder> &folders,
-                                 const FolderFileSets &sets, const QSet<QString> &libraryRefKeys,
+                                 const FolderFileSets &sets, const NameSizeIndex &libraryNameSizes,
                                  FolderAnalysisStorageManager &store);
 
     // One change after the other, in call order, each seeing the stores as
@@ -176,7 +176,8 @@ public:
     // ---- state ----
     const QSet<QString> &indexedLibraryPaths() const { return m_indexedLibraryPaths; }
     // Name-size keys of every file of every indexed library now.
-    const QSet<QString> &libraryRefKeys() const { return m_index.libraryRefKeys(); }
+    // (Made on each call: the index keeps them as its name-size keys.)
+    QSet<QString> libraryRefKeys() const { return m_index.libraryRefKeys(); }
     bool hasMeaningfulIndex() const { return m_hasMeaningfulIndex; }
     bool factoryResetInProgress() const { return m_factoryResetInProgress; }
     bool hasPendingPersist() const { return m_persistDebouncer.isPending(); }

@@ -71,6 +71,11 @@ public:
     QCoro::Task<bool> reconcileSnapshotMeta(QStringList libraryPaths, QStringList folderPaths,
                                             QString librarySnapshotID, QString mediaSignature);
 
+    // Gives back the connection's page cache (up to 64 MB, kept for a sync's
+    // working set; between syncs the file system's own cache serves the few
+    // reads there are).
+    QCoro::Task<> releaseCacheMemory();
+
     // A half cleared by the reconciliation whose queued paths are not all
     // synced yet: the database does not mirror the stores until this ends.
     bool awaitsQueuedSyncs() const { return m_pendingLibrarySnapshot || m_pendingMediaSignature; }

@@ -179,6 +179,17 @@ QCoro::Task<CrossAnalysisStore::Result> CrossAnalysisStore::recordFinishedSnapsh
     co_return recorded.result;
 }
 
+QCoro::Task<> CrossAnalysisStore::releaseCacheMemory()
+{
+    co_await lock();
+    PermitRelease release(m_permit);
+    QFuture<void> releasing = onDatabaseThread([this] {
+        if (m_db.isSetUp())
+            (void)m_db.execute(QStringLiteral("PRAGMA shrink_memory"));
+    });
+    co_await releasing;
+}
+
 QCoro::Task<> CrossAnalysisStore::clearScanTables()
 {
     co_await lock();

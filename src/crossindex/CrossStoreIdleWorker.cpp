@@ -4,6 +4,7 @@
 #include "core/Debouncer.h"
 #include "crossindex/CrossStoreRowBuilding.h"
 #include "crossindex/FirstPaintGateView.h"
+#include "platform/FreeMemoryRelease.h"
 #include "storage/FCPLibraryStorageManager.h"
 #include "storage/MediaFolderRegistryView.h"
 
@@ -144,6 +145,11 @@ QCoro::Task<> CrossStoreIdleWorker::runLoop(std::weak_ptr<State> weak)
             co_await markEverythingForSync(state);
         const DrainedBatch batch = state->queue.drainBatch(kMaxLibraries, kMaxFolders);
         co_await processBatch(state, batch);
+        // Nothing more to sync for now: the memory the syncs took goes back.
+        if (!batch.isEmpty() && state->queue.isEmpty()) {
+            co_await state->store.releaseCacheMemory();
+            platform::releaseFreeMemoryInBackground();
+        }
         Clock &clock = state->clock;
         state.reset();
         (void)co_await clock.sleep(kPassPause);

@@ -1,5 +1,7 @@
 #include "model/FCPMediaFile.h"
 
+#include <array>
+
 #include "core/JsonMembers.h"
 #include "model/FileSizeFormat.h"
 
@@ -64,9 +66,31 @@ void FCPMediaFile::writeJson(json::StreamWriter &out) const
     json::writeJson<kMembers>(out, *this);
 }
 
+namespace {
+
+// Size texts repeat ("1.2 GB" for many files of a shoot): each decoding
+// thread keeps the last text seen in each of a few slots, and a record
+// whose text equals one takes that one's storage instead of its own (a
+// text of its own is an allocation of 32-48 bytes a file, for as long as
+// the record is held).
+const QString &sharedSizeText(const QString &text)
+{
+    constexpr size_t kSlots = 64;
+    thread_local std::array<QString, kSlots> seen;
+    QString &slot = seen[qHash(text) % kSlots];
+    if (slot != text)
+        slot = text;
+    return slot;
+}
+
+} // namespace
+
 bool FCPMediaFile::readJson(json::PullReader &in, FCPMediaFile &out)
 {
-    return json::readJson<kMembers>(in, out);
+    if (!json::readJson<kMembers>(in, out))
+        return false;
+    out.size = sharedSizeText(out.size);
+    return true;
 }
 
 std::optional<bool> compareOptionalDates(const std::optional<QDateTime> &a, const std::optional<QDateTime> &b,

@@ -61,7 +61,7 @@ Q_DECLARE_TYPEINFO(rc::FCPMediaFile, Q_RELOCATABLE_TYPE);
 
 // A library's file lists are the long lists of the store files.
 template<>
-struct rc::json::DecodeListsInParallel<rc::FCPMediaFile> : std::true_type {};
+struct rc::json::LongLists<rc::FCPMediaFile> : std::true_type {};
 
 namespace rc {
 
