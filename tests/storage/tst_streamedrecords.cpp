@@ -89,15 +89,15 @@ FCPMediaFile fullMediaFile()
     f.modificationDate = kStamp.addMSecs(1500);
     f.creationDate = QDateTime(QDate(1969, 7, 20), QTime(20, 17, 40), Qt::UTC);
     f.isMissingReference = true;
-    f.missingReferenceMediaIdentifier = "ABC-123";
-    f.missingReferenceExpectedRelativePath = "Original Media/A 001.mov";
-    f.missingReferenceEventDatabasePath = "/Volumes/Media/L.fcpbundle/Day 1/CurrentVersion.fcpevent";
-    f.missingReferenceMetadataID = std::numeric_limits<qint64>::min();
-    f.missingReferenceLibraryPath = "/Volumes/Media/L.fcpbundle";
-    f.expectedDurationSeconds = 12.5;
-    f.expectedCodecHint = "ProRes";
-    f.expectedSampleRate = 48000.0;
-    f.expectedChannelCount = 2;
+    f.editMissing().missingReferenceMediaIdentifier = "ABC-123";
+    f.editMissing().missingReferenceExpectedRelativePath = "Original Media/A 001.mov";
+    f.editMissing().missingReferenceEventDatabasePath = "/Volumes/Media/L.fcpbundle/Day 1/CurrentVersion.fcpevent";
+    f.editMissing().missingReferenceMetadataID = std::numeric_limits<qint64>::min();
+    f.editMissing().missingReferenceLibraryPath = "/Volumes/Media/L.fcpbundle";
+    f.editMissing().expectedDurationSeconds = 12.5;
+    f.editMissing().expectedCodecHint = "ProRes";
+    f.editMissing().expectedSampleRate = 48000.0;
+    f.editMissing().expectedChannelCount = 2;
     return f;
 }
 
@@ -462,7 +462,7 @@ private slots:
     void aNumberThatCannotBeWrittenFailsAsInTheTree()
     {
         FCPMediaFile file = fullMediaFile();
-        file.expectedSampleRate = std::nan("");
+        file.editMissing().expectedSampleRate = std::nan("");
         const auto streamed = json::encodeStreamed(file);
         const auto tree = json::sharedJSONEncoder().encode(file);
         QVERIFY(!streamed && !tree);
@@ -807,7 +807,7 @@ private slots:
     void libraryFileWritingFails()
     {
         LibraryRecords records = manyLibraries(30);
-        records["/V/Lib 17.fcpbundle"].originalFiles->first().expectedSampleRate = std::nan("");
+        records["/V/Lib 17.fcpbundle"].originalFiles->first().editMissing().expectedSampleRate = std::nan("");
         const auto streamed = encodeLibraryFile(records);
         const auto tree = encodeLibraryFileThroughTrees(records);
         QVERIFY(!streamed && !tree);
