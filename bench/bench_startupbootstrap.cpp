@@ -10,7 +10,12 @@
 // `cat` of the same stored files into /dev/null, the least any restore must
 // do. The child reports the time from startIfNeeded to the main UI's release
 // (partiallyReady: the window's first paint of real content) and to ready,
-// and its resident memory once ready.
+// and its resident memory once the start-up is over (ready, the folders
+// settled, the structures restored).
+//
+// "memory" runs only the 50 libraries against the start without libraries,
+// each in a storage of its own, children alternating: the resident memory
+// once ready and what one cached file adds to it.
 //
 // Two other installations, chosen by the first argument:
 //   large  one library of 100,000 files (half links) with its saved reverse
@@ -28,16 +33,15 @@
 
 #include "BenchFigures.h"
 #include "BenchProcess.h"
+#include "StartupStorageFixture.h"
 #include "bootstrap/StartupBootstrapManager.h"
+#include "crossindex/CrossAnalysisStore.h"
+#include "crossindex/CrossStoreDirtyQueue.h"
+#include "crossindex/CrossStoreIdleWorker.h"
 #include "crossindex/CrossAnalysisService.h"
-#include "crossindex/ReverseIndexBuilder.h"
-#include "crossindex/ReverseIndexPersistence.h"
-#include "mediafolders/FolderTreeCache.h"
-#include "mediafolders/MediaFolderStructureStorageManager.h"
 #include "mediafolders/MediaFoldersManager.h"
 #include "monitored/MonitoredFoldersManager.h"
 #include "storage/FCPLibraryStorageManager.h"
-#include "storage/GlobalFileMetadataCache.h"
 #include "storage/P2RestartProfiler.h"
 #include "storage/StorageFacade.h"
 
@@ -56,14 +60,9 @@ using namespace rc;
 
 namespace {
 
-using rc::bench::median;
+using namespace rc::bench;
 
 constexpr int kLibraries = 50;
-constexpr int kFilesPerLibrary = 2000;
-constexpr int kFolders = 20;
-constexpr int kDays = 10;
-constexpr int kCards = 5;
-constexpr int kClipsPerCard = 100;
 constexpr int kRounds = 5;
 constexpr int kLargeLibraryFiles = 100000;
 constexpr int kFoundLibraries = 200;
@@ -72,132 +71,25 @@ constexpr int kFilesPerFoundLibrary = 200;
 
 enum class Scenario { manyLibraries, largeLibrary, noLibraries };
 
-StoredLibraryData library(int index, QString path = {}, int files = kFilesPerLibrary)
-{
-    if (path.isEmpty())
-        path = QStringLiteral("/Volumes/Media %1/Projects/Feature %1.fcpbundle").arg(index);
-    const QDateTime stamp(QDate(2026, 1, 1), QTime(9, 0), Qt::UTC);
-    StoredLibraryData record;
-    record.info.id = QUuid::createUuid();
-    record.info.name = QStringLiteral("Feature %1").arg(index);
-    record.info.url = path;
-    record.libraryModificationDate = stamp;
-    record.storedAt = stamp;
-    record.enrichmentVersion = 6;
-    QList<FCPMediaFile> originals, links;
-    for (int i = 0; i < files; ++i) {
-        FCPMediaFile file;
-        file.id = QUuid::createUuid();
-        file.name = QStringLiteral("A%1_C%2.mov").arg(index).arg(i, 5, 10, QChar('0'));
-        file.url = path + QStringLiteral("/Original Media/") + file.name;
-        file.sizeBytes = 1000000000 + i;
-        file.size = QStringLiteral("1 GB");
-        file.modificationDate = stamp.addSecs(i);
-        if (i % 2 == 1) {
-            file.isSymlink = true;
-            file.symlinkTarget = QStringLiteral("/Volumes/Footage %1/Card %2/").arg(index).arg(i % 40) + file.name;
-            links.append(file);
-        } else {
-            originals.append(file);
-        }
-    }
-    record.originalFiles = originals;
-    record.symbolicLinkFiles = links;
-    return record;
-}
-
-MediaFolder mediaFolder(int index)
-{
-    MediaFolder folder;
-    folder.id = QUuid::createUuid();
-    folder.addedAt = QDateTime(QDate(2026, 1, 1), QTime(9, 0), Qt::UTC);
-    folder.resolvedURL = QStringLiteral("/Volumes/Footage %1/Shoot").arg(index);
-    folder.lastKnownPath = folder.resolvedURL;
-    folder.bookmarkData = QByteArray(200, 'b');
-    folder.loadState = FolderLoadState::complete;
-    folder.isScanComplete = true;
-    const QString root = *folder.resolvedURL;
-    for (int d = 0; d < kDays; ++d) {
-        MediaSubfolder day;
-        day.id = QUuid::createUuid();
-        day.name = QStringLiteral("Day %1").arg(d);
-        day.url = root + u'/' + day.name;
-        for (int c = 0; c < kCards; ++c) {
-            MediaSubfolder card;
-            card.id = QUuid::createUuid();
-            card.name = QStringLiteral("Card %1").arg(c);
-            card.url = day.url + u'/' + card.name;
-            for (int n = 0; n < kClipsPerCard; ++n) {
-                MediaFile file;
-                file.id = QUuid::createUuid();
-                file.name = QStringLiteral("C%1.mov").arg(n, 4, 10, QLatin1Char('0'));
-                file.url = card.url + u'/' + file.name;
-                file.relativePath = file.url.mid(root.size() + 1);
-                file.sizeBytes = 104857600 + n;
-                file.size = QStringLiteral("100 MB");
-                card.files.append(file);
-            }
-            day.subfolders.append(card);
-        }
-        folder.subfolders.append(day);
-    }
-    folder.recalculateCachedCounts();
-    folder.scannedFileCount = folder.cachedTotalFileCount;
-    return folder;
-}
-
-// The index file a previous run saved for these libraries.
-bool writeSavedIndex(const FCPLibraryStorageManager::Records &records)
-{
-    const ReverseIndexData index = ReverseIndexBuilder::build(records);
-    const auto bytes = ReverseIndexPersistence::encode(
-        {index.primaryIndex(), index.stableKeyIndex(), index.indexedLibraries(), QDateTime::currentDateTimeUtc()});
-    QFile file(storageFileURL(QString::fromLatin1(CrossAnalysisService::kIndexFileName)));
-    return bytes && file.open(QIODevice::WriteOnly) && file.write(*bytes) == bytes->size();
-}
-
 int prepare(Scenario scenario)
 {
     if (!ensureStorageDirectory())
         return 1;
-    {
-        P2RestartProfiler profiler(Clock::system());
-        FCPLibraryStorageManager libraries(Clock::system(), &profiler);
-        FCPLibraryStorageManager::Records records;
-        if (scenario == Scenario::manyLibraries)
-            for (int i = 0; i < kLibraries; ++i) {
-                const StoredLibraryData record = library(i);
-                records.insert(record.info.url, record);
-            }
-        if (scenario == Scenario::largeLibrary) {
-            const StoredLibraryData record = library(0, {}, kLargeLibraryFiles);
+    FCPLibraryStorageManager::Records records;
+    if (scenario == Scenario::manyLibraries)
+        for (int i = 0; i < kLibraries; ++i) {
+            const StoredLibraryData record = libraryRecord(i);
             records.insert(record.info.url, record);
         }
-        if (!libraries.writeToDisk(records))
-            return 1;
-        if (scenario == Scenario::largeLibrary && !writeSavedIndex(records))
-            return 1;
+    if (scenario == Scenario::largeLibrary) {
+        const StoredLibraryData record = libraryRecord(0, {}, kLargeLibraryFiles);
+        records.insert(record.info.url, record);
     }
-    {
-        MediaFoldersManager &registry = MediaFoldersManager::shared();
-        QList<MediaFolder> folders;
-        for (int f = 0; f < kFolders; ++f)
-            folders.append(mediaFolder(f));
-        registry.setFolders(folders);
-        for (const MediaFolder &folder : std::as_const(folders))
-            MediaFolderStructureStorageManager::shared().save(
-                folder.id, makeCachedStructure(folder, {}, QDateTime::currentDateTimeUtc()));
-        registry.flushAtTermination();
-        registry.waitForPendingWrites();
-        MediaFolderStructureStorageManager::shared().waitForPendingWrites();
-    }
-    {
-        GlobalFileMetadataCache metadata(Clock::system());
-        for (int i = 0; i < GlobalFileMetadataCache::maxMemoryEntries; ++i)
-            metadata.storeMetadata(QStringLiteral("/Volumes/Footage 0/Shoot/clip%1.mov").arg(i), 1000 + i,
-                                   QDateTime(QDate(2026, 1, 1), QTime(9, 0), Qt::UTC), std::nullopt);
-        metadata.flushOnTerminate();
-    }
+    if (!writeLibraries(records))
+        return 1;
+    if (scenario == Scenario::largeLibrary && !writeSavedIndex(records))
+        return 1;
+    writeFoldersAndMetadata();
     return 0;
 }
 
@@ -216,15 +108,11 @@ QCoro::Task<> registerFound(int count, QString volumes, int *code)
             break;
         }
         folders.setLibraries(added->id, {bundle});
-        const StoredLibraryData record = library(i, bundle, kFilesPerFoundLibrary);
+        const StoredLibraryData record = libraryRecord(i, bundle, kFilesPerFoundLibrary);
         records.insert(record.info.url, record);
     }
-    {
-        P2RestartProfiler profiler(Clock::system());
-        FCPLibraryStorageManager libraries(Clock::system(), &profiler);
-        if (!libraries.writeToDisk(records))
-            *code = 1;
-    }
+    if (!writeLibraries(records))
+        *code = 1;
     folders.flushNow();
     folders.waitForWrites();
     QCoreApplication::exit(*code);
@@ -251,24 +139,49 @@ bool foldersSettled()
     return true;
 }
 
+// Whether the background restore of the folder structures has ended (the
+// start-up's last part; the restore gives back what is free then).
+bool structuresRestored()
+{
+    for (const ProfileEvent &event : P2RestartProfiler::shared().events())
+        if (event.type == ProfileEvent::EventType::End && event.name == QStringLiteral("bootstrap.restoreFolderStructures"))
+            return true;
+    return false;
+}
+
+// The cross-library database mirrors the stores again (its idle worker has
+// synced what the start queued).
+bool crossIndexInStep()
+{
+    return CrossStoreIdleWorker::shared().isRunning() && !CrossAnalysisStore::shared().awaitsQueuedSyncs()
+           && CrossStoreDirtyQueue::shared().isEmpty();
+}
+
 // The child: one cold start-up restore, its times on one line of stdout.
+// Its memory is read once the start-up is over: the pages ready, the
+// monitored folders settled, the structures restored and the cross-library
+// database in step (its page cache, up to 64 MB, fills while it syncs), and
+// a moment for the memory given back then.
 int measure()
 {
     StartupBootstrapManager &manager = StartupBootstrapManager::shared();
     MonitoredFoldersManager &folders = MonitoredFoldersManager::shared();
     QElapsedTimer timer;
-    double partialMs = -1, readyMs = -1, settledMs = -1;
+    double partialMs = -1, readyMs = -1, settledMs = -1, overMs = -1;
     int code = 0;
+    const auto now = [&timer] { return double(timer.nsecsElapsed()) / 1e6; };
     const auto finishWhenDone = [&] {
         if (readyMs < 0)
             return;
         if (settledMs < 0 && folders.didBootstrapLoad() && foldersSettled())
-            settledMs = double(timer.nsecsElapsed()) / 1e6;
-        if (settledMs >= 0)
+            settledMs = now();
+        if (settledMs >= 0 && overMs < 0 && structuresRestored() && crossIndexInStep())
+            overMs = now();
+        if (overMs >= 0 && now() > overMs + 250)
             QCoreApplication::exit(code);
     };
     QObject::connect(&manager, &StartupBootstrapManager::phaseChanged, &manager, [&] {
-        const double at = double(timer.nsecsElapsed()) / 1e6;
+        const double at = now();
         if (manager.phase() == StartupBootstrapPhase::partiallyReady)
             partialMs = at;
         if (manager.phase() == StartupBootstrapPhase::ready || manager.phase() == StartupBootstrapPhase::failed) {
@@ -385,6 +298,69 @@ int measureFound(int rounds = kRounds)
     return 0;
 }
 
+// The memory a cached file costs: the 50 libraries' start against the start
+// without libraries, each in a storage of its own, children alternating.
+struct MemoryStorage {
+    QTemporaryDir root;
+    QList<double> residentKb;
+
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), root.path() + QStringLiteral("/data"));
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), root.path() + QStringLiteral("/config"));
+        environment.insert(QStringLiteral("REELCASK_VOLUMES_DIR"), root.path() + QStringLiteral("/Volumes"));
+        return environment;
+    }
+    QByteArray run(const QStringList &arguments) const
+    {
+        QProcess child;
+        child.setProcessEnvironment(environment());
+        child.start(QCoreApplication::applicationFilePath(), arguments);
+        child.waitForFinished(-1);
+        return child.readAllStandardOutput();
+    }
+    bool measureOnce()
+    {
+        // The index is built at every start: a saved one would be loaded.
+        QDir storage(root.path() + QStringLiteral("/data"));
+        for (const QString &folder : storage.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+            QFile::remove(storage.filePath(folder + QStringLiteral("/cross_analysis_index.json")));
+        for (const QByteArray &line : run({QStringLiteral("--measure")}).split('\n'))
+            if (line.startsWith("RESULT ")) {
+                residentKb.append(line.split(' ').value(4).toDouble());
+                return true;
+            }
+        return false;
+    }
+};
+
+int measureMemory(int rounds)
+{
+    MemoryStorage many, none;
+    QDir().mkpath(many.root.path() + QStringLiteral("/Volumes"));
+    QDir().mkpath(none.root.path() + QStringLiteral("/Volumes"));
+    many.run({QStringLiteral("--prepare"), QStringLiteral("many")});
+    none.run({QStringLiteral("--prepare"), QStringLiteral("empty")});
+    for (int round = 0; round < rounds; ++round)
+        if (!many.measureOnce() || !none.measureOnce()) {
+            std::printf("a start did not report its memory\n");
+            return 1;
+        }
+    std::printf("rounds (MiB, with / without libraries):");
+    for (int round = 0; round < rounds; ++round)
+        std::printf(" %.0f/%.0f", many.residentKb.value(round) / 1024, none.residentKb.value(round) / 1024);
+    std::printf("\n");
+    const double files = double(kLibraries) * double(kFilesPerLibrary);
+    const double perFile = (median(many.residentKb) - median(none.residentKb)) * 1024 / files;
+    std::printf("resident once ready, median of %d alternating rounds (load %s): %d libraries of %d files "
+                "%.1f MiB, no library %.1f MiB\n",
+                rounds, qPrintable(loadAverage()), kLibraries, kFilesPerLibrary, median(many.residentKb) / 1024,
+                median(none.residentKb) / 1024);
+    std::printf("per cached file: %.0f bytes (%.2f KiB; target 1.2 KiB)\n", perFile, perFile / 1024);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -398,6 +374,13 @@ int main(int argc, char **argv)
         qputenv("QT_LOGGING_RULES", "*=false");
         return prepareFound(QByteArray(argv[2]).toInt());
     }
+    if (argc > 2 && qstrcmp(argv[1], "--prepare") == 0) {
+        qputenv("QT_LOGGING_RULES", "*=false");
+        return prepare(qstrcmp(argv[2], "empty") == 0 ? Scenario::noLibraries : Scenario::manyLibraries);
+    }
+    // "memory [rounds]": only the memory per cached file.
+    if (argc > 1 && qstrcmp(argv[1], "memory") == 0)
+        return measureMemory(argc > 2 ? std::max(1, QByteArray(argv[2]).toInt()) : kRounds);
     // "found [rounds]" measures only the start-up after a drive search.
     if (argc > 1 && qstrcmp(argv[1], "found") == 0)
         return measureFound(argc > 2 ? std::max(1, QByteArray(argv[2]).toInt()) : kRounds);

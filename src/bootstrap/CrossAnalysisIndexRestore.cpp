@@ -14,10 +14,17 @@ namespace {
 // Detached: it outlives the step and the run. Only a reconciliation that
 // finished without a database error starts the worker and the self-heal.
 QCoro::Task<> reconcileInBackground(StartupRestoreServices *services, QStringList libraryPaths,
-                                    QStringList folderPaths, QString librarySnapshot, QString mediaSignature)
+                                    QString librarySnapshot,
+                                    std::shared_ptr<StartupBootstrapActor::StructureRestore> structures)
 {
+    if (!structures->ended)
+        co_await suspendUntilResumed([&structures](Continuation continuation) {
+            structures->waiting.append(std::move(continuation));
+        });
+    const QString signature = co_await folderStructureSignature(*services);
+    const QStringList folderPaths = services->registeredFolderPaths();
     const bool reconciled = co_await services->reconcileSnapshotMeta(
-        std::move(libraryPaths), std::move(folderPaths), std::move(librarySnapshot), std::move(mediaSignature));
+        std::move(libraryPaths), folderPaths, std::move(librarySnapshot), signature);
     if (!reconciled)
         co_return;
     services->startIdleWorker();
@@ -47,10 +54,7 @@ QCoro::Task<> StartupBootstrapActor::restoreCrossAnalysisIndex()
     if (!adopted)
         co_await m_services.buildIndex(libraries);
 
-    const QString signature = co_await folderStructureSignature(m_services);
-    const QStringList libraryPaths = libraries.keys();
-    const QStringList folderPaths = m_services.registeredFolderPaths();
-    reconcileInBackground(&m_services, libraryPaths, folderPaths, snapshot, signature);
+    reconcileInBackground(&m_services, libraries.keys(), snapshot, m_structureRestore);
 }
 
 } // namespace rc

@@ -166,6 +166,11 @@ SharedStartupRestoreServices::reclassifySymlinks(const StoredLibraryData &record
     return FCPLibraryAnalyzer::reclassifySymlinks(record);
 }
 
+void SharedStartupRestoreServices::prefetchSavedIndex()
+{
+    CrossAnalysisService::shared().prefetchSavedIndex();
+}
+
 QCoro::Task<bool> SharedStartupRestoreServices::loadIndexFromDisk(QFuture<QString> expectedSnapshot,
                                                                   QSet<QString> libraryPaths)
 {

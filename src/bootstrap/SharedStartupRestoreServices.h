@@ -40,6 +40,7 @@ public:
     bool isLibraryReachable(const QString &libraryPath) const override;
     FCPLibraryAnalyzer::ReclassifiedRecord reclassifySymlinks(const StoredLibraryData &record) const override;
 
+    void prefetchSavedIndex() override;
     QCoro::Task<bool> loadIndexFromDisk(QFuture<QString> expectedSnapshot, QSet<QString> libraryPaths) override;
     QCoro::Task<> buildIndex(Libraries libraries) override;
     QCoro::Task<bool> reconcileSnapshotMeta(QStringList libraryPaths, QStringList folderPaths,

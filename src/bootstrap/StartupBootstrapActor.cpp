@@ -3,6 +3,7 @@
 #include "bootstrap/LibraryEnrichmentRefresh.h"
 #include "bootstrap/StartupRestoreServices.h"
 #include "core/Localizable.h"
+#include "platform/FreeMemoryRelease.h"
 #include "storage/P2RestartProfiler.h"
 
 #include <algorithm>
@@ -15,11 +16,16 @@ const QString kRestoreFolderStructuresSpan = QStringLiteral("bootstrap.restoreFo
 const QString kPreloadBundleSpan = QStringLiteral("bootstrap.preloadBundle");
 
 // Detached: the run does not wait for the structures.
-QCoro::Task<> restoreStructuresInBackground(StartupRestoreServices *services, P2RestartProfiler *profiler)
+QCoro::Task<> restoreStructuresInBackground(StartupRestoreServices *services, P2RestartProfiler *profiler,
+                                            std::shared_ptr<StartupBootstrapActor::StructureRestore> restore)
 {
     co_await services->restoreMediaFoldersFull();
     profiler->end(kRestoreFolderStructuresSpan);
     profiler->flush();
+    restore->end();
+    // The structures' texts and trees are freed by now; the ready state
+    // came before them.
+    platform::releaseFreeMemoryInBackground();
 }
 
 QCoro::Task<> refreshEnrichmentInBackground(StartupRestoreServices *services)
@@ -28,6 +34,13 @@ QCoro::Task<> refreshEnrichmentInBackground(StartupRestoreServices *services)
 }
 
 } // namespace
+
+void StartupBootstrapActor::StructureRestore::end()
+{
+    ended = true;
+    for (const Continuation &continuation : std::exchange(waiting, {}))
+        continuation.resume();
+}
 
 StartupBootstrapActor::StartupBootstrapActor(StartupRestoreServices &services, Clock &clock,
                                              P2RestartProfiler &profiler,
@@ -108,10 +121,14 @@ QCoro::Task<> StartupBootstrapActor::runParallelRestore(std::shared_ptr<Bootstra
 
     // 4. The folder structures, in the background.
     m_profiler.begin(kRestoreFolderStructuresSpan);
-    restoreStructuresInBackground(&m_services, &m_profiler);
+    m_structureRestore = std::make_shared<StructureRestore>();
+    m_structureRestore->ended = false;
+    restoreStructuresInBackground(&m_services, &m_profiler, m_structureRestore);
     co_await pause(token);
 
-    // 5. The six store preloads, four at a time.
+    // 5. The six store preloads, four at a time; the saved reverse index of
+    // step 7 is read beside them.
+    m_services.prefetchSavedIndex();
     m_profiler.begin(kPreloadBundleSpan);
     co_await runPreloadBundle(metrics, reporter);
     m_profiler.end(kPreloadBundleSpan);

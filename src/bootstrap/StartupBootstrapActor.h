@@ -6,6 +6,7 @@
 #include "bootstrap/RestoreReporter.h"
 #include "core/CancellationToken.h"
 #include "core/Clock.h"
+#include "core/Continuation.h"
 
 #include <QList>
 
@@ -62,8 +63,19 @@ public:
 
     // Adopts the stored reverse index or builds it, then starts the
     // database's reconciliation in the background (which, when it succeeds,
-    // starts the idle worker and the metadata self-heal).
+    // starts the idle worker and the metadata self-heal). The media
+    // signature the reconciliation compares is taken in the background too,
+    // once the folder structures restored in the background are in: taken
+    // before, it would read every structure file on the main thread.
     QCoro::Task<> restoreCrossAnalysisIndex();
+
+    // The folder structures' background restore of this run, for the
+    // signature: ended until a run starts one.
+    struct StructureRestore {
+        bool ended = true;
+        QList<Continuation> waiting;
+        void end();
+    };
 
 private:
     QCoro::Task<> runParallelRestore(std::shared_ptr<BootstrapMetricsCollector> metrics, RestoreReporter reporter,
@@ -76,6 +88,7 @@ private:
     Clock &m_clock;
     P2RestartProfiler &m_profiler;
     std::chrono::milliseconds m_preloadTaskTimeout;
+    std::shared_ptr<StructureRestore> m_structureRestore = std::make_shared<StructureRestore>();
 };
 
 } // namespace rc

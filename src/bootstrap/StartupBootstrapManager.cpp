@@ -7,6 +7,7 @@
 #include "bootstrap/SharedStartupRestoreServices.h"
 #include "core/Localizable.h"
 #include "core/Log.h"
+#include "platform/FreeMemoryRelease.h"
 #include "storage/P2RestartProfiler.h"
 
 #include <QtGlobal>
@@ -186,6 +187,8 @@ void StartupBootstrapManager::startIfNeeded()
             + QStringLiteral(", bootstrapTask=") + (m_run ? QStringLiteral("true") : QStringLiteral("false")));
     if (m_phase == StartupBootstrapPhase::idle && !m_run) {
         logLine(QStringLiteral("⏱️ [Bootstrap] beginFullBootstrap 시작"));
+        // Before the restore's threads allocate what the process keeps.
+        platform::limitAllocatorArenas();
         beginFullBootstrap();
         return;
     }
@@ -253,6 +256,9 @@ void StartupBootstrapManager::finishRun(quint64 runId, bool restoreFinishedFirst
     appendDetailLine(localized(QStringLiteral("복원 완료")));
     m_run.reset();
     m_services.profiler.mark(QStringLiteral("bootstrap.ready"));
+    // What the restore freed (file texts, build lists, decode buffers)
+    // would stay with the process for good.
+    platform::releaseFreeMemoryInBackground();
     const qint64 durationMs = m_services.clock.monotonicMs() - startMs;
     m_services.reportBootstrapCompleted(durationMs);
 }

@@ -78,6 +78,8 @@ public:
     virtual FCPLibraryAnalyzer::ReclassifiedRecord reclassifySymlinks(const StoredLibraryData &record) const = 0;
 
     // ---- cross-library index ----
+    // Starts reading the saved index, for the load that follows.
+    virtual void prefetchSavedIndex() = 0;
     // The saved index is read while the digest it must match is still being
     // made (both take a while for a large library).
     virtual QCoro::Task<bool> loadIndexFromDisk(QFuture<QString> expectedSnapshot, QSet<QString> libraryPaths) = 0;

@@ -96,6 +96,12 @@ struct EnumTexts;
 template<typename E>
 struct EnumCases;
 
+// Records that come in long lists (a library's media files): the streaming
+// form decodes such a list in parallel once it grows long, and keeps it
+// without spare room (JsonStreamCodec.h). Specialize as std::true_type.
+template<typename T>
+struct LongLists : std::false_type {};
+
 template<typename E>
 concept TextEnum = std::is_enum_v<E> && requires { EnumTexts<E>::values; };
 template<typename E>

@@ -15,6 +15,7 @@
 #include "core/JsonCoding.h"
 #include "core/JsonPullReader.h"
 #include "core/JsonStreamWriter.h"
+#include "core/ParallelMap.h"
 
 #include <QHash>
 #include <QList>
@@ -22,7 +23,10 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace rc::json {
 
@@ -193,8 +197,53 @@ struct StreamCodec<E> {
     }
 };
 
+// The elements of a long list whose records opted in (LongLists):
+// a library's 100,000 media files are one list of one record, which the
+// store's split of its file by member cannot share out over threads. From
+// the current element to the end of the array, each element's text is
+// found by skipping it (the reader's own syntax rules), then the texts are
+// decoded side by side into the list's new tail. True when every element
+// decoded; false, with the list as it was, otherwise: the caller then reads
+// the same elements one after the other from where it stood, so a fault
+// reads exactly as it always did.
+template<typename T>
+bool readRestOfListInParallel(PullReader &in, bool &first, QList<T> &list)
+{
+    std::vector<std::pair<const char *, const char *>> texts;
+    do {
+        const char *begin = in.position();
+        in.skipValue();
+        texts.emplace_back(begin, in.position());
+    } while (!in.syntaxError() && in.nextElement(first));
+    if (in.syntaxError())
+        return false;
+    const qsizetype head = list.size();
+    list.reserve(head + qsizetype(texts.size())); // exactly: no room to spare
+    list.resize(head + qsizetype(texts.size()));
+    T *const tail = list.data() + head;
+    std::atomic<bool> failed = false;
+    constexpr qsizetype kChunk = 512;
+    const qsizetype chunks = (qsizetype(texts.size()) + kChunk - 1) / kChunk;
+    parallelFor(chunks, [&](qsizetype chunk) {
+        const size_t end = std::min(texts.size(), size_t(chunk + 1) * size_t(kChunk));
+        for (size_t i = size_t(chunk) * size_t(kChunk); i < end && !failed.load(std::memory_order_relaxed); ++i) {
+            PullReader element(texts[i].first, texts[i].second);
+            if (!StreamCodec<T>::read(element, tail[i]) || element.syntaxError() || !element.atEnd())
+                failed = true;
+        }
+    });
+    if (failed) {
+        list.resize(head);
+        return false;
+    }
+    return true;
+}
+
 template<typename T>
 struct StreamCodec<QList<T>> {
+    // Elements read one after the other before a list counts as long.
+    static constexpr qsizetype kSequentialHead = 2048;
+
     // Any container of T (sets too) as an array, in its own order.
     template<typename C>
     static void write(StreamWriter &out, const C &items)
@@ -221,6 +270,18 @@ struct StreamCodec<QList<T>> {
                 in.skipValue();
                 continue;
             }
+            if constexpr (LongLists<T>::value) {
+                if (list.size() == kSequentialHead) {
+                    const PullReader resume = in;
+                    const bool resumeFirst = first;
+                    if (readRestOfListInParallel(in, first, list)) {
+                        out = std::move(list);
+                        return true;
+                    }
+                    in = resume;
+                    first = resumeFirst;
+                }
+            }
             // Read in place: records of the large files are big to move.
             if (!StreamCodec<T>::read(in, list.emplaceBack())) {
                 list.removeLast();
@@ -229,6 +290,12 @@ struct StreamCodec<QList<T>> {
         }
         if (!ok || in.syntaxError())
             return false;
+        // A list grown one element at a time keeps up to a third of its room
+        // unused: for a library's files, 100 bytes a file for as long as the
+        // record is held.
+        if constexpr (LongLists<T>::value)
+            if (list.capacity() - list.size() > list.size() / 16)
+                list.squeeze();
         out = std::move(list);
         return true;
     }

@@ -257,19 +257,19 @@ CrossAnalysisService::LibraryChangeKeys CrossAnalysisService::libraryChangeKeys(
 QList<AffectedFolderResult> CrossAnalysisService::computeAffectedFolderResults(
     const QString &libraryPath, const std::optional<StoredLibraryData> &cachedData,
     const std::optional<StoredLibraryData> &oldData, const QList<MediaFolder> &folders,
-    const FolderFileSets &sets, const QSet<QString> &libraryRefKeys, FolderAnalysisStorageManager &store)
+    const FolderFileSets &sets, const NameSizeIndex &libraryNameSizes, FolderAnalysisStorageManager &store)
 {
     // Without a folder to match, no change touches anything: the library's
     // keys are not worth making.
     if (!anyFolderToMatch(folders, sets))
         return {};
     return computeAffectedFolderResults(libraryChangeKeys(libraryPath, cachedData, oldData), folders, sets,
-                                        libraryRefKeys, store);
+                                        libraryNameSizes, store);
 }
 
 QList<AffectedFolderResult> CrossAnalysisService::computeAffectedFolderResults(
     const LibraryChangeKeys &keys, const QList<MediaFolder> &folders, const FolderFileSets &sets,
-    const QSet<QString> &libraryRefKeys, FolderAnalysisStorageManager &store)
+    const NameSizeIndex &libraryNameSizes, FolderAnalysisStorageManager &store)
 {
     if (keys.changed.isEmpty())
         return {};
@@ -324,9 +324,9 @@ QList<AffectedFolderResult> CrossAnalysisService::computeAffectedFolderResults(
                 newByDirectory[dir].append(file);
         QHash<QString, QStringList> candidatesByDirectory;
         const auto keys = sets.folderNameSizeKeys.constFind(root);
-        if (keys != sets.folderNameSizeKeys.cend() && !libraryRefKeys.isEmpty())
+        if (keys != sets.folderNameSizeKeys.cend() && !libraryNameSizes.isEmpty())
             for (auto it = keys->cbegin(); it != keys->cend(); ++it)
-                if (libraryRefKeys.contains(it.value()))
+                if (libraryNameSizes.contains(it.value()))
                     for (const QString &dir : directoriesUpTo(it.key(), root))
                         candidatesByDirectory[dir].append(it.key());
 

@@ -121,7 +121,7 @@ QCoro::Task<QList<AffectedFolder>> CrossAnalysisService::applyAffectedFolderUpda
     timer.start();
     QPointer<CrossAnalysisService> self(this);
     const QList<MediaFolder> folders = registeredFolders();
-    const QSet<QString> refKeys = m_index.libraryRefKeys();
+    const NameSizeIndex refKeys = m_index.nameSizeIndex();
     FolderAnalysisStorageManager *store = &folderStore();
 
     QFuture<QList<AffectedFolderResult>> computing = QtConcurrent::run([update, folders, refKeys, store] {
@@ -167,7 +167,7 @@ QCoro::Task<QStringList> CrossAnalysisService::applyAffectedFolderUpdatesBatch(Q
     const FolderFileSets sets = co_await building;
     if (!self)
         co_return QStringList();
-    const QSet<QString> refKeys = m_index.libraryRefKeys();
+    const NameSizeIndex refKeys = m_index.nameSizeIndex();
 
     // What each library looks for depends on its records alone: made side
     // by side for the whole batch (none without a folder to look in).

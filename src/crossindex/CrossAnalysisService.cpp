@@ -3,6 +3,7 @@
 #include "core/Log.h"
 #include "core/UsageKeys.h"
 #include "core/VolumePaths.h"
+#include "platform/FreeMemoryRelease.h"
 #include "crossindex/ReverseIndexBuilder.h"
 #include "crossindex/ReverseIndexPersistence.h"
 #include "storage/FCPLibraryStorageManager.h"
@@ -166,7 +167,12 @@ QCoro::Task<> CrossAnalysisService::completeStableKeys(QStringList paths)
     storeVolumeKeys(keys);
     if (!self)
         co_return;
-    applySerially([this, keys] { applyStableKeys(keys); });
+    applySerially([this, keys] {
+        applyStableKeys(keys);
+        // The build's lists and this completion's texts are freed by now:
+        // the last of the index's start-up work.
+        platform::releaseFreeMemoryInBackground();
+    });
 }
 
 void CrossAnalysisService::applyStableKeys(const QHash<QString, QString> &volumeKeys)
@@ -224,17 +230,28 @@ QCoro::Task<bool> CrossAnalysisService::loadIndexFromDisk(QString expectedHash, 
     co_return co_await loadIndexFromDisk(QtFuture::makeReadyFuture(std::move(expectedHash)), std::move(libraryPaths));
 }
 
-QCoro::Task<bool> CrossAnalysisService::loadIndexFromDisk(QFuture<QString> expectedHash, QSet<QString> libraryPaths)
+QFuture<std::optional<StoredCrossAnalysisIndex>> CrossAnalysisService::readSavedIndexAsync() const
 {
-    const bool granted = co_await m_turn.wait();
-    Q_UNUSED(granted);
-    const QString path = m_writer.path();
-    QFuture<std::optional<StoredCrossAnalysisIndex>> reading = QtConcurrent::run([path] {
+    return QtConcurrent::run([path = m_writer.path()] {
         std::optional<StoredCrossAnalysisIndex> saved = ReverseIndexPersistence::readSavedIndex(path);
         if (saved && !holdsUsageKeys(saved->primaryIndex))
             saved.reset();
         return saved;
     });
+}
+
+void CrossAnalysisService::prefetchSavedIndex()
+{
+    if (!m_prefetchedIndex.isValid() && !m_isIndexReady && !m_factoryResetInProgress)
+        m_prefetchedIndex = readSavedIndexAsync();
+}
+
+QCoro::Task<bool> CrossAnalysisService::loadIndexFromDisk(QFuture<QString> expectedHash, QSet<QString> libraryPaths)
+{
+    const bool granted = co_await m_turn.wait();
+    Q_UNUSED(granted);
+    QFuture<std::optional<StoredCrossAnalysisIndex>> reading =
+        m_prefetchedIndex.isValid() ? std::exchange(m_prefetchedIndex, {}) : readSavedIndexAsync();
     // What the library store holds now, for the name-size keys and the file
     // lists, taken in the same turn as the file is read.
     Libraries stored = currentStoredLibraries();
@@ -259,8 +276,10 @@ QCoro::Task<bool> CrossAnalysisService::loadIndexFromDisk(QFuture<QString> expec
     const QString savedHash = saved->snapshotHash;
     QFuture<ReverseIndexData> adopting =
         QtConcurrent::run([primary = std::move(saved->primaryIndex), stable = std::move(saved->stableKeyIndex),
-                           libraries = std::move(libraries)] {
-            return ReverseIndexData::fromSaved(primary, stable, libraries);
+                           libraries = std::move(libraries)]() mutable {
+            // Moved in: the adoption changes the references in place, which
+            // a second holder of the dictionaries would turn into a copy.
+            return ReverseIndexData::fromSaved(std::move(primary), std::move(stable), libraries);
         });
     saved.reset();
     ReverseIndexData data = co_await adopting;
@@ -312,6 +331,7 @@ void CrossAnalysisService::flushNow()
 
 void CrossAnalysisService::prepareForFactoryReset()
 {
+    m_prefetchedIndex = {};
     m_hasMeaningfulIndex = false;
     m_factoryResetInProgress = true;
     m_persistDebouncer.cancel();
@@ -320,6 +340,8 @@ void CrossAnalysisService::prepareForFactoryReset()
 
 void CrossAnalysisService::clearIndex()
 {
+    // A read begun before the file goes must not be adopted after it.
+    m_prefetchedIndex = {};
     m_persistDebouncer.cancel();
     applySerially([this] {
         m_index = ReverseIndexData();

@@ -6,6 +6,7 @@
 #include "core/Debouncer.h"
 #include "crossindex/AffectedFolderResults.h"
 #include "crossindex/ReverseIndexData.h"
+#include "crossindex/StoredCrossAnalysisIndex.h"
 #include "model/FolderAnalysisResult.h"
 #include "model/LibrarySnapshotID.h"
 #include "storage/ReverseIndexView.h"
@@ -123,12 +124,12 @@ public:
     static QList<AffectedFolderResult> computeAffectedFolderResults(const LibraryChangeKeys &keys,
                                                                     const QList<MediaFolder> &folders,
                                                                     const FolderFileSets &sets,
-                                                                    const QSet<QString> &libraryRefKeys,
+                                                                    const NameSizeIndex &libraryNameSizes,
                                                                     FolderAnalysisStorageManager &store);
     static QList<AffectedFolderResult>
     computeAffectedFolderResults(const QString &libraryPath, const std::optional<StoredLibraryData> &cachedData,
                                  const std::optional<StoredLibraryData> &oldData, const QList<MediaFolder> &folders,
-                                 const FolderFileSets &sets, const QSet<QString> &libraryRefKeys,
+                                 const FolderFileSets &sets, const NameSizeIndex &libraryNameSizes,
                                  FolderAnalysisStorageManager &store);
 
     // One change after the other, in call order, each seeing the stores as
@@ -162,6 +163,10 @@ public:
     QCoro::Task<bool> loadIndexFromDisk(QString expectedHash, QSet<QString> libraryPaths);
     // The same, reading the file while the digest is made.
     QCoro::Task<bool> loadIndexFromDisk(QFuture<QString> expectedHash, QSet<QString> libraryPaths);
+    // Starts reading the saved file now; the next loadIndexFromDisk takes
+    // this read instead of starting its own. The start-up reads it while the
+    // stores load: its 30-60 MB are half a second of a large library's start.
+    void prefetchSavedIndex();
     void schedulePersist();
     QCoro::Task<> persistIndex();
     void flushNow();
@@ -171,7 +176,8 @@ public:
     // ---- state ----
     const QSet<QString> &indexedLibraryPaths() const { return m_indexedLibraryPaths; }
     // Name-size keys of every file of every indexed library now.
-    const QSet<QString> &libraryRefKeys() const { return m_index.libraryRefKeys(); }
+    // (Made on each call: the index keeps them as its name-size keys.)
+    QSet<QString> libraryRefKeys() const { return m_index.libraryRefKeys(); }
     bool hasMeaningfulIndex() const { return m_hasMeaningfulIndex; }
     bool factoryResetInProgress() const { return m_factoryResetInProgress; }
     bool hasPendingPersist() const { return m_persistDebouncer.isPending(); }
@@ -195,6 +201,7 @@ private:
     void setSnapshotID(const LibrarySnapshotID &id);
     Libraries currentStoredLibraries();
     FCPLibraryStorageManager &libraryStore() const;
+    QFuture<std::optional<StoredCrossAnalysisIndex>> readSavedIndexAsync() const;
 
     Clock &m_clock;
     FCPLibraryStorageManager *m_libraryStore;
@@ -219,6 +226,9 @@ private:
     int m_indexChangedHolds = 0;
     QStringList m_pendingBatchPaths;
     SerialFileWriter m_writer;
+    // A read of the saved file started ahead (prefetchSavedIndex), until the
+    // load takes it; dropped by whatever empties or abandons the index.
+    QFuture<std::optional<StoredCrossAnalysisIndex>> m_prefetchedIndex;
 };
 
 } // namespace rc

@@ -37,9 +37,14 @@ QString sqlRowGroups(qsizetype rows, qsizetype columns)
 CrossAnalysisStore::CrossAnalysisStore(QString dbPath, Clock &clock, CrossStoreDirtyQueue &queue)
     : m_db(std::move(dbPath)), m_clock(clock), m_queue(queue)
 {
+    m_databaseThread.setMaxThreadCount(1);
     // A damaged file was replaced by an empty one: everything it mirrored
-    // is synced again (the idle worker lists what there is).
-    m_db.setOnRebuilt([this] { m_queue.requestFullSync(); });
+    // is synced again (the idle worker lists what there is). Told on the
+    // database thread; the queue lives on this one. Posted before the
+    // statement's own answer, so it is seen before the operation goes on.
+    m_db.setOnRebuilt([this] {
+        QMetaObject::invokeMethod(&m_ownerThread, [this] { m_queue.requestFullSync(); }, Qt::QueuedConnection);
+    });
 }
 
 CrossAnalysisStore &CrossAnalysisStore::shared()
@@ -64,32 +69,34 @@ QCoro::Task<> CrossAnalysisStore::lock()
     (void)co_await m_permit.wait();
 }
 
-QSet<QString> CrossAnalysisStore::assetRefIDs(const QString &libraryPath)
+QSet<QString> CrossAnalysisStore::readIDs(const char *sql, const QString &path)
 {
     QSet<QString> ids;
-    const auto rows = m_db.query(QStringLiteral("SELECT ref_stable_id FROM cross_library_asset_ref WHERE library_path = ?"),
-                                 {libraryPath});
+    const auto rows = m_db.query(QString::fromUtf8(sql), {path});
     if (!rows)
         return ids;
+    ids.reserve(rows->size());
     for (const SqliteRow &row : *rows) {
-        if (auto id = sqliteText(row.value(QStringLiteral("ref_stable_id"))))
+        if (auto id = sqliteText(row.constBegin().value()))
             ids.insert(*id);
     }
     return ids;
 }
 
+// The waits end the job first: a future's result() runs a job that has not
+// started yet in the waiting thread itself.
+QSet<QString> CrossAnalysisStore::assetRefIDs(const QString &libraryPath)
+{
+    QFuture<QSet<QString>> reading = onDatabaseThread([this, libraryPath] { return readIDs(kLibraryRefIDsSQL, libraryPath); });
+    waitForDatabaseThread();
+    return reading.result();
+}
+
 QSet<QString> CrossAnalysisStore::mediaAssetIDs(const QString &folderPath)
 {
-    QSet<QString> ids;
-    const auto rows = m_db.query(QStringLiteral("SELECT asset_row_id FROM cross_media_asset WHERE root_folder_path = ?"),
-                                 {folderPath});
-    if (!rows)
-        return ids;
-    for (const SqliteRow &row : *rows) {
-        if (auto id = sqliteText(row.value(QStringLiteral("asset_row_id"))))
-            ids.insert(*id);
-    }
-    return ids;
+    QFuture<QSet<QString>> reading = onDatabaseThread([this, folderPath] { return readIDs(kFolderAssetIDsSQL, folderPath); });
+    waitForDatabaseThread();
+    return reading.result();
 }
 
 } // namespace rc

@@ -7,11 +7,17 @@
 #include "crossindex/LibraryAssetRefRow.h"
 #include "crossindex/MediaAssetInput.h"
 
+#include <QFuture>
+#include <QObject>
 #include <QSet>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <expected>
 #include <functional>
 #include <optional>
+
+#include <qcoro/qcorofuture.h>
 
 namespace rc {
 
@@ -19,7 +25,12 @@ namespace rc {
 // store's one permit for its whole run, so operations never interleave, not
 // even at the waits for page 3's first paint inside a sync: a caller that
 // comes in meanwhile (the cache clearing) waits for the running one instead
-// of joining its transaction. Bound to the thread it is used on.
+// of joining its transaction. Its operations are called on one thread (the
+// main thread), which also keeps the permit, the pending snapshots and the
+// marks of the dirty queue; every statement runs on the database's own
+// thread, a chunk at a time, so that the caller's thread only waits: a large
+// library's sync is seconds of SQLite, and on the main thread it held the
+// window still for all of them.
 //
 // Database failures are not reported: a sync rolls back and returns false, a
 // removal drops its failure.
@@ -60,6 +71,15 @@ public:
     QCoro::Task<bool> reconcileSnapshotMeta(QStringList libraryPaths, QStringList folderPaths,
                                             QString librarySnapshotID, QString mediaSignature);
 
+    // Gives back the connection's page cache (up to 64 MB, kept for a sync's
+    // working set; between syncs the file system's own cache serves the few
+    // reads there are).
+    QCoro::Task<> releaseCacheMemory();
+
+    // A half cleared by the reconciliation whose queued paths are not all
+    // synced yet: the database does not mirror the stores until this ends.
+    bool awaitsQueuedSyncs() const { return m_pendingLibrarySnapshot || m_pendingMediaSignature; }
+
     // The idle worker reports each entry it carried out, successful or not.
     QCoro::Task<> entryFinished(CrossStoreDirtyQueue::Kind kind, QString path, bool succeeded);
 
@@ -68,10 +88,32 @@ public:
     // cross_meta, after any running operation has finished.
     QCoro::Task<> clearScanTables();
 
+    // Tests and benchmarks: whether a statement runs or waits on the
+    // database thread, and a wait until none does.
+    bool isDatabaseThreadBusy() const { return m_databaseThread.activeThreadCount() > 0; }
+    void waitForDatabaseThread() { m_databaseThread.waitForDone(); }
+
+    // What the database holds now (blocks until the database thread has
+    // read it; tests).
     QSet<QString> assetRefIDs(const QString &libraryPath);
     QSet<QString> mediaAssetIDs(const QString &folderPath);
 
 private:
+    // Runs `work` on the database's thread; name the future before awaiting
+    // it (GCC 12 and lambda temporaries in co_await).
+    template<typename Work>
+    QFuture<std::invoke_result_t<Work>> onDatabaseThread(Work work)
+    {
+        return QtConcurrent::run(&m_databaseThread, std::move(work));
+    }
+    // The ids one library or folder has in the database (a query of one
+    // column, one path parameter); database thread.
+    static constexpr const char *kLibraryRefIDsSQL =
+        "SELECT ref_stable_id FROM cross_library_asset_ref WHERE library_path = ?";
+    static constexpr const char *kFolderAssetIDsSQL =
+        "SELECT asset_row_id FROM cross_media_asset WHERE root_folder_path = ?";
+    QSet<QString> readIDs(const char *sql, const QString &path);
+
     struct PendingSnapshot {
         QString value;
         QSet<QString> paths;
@@ -125,6 +167,10 @@ private:
     QCoro::Task<bool> replaceScan(const ScanSide &side, const char *scanUpsert, QList<SqliteValue> scanRow,
                                   QString path, double now, QSet<QString> existing, QSet<QString> incoming,
                                   UpsertStep upsertRows);
+    // Its stale rows out, its rows in, their edges rebuilt; false at the
+    // first failure.
+    QCoro::Task<bool> replaceRows(const ScanSide &side, QStringList stale, QSet<QString> incoming,
+                                  const UpsertStep &upsertRows);
     // Appends the `columns` parameters of row i.
     using RowBinder = std::function<void(qsizetype row, QList<SqliteValue> &parameters)>;
     QCoro::Task<Result> upsertInBatches(qsizetype rowCount, const char *head, const char *tail, qsizetype columns,
@@ -150,6 +196,11 @@ private:
     AsyncSemaphore m_permit{1};
     std::optional<PendingSnapshot> m_pendingLibrarySnapshot;
     std::optional<PendingSnapshot> m_pendingMediaSignature;
+    // Where what the database thread tells this thread is delivered.
+    QObject m_ownerThread;
+    // One thread, so statements keep their order. Declared last: it is
+    // taken down first, after the statement it runs has ended.
+    QThreadPool m_databaseThread;
 };
 
 // "?,?,?" for n ids.

@@ -3,6 +3,7 @@
 #include "crossindex/SqliteTransaction.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace rc {
 
@@ -48,24 +49,42 @@ QCoro::Task<bool> CrossAnalysisStore::replaceScan(const ScanSide &side, const ch
 {
     const QStringList stale = (existing - incoming).values();
     // The transaction lives across the chunk waits; the store's permit keeps
-    // every other statement out of it meanwhile.
-    SqliteTransaction transaction(m_db.connection());
-    if (!transaction.began())
-        co_return false;
-    if (!m_db.execute(sqlText(scanUpsert), scanRow))
-        co_return false;
-    const Result deleted = co_await deleteRows(side, stale);
+    // every other statement out of it meanwhile. It begins, commits and
+    // rolls back on the database thread, and whatever way the steps end, it
+    // has ended there before the operation returns.
+    std::unique_ptr<SqliteTransaction> transaction;
+    QFuture<bool> beginning = onDatabaseThread([&] {
+        transaction = std::make_unique<SqliteTransaction>(m_db.connection());
+        return transaction->began() && m_db.execute(sqlText(scanUpsert), scanRow);
+    });
+    const bool began = co_await beginning;
+    bool committed = false;
+    if (began) {
+        const bool replaced = co_await replaceRows(side, stale, std::move(incoming), upsertRows);
+        committed = replaced;
+    }
+    QFuture<bool> ending = onDatabaseThread([&, committed] {
+        const bool done = committed && rebuildSummary(side, path, now) && transaction->commit();
+        transaction.reset(); // rolls back what did not commit
+        return done;
+    });
+    co_return co_await ending;
+}
+
+QCoro::Task<bool> CrossAnalysisStore::replaceRows(const ScanSide &side, QStringList stale, QSet<QString> incoming,
+                                                  const UpsertStep &upsertRows)
+{
+    // Each result named before it is tested: GCC 12 mishandles a co_await
+    // inside a condition or a larger expression.
+    const Result deleted = co_await deleteRows(side, std::move(stale));
     if (!deleted)
         co_return false;
     const Result upserted = co_await upsertRows();
     if (!upserted)
         co_return false;
-    const Result rebuilt = co_await rebuildEdges(side, incoming.values());
-    if (!rebuilt)
-        co_return false;
-    if (!rebuildSummary(side, path, now))
-        co_return false;
-    co_return transaction.commit().has_value();
+    const QStringList ids = incoming.values();
+    const Result rebuilt = co_await rebuildEdges(side, ids);
+    co_return rebuilt.has_value();
 }
 
 QCoro::Task<CrossAnalysisStore::Result> CrossAnalysisStore::forEachIdChunk(QStringList ids, ChunkBody body)
@@ -75,15 +94,19 @@ QCoro::Task<CrossAnalysisStore::Result> CrossAnalysisStore::forEachIdChunk(QStri
     // (the rows' primary key, the edges') are walked once from end to end
     // instead of being touched all over by every chunk: several times fewer
     // pages to read and write back in a large file.
-    std::sort(ids.begin(), ids.end());
+    QFuture<void> sorting = onDatabaseThread([&ids] { std::sort(ids.begin(), ids.end()); });
+    co_await sorting;
     for (qsizetype start = 0; start < ids.size(); start += kChunkSize) {
         co_await yieldToFirstPaint();
-        const qsizetype count = std::min(kChunkSize, ids.size() - start);
-        QList<SqliteValue> chunk;
-        chunk.reserve(count);
-        for (qsizetype i = start; i < start + count; ++i)
-            chunk.append(ids[i]);
-        const Result done = body(chunk, sqlPlaceholders(count));
+        QFuture<Result> running = onDatabaseThread([&, start] {
+            const qsizetype count = std::min(kChunkSize, ids.size() - start);
+            QList<SqliteValue> chunk;
+            chunk.reserve(count);
+            for (qsizetype i = start; i < start + count; ++i)
+                chunk.append(ids[i]);
+            return body(chunk, sqlPlaceholders(count));
+        });
+        const Result done = co_await running;
         if (!done)
             co_return done;
     }
@@ -97,13 +120,16 @@ QCoro::Task<CrossAnalysisStore::Result> CrossAnalysisStore::upsertInBatches(qsiz
     QList<SqliteValue> parameters;
     for (qsizetype start = 0; start < rowCount; start += kRowBatch) {
         co_await yieldToFirstPaint();
-        const qsizetype count = std::min(kRowBatch, rowCount - start);
-        const QString sql = sqlText(head) + sqlRowGroups(count, columns) + sqlText(tail);
-        parameters.clear();
-        parameters.reserve(count * columns);
-        for (qsizetype i = start; i < start + count; ++i)
-            bindRow(i, parameters);
-        const Result done = m_db.execute(sql, parameters);
+        QFuture<Result> running = onDatabaseThread([&, start] {
+            const qsizetype count = std::min(kRowBatch, rowCount - start);
+            const QString sql = sqlText(head) + sqlRowGroups(count, columns) + sqlText(tail);
+            parameters.clear();
+            parameters.reserve(count * columns);
+            for (qsizetype i = start; i < start + count; ++i)
+                bindRow(i, parameters);
+            return m_db.execute(sql, parameters);
+        });
+        const Result done = co_await running;
         if (!done)
             co_return done;
     }

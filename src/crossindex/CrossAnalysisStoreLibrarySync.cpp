@@ -68,11 +68,16 @@ QCoro::Task<bool> CrossAnalysisStore::syncLibraryScan(QString libraryPath, QStri
 
     const double now = nowSeconds();
     const double mtime = double(libraryModified.toMSecsSinceEpoch()) / 1000.0;
-    const QSet<QString> existing = assetRefIDs(libraryPath);
-    QSet<QString> incoming;
-    incoming.reserve(rows.size());
-    for (const LibraryAssetRefRow &row : rows)
-        incoming.insert(row.id);
+    // A large library's ids are 100,000 texts read and hashed: on the
+    // database thread as well.
+    QSet<QString> existing, incoming;
+    QFuture<void> reading = onDatabaseThread([&] {
+        existing = readIDs(kLibraryRefIDsSQL, libraryPath);
+        incoming.reserve(rows.size());
+        for (const LibraryAssetRefRow &row : rows)
+            incoming.insert(row.id);
+    });
+    co_await reading;
     // Named, not temporaries of the co_await: those can be destroyed twice.
     const QList<SqliteValue> scanRow{libraryPath, libraryName, mtime, qint64(rows.size()), now};
     const UpsertStep upsert = [&] { return upsertAssetRefs(rows, libraryPath, now); };

@@ -63,11 +63,16 @@ QCoro::Task<bool> CrossAnalysisStore::syncMediaScan(QString folderPath, QString 
 
     const double now = nowSeconds();
     const double mtime = double(folderModified.toMSecsSinceEpoch()) / 1000.0;
-    const QSet<QString> existing = mediaAssetIDs(folderPath);
-    QSet<QString> incoming;
-    incoming.reserve(inputs.size());
-    for (const MediaAssetInput &input : inputs)
-        incoming.insert(mediaAssetRowID(folderPath, input.absPath));
+    // Each row id is a digest of the file's path: 100,000 of them for a
+    // large folder, made on the database thread with the ids read there.
+    QSet<QString> existing, incoming;
+    QFuture<void> reading = onDatabaseThread([&] {
+        existing = readIDs(kFolderAssetIDsSQL, folderPath);
+        incoming.reserve(inputs.size());
+        for (const MediaAssetInput &input : inputs)
+            incoming.insert(mediaAssetRowID(folderPath, input.absPath));
+    });
+    co_await reading;
     // Named, not temporaries of the co_await: those can be destroyed twice.
     const QList<SqliteValue> scanRow{folderPath, folderName, mtime, qint64(inputs.size()), now};
     const UpsertStep upsert = [&] { return upsertMediaAssets(inputs, folderPath, now); };

@@ -16,16 +16,22 @@ QCoro::Task<bool> CrossAnalysisStore::removeLibraryScan(QString libraryPath)
 {
     co_await lock();
     PermitRelease release(m_permit);
-    co_return m_db.execute(QStringLiteral("DELETE FROM cross_library_scan WHERE library_path = ?"), {libraryPath})
-        .has_value();
+    QFuture<bool> removing = onDatabaseThread([this, libraryPath] {
+        return m_db.execute(QStringLiteral("DELETE FROM cross_library_scan WHERE library_path = ?"), {libraryPath})
+            .has_value();
+    });
+    co_return co_await removing;
 }
 
 QCoro::Task<bool> CrossAnalysisStore::removeMediaScan(QString folderPath)
 {
     co_await lock();
     PermitRelease release(m_permit);
-    co_return m_db.execute(QStringLiteral("DELETE FROM cross_media_scan WHERE folder_path = ?"), {folderPath})
-        .has_value();
+    QFuture<bool> removing = onDatabaseThread([this, folderPath] {
+        return m_db.execute(QStringLiteral("DELETE FROM cross_media_scan WHERE folder_path = ?"), {folderPath})
+            .has_value();
+    });
+    co_return co_await removing;
 }
 
 std::expected<std::optional<QString>, DatabaseError> CrossAnalysisStore::readMeta(const QString &key)
@@ -49,14 +55,17 @@ QCoro::Task<std::expected<std::optional<QString>, DatabaseError>> CrossAnalysisS
 {
     co_await lock();
     PermitRelease release(m_permit);
-    co_return readMeta(key);
+    QFuture<std::expected<std::optional<QString>, DatabaseError>> reading =
+        onDatabaseThread([this, key] { return readMeta(key); });
+    co_return co_await reading;
 }
 
 QCoro::Task<CrossAnalysisStore::Result> CrossAnalysisStore::setMetaValue(QString key, QString value)
 {
     co_await lock();
     PermitRelease release(m_permit);
-    co_return setMeta(key, value);
+    QFuture<Result> writing = onDatabaseThread([this, key, value] { return setMeta(key, value); });
+    co_return co_await writing;
 }
 
 QCoro::Task<bool> CrossAnalysisStore::reconcileSnapshotMeta(QStringList libraryPaths, QStringList folderPaths,
@@ -65,29 +74,51 @@ QCoro::Task<bool> CrossAnalysisStore::reconcileSnapshotMeta(QStringList libraryP
     co_await lock();
     PermitRelease release(m_permit);
 
-    const auto storedLibrary = readMeta(kLibrarySnapshotKey);
-    if (!storedLibrary)
-        co_return false;
-    if (!*storedLibrary || **storedLibrary != librarySnapshotID) {
-        if (!m_db.execute(QStringLiteral("DELETE FROM cross_library_scan")))
-            co_return false;
+    // What changed, found and cleared on the database thread (emptying the
+    // half of a large library is a cascade over every one of its rows).
+    struct Halves {
+        bool ok = false;
+        bool libraryCleared = false;
+        bool mediaCleared = false;
+    };
+    QFuture<Halves> clearing = onDatabaseThread([this, &librarySnapshotID, &mediaSignature] {
+        Halves halves;
+        const auto storedLibrary = readMeta(kLibrarySnapshotKey);
+        if (!storedLibrary)
+            return halves;
+        if (!*storedLibrary || **storedLibrary != librarySnapshotID) {
+            if (!m_db.execute(QStringLiteral("DELETE FROM cross_library_scan")))
+                return halves;
+            halves.libraryCleared = true;
+        }
+        const auto storedMedia = readMeta(kMediaSignatureKey);
+        if (!storedMedia)
+            return halves;
+        if (!*storedMedia || **storedMedia != mediaSignature) {
+            if (!m_db.execute(QStringLiteral("DELETE FROM cross_media_scan")))
+                return halves;
+            halves.mediaCleared = true;
+        }
+        halves.ok = true;
+        return halves;
+    });
+    const Halves halves = co_await clearing;
+    // A half cleared before a later step failed is queued all the same: its
+    // rows are gone, and the marks stay for a worker started later.
+    if (halves.libraryCleared) {
         // The id is written once these paths are synced, not now: a quit
         // before then must read as a change at the next start.
         m_pendingLibrarySnapshot = PendingSnapshot{librarySnapshotID, QSet<QString>(libraryPaths.begin(), libraryPaths.end())};
         for (const QString &path : libraryPaths)
             m_queue.mark(CrossStoreDirtyQueue::Kind::library, path, CrossStoreDirtyQueue::Op::sync);
     }
-
-    const auto storedMedia = readMeta(kMediaSignatureKey);
-    if (!storedMedia)
-        co_return false;
-    if (!*storedMedia || **storedMedia != mediaSignature) {
-        if (!m_db.execute(QStringLiteral("DELETE FROM cross_media_scan")))
-            co_return false;
+    if (halves.mediaCleared) {
         m_pendingMediaSignature = PendingSnapshot{mediaSignature, QSet<QString>(folderPaths.begin(), folderPaths.end())};
         for (const QString &path : folderPaths)
             m_queue.mark(CrossStoreDirtyQueue::Kind::folder, path, CrossStoreDirtyQueue::Op::sync);
     }
+    if (!halves.ok)
+        co_return false;
 
     // A half with nothing queued is complete already.
     const Result recorded = co_await recordFinishedSnapshots();
@@ -110,36 +141,68 @@ QCoro::Task<> CrossAnalysisStore::entryFinished(CrossStoreDirtyQueue::Kind kind,
 
 QCoro::Task<CrossAnalysisStore::Result> CrossAnalysisStore::recordFinishedSnapshots()
 {
-    bool recordedAny = false;
-    if (m_pendingLibrarySnapshot && m_pendingLibrarySnapshot->paths.isEmpty()) {
-        if (Result done = setMeta(kLibrarySnapshotKey, m_pendingLibrarySnapshot->value); !done)
-            co_return done;
+    std::optional<QString> library, media;
+    if (m_pendingLibrarySnapshot && m_pendingLibrarySnapshot->paths.isEmpty())
+        library = m_pendingLibrarySnapshot->value;
+    if (m_pendingMediaSignature && m_pendingMediaSignature->paths.isEmpty())
+        media = m_pendingMediaSignature->value;
+    if (!library && !media)
+        co_return Result{};
+    const bool completesBoth = (library || !m_pendingLibrarySnapshot) && (media || !m_pendingMediaSignature);
+    const QString now = QString::number(nowSeconds(), 'f', QLocale::FloatingPointShortest);
+    struct Recorded {
+        Result result;
+        bool library = false;
+        bool media = false;
+    };
+    QFuture<Recorded> recording = onDatabaseThread([this, library, media, completesBoth, now] {
+        Recorded recorded;
+        if (library) {
+            if (recorded.result = setMeta(kLibrarySnapshotKey, *library); !recorded.result)
+                return recorded;
+            recorded.library = true;
+        }
+        if (media) {
+            if (recorded.result = setMeta(kMediaSignatureKey, *media); !recorded.result)
+                return recorded;
+            recorded.media = true;
+        }
+        if (completesBoth)
+            recorded.result = setMeta(kRebuildAtKey, now);
+        return recorded;
+    });
+    const Recorded recorded = co_await recording;
+    if (recorded.library)
         m_pendingLibrarySnapshot.reset();
-        recordedAny = true;
-    }
-    if (m_pendingMediaSignature && m_pendingMediaSignature->paths.isEmpty()) {
-        if (Result done = setMeta(kMediaSignatureKey, m_pendingMediaSignature->value); !done)
-            co_return done;
+    if (recorded.media)
         m_pendingMediaSignature.reset();
-        recordedAny = true;
-    }
-    if (recordedAny && !m_pendingLibrarySnapshot && !m_pendingMediaSignature) {
-        const QString now = QString::number(nowSeconds(), 'f', QLocale::FloatingPointShortest);
-        co_return setMeta(kRebuildAtKey, now);
-    }
-    co_return Result{};
+    co_return recorded.result;
+}
+
+QCoro::Task<> CrossAnalysisStore::releaseCacheMemory()
+{
+    co_await lock();
+    PermitRelease release(m_permit);
+    QFuture<void> releasing = onDatabaseThread([this] {
+        if (m_db.isSetUp())
+            (void)m_db.execute(QStringLiteral("PRAGMA shrink_memory"));
+    });
+    co_await releasing;
 }
 
 QCoro::Task<> CrossAnalysisStore::clearScanTables()
 {
     co_await lock();
     PermitRelease release(m_permit);
-    (void)m_db.execute(QStringLiteral("DELETE FROM cross_library_scan"));
-    (void)m_db.execute(QStringLiteral("DELETE FROM cross_media_scan"));
-    // Without this the next start would find the snapshots unchanged and
-    // leave the emptied mirror empty for good.
-    (void)m_db.execute(QStringLiteral("DELETE FROM cross_meta WHERE key IN (?, ?)"),
-                       {kLibrarySnapshotKey, kMediaSignatureKey});
+    QFuture<void> clearing = onDatabaseThread([this] {
+        (void)m_db.execute(QStringLiteral("DELETE FROM cross_library_scan"));
+        (void)m_db.execute(QStringLiteral("DELETE FROM cross_media_scan"));
+        // Without this the next start would find the snapshots unchanged and
+        // leave the emptied mirror empty for good.
+        (void)m_db.execute(QStringLiteral("DELETE FROM cross_meta WHERE key IN (?, ?)"),
+                           {kLibrarySnapshotKey, kMediaSignatureKey});
+    });
+    co_await clearing;
     m_pendingLibrarySnapshot.reset();
     m_pendingMediaSignature.reset();
 }

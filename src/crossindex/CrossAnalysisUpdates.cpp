@@ -166,7 +166,7 @@ QList<MediaSourceReference> CrossAnalysisService::libraryUsages(const QString &f
     const std::optional<QString> key = ReverseIndexBuilder::nameSizeKey(fileName, sizeBytes);
     if (!key)
         return {};
-    return m_index.nameSizeIndex().value(*key);
+    return m_index.nameSizeIndex().references(*key);
 }
 
 } // namespace rc

@@ -4,10 +4,15 @@
 #include "core/Debouncer.h"
 #include "crossindex/CrossStoreRowBuilding.h"
 #include "crossindex/FirstPaintGateView.h"
+#include "platform/FreeMemoryRelease.h"
 #include "storage/FCPLibraryStorageManager.h"
 #include "storage/MediaFolderRegistryView.h"
 
 #include <QFileInfo>
+#include <QFuture>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
 
 namespace rc {
 
@@ -140,6 +145,11 @@ QCoro::Task<> CrossStoreIdleWorker::runLoop(std::weak_ptr<State> weak)
             co_await markEverythingForSync(state);
         const DrainedBatch batch = state->queue.drainBatch(kMaxLibraries, kMaxFolders);
         co_await processBatch(state, batch);
+        // Nothing more to sync for now: the memory the syncs took goes back.
+        if (!batch.isEmpty() && state->queue.isEmpty()) {
+            co_await state->store.releaseCacheMemory();
+            platform::releaseFreeMemoryInBackground();
+        }
         Clock &clock = state->clock;
         state.reset();
         (void)co_await clock.sleep(kPassPause);
@@ -197,8 +207,12 @@ QCoro::Task<> CrossStoreIdleWorker::syncLibrary(std::shared_ptr<State> state, QS
         co_return;
     }
     const StoredLibraryData record = found.value();
-    const bool synced = co_await store.syncLibraryScan(path, libraryNameForPath(path), record.libraryModificationDate,
-                                                       libraryAssetRefRows(path, record));
+    // A digest per file: seconds for a large library, made on a worker.
+    QFuture<QList<LibraryAssetRefRow>> building =
+        QtConcurrent::run([path, record] { return libraryAssetRefRows(path, record); });
+    const QList<LibraryAssetRefRow> rows = co_await building;
+    const bool synced =
+        co_await store.syncLibraryScan(path, libraryNameForPath(path), record.libraryModificationDate, rows);
     co_await store.entryFinished(Kind::library, path, synced);
 }
 
@@ -211,13 +225,24 @@ QCoro::Task<> CrossStoreIdleWorker::syncFolder(std::shared_ptr<State> state, QSt
         co_await store.entryFinished(Kind::folder, path, removed);
         co_return;
     }
-    QDateTime folderDate;
-    if (folder->resolvedURL)
-        folderDate = QFileInfo(*folder->resolvedURL).lastModified().toUTC();
-    if (!folderDate.isValid())
-        folderDate = state->clock.now();
-    const bool synced = co_await store.syncMediaScan(path, QFileInfo(path).fileName(), folderDate,
-                                                     mediaAssetInputs(*folder));
+    // The folder's date is a stat of the disk, and its inputs one per file:
+    // both on a worker.
+    struct Prepared {
+        QDateTime folderDate;
+        QList<MediaAssetInput> inputs;
+    };
+    QFuture<Prepared> preparing = QtConcurrent::run([folder = *folder] {
+        Prepared prepared;
+        if (folder.resolvedURL)
+            prepared.folderDate = QFileInfo(*folder.resolvedURL).lastModified().toUTC();
+        prepared.inputs = mediaAssetInputs(folder);
+        return prepared;
+    });
+    Prepared prepared = co_await preparing;
+    if (!prepared.folderDate.isValid())
+        prepared.folderDate = state->clock.now();
+    const bool synced = co_await store.syncMediaScan(path, QFileInfo(path).fileName(), prepared.folderDate,
+                                                     prepared.inputs);
     co_await store.entryFinished(Kind::folder, path, synced);
 }
 

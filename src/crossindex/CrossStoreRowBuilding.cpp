@@ -37,10 +37,10 @@ QString makeRefStableID(const QString &libraryPath, const FCPMediaFile &file)
     const QChar bar = QLatin1Char('|');
     QString text;
     if (file.isMissingReference) {
-        text = libraryPath + bar + QStringLiteral("missing") + bar + file.missingReferenceMediaIdentifier.value_or(QString())
-               + bar + QString::number(file.missingReferenceMetadataID.value_or(-1)) + bar
-               + file.missingReferenceExpectedRelativePath.value_or(QString()) + bar
-               + file.missingReferenceEventDatabasePath.value_or(QString());
+        text = libraryPath + bar + QStringLiteral("missing") + bar + file.missing().missingReferenceMediaIdentifier.value_or(QString())
+               + bar + QString::number(file.missing().missingReferenceMetadataID.value_or(-1)) + bar
+               + file.missing().missingReferenceExpectedRelativePath.value_or(QString()) + bar
+               + file.missing().missingReferenceEventDatabasePath.value_or(QString());
     } else if (file.isSymlink) {
         text = libraryPath + QStringLiteral("|sym|") + file.url + bar + file.symlinkTarget.value_or(QString());
     } else {
@@ -58,10 +58,10 @@ LibraryAssetRefRow makeLibraryAssetRefRow(const QString &libraryPath, const FCPM
                                        : QStringLiteral("original");
     row.absPath = file.url;
     row.symlinkTarget = file.symlinkTarget;
-    row.missingMediaID = file.missingReferenceMediaIdentifier;
-    row.missingMetadataID = file.missingReferenceMetadataID;
-    row.missingExpectedRelativePath = file.missingReferenceExpectedRelativePath;
-    row.missingEventDatabasePath = file.missingReferenceEventDatabasePath;
+    row.missingMediaID = file.missing().missingReferenceMediaIdentifier;
+    row.missingMetadataID = file.missing().missingReferenceMetadataID;
+    row.missingExpectedRelativePath = file.missing().missingReferenceExpectedRelativePath;
+    row.missingEventDatabasePath = file.missing().missingReferenceEventDatabasePath;
     row.fileName = file.name;
     row.sizeBytes = file.sizeBytes;
     row.mediaType = mediaKindName(file.mediaType);

@@ -14,11 +14,12 @@ const QList<FCPMediaFile> &filesOf(const std::optional<QList<FCPMediaFile>> &fil
     return files ? *files : none;
 }
 
-MediaSourceReference referenceOf(const QString &libraryPath, const QString &libraryName, MatchType type,
-                                 const FCPMediaFile &file)
+// The file's reference as the list of one that all its pairs share.
+QList<MediaSourceReference> referenceOf(const QString &libraryPath, const QString &libraryName, MatchType type,
+                                        const FCPMediaFile &file)
 {
-    return MediaSourceReference{libraryPath, libraryName, type, file.name, file.sizeBytes, file.mediaType,
-                                NLEType::finalCutPro};
+    return {MediaSourceReference{libraryPath, libraryName, type, file.name, file.sizeBytes, file.mediaType,
+                                 NLEType::finalCutPro}};
 }
 
 } // namespace
@@ -51,29 +52,39 @@ LibraryContribution contribution(const QString &libraryPath, const StoredLibrary
     const QList<FCPMediaFile> &originals = filesOf(record.originalFiles);
     const QList<FCPMediaFile> &links = filesOf(record.symbolicLinkFiles);
 
-    c.nameSizePairs.reserve(originals.size() + links.size());
+    // Each file's reference is made once, and shared by its pairs.
+    QList<QList<MediaSourceReference>> references;
+    references.reserve(originals.size() + links.size());
     for (const FCPMediaFile &f : originals)
-        if (auto key = nameSizeKey(f.name, f.sizeBytes))
-            c.nameSizePairs.append({*key, referenceOf(libraryPath, name, MatchType::original, f)});
+        references.append(referenceOf(libraryPath, name, MatchType::original, f));
     for (const FCPMediaFile &f : links)
-        if (auto key = nameSizeKey(f.name, f.sizeBytes))
-            c.nameSizePairs.append({*key, referenceOf(libraryPath, name, MatchType::symlink, f)});
+        references.append(referenceOf(libraryPath, name, MatchType::symlink, f));
+    const auto fileAt = [&](qsizetype i) -> const FCPMediaFile & {
+        return i < originals.size() ? originals.at(i) : links.at(i - originals.size());
+    };
+
+    c.nameSizePairs.reserve(references.size());
+    for (qsizetype i = 0; i < references.size(); ++i)
+        if (auto digest = NameSizeIndex::digestOf(fileAt(i).name, fileAt(i).sizeBytes))
+            c.nameSizePairs.append({*digest, references.at(i)});
     if (!withReferencePairs)
         return c;
 
-    c.pathPairs.reserve(originals.size() + links.size());
-    for (const FCPMediaFile &f : originals)
-        c.pathPairs.append({usagePathKey(f.url), referenceOf(libraryPath, name, MatchType::original, f)});
+    c.pathPairs.reserve(references.size());
+    for (qsizetype i = 0; i < originals.size(); ++i)
+        c.pathPairs.append({usagePathKey(originals.at(i).url), references.at(i)});
     RealFolderPaths realFolders;
-    for (const FCPMediaFile &f : links) {
+    for (qsizetype i = 0; i < links.size(); ++i) {
+        const FCPMediaFile &f = links.at(i);
         const std::optional<QString> target = usageLinkTargetKey(f.symlinkTarget, f.url);
         if (!target)
             continue;
-        c.pathPairs.append({*target, referenceOf(libraryPath, name, MatchType::symlink, f)});
+        const QList<MediaSourceReference> &reference = references.at(originals.size() + i);
+        c.pathPairs.append({*target, reference});
         // Through a linked folder the file is also asked about under the
         // real folder's path (a folder scan's spelling).
         if (const std::optional<QString> real = realFolders.realPath(*target))
-            c.pathPairs.append({usagePathKey(*real), referenceOf(libraryPath, name, MatchType::symlink, f)});
+            c.pathPairs.append({usagePathKey(*real), reference});
     }
     // One read block for the whole library rather than one per file.
     QStringList uncached;
@@ -83,7 +94,7 @@ LibraryContribution contribution(const QString &libraryPath, const StoredLibrary
             const ReferencePair &pair = c.pathPairs.at(i);
             const CachedVolumeKey cached = cachedVolumeKey(pair.first);
             if (cached.state == CachedVolumeKey::State::cachedKey && !cached.key.isEmpty())
-                c.volumeKeyPairs.append({cached.key, pair.second});
+                c.volumeKeyPairs.append({cached.key, pair.shared});
             else if (cached.state == CachedVolumeKey::State::notCached) {
                 uncached.append(pair.first);
                 uncachedPairs.append(i);
@@ -97,7 +108,7 @@ LibraryContribution contribution(const QString &libraryPath, const StoredLibrary
     const QList<QString> keys = volumeKeysInOrder(uncached);
     for (qsizetype i = 0; i < keys.size(); ++i)
         if (!keys.at(i).isNull())
-            c.volumeKeyPairs.append({keys.at(i), c.pathPairs.at(uncachedPairs.at(i)).second});
+            c.volumeKeyPairs.append({keys.at(i), c.pathPairs.at(uncachedPairs.at(i)).shared});
     return c;
 }
 

@@ -15,24 +15,53 @@ qsizetype ReverseIndexData::referenceCount() const
 
 void ReverseIndexData::append(MediaSourceReferenceIndex &index, const QList<ReferencePair> &pairs)
 {
-    for (const ReferencePair &pair : pairs)
-        index[pair.first].append(pair.second);
-}
-
-void ReverseIndexData::dropLibrary(MediaSourceReferenceIndex &index, const QList<ReferencePair> &keys,
-                                   const QString &libraryPath, QSet<QString> *keySet)
-{
-    for (const ReferencePair &pair : keys) {
+    for (const ReferencePair &pair : pairs) {
         auto it = index.find(pair.first);
-        if (it == index.end())
-            continue; // a key the library listed twice, already handled
-        it->removeIf([&](const MediaSourceReference &ref) { return ref.libraryPath == libraryPath; });
-        if (it->isEmpty()) {
-            index.erase(it);
-            if (keySet)
-                keySet->remove(pair.first);
+        if (it == index.end()) {
+            index.insert(pair.first, pair.shared);
+        } else {
+            it->append(pair.second()); // a list of its own from here on
         }
     }
+}
+
+void ReverseIndexData::dropLibrary(MediaSourceReferenceIndex &index, const QStringList &keys,
+                                   const QString &libraryPath)
+{
+    for (const QString &key : keys) {
+        auto it = index.find(key);
+        if (it == index.end())
+            continue; // a key the library listed twice, already handled
+        // The usual key holds this library's reference alone, often in a
+        // list shared with other dictionaries: dropped without a copy.
+        const bool alone = it->size() == 1 && it->constFirst().libraryPath == libraryPath;
+        if (!alone)
+            it->removeIf([&](const MediaSourceReference &ref) { return ref.libraryPath == libraryPath; });
+        if (alone || it->isEmpty())
+            index.erase(it);
+    }
+}
+
+ReverseIndexData::OwnKeys ReverseIndexData::ownKeysOf(const LibraryContribution &c)
+{
+    const auto keys = [](const QList<ReferencePair> &pairs) {
+        QStringList out;
+        out.reserve(pairs.size());
+        for (const ReferencePair &pair : pairs)
+            out.append(pair.first);
+        return out;
+    };
+    QList<NameSizeIndex::Digest> digests;
+    digests.reserve(c.nameSizePairs.size());
+    for (const NameSizePair &pair : c.nameSizePairs)
+        digests.append(pair.digest);
+    return OwnKeys{keys(c.pathPairs), keys(c.volumeKeyPairs), digests};
+}
+
+void ReverseIndexData::appendNameSizes(NameSizeIndex &index, const QList<NameSizePair> &pairs)
+{
+    for (const NameSizePair &pair : pairs)
+        index.append(pair.digest, pair.shared);
 }
 
 void ReverseIndexData::removeLibrary(const QString &libraryPath)
@@ -51,29 +80,25 @@ void ReverseIndexData::replaceLibraryKeys(const QString &libraryPath, const Libr
 {
     const OwnKeys old = m_ownKeys.take(libraryPath);
     if (added)
-        m_ownKeys.insert(libraryPath, OwnKeys{added->pathPairs, added->volumeKeyPairs, added->nameSizePairs});
+        m_ownKeys.insert(libraryPath, ownKeysOf(*added));
     // The three dictionaries share nothing: each is changed on its own
     // thread, so one library's update costs the slowest of them rather than
     // their sum (a look-up in a dictionary of a million keys is a cache miss
     // each). A task the pool has not started yet runs in the waiting thread.
     const auto primary = [&] {
-        dropLibrary(m_primary, old.primary, libraryPath, nullptr);
+        dropLibrary(m_primary, old.primary, libraryPath);
         if (added)
             append(m_primary, added->pathPairs);
     };
     const auto nameSize = [&] {
-        dropLibrary(m_nameSize, old.nameSize, libraryPath, &m_nameSizeKeys);
+        for (const NameSizeIndex::Digest digest : old.nameSize)
+            m_nameSize.dropLibrary(digest, libraryPath);
         if (added)
-            for (const ReferencePair &pair : added->nameSizePairs) {
-                QList<MediaSourceReference> &list = m_nameSize[pair.first];
-                if (list.isEmpty())
-                    m_nameSizeKeys.insert(pair.first); // only a key no library had
-                list.append(pair.second);
-            }
+            appendNameSizes(m_nameSize, added->nameSizePairs);
     };
     QFuture<void> primaryDone = QtConcurrent::run(primary);
     QFuture<void> nameSizeDone = QtConcurrent::run(nameSize);
-    dropLibrary(m_stable, old.stable, libraryPath, nullptr);
+    dropLibrary(m_stable, old.stable, libraryPath);
     if (added)
         append(m_stable, added->volumeKeyPairs);
     nameSizeDone.waitForFinished();
@@ -87,7 +112,7 @@ ReverseIndexData ReverseIndexData::fromContributions(const QList<LibraryContribu
     for (const LibraryContribution &c : libraries) {
         paths += c.pathPairs.size();
         names += c.nameSizePairs.size();
-        data.m_ownKeys.insert(c.libraryPath, OwnKeys{c.pathPairs, c.volumeKeyPairs, c.nameSizePairs});
+        data.m_ownKeys.insert(c.libraryPath, ownKeysOf(c));
         data.m_libraries.insert(c.libraryPath, c.files);
     }
     const auto fill = [&libraries](MediaSourceReferenceIndex *index, QList<ReferencePair> LibraryContribution::*list,
@@ -97,12 +122,13 @@ ReverseIndexData ReverseIndexData::fromContributions(const QList<LibraryContribu
             append(*index, c.*list);
     };
     QFuture<void> primary = QtConcurrent::run(fill, &data.m_primary, &LibraryContribution::pathPairs, paths);
-    QFuture<void> nameSize = QtConcurrent::run(fill, &data.m_nameSize, &LibraryContribution::nameSizePairs, names);
+    QFuture<void> nameSize = QtConcurrent::run([&data, &libraries, names] {
+        data.m_nameSize.reserve(names);
+        for (const LibraryContribution &c : libraries)
+            appendNameSizes(data.m_nameSize, c.nameSizePairs);
+    });
     fill(&data.m_stable, &LibraryContribution::volumeKeyPairs, 0);
     nameSize.waitForFinished();
-    data.m_nameSizeKeys.reserve(data.m_nameSize.size());
-    for (auto it = data.m_nameSize.keyBegin(); it != data.m_nameSize.keyEnd(); ++it)
-        data.m_nameSizeKeys.insert(*it);
     primary.waitForFinished();
     return data;
 }
@@ -115,7 +141,7 @@ void ReverseIndexData::addStableKey(const QString &volumeKey, const QList<MediaS
         if (seen.contains(ref.libraryPath))
             continue;
         seen.insert(ref.libraryPath);
-        m_ownKeys[ref.libraryPath].stable.append({volumeKey, ref});
+        m_ownKeys[ref.libraryPath].stable.append(volumeKey);
     }
 }
 
@@ -134,40 +160,47 @@ ReverseIndexData ReverseIndexData::fromSaved(MediaSourceReferenceIndex primary, 
     // its own thread while the keys are sorted out.
     const auto fillNameSize = [&data, &libraries, names] {
         data.m_nameSize.reserve(names);
-        data.m_nameSizeKeys.reserve(names);
-        for (const LibraryContribution &c : libraries) {
-            append(data.m_nameSize, c.nameSizePairs);
-            for (const ReferencePair &pair : c.nameSizePairs)
-                data.m_nameSizeKeys.insert(pair.first);
-        }
+        for (const LibraryContribution &c : libraries)
+            appendNameSizes(data.m_nameSize, c.nameSizePairs);
     };
     QFuture<void> nameSize = QtConcurrent::run(fillNameSize);
     // Which keys belong to which library, so later updates stay per library.
     // The list of the library last seen is looked up again only when another
     // library comes: a large library's keys mostly follow one another (a
     // lookup hashes the whole library path, which costs more than comparing
-    // it).
-    const auto collect = [&data](const MediaSourceReferenceIndex &index, QList<ReferencePair> OwnKeys::*list) {
-        QString current;
-        QList<ReferencePair> *own = nullptr;
-        for (auto it = index.cbegin(); it != index.cend(); ++it) {
+    // it). On the way, every reference takes its library's path and name
+    // from the first reference of that library: read from the file, each
+    // had texts of its own, two a reference (a library of 100,000 files has
+    // 200,000 references, 30 MB of copies of two texts).
+    QHash<QString, std::pair<QString, QString>> canonical; // path -> (path, name)
+    const auto collect = [&data, &canonical](MediaSourceReferenceIndex &index, QStringList OwnKeys::*list) {
+        QString currentPath, currentName;
+        QStringList *own = nullptr;
+        for (auto it = index.begin(); it != index.end(); ++it) {
             const QString *last = nullptr;
-            for (const MediaSourceReference &ref : it.value()) {
+            for (MediaSourceReference &ref : *it) {
+                if (!own || currentPath != ref.libraryPath) {
+                    auto found = canonical.constFind(ref.libraryPath);
+                    if (found == canonical.cend())
+                        found = canonical.insert(ref.libraryPath, {ref.libraryPath, ref.libraryName});
+                    currentPath = found->first;
+                    currentName = found->second;
+                    own = &(data.m_ownKeys[currentPath].*list); // valid until the next insertion
+                }
+                ref.libraryPath = currentPath;
+                if (ref.libraryName == currentName)
+                    ref.libraryName = currentName;
                 if (last && *last == ref.libraryPath)
                     continue;
                 last = &ref.libraryPath;
-                if (!own || current != ref.libraryPath) {
-                    current = ref.libraryPath;
-                    own = &(data.m_ownKeys[current].*list); // valid until the next insertion
-                }
-                own->append({it.key(), ref});
+                own->append(it.key());
             }
         }
     };
     collect(data.m_primary, &OwnKeys::primary);
     collect(data.m_stable, &OwnKeys::stable);
     for (const LibraryContribution &c : libraries)
-        data.m_ownKeys[c.libraryPath].nameSize = c.nameSizePairs;
+        data.m_ownKeys[c.libraryPath].nameSize = ownKeysOf(c).nameSize;
     nameSize.waitForFinished();
     return data;
 }

@@ -1,18 +1,36 @@
 #pragma once
 
+#include "crossindex/NameSizeIndex.h"
 #include "storage/MediaSourceReference.h"
 #include "storage/ReverseIndexView.h"
 #include "storage/StoredLibraryData.h"
 
 #include <QHash>
 #include <QList>
-#include <QPair>
+#include <QStringList>
 #include <QSet>
 #include <QString>
 
 namespace rc {
 
-using ReferencePair = QPair<QString, MediaSourceReference>;
+// One key and the one reference a library's file puts under it. The
+// reference is held as a list of one: every pair of the same file shares
+// that one list, and so does every dictionary in which the key holds only
+// this reference (most keys do: one path, one file), so a file's use costs
+// one list however many dictionaries name it. A key that gets a second
+// reference gets a list of its own.
+struct ReferencePair {
+    QString first;                       // the key
+    QList<MediaSourceReference> shared;  // exactly one reference
+
+    const MediaSourceReference &second() const { return shared.constFirst(); }
+};
+
+// The same for the name-size index, whose lists are filed by digest.
+struct NameSizePair {
+    NameSizeIndex::Digest digest = 0;
+    QList<MediaSourceReference> shared; // exactly one reference
+};
 
 // What one library contributes to the index, computed from its record alone
 // (and the volume-key cache), so it can be made off the main thread.
@@ -22,7 +40,7 @@ struct LibraryContribution {
     QList<ReferencePair> volumeKeyPairs; // volume key -> reference
     // name-size key -> reference, for every file of at least 1 byte (links
     // whether or not they have a target).
-    QList<ReferencePair> nameSizePairs;
+    QList<NameSizePair> nameSizePairs;
     // The record's two file lists only: what the index's validity hash reads.
     StoredLibraryData files;
 };
@@ -40,8 +58,9 @@ class ReverseIndexData
 public:
     const MediaSourceReferenceIndex &primaryIndex() const { return m_primary; }
     const MediaSourceReferenceIndex &stableKeyIndex() const { return m_stable; }
-    const MediaSourceReferenceIndex &nameSizeIndex() const { return m_nameSize; }
-    const QSet<QString> &libraryRefKeys() const { return m_nameSizeKeys; }
+    const NameSizeIndex &nameSizeIndex() const { return m_nameSize; }
+    // The keys of the name-size index, as a set (made on each call).
+    QSet<QString> libraryRefKeys() const { return m_nameSize.keys(); }
     // The file lists of every library whose references are held, keyed by path.
     const QHash<QString, StoredLibraryData> &indexedLibraries() const { return m_libraries; }
     qsizetype referenceCount() const;
@@ -51,7 +70,8 @@ public:
     // Drops every reference of the library (exact path equality).
     void removeLibrary(const QString &libraryPath);
     // Adds a volume key the build could not take from the cache (the list
-    // is one the primary index held under a path with that volume key).
+    // is one the primary index held under a path with that volume key, and
+    // stays shared with it).
     void addStableKey(const QString &volumeKey, const QList<MediaSourceReference> &references);
 
     // The index of many libraries at once (the start-up build): the three
@@ -65,23 +85,25 @@ public:
                                       const QList<LibraryContribution> &libraries);
 
 private:
-    // A library's own keys are the pairs it added (shared with its
-    // contribution, so keeping them costs no copy).
+    // The keys each library added, so that replacing or dropping it touches
+    // only those (the texts are shared with the dictionaries' keys).
     struct OwnKeys {
-        QList<ReferencePair> primary;
-        QList<ReferencePair> stable;
-        QList<ReferencePair> nameSize;
+        QStringList primary;
+        QStringList stable;
+        QList<NameSizeIndex::Digest> nameSize;
     };
+    static OwnKeys ownKeysOf(const LibraryContribution &contribution);
     // Drops the library's own keys and, when given, adds its new ones.
     void replaceLibraryKeys(const QString &libraryPath, const LibraryContribution *added);
+    // Each pair's reference under its key: a key not held yet takes the
+    // pair's shared list.
     static void append(MediaSourceReferenceIndex &index, const QList<ReferencePair> &pairs);
-    static void dropLibrary(MediaSourceReferenceIndex &index, const QList<ReferencePair> &keys,
-                            const QString &libraryPath, QSet<QString> *keySet);
+    static void appendNameSizes(NameSizeIndex &index, const QList<NameSizePair> &pairs);
+    static void dropLibrary(MediaSourceReferenceIndex &index, const QStringList &keys, const QString &libraryPath);
 
     MediaSourceReferenceIndex m_primary;
     MediaSourceReferenceIndex m_stable;
-    MediaSourceReferenceIndex m_nameSize;
-    QSet<QString> m_nameSizeKeys;
+    NameSizeIndex m_nameSize;
     QHash<QString, OwnKeys> m_ownKeys;
     QHash<QString, StoredLibraryData> m_libraries;
 };

@@ -46,6 +46,8 @@ public:
     std::expected<SqliteStatement *, DatabaseError> statement(const QString &sql);
 
     QString errorMessage() const;
+    // The connection itself, for tests that plant hooks on it.
+    sqlite3 *handle() const { return m_db; }
 
     // Whether a transaction is open (the connection is out of autocommit).
     bool inTransaction() const;

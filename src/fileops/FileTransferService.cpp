@@ -703,7 +703,7 @@ QCoro::Task<FileTransferService::OtherLibrarySymlinkUpdateResult> FileTransferSe
 
 bool FileTransferService::repointLibrarySymlink(const FCPMediaFile &file, const QString &newTargetPath)
 {
-    if (!file.isMissingReference || !file.missingReferenceExpectedRelativePath)
+    if (!file.isMissingReference || !file.missing().missingReferenceExpectedRelativePath)
         return false;
     if (!platform::existsFollowingLinks(newTargetPath))
         return false;

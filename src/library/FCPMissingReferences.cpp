@@ -82,16 +82,16 @@ FCPMediaFile candidateRecord(const ParsedMediaRep &rep, const QString &relativeP
     file.mediaType = candidateKind(file.name);
     file.isSymlink = true;
     file.isMissingReference = true;
-    file.missingReferenceMediaIdentifier = rep.mediaIdentifier;
-    file.missingReferenceExpectedRelativePath = relativePath;
-    file.missingReferenceEventDatabasePath = databasePath;
-    file.missingReferenceMetadataID = rep.metadataID;
-    file.missingReferenceLibraryPath = bundlePath;
-    file.expectedDurationSeconds = rep.durationSeconds;
-    file.expectedCodecHint = rep.codecHint;
-    file.expectedSampleRate = rep.sampleRate;
+    file.editMissing().missingReferenceMediaIdentifier = rep.mediaIdentifier;
+    file.editMissing().missingReferenceExpectedRelativePath = relativePath;
+    file.editMissing().missingReferenceEventDatabasePath = databasePath;
+    file.editMissing().missingReferenceMetadataID = rep.metadataID;
+    file.editMissing().missingReferenceLibraryPath = bundlePath;
+    file.editMissing().expectedDurationSeconds = rep.durationSeconds;
+    file.editMissing().expectedCodecHint = rep.codecHint;
+    file.editMissing().expectedSampleRate = rep.sampleRate;
     if (rep.channelCount)
-        file.expectedChannelCount = *rep.channelCount;
+        file.editMissing().expectedChannelCount = *rep.channelCount;
     return file;
 }
 
@@ -171,8 +171,8 @@ QList<FCPMediaFile> filterMissing(const QList<FCPMediaFile> &candidates)
     for (const FCPMediaFile &candidate : candidates) {
         const LinkIdentityKeys keys = LinkIdentityKeys::make(candidate, candidate.sizeBytes);
         const QString identity = keys.primaryKey.value_or(keys.fallbackKey);
-        const QString place = candidate.missingReferenceExpectedRelativePath.value_or(candidate.url);
-        const QString duplicateKey = candidate.missingReferenceMediaIdentifier.value_or(QStringLiteral("unknown"))
+        const QString place = candidate.missing().missingReferenceExpectedRelativePath.value_or(candidate.url);
+        const QString duplicateKey = candidate.missing().missingReferenceMediaIdentifier.value_or(QStringLiteral("unknown"))
                                      + u'|' + identity + u'|' + resolveSymlinkDestinationPath(place).toLower();
         if (seen.contains(duplicateKey))
             continue;

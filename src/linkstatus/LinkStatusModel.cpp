@@ -814,7 +814,7 @@ QCoro::Task<LinkStatusModel::Outcome> LinkStatusModel::applyLink(LinkStatusEntry
         check.currentTarget = AutoRelinkViewModel::existingLinkTargetURL(linkPath);
         check.checkName = !rename;
         if (!check.currentTarget) {
-            check.expectedDuration = row.file.expectedDurationSeconds;
+            check.expectedDuration = row.file.missing().expectedDurationSeconds;
             if (!check.expectedDuration) {
                 QFuture<std::optional<double>> reading =
                     QtConcurrent::run([linkPath] { return expectedDurationFromEventDatabase(linkPath); });

@@ -1,12 +1,39 @@
 #include "model/FCPMediaFile.h"
 
+#include <array>
+
 #include "core/JsonMembers.h"
 #include "model/FileSizeFormat.h"
 
 namespace rc {
 namespace {
 
-using F = FCPMediaFile;
+// The JSON forms describe the record with its missing reference's details
+// among its members, as the stores have always held it.
+struct Flat {
+    QUuid id;
+    QString url;
+    QString name;
+    QString size;
+    qint64 sizeBytes = -1;
+    MediaKind mediaType = MediaKind::video;
+    bool isSymlink = false;
+    std::optional<QString> symlinkTarget;
+    std::optional<QDateTime> modificationDate;
+    std::optional<QDateTime> creationDate;
+    bool isMissingReference = false;
+    std::optional<QString> missingReferenceMediaIdentifier;
+    std::optional<QString> missingReferenceExpectedRelativePath;
+    std::optional<QString> missingReferenceEventDatabasePath;
+    std::optional<qint64> missingReferenceMetadataID;
+    std::optional<QString> missingReferenceLibraryPath;
+    std::optional<double> expectedDurationSeconds;
+    std::optional<QString> expectedCodecHint;
+    std::optional<double> expectedSampleRate;
+    std::optional<qint64> expectedChannelCount;
+};
+
+using F = Flat;
 constexpr auto kMembers = json::members<F>(
     json::required("id", &F::id),
     json::required("url", &F::url, json::asFileURL),
@@ -29,6 +56,48 @@ constexpr auto kMembers = json::members<F>(
     json::optional("expectedSampleRate", &F::expectedSampleRate),
     json::optional("expectedChannelCount", &F::expectedChannelCount));
 
+
+Flat flatOf(const FCPMediaFile &file)
+{
+    const FCPMissingReferenceDetails &m = file.missing();
+    return Flat{file.id, file.url, file.name, file.size, file.sizeBytes, file.mediaType, file.isSymlink,
+                file.symlinkTarget, file.modificationDate, file.creationDate, file.isMissingReference,
+                m.missingReferenceMediaIdentifier, m.missingReferenceExpectedRelativePath,
+                m.missingReferenceEventDatabasePath, m.missingReferenceMetadataID, m.missingReferenceLibraryPath,
+                m.expectedDurationSeconds, m.expectedCodecHint, m.expectedSampleRate, m.expectedChannelCount};
+}
+
+// Details are kept only when the text has one of them.
+void takeFlat(Flat &&flat, FCPMediaFile &out)
+{
+    out.id = flat.id;
+    out.url = std::move(flat.url);
+    out.name = std::move(flat.name);
+    out.size = std::move(flat.size);
+    out.sizeBytes = flat.sizeBytes;
+    out.mediaType = flat.mediaType;
+    out.isSymlink = flat.isSymlink;
+    out.symlinkTarget = std::move(flat.symlinkTarget);
+    out.modificationDate = std::move(flat.modificationDate);
+    out.creationDate = std::move(flat.creationDate);
+    out.isMissingReference = flat.isMissingReference;
+    if (flat.missingReferenceMediaIdentifier || flat.missingReferenceExpectedRelativePath
+        || flat.missingReferenceEventDatabasePath || flat.missingReferenceMetadataID
+        || flat.missingReferenceLibraryPath || flat.expectedDurationSeconds || flat.expectedCodecHint
+        || flat.expectedSampleRate || flat.expectedChannelCount) {
+        FCPMissingReferenceDetails &m = out.editMissing();
+        m.missingReferenceMediaIdentifier = std::move(flat.missingReferenceMediaIdentifier);
+        m.missingReferenceExpectedRelativePath = std::move(flat.missingReferenceExpectedRelativePath);
+        m.missingReferenceEventDatabasePath = std::move(flat.missingReferenceEventDatabasePath);
+        m.missingReferenceMetadataID = flat.missingReferenceMetadataID;
+        m.missingReferenceLibraryPath = std::move(flat.missingReferenceLibraryPath);
+        m.expectedDurationSeconds = flat.expectedDurationSeconds;
+        m.expectedCodecHint = std::move(flat.expectedCodecHint);
+        m.expectedSampleRate = flat.expectedSampleRate;
+        m.expectedChannelCount = flat.expectedChannelCount;
+    }
+}
+
 } // namespace
 
 FCPMediaFile FCPMediaFile::withUpdatedSize(qint64 bytes, const std::optional<QDateTime> &modified) const
@@ -49,24 +118,66 @@ FCPMediaFile FCPMediaFile::withSymlinkTarget(const std::optional<QString> &targe
     return copy;
 }
 
+const FCPMissingReferenceDetails &FCPMediaFile::missing() const
+{
+    static const FCPMissingReferenceDetails none;
+    return m_missing ? *m_missing : none;
+}
+
+FCPMissingReferenceDetails &FCPMediaFile::editMissing()
+{
+    if (!m_missing)
+        m_missing = new FCPMissingReferenceDetails;
+    return *m_missing; // a copy of its own when shared
+}
+
 QJsonValue FCPMediaFile::toJson() const
 {
-    return json::toJson<kMembers>(*this);
+    return json::toJson<kMembers>(flatOf(*this));
 }
 
 json::Decoded<FCPMediaFile> FCPMediaFile::fromJson(const QJsonValue &value, const QString &path)
 {
-    return json::fromJson<kMembers>(value, path);
+    json::Decoded<Flat> flat = json::fromJson<kMembers>(value, path);
+    if (!flat)
+        return std::unexpected(flat.error());
+    FCPMediaFile file;
+    takeFlat(std::move(*flat), file);
+    return file;
 }
 
 void FCPMediaFile::writeJson(json::StreamWriter &out) const
 {
-    json::writeJson<kMembers>(out, *this);
+    json::writeJson<kMembers>(out, flatOf(*this));
 }
+
+namespace {
+
+// Size texts repeat ("1.2 GB" for many files of a shoot): each decoding
+// thread keeps the last text seen in each of a few slots, and a record
+// whose text equals one takes that one's storage instead of its own (a
+// text of its own is an allocation of 32-48 bytes a file, for as long as
+// the record is held).
+const QString &sharedSizeText(const QString &text)
+{
+    constexpr size_t kSlots = 64;
+    thread_local std::array<QString, kSlots> seen;
+    QString &slot = seen[qHash(text) % kSlots];
+    if (slot != text)
+        slot = text;
+    return slot;
+}
+
+} // namespace
 
 bool FCPMediaFile::readJson(json::PullReader &in, FCPMediaFile &out)
 {
-    return json::readJson<kMembers>(in, out);
+    Flat flat;
+    if (!json::readJson<kMembers>(in, flat))
+        return false;
+    takeFlat(std::move(flat), out);
+    out.size = sharedSizeText(out.size);
+    return true;
 }
 
 std::optional<bool> compareOptionalDates(const std::optional<QDateTime> &a, const std::optional<QDateTime> &b,

@@ -4,12 +4,28 @@
 #include "model/MediaKind.h"
 
 #include <QDateTime>
+#include <QSharedData>
+#include <QSharedDataPointer>
 #include <QString>
 #include <QUuid>
 
 #include <optional>
 
 namespace rc {
+
+// What an event database says of an item whose file is gone (a missing
+// reference), and what the file was expected to be.
+struct FCPMissingReferenceDetails : QSharedData {
+    std::optional<QString> missingReferenceMediaIdentifier;
+    std::optional<QString> missingReferenceExpectedRelativePath;
+    std::optional<QString> missingReferenceEventDatabasePath;
+    std::optional<qint64> missingReferenceMetadataID;
+    std::optional<QString> missingReferenceLibraryPath;
+    std::optional<double> expectedDurationSeconds;
+    std::optional<QString> expectedCodecHint;
+    std::optional<double> expectedSampleRate;
+    std::optional<qint64> expectedChannelCount;
+};
 
 // One media file that an editor library refers to: an original file inside
 // the bundle, a symbolic link inside the bundle pointing elsewhere, or a
@@ -28,15 +44,11 @@ struct FCPMediaFile {
     std::optional<QDateTime> modificationDate;
     std::optional<QDateTime> creationDate;
     bool isMissingReference = false;
-    std::optional<QString> missingReferenceMediaIdentifier;
-    std::optional<QString> missingReferenceExpectedRelativePath;
-    std::optional<QString> missingReferenceEventDatabasePath;
-    std::optional<qint64> missingReferenceMetadataID;
-    std::optional<QString> missingReferenceLibraryPath;
-    std::optional<double> expectedDurationSeconds;
-    std::optional<QString> expectedCodecHint;
-    std::optional<double> expectedSampleRate;
-    std::optional<qint64> expectedChannelCount;
+
+    // The details of a missing reference (all empty for any other record).
+    const FCPMissingReferenceDetails &missing() const;
+    // The same, to be set: the record takes details of its own.
+    FCPMissingReferenceDetails &editMissing();
 
     // Same record with a new byte count and its size text (no special text for
     // 0), and the given modification date when there is one.
@@ -50,6 +62,12 @@ struct FCPMediaFile {
     // default-built record.
     void writeJson(json::StreamWriter &out) const;
     static bool readJson(json::PullReader &in, FCPMediaFile &out);
+
+private:
+    // Held apart and shared by the record's copies: nearly every record
+    // has none, and inline they were 256 bytes of each file of every
+    // library held (25 MB for a library of 100,000 files).
+    QSharedDataPointer<FCPMissingReferenceDetails> m_missing;
 };
 
 } // namespace rc
@@ -58,6 +76,10 @@ struct FCPMediaFile {
 // values and std::optional of them), so a growing list of a library's files
 // is reallocated rather than moved one record at a time.
 Q_DECLARE_TYPEINFO(rc::FCPMediaFile, Q_RELOCATABLE_TYPE);
+
+// A library's file lists are the long lists of the store files.
+template<>
+struct rc::json::LongLists<rc::FCPMediaFile> : std::true_type {};
 
 namespace rc {
 

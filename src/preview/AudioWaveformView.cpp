@@ -317,8 +317,8 @@ void AudioWaveformView::startDurationLoad()
 {
     if (!m_player)
         return;
-    if (m_duration == 0 && m_file && m_file->expectedDurationSeconds && *m_file->expectedDurationSeconds > 0)
-        m_duration = *m_file->expectedDurationSeconds;
+    if (m_duration == 0 && m_file && m_file->missing().expectedDurationSeconds && *m_file->missing().expectedDurationSeconds > 0)
+        m_duration = *m_file->missing().expectedDurationSeconds;
     auto take = [this](qint64 ms) {
         const double s = ms / 1000.0;
         if (std::isfinite(s) && s > 0 && (m_duration == 0 || std::abs(m_duration - s) > 0.05)) {

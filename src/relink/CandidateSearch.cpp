@@ -149,8 +149,8 @@ qint64 resolveDisplaySizeBytes(const FCPMediaFile &file, const QHash<QUuid, qint
 std::optional<double> resolveDisplayDurationSeconds(
     const FCPMediaFile &file, const QHash<QString, FCPMissingReferenceParser::ExpectedSizeIndex> &libraryIndexes)
 {
-    if (file.expectedDurationSeconds && *file.expectedDurationSeconds > 0)
-        return file.expectedDurationSeconds;
+    if (file.missing().expectedDurationSeconds && *file.missing().expectedDurationSeconds > 0)
+        return file.missing().expectedDurationSeconds;
     if (const auto keys = FCPMissingReferenceParser::lookupKeys(file.url)) {
         const auto index = libraryIndexes.constFind(keys->libraryPath);
         if (index != libraryIndexes.cend()) {

@@ -95,7 +95,12 @@ public:
             co_await progress(fraction, message, detail);
         }
     }
-    QCoro::Task<> restoreMediaFoldersFull() override { co_await run("fullRestore"); }
+    // The full restore reads the structure store, as the real one does.
+    QCoro::Task<> restoreMediaFoldersFull() override
+    {
+        co_await run("fullRestore");
+        structuresLoaded = true;
+    }
     bool mediaFoldersRestored() const override { return mediaRestored; }
     QList<MediaFolder> mediaFolders() const override { return folders; }
     QStringList registeredFolderPaths() const override { return folderPaths; }
@@ -147,6 +152,7 @@ public:
         return reclassify(record);
     }
 
+    void prefetchSavedIndex() override {}
     QCoro::Task<bool> loadIndexFromDisk(QFuture<QString> expectedSnapshot, QSet<QString> libraryPaths) override
     {
         const QString snapshot = co_await expectedSnapshot;

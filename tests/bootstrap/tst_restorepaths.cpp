@@ -1,4 +1,5 @@
 #include "BootstrapTestRun.h"
+#include "bootstrap/FolderStructureSignature.h"
 
 #include <QtTest>
 
@@ -42,6 +43,33 @@ class TestRestorePaths : public QObject
     Q_OBJECT
 
 private slots:
+    // The media signature of the reconciliation reads every folder's
+    // structure: taken before the background restore has read them, it
+    // read the whole store on the main thread (0.8 s for 100,000 files).
+    void theMediaSignatureWaitsForTheStructuresRestoredInTheBackground()
+    {
+        test::BootstrapTestRun run;
+        MediaFolder folder;
+        folder.id = QUuid::createUuid();
+        folder.resolvedURL = QStringLiteral("/Volumes/Media/Clips");
+        run.services.folders = {folder};
+        run.services.folderPaths = {*folder.resolvedURL};
+        run.services.stamps.insert(folder.id, {QDateTime(QDate(2026, 3, 1), QTime(10, 0), Qt::UTC), 12});
+        run.services.structuresLoaded = false;
+        run.services.latency = {{"fullRestore", 5s}};
+        run.manager->startIfNeeded();
+        QVERIFY(run.runToOutcome());
+        QCOMPARE(run.manager->phase(), StartupBootstrapPhase::ready);
+        QVERIFY(!run.services.started(QStringLiteral("reconcile")));
+
+        QVERIFY(run.runUntil([&] { return run.services.ended(QStringLiteral("reconcile")); }));
+        QCOMPARE(run.services.synchronousStructureLoads, 0);
+        QCOMPARE(run.services.reconciliations.size(), 1);
+        const QString signature = std::get<3>(run.services.reconciliations[0]);
+        QCOMPARE(signature, folderStructureSignatureOf({{*folder.resolvedURL, 1772359200.0, 12}}));
+        QCOMPARE(run.services.idleWorkerStarts, 1);
+    }
+
     void parallelPathReportsEachStepInOrder()
     {
         test::BootstrapTestRun run;

@@ -48,6 +48,20 @@ struct StoreFixture {
     StoreFixture &operator=(const StoreFixture &) = delete;
 
     QString path() const { return env.storageFolder() + QStringLiteral("/cross.sqlite"); }
+    // Runs posted events, the store's statements and the pool's jobs until
+    // none of them has more to do: an operation goes to the database thread
+    // and back for each chunk.
+    void settle()
+    {
+        for (int round = 0; round < 100000; ++round) {
+            store->waitForDatabaseThread();
+            QThreadPool::globalInstance()->waitForDone();
+            drainEvents(); // resumes the operations, which may queue more
+            if (!store->isDatabaseThreadBusy() && QThreadPool::globalInstance()->activeThreadCount() == 0)
+                return;
+        }
+        QFAIL("the store never settled");
+    }
     // A new process on the same file: fresh store, fresh queue.
     void restart()
     {

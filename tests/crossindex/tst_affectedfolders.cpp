@@ -30,7 +30,18 @@ class TestAffectedFolders : public QObject
                                         const QList<MediaFolder> &folders, const QSet<QString> &refKeys = {})
     {
         const FolderFileSets sets = CrossAnalysisService::buildFolderFileSets(folders);
-        return CrossAnalysisService::computeAffectedFolderResults(kLib, cached, old, folders, sets, refKeys, *m_store);
+        // The index by name-size key that holds these keys: a reference of
+        // each key's name and size.
+        NameSizeIndex nameSizes;
+        for (const QString &key : refKeys) {
+            const qsizetype zero = key.indexOf(QChar(u'\0'));
+            MediaSourceReference reference;
+            reference.fileName = key.left(zero);
+            reference.sizeBytes = key.mid(zero + 1).toLongLong();
+            nameSizes.append(NameSizeIndex::digestOfKey(key), {reference});
+        }
+        return CrossAnalysisService::computeAffectedFolderResults(kLib, cached, old, folders, sets, nameSizes,
+                                                                  *m_store);
     }
     static const AffectedFolderResult *resultFor(const QList<AffectedFolderResult> &results, const QString &dir)
     {

@@ -1,6 +1,8 @@
 #include "CrossStoreTesting.h"
 
 #include <QtTest>
+
+#include <sqlite3.h>
 #include <qcoro/qcorotask.h>
 
 using namespace rc;
@@ -120,6 +122,59 @@ private slots:
         QVERIFY(m_fx->store->assetRefIDs(QStringLiteral("/L1")).isEmpty());
     }
 
+    // Emptying a large library's rows is seconds of SQLite: the thread that
+    // asks (the main thread at start-up) must not be the one that runs it.
+    void statementsRunOffTheCallingThread_data()
+    {
+        QTest::addColumn<int>("operation");
+        QTest::newRow("the start's reconciliation clears a changed library half") << 0;
+        QTest::newRow("a library's removal") << 1;
+        QTest::newRow("a library's sync") << 2;
+        QTest::newRow("a setting read") << 3;
+    }
+    void statementsRunOffTheCallingThread()
+    {
+        QFETCH(int, operation);
+        QVERIFY(reconcile({}, {}, QStringLiteral("snap1"), QStringLiteral("sig1")));
+        QVERIFY(QCoro::waitFor(m_fx->store->syncLibraryScan(QStringLiteral("/L1"), QStringLiteral("L1"), m_fx->clock.now(), {ref(QStringLiteral("a"))})));
+        // SQLite calls the progress handler on the thread that runs the
+        // statement, every few of its steps.
+        QSet<QThread *> threads;
+        QMutex lock;
+        struct Seen {
+            QSet<QThread *> *threads;
+            QMutex *lock;
+        } seen{&threads, &lock};
+        sqlite3_progress_handler(
+            m_fx->store->db().connection().handle(), 1,
+            [](void *context) {
+                auto *s = static_cast<Seen *>(context);
+                QMutexLocker locked(s->lock);
+                s->threads->insert(QThread::currentThread());
+                return 0;
+            },
+            &seen);
+        switch (operation) {
+        case 0:
+            QVERIFY(reconcile({QStringLiteral("/L1")}, {}, QStringLiteral("snap2"), QStringLiteral("sig1")));
+            break;
+        case 1:
+            QVERIFY(QCoro::waitFor(m_fx->store->removeLibraryScan(QStringLiteral("/L1"))));
+            break;
+        case 2:
+            QVERIFY(QCoro::waitFor(m_fx->store->syncLibraryScan(QStringLiteral("/L1"), QStringLiteral("L1"), m_fx->clock.now(), {ref(QStringLiteral("b"))})));
+            break;
+        default:
+            QCOMPARE(meta(QStringLiteral("last_library_snapshot_id")), std::optional(QStringLiteral("snap1")));
+        }
+        m_fx->store->waitForDatabaseThread();
+        sqlite3_progress_handler(m_fx->store->db().connection().handle(), 0, nullptr, nullptr);
+        QMutexLocker locked(&lock);
+        QVERIFY(!threads.isEmpty());
+        QVERIFY(!threads.contains(QThread::currentThread()));
+        QCOMPARE(m_fx->store->assetRefIDs(QStringLiteral("/L1")).isEmpty(), operation < 2);
+    }
+
     void clearingWaitsForARunningSync()
     {
         QVERIFY(reconcile({}, {}, QStringLiteral("snap1"), QStringLiteral("sig1")));
@@ -130,13 +185,13 @@ private slots:
         for (int i = 0; i < 100; ++i)
             rows.append(ref(QStringLiteral("r%1").arg(i)));
         auto sync = m_fx->store->syncLibraryScan(QStringLiteral("/L1"), QStringLiteral("L1"), m_fx->clock.now(), rows);
-        test::drainEvents(); // the sync now waits inside its transaction
+        m_fx->settle(); // the sync now waits inside its transaction
         auto clear = m_fx->store->clearScanTables();
-        test::drainEvents();
+        m_fx->settle();
         QVERIFY(!clear.isReady());
         for (int step = 0; step < 100 && !(sync.isReady() && clear.isReady()); ++step) {
             m_fx->clock.advance(std::chrono::milliseconds(50));
-            test::drainEvents();
+            m_fx->settle();
         }
         QVERIFY(sync.isReady());
         QVERIFY(clear.isReady());

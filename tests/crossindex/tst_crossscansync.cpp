@@ -239,17 +239,17 @@ private slots:
         installFirstPaintGateView(&gate);
         gate.until = m_fx->clock.monotonicMs() + 2000;
         auto task = m_fx->store->syncLibraryScan(kLib, QStringLiteral("Wedding"), m_fx->clock.now(), refs(QStringLiteral("r"), 65));
-        test::drainEvents();
+        m_fx->settle();
         // Each chunk waits at most half a second, in steps of at most 50 ms.
         for (int step = 0; step < 9; ++step) {
             m_fx->clock.advance(std::chrono::milliseconds(50));
-            test::drainEvents();
+            m_fx->settle();
         }
         QVERIFY(!task.isReady());
         QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM cross_library_asset_ref")), 0);
         for (int step = 0; step < 60 && !task.isReady(); ++step) {
             m_fx->clock.advance(std::chrono::milliseconds(50));
-            test::drainEvents();
+            m_fx->settle();
         }
         QVERIFY(task.isReady());
         QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM cross_library_asset_ref")), 65);

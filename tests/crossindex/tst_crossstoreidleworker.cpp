@@ -48,7 +48,7 @@ private:
     {
         for (auto elapsed = 0ms; elapsed < total; elapsed += 10ms) {
             m_fx->clock.advance(10ms);
-            test::drainEvents();
+            m_fx->settle();
         }
     }
     qint64 count(const QString &sql) { return test::countRows(m_fx->store->db().connection(), sql); }
@@ -78,7 +78,7 @@ private slots:
     void cleanup()
     {
         m_worker.reset();
-        test::drainEvents();
+        m_fx->settle();
         m_fx.reset();
     }
 
@@ -145,7 +145,7 @@ private slots:
         m_fx->queue->mark(CrossStoreDirtyQueue::Kind::folder, QStringLiteral("/F"), CrossStoreDirtyQueue::Op::sync);
         run(100ms);
         m_worker->stop();
-        test::drainEvents();
+        m_fx->settle();
         run(600ms);
         QVERIFY(!m_fx->queue->isEmpty());
         QVERIFY(!m_worker->isRunning());

@@ -1,3 +1,4 @@
+#include "core/UnicodeText.h"
 #include "core/VolumePaths.h"
 #include "crossindex/CrossAnalysisService.h"
 #include "crossindex/FirstPaintGateView.h"
@@ -16,6 +17,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <limits>
 #include <memory>
 
 using namespace rc;
@@ -195,6 +197,31 @@ private slots:
         QStringList found = libraryPathsOf(m_service->libraryUsages(name, size));
         found.sort();
         QCOMPARE(found, libraries);
+    }
+
+    // The key is made without intermediate texts for ASCII names: it must
+    // be the plain form's text for every name, ASCII or not.
+    void nameSizeKeyIsTheLowerCasedCanonicalNameAndTheSize_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<qint64>("size");
+        QTest::newRow("mixed case") << "A001_C002.MOV" << qint64(1000000001);
+        QTest::newRow("punctuation and digits") << "[Day 1] take-3_@0.mov" << qint64(7);
+        QTest::newRow("one byte") << "a" << qint64(1);
+        QTest::newRow("largest size") << "Z.MXF" << std::numeric_limits<qint64>::max();
+        QTest::newRow("decomposed accent") << QString::fromUtf8("Cafe\u0301.MOV") << qint64(42);
+        QTest::newRow("composed accent") << QString::fromUtf8("CAF\u00c9.mov") << qint64(42);
+        QTest::newRow("dotted capital I") << QString::fromUtf8("\u0130STANBUL.mov") << qint64(5);
+        QTest::newRow("sharp s") << QString::fromUtf8("STRA\u00dfE.mov") << qint64(5);
+        QTest::newRow("outside the BMP") << QString::fromUtf8("\U0001F3AC CLIP.mov") << qint64(9);
+        QTest::newRow("Hangul") << QString::fromUtf8("\ud074\ub9bd.MOV") << qint64(9);
+    }
+    void nameSizeKeyIsTheLowerCasedCanonicalNameAndTheSize()
+    {
+        QFETCH(QString, name);
+        QFETCH(qint64, size);
+        const QString plain = canonicalText(name.toLower()) + QChar(u'\0') + QString::number(size);
+        QCOMPARE(ReverseIndexBuilder::nameSizeKey(name, size), std::optional(plain));
     }
 
     void updateReplacesOneLibrary()

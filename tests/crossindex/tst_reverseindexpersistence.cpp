@@ -131,6 +131,29 @@ private slots:
         QCOMPARE(m_service->libraryRefKeys().size(), 2);
     }
 
+    // The start-up reads the file ahead, while the stores load: the load
+    // then adopts that read, unless the index was emptied meanwhile.
+    void aReadAheadIsAdoptedUnlessTheIndexWasClearedMeanwhile_data()
+    {
+        QTest::addColumn<bool>("clearedMeanwhile");
+        QTest::newRow("read ahead, then loaded") << false;
+        QTest::newRow("read ahead, cleared, then loaded") << true;
+    }
+    void aReadAheadIsAdoptedUnlessTheIndexWasClearedMeanwhile()
+    {
+        QFETCH(bool, clearedMeanwhile);
+        const auto libraries = fixtureLibraries();
+        buildAndSave(libraries);
+        restart(libraries);
+        m_service->prefetchSavedIndex();
+        if (clearedMeanwhile) {
+            m_service->clearIndex();
+            m_service->waitForWrites();
+        }
+        QCOMPARE(load(libraries), !clearedMeanwhile);
+        QCOMPARE(m_service->references("/Volumes/Media/shared.mov").has_value(), !clearedMeanwhile);
+    }
+
     void unusableFileIsNotAdopted_data()
     {
         QTest::addColumn<QByteArray>("content"); // empty: no file at all

@@ -729,7 +729,7 @@ private slots:
         FCPMediaFile file = mediaFile(m_library + "/New Event/Original Media/clip.mov", 5);
         file.isMissingReference = missingReference;
         if (missingReference)
-            file.missingReferenceExpectedRelativePath = QStringLiteral("New Event/Original Media/clip.mov");
+            file.editMissing().missingReferenceExpectedRelativePath = QStringLiteral("New Event/Original Media/clip.mov");
         if (standing == "link") {
             QDir().mkpath(QFileInfo(file.url).absolutePath());
             QVERIFY(QFile::link("/nowhere", file.url));

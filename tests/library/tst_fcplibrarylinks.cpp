@@ -106,8 +106,8 @@ private slots:
         record.info.name = "Lib";
         FCPMediaFile a = original(linkA, 120);
         a.isMissingReference = true;
-        a.missingReferenceMediaIdentifier = "media-1";
-        a.expectedDurationSeconds = 12.5;
+        a.editMissing().missingReferenceMediaIdentifier = "media-1";
+        a.editMissing().expectedDurationSeconds = 12.5;
         const FCPMediaFile b = original(realB, 200);
         const FCPMediaFile c = original(linkC, 48, MediaKind::audio);
         const FCPMediaFile existing = linkRecord(m_media + "/Old.mov", "/elsewhere/Old.mov");
@@ -134,7 +134,7 @@ private slots:
         QCOMPARE(rewritten.symlinkTarget, QString("../../../External/A.mov"));
         QVERIFY(!rewritten.modificationDate && !rewritten.creationDate);
         QVERIFY(!rewritten.isMissingReference);
-        QVERIFY(!rewritten.missingReferenceMediaIdentifier && !rewritten.expectedDurationSeconds);
+        QVERIFY(!rewritten.missing().missingReferenceMediaIdentifier && !rewritten.missing().expectedDurationSeconds);
         QCOMPARE(result.record.symbolicLinkFiles->at(2).mediaType, MediaKind::audio);
     }
 

@@ -133,7 +133,7 @@ void TestMissingReferences::relativePathRules()
     }
     QCOMPARE(missing.files.size(), 1);
     QCOMPARE(missing.files.first().url, b.pathOf("Event") + "/" + expectedUrl);
-    QCOMPARE(missing.files.first().missingReferenceExpectedRelativePath, expectedUrl);
+    QCOMPARE(missing.files.first().missing().missingReferenceExpectedRelativePath, expectedUrl);
 }
 
 void TestMissingReferences::otherNormalizationFormOfANameIsTheSameFile_data()
@@ -193,14 +193,14 @@ void TestMissingReferences::recordCarriesWhatTheDatabaseKnows()
     QVERIFY(file.isSymlink);
     QVERIFY(file.isMissingReference);
     QVERIFY(!file.symlinkTarget && !file.modificationDate && !file.creationDate);
-    QCOMPARE(file.missingReferenceMediaIdentifier, QString("seed-1"));
-    QCOMPARE(file.missingReferenceEventDatabasePath, databaseOf(b, "Event"));
-    QCOMPARE(file.missingReferenceMetadataID, qint64(101));
-    QCOMPARE(file.missingReferenceLibraryPath, b.path());
-    QCOMPARE(file.expectedDurationSeconds, 12.5);
-    QCOMPARE(file.expectedCodecHint, QString("apcn"));
-    QCOMPARE(file.expectedSampleRate, 48000.0);
-    QCOMPARE(file.expectedChannelCount, qint64(2));
+    QCOMPARE(file.missing().missingReferenceMediaIdentifier, QString("seed-1"));
+    QCOMPARE(file.missing().missingReferenceEventDatabasePath, databaseOf(b, "Event"));
+    QCOMPARE(file.missing().missingReferenceMetadataID, qint64(101));
+    QCOMPARE(file.missing().missingReferenceLibraryPath, b.path());
+    QCOMPARE(file.missing().expectedDurationSeconds, 12.5);
+    QCOMPARE(file.missing().expectedCodecHint, QString("apcn"));
+    QCOMPARE(file.missing().expectedSampleRate, 48000.0);
+    QCOMPARE(file.missing().expectedChannelCount, qint64(2));
 }
 
 void TestMissingReferences::mediaKindAndSizeText_data()
@@ -262,9 +262,9 @@ void TestMissingReferences::repeatsAreListedOnceAndSortedByName()
     QVERIFY(missing.isComplete());
     QCOMPARE(names(missing.files), (QStringList{"apple.mov", "b-clip.mov", "b-clip.mov", "Zebra.mov"}));
     // Equal names keep their order, and the first of a repeat is the one kept.
-    QCOMPARE(missing.files.at(1).missingReferenceMediaIdentifier, QString("same"));
-    QCOMPARE(missing.files.at(1).missingReferenceEventDatabasePath, databaseOf(b, "A"));
-    QCOMPARE(missing.files.at(2).missingReferenceMediaIdentifier, QString("other seed"));
+    QCOMPARE(missing.files.at(1).missing().missingReferenceMediaIdentifier, QString("same"));
+    QCOMPARE(missing.files.at(1).missing().missingReferenceEventDatabasePath, databaseOf(b, "A"));
+    QCOMPARE(missing.files.at(2).missing().missingReferenceMediaIdentifier, QString("other seed"));
 }
 
 void TestMissingReferences::repeatsDifferingInLetterCaseAreListedOnce_data()
@@ -298,7 +298,7 @@ void TestMissingReferences::repeatsDifferingInLetterCaseAreListedOnce()
     const auto missing = findMissingReferences(b.path());
     QVERIFY(missing.isComplete());
     QCOMPARE(missing.files.size(), listed);
-    QCOMPARE(missing.files.first().missingReferenceExpectedRelativePath, first);
+    QCOMPARE(missing.files.first().missing().missingReferenceExpectedRelativePath, first);
 }
 
 void TestMissingReferences::databaseOutsideAnEventGivesNothing()

@@ -38,15 +38,15 @@ FCPMediaFile missingReference()
     f.modificationDate = QDateTime(QDate(2024, 5, 1), QTime(9, 30, 0), Qt::UTC);
     f.creationDate = QDateTime(QDate(2023, 1, 2), QTime(3, 4, 5), Qt::UTC);
     f.isMissingReference = true;
-    f.missingReferenceMediaIdentifier = QStringLiteral("media-7");
-    f.missingReferenceExpectedRelativePath = QStringLiteral("Original Media/B.wav");
-    f.missingReferenceEventDatabasePath = QStringLiteral("/Volumes/Media/Lib.fcpbundle/Ev/CurrentVersion.fcpevent");
-    f.missingReferenceMetadataID = 42;
-    f.missingReferenceLibraryPath = QStringLiteral("/Volumes/Media/Lib.fcpbundle");
-    f.expectedDurationSeconds = 12.5;
-    f.expectedCodecHint = QStringLiteral("lpcm");
-    f.expectedSampleRate = 48000.0;
-    f.expectedChannelCount = 2;
+    f.editMissing().missingReferenceMediaIdentifier = QStringLiteral("media-7");
+    f.editMissing().missingReferenceExpectedRelativePath = QStringLiteral("Original Media/B.wav");
+    f.editMissing().missingReferenceEventDatabasePath = QStringLiteral("/Volumes/Media/Lib.fcpbundle/Ev/CurrentVersion.fcpevent");
+    f.editMissing().missingReferenceMetadataID = 42;
+    f.editMissing().missingReferenceLibraryPath = QStringLiteral("/Volumes/Media/Lib.fcpbundle");
+    f.editMissing().expectedDurationSeconds = 12.5;
+    f.editMissing().expectedCodecHint = QStringLiteral("lpcm");
+    f.editMissing().expectedSampleRate = 48000.0;
+    f.editMissing().expectedChannelCount = 2;
     return f;
 }
 
@@ -63,15 +63,15 @@ void compareRecords(const FCPMediaFile &a, const FCPMediaFile &b)
     QCOMPARE(a.modificationDate, b.modificationDate);
     QCOMPARE(a.creationDate, b.creationDate);
     QCOMPARE(a.isMissingReference, b.isMissingReference);
-    QCOMPARE(a.missingReferenceMediaIdentifier, b.missingReferenceMediaIdentifier);
-    QCOMPARE(a.missingReferenceExpectedRelativePath, b.missingReferenceExpectedRelativePath);
-    QCOMPARE(a.missingReferenceEventDatabasePath, b.missingReferenceEventDatabasePath);
-    QCOMPARE(a.missingReferenceMetadataID, b.missingReferenceMetadataID);
-    QCOMPARE(a.missingReferenceLibraryPath, b.missingReferenceLibraryPath);
-    QCOMPARE(a.expectedDurationSeconds, b.expectedDurationSeconds);
-    QCOMPARE(a.expectedCodecHint, b.expectedCodecHint);
-    QCOMPARE(a.expectedSampleRate, b.expectedSampleRate);
-    QCOMPARE(a.expectedChannelCount, b.expectedChannelCount);
+    QCOMPARE(a.missing().missingReferenceMediaIdentifier, b.missing().missingReferenceMediaIdentifier);
+    QCOMPARE(a.missing().missingReferenceExpectedRelativePath, b.missing().missingReferenceExpectedRelativePath);
+    QCOMPARE(a.missing().missingReferenceEventDatabasePath, b.missing().missingReferenceEventDatabasePath);
+    QCOMPARE(a.missing().missingReferenceMetadataID, b.missing().missingReferenceMetadataID);
+    QCOMPARE(a.missing().missingReferenceLibraryPath, b.missing().missingReferenceLibraryPath);
+    QCOMPARE(a.missing().expectedDurationSeconds, b.missing().expectedDurationSeconds);
+    QCOMPARE(a.missing().expectedCodecHint, b.missing().expectedCodecHint);
+    QCOMPARE(a.missing().expectedSampleRate, b.missing().expectedSampleRate);
+    QCOMPARE(a.missing().expectedChannelCount, b.missing().expectedChannelCount);
 }
 
 } // namespace
@@ -168,7 +168,7 @@ private slots:
         }
         QCOMPARE(decoded->isMissingReference, false);
         QVERIFY(!decoded->symlinkTarget);
-        QVERIFY(!decoded->missingReferenceMetadataID);
+        QVERIFY(!decoded->missing().missingReferenceMetadataID);
         QCOMPARE(decoded->url.endsWith(u'/'), false);
         // Absent and null options are written back as absent, never as null.
         const QJsonObject again = decoded->toJson().toObject();
@@ -216,6 +216,28 @@ private slots:
         QCOMPARE(none.creationDate, original.creationDate);
     }
 
+
+    // The details are held apart and shared by copies: a change to one copy
+    // must not reach the others.
+    void missingReferenceDetailsBelongToEachCopy()
+    {
+        const FCPMediaFile original = missingReference();
+        FCPMediaFile copy = original;
+        copy.editMissing().missingReferenceMediaIdentifier = QStringLiteral("media-8");
+        copy.editMissing().expectedChannelCount = 6;
+        QCOMPARE(original.missing().missingReferenceMediaIdentifier, std::optional(QStringLiteral("media-7")));
+        QCOMPARE(original.missing().expectedChannelCount, std::optional(qint64(2)));
+        QCOMPARE(copy.missing().missingReferenceMediaIdentifier, std::optional(QStringLiteral("media-8")));
+        QCOMPARE(copy.missing().expectedCodecHint, original.missing().expectedCodecHint);
+
+        // A record without details, copied before one is set.
+        FCPMediaFile plain;
+        const FCPMediaFile before = plain;
+        plain.editMissing().expectedSampleRate = 44100.0;
+        QVERIFY(!before.missing().expectedSampleRate);
+        QVERIFY(!before.toJson().toObject().contains(QStringLiteral("expectedSampleRate")));
+        QCOMPARE(plain.toJson().toObject().value(QStringLiteral("expectedSampleRate")).toDouble(), 44100.0);
+    }
     void compareOptionalDates_data()
     {
         QTest::addColumn<std::optional<QDateTime>>("a");

@@ -292,7 +292,7 @@ private slots:
         FCPMediaFile file = mediaFile("a.mov");
         file.url = path;
         if (!database.isEmpty())
-            file.missingReferenceEventDatabasePath = database;
+            file.editMissing().missingReferenceEventDatabasePath = database;
         const QHash<QString, QString> map{{"/L/E", "Mapped E"}, {"/L/E2", "Mapped E2"}};
         QCOMPARE(eventName(file, map, eventPathsLongestFirst(map), "?"), expected);
     }

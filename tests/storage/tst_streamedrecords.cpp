@@ -89,15 +89,15 @@ FCPMediaFile fullMediaFile()
     f.modificationDate = kStamp.addMSecs(1500);
     f.creationDate = QDateTime(QDate(1969, 7, 20), QTime(20, 17, 40), Qt::UTC);
     f.isMissingReference = true;
-    f.missingReferenceMediaIdentifier = "ABC-123";
-    f.missingReferenceExpectedRelativePath = "Original Media/A 001.mov";
-    f.missingReferenceEventDatabasePath = "/Volumes/Media/L.fcpbundle/Day 1/CurrentVersion.fcpevent";
-    f.missingReferenceMetadataID = std::numeric_limits<qint64>::min();
-    f.missingReferenceLibraryPath = "/Volumes/Media/L.fcpbundle";
-    f.expectedDurationSeconds = 12.5;
-    f.expectedCodecHint = "ProRes";
-    f.expectedSampleRate = 48000.0;
-    f.expectedChannelCount = 2;
+    f.editMissing().missingReferenceMediaIdentifier = "ABC-123";
+    f.editMissing().missingReferenceExpectedRelativePath = "Original Media/A 001.mov";
+    f.editMissing().missingReferenceEventDatabasePath = "/Volumes/Media/L.fcpbundle/Day 1/CurrentVersion.fcpevent";
+    f.editMissing().missingReferenceMetadataID = std::numeric_limits<qint64>::min();
+    f.editMissing().missingReferenceLibraryPath = "/Volumes/Media/L.fcpbundle";
+    f.editMissing().expectedDurationSeconds = 12.5;
+    f.editMissing().expectedCodecHint = "ProRes";
+    f.editMissing().expectedSampleRate = 48000.0;
+    f.editMissing().expectedChannelCount = 2;
     return f;
 }
 
@@ -462,7 +462,7 @@ private slots:
     void aNumberThatCannotBeWrittenFailsAsInTheTree()
     {
         FCPMediaFile file = fullMediaFile();
-        file.expectedSampleRate = std::nan("");
+        file.editMissing().expectedSampleRate = std::nan("");
         const auto streamed = json::encodeStreamed(file);
         const auto tree = json::sharedJSONEncoder().encode(file);
         QVERIFY(!streamed && !tree);
@@ -616,6 +616,62 @@ private slots:
             QFAIL("unknown type");
     }
 
+    // A long list of media files is decoded in parallel past its head: the
+    // records, and every fault, as the tree reads them, wherever in the
+    // list they stand.
+    void longFileListsAsTheTreeReadsThem_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("streams"); // read by the streaming form alone
+        constexpr qsizetype head = json::StreamCodec<QList<FCPMediaFile>>::kSequentialHead;
+        const auto element = [](qsizetype i) {
+            FCPMediaFile f = i % 3 == 0 ? fullMediaFile() : i % 3 == 1 ? minimalMediaFile() : FCPMediaFile{};
+            if (i % 3 == 2) {
+                f.id = QUuid::createUuid();
+                f.url = QStringLiteral("/Volumes/M/Clip %1.mov").arg(i);
+                f.name = kOdd + QString::number(i);
+                f.sizeBytes = i;
+            }
+            return QJsonDocument(f.toJson().toObject()).toJson(QJsonDocument::Compact);
+        };
+        // `count` elements; `at` (when not -1) replaced by `odd`.
+        const auto list = [&](qsizetype count, qsizetype at = -1, const QByteArray &odd = {}) {
+            QByteArrayList elements;
+            for (qsizetype i = 0; i < count; ++i)
+                elements.append(i == at ? odd : element(i));
+            return QByteArray('[' + elements.join(',') + ']');
+        };
+        const QByteArray noSize = edited(fullMediaFile().toJson().toObject(), "size", std::nullopt);
+        const QByteArray lenient = edited(fullMediaFile().toJson().toObject(), "sizeBytes", 7).replace(":7", ":7.");
+        QTest::newRow("head only") << list(head) << true;
+        QTest::newRow("one past the head") << list(head + 1) << true;
+        QTest::newRow("long") << list(head + 5000) << true;
+        QTest::newRow("long, with white space") << list(head + 700).replace(",", " ,\n\t") << true;
+        QTest::newRow("damaged record in the head") << list(head + 700, head - 1, noSize) << false;
+        QTest::newRow("damaged record first in the tail") << list(head + 700, head, noSize) << false;
+        QTest::newRow("damaged record last") << list(head + 700, head + 699, noSize) << false;
+        QTest::newRow("no record in the tail") << list(head + 700, head + 300, "17") << false;
+        QTest::newRow("broken JSON in the tail") << list(head + 700, head + 300, "{\"id\":,}") << false;
+        QTest::newRow("a form only Qt takes in the tail") << list(head + 700, head + 300, lenient) << false;
+        QTest::newRow("truncated in the tail") << list(head + 700).left(list(head + 600).size()) << false;
+    }
+    void longFileListsAsTheTreeReadsThem()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(bool, streams);
+        using Files = QList<FCPMediaFile>;
+        QCOMPARE(outcome(json::decodeStreamed<Files>(text)), outcome(json::sharedJSONDecoder().decode<Files>(text)));
+        QCOMPARE(streamsAlone<Files>(text), streams);
+        // Read inside a record, the reader goes on after the list.
+        StoredLibraryData record = test::makeLibraryRecord("/V/A.fcpbundle", kStamp);
+        QJsonObject tree = record.toJson().toObject();
+        tree.remove("originalFiles");
+        QByteArray inRecord = QJsonDocument(tree).toJson(QJsonDocument::Compact);
+        inRecord.insert(1, "\"originalFiles\":" + text + ',');
+        QCOMPARE(outcome(json::decodeStreamed<StoredLibraryData>(inRecord)),
+                 outcome(json::sharedJSONDecoder().decode<StoredLibraryData>(inRecord)));
+    }
+
     void libraryFileAsTheTreeReadsIt_data()
     {
         QTest::addColumn<QByteArray>("file");
@@ -751,7 +807,7 @@ private slots:
     void libraryFileWritingFails()
     {
         LibraryRecords records = manyLibraries(30);
-        records["/V/Lib 17.fcpbundle"].originalFiles->first().expectedSampleRate = std::nan("");
+        records["/V/Lib 17.fcpbundle"].originalFiles->first().editMissing().expectedSampleRate = std::nan("");
         const auto streamed = encodeLibraryFile(records);
         const auto tree = encodeLibraryFileThroughTrees(records);
         QVERIFY(!streamed && !tree);

@@ -46,8 +46,8 @@ QString eventName(const FCPMediaFile &file, const QHash<QString, QString> &event
 {
     if (std::optional<QString> name = eventPiece(file.url))
         return *name;
-    if (file.missingReferenceEventDatabasePath && !file.missingReferenceEventDatabasePath->isEmpty()) {
-        const QString &database = *file.missingReferenceEventDatabasePath;
+    if (file.missing().missingReferenceEventDatabasePath && !file.missing().missingReferenceEventDatabasePath->isEmpty()) {
+        const QString &database = *file.missing().missingReferenceEventDatabasePath;
         const auto mapped = eventPathMap.constFind(database);
         if (mapped != eventPathMap.cend())
             return mapped.value();

@@ -39,7 +39,7 @@ bool sameRow(const FCPMediaFile &a, const FCPMediaFile &b)
     const auto fields = [](const FCPMediaFile &f) {
         return std::tie(f.id, f.url, f.name, f.size, f.sizeBytes, f.mediaType, f.isSymlink, f.symlinkTarget,
                         f.modificationDate, f.creationDate, f.isMissingReference,
-                        f.missingReferenceExpectedRelativePath, f.missingReferenceLibraryPath);
+                        f.missing().missingReferenceExpectedRelativePath, f.missing().missingReferenceLibraryPath);
     };
     return fields(a) == fields(b);
 }
