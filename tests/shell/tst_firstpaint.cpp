@@ -80,6 +80,12 @@ private slots:
         QTest::newRow("libgeonames") << QStringLiteral("/libgeonames.so");
         // What libgeonames brings with it.
         QTest::newRow("GIO") << QStringLiteral("/libgio-2.0.so");
+        // The previews' playback: its module, Qt Multimedia and what that
+        // brings (the sound server's client and its codecs).
+        QTest::newRow("the playback module") << QStringLiteral("/librc_playbackbackend.so");
+        QTest::newRow("Qt Multimedia") << QStringLiteral("/libQt6Multimedia.so");
+        QTest::newRow("PulseAudio") << QStringLiteral("/libpulse.so");
+        QTest::newRow("libsndfile") << QStringLiteral("/libsndfile.so");
     }
 
     void whatTheWindowDoesNotUseIsNotLoaded()
