@@ -1,28 +1,21 @@
 #include "preview/PlaybackBackend.h"
 
-#include <QCoreApplication>
-#include <QFileInfo>
-#include <QLibrary>
+#include "core/Log.h"
+#include "platform/ProgramModule.h"
 
 namespace rc {
 namespace {
 
-// Beside the program, where the build puts the application's; else where
-// the build made it (the test programs live elsewhere in the tree).
-QString modulePath()
-{
-    const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/" RC_PLAYBACK_MODULE_FILE);
-    return QFileInfo::exists(beside) ? beside : QStringLiteral(RC_PLAYBACK_MODULE_PATH);
-}
-
 PlaybackBackend *openModule()
 {
-    QLibrary module(modulePath());
-    const auto entry = reinterpret_cast<PlaybackBackendEntry>(module.resolve(kPlaybackBackendEntry));
-    if (!entry)
-        qFatal("The playback module cannot be opened: %s", qPrintable(module.errorString()));
-    // Never unloaded: what it made lives as long as the process.
-    return entry();
+    const auto entry = platform::programModuleEntry(QStringLiteral(RC_PLAYBACK_MODULE_FILE),
+                                                    QStringLiteral(RC_PLAYBACK_MODULE_PATH), kPlaybackBackendEntry);
+    if (!entry) {
+        // Every caller holds a backend; a preview has nothing to play with.
+        logLine(QStringLiteral("❌ [Preview] 재생 모듈을 열 수 없음: ") + entry.error());
+        qFatal("The playback module cannot be opened: %s", qPrintable(entry.error()));
+    }
+    return reinterpret_cast<PlaybackBackendEntry>(*entry)();
 }
 
 } // namespace

@@ -41,6 +41,15 @@ private slots:
         env.insert(QStringLiteral("XDG_CACHE_HOME"), m_env->root() + QStringLiteral("/cache"));
         env.insert(QStringLiteral("REELCASK_VOLUMES_DIR"), m_env->volumesFolder());
         env.insert(QStringLiteral("REELCASK_EXIT_AFTER_FIRST_PAINT"), QStringLiteral("1"));
+        // An installation that names a version feed and an analytics
+        // endpoint (nothing answers there): neither is asked before the
+        // first paint.
+        QVERIFY(QDir().mkpath(m_env->configHome()));
+        QFile settings(m_env->configHome() + QStringLiteral("/com.Quillmoor.reelcask.json"));
+        QVERIFY(settings.open(QIODevice::WriteOnly));
+        settings.write("{\"updateFeedURL\": \"http://127.0.0.1:9/feed.json\", "
+                       "\"analyticsEndpointURL\": \"http://127.0.0.1:9/events\"}");
+        settings.close();
         const QString trace = m_env->root() + QStringLiteral("/loader");
         env.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("files"));
         env.insert(QStringLiteral("LD_DEBUG_OUTPUT"), trace);
@@ -86,6 +95,12 @@ private slots:
         QTest::newRow("Qt Multimedia") << QStringLiteral("/libQt6Multimedia.so");
         QTest::newRow("PulseAudio") << QStringLiteral("/libpulse.so");
         QTest::newRow("libsndfile") << QStringLiteral("/libsndfile.so");
+        // HTTP: its module, Qt Network and what that brings. The
+        // single-instance channel is open by then, on the system's sockets.
+        QTest::newRow("the HTTP module") << QStringLiteral("/librc_httpbackend.so");
+        QTest::newRow("Qt Network") << QStringLiteral("/libQt6Network.so");
+        QTest::newRow("Kerberos") << QStringLiteral("/libkrb5.so");
+        QTest::newRow("libproxy") << QStringLiteral("/libproxy.so");
     }
 
     void whatTheWindowDoesNotUseIsNotLoaded()
