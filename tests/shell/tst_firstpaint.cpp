@@ -101,6 +101,11 @@ private slots:
         QTest::newRow("Qt Network") << QStringLiteral("/libQt6Network.so");
         QTest::newRow("Kerberos") << QStringLiteral("/libkrb5.so");
         QTest::newRow("libproxy") << QStringLiteral("/libproxy.so");
+        // The image reader's Exiv2: its module and the library. The stores'
+        // SQLite is opened with the first database, after the first paint.
+        QTest::newRow("the Exiv2 module") << QStringLiteral("/librc_exivreader.so");
+        QTest::newRow("Exiv2") << QStringLiteral("/libexiv2.so");
+        QTest::newRow("SQLite") << QStringLiteral("/libsqlite3.so");
     }
 
     void whatTheWindowDoesNotUseIsNotLoaded()
