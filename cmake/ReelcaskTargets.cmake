@@ -50,6 +50,29 @@ function(rc_add_library name)
   endif()
 endfunction()
 
+# A module of the program's own: a shared object that the program opens at
+# its first use (platform/ProgramModule.h), so that what it links is not
+# loaded by every start. Its sources are the calling folder's; it links LINKS
+# (Qt) and nothing of the project's, so that the application (linked from the
+# libraries' objects) and the test programs (linked against the libraries)
+# open the same file. It is built beside the application, where the program
+# looks first.
+function(rc_add_program_module name)
+  cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
+  file(GLOB _sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  add_library(${name} MODULE ${_sources})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src)
+  target_compile_options(${name} PRIVATE ${RC_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${ARG_LINKS})
+  set_target_properties(${name} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/src)
+  # A symbol of the project's would resolve against whichever copy the
+  # process holds, or none: the link refuses it. (The sanitizers' and the
+  # fuzzer's hooks come from the program.)
+  if(NOT RC_SANITIZE AND NOT RC_BUILD_FUZZ)
+    target_link_options(${name} PRIVATE "LINKER:--no-undefined")
+  endif()
+endfunction()
+
 # The Qt modules and pkg-config packages a target reaches through its links:
 # they bring definitions (QT_<MODULE>_LIB, which QtTest's headers read, and
 # the packages' own), and GCC rejects a precompiled header made under other

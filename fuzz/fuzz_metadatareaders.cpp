@@ -5,6 +5,7 @@
 
 #include "core/CancellationToken.h"
 #include "metadata/AudioMetadataReader.h"
+#include "metadata/ExivImage.h"
 #include "metadata/ImageMetadataReader.h"
 #include "metadata/VideoMetadataReader.h"
 
@@ -55,6 +56,12 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
     g_folder = dir.path().toStdString();
     g_file = g_path->toStdString();
     std::atexit(removeInputFolder);
+#if defined(RC_FUZZ_READER_image)
+    // The image reader's Exiv2 is a module opened at the first read: opened
+    // here, before the first input, its coverage counters are libFuzzer's
+    // from the start. (There is no file yet: nothing is read.)
+    (void)rc::readExivImage(*g_path);
+#endif
     return 0;
 }
 

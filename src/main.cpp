@@ -35,7 +35,8 @@ qint64 peakMemoryKb()
 
 // For start-up measurements: with REELCASK_EXIT_AFTER_FIRST_PAINT set, the
 // process reports its peak memory once the main window has been drawn and
-// ends there, before the restore writes anything.
+// ends there, before the restore writes anything and before what waits for
+// the first frame (the window icon, the updater) runs.
 void exitAfterFirstPaintIfAsked(rc::ReelcaskApp &app)
 {
     if (!qEnvironmentVariableIsSet("REELCASK_EXIT_AFTER_FIRST_PAINT") || !app.mainWindow())
@@ -44,7 +45,7 @@ void exitAfterFirstPaintIfAsked(rc::ReelcaskApp &app)
         rc::logLine(QStringLiteral("⏱️ [Startup] 첫 화면 최대 메모리: %1 kB").arg(peakMemoryKb()));
         std::fflush(stderr);
         ::_exit(0);
-    }, Qt::QueuedConnection);
+    }, Qt::DirectConnection);
 }
 
 } // namespace

@@ -1,13 +1,11 @@
 #include "appservices/HttpAnalyticsClient.h"
 
+#include "appservices/HttpSession.h"
 #include "appservices/WebUrl.h"
 
 #include "core/JsonCoding.h"
 
 #include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 
 namespace rc {
 namespace {
@@ -51,14 +49,11 @@ void HttpAnalyticsClient::logEvent(const QString &name, const QVariantMap &param
     if (!bytes)
         return;
     if (!m_network)
-        m_network = new QNetworkAccessManager(this);
-    QNetworkRequest request(m_endpoint);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-    request.setTransferTimeout(kPostTimeoutMs);
-    QNetworkReply *reply = m_network->post(request, *bytes);
+        m_network = m_makeSession();
+    if (!m_network)
+        return;
     ++m_inFlight;
-    connect(reply, &QNetworkReply::finished, this, [this, reply] {
-        reply->deleteLater();
+    m_network->post(m_endpoint, *bytes, QStringLiteral("application/json"), kPostTimeoutMs, [this](const HttpAnswer &) {
         --m_inFlight;
         emit requestFinished();
     });

@@ -1,12 +1,13 @@
 #pragma once
 
-#include "appservices/UserDefaults.h"
 #include "appservices/AnalyticsClient.h"
+#include "appservices/HttpSession.h"
+#include "appservices/UserDefaults.h"
 
 #include <QObject>
 #include <QUrl>
 
-class QNetworkAccessManager;
+#include <memory>
 
 namespace rc {
 
@@ -14,7 +15,8 @@ namespace rc {
 // to the endpoint named by the setting "analyticsEndpointURL". There is no
 // built-in host: with no endpoint (missing, not an absolute http or https URL)
 // nothing is ever sent, and nothing is sent before configure() or while
-// collection is off. A failed post is dropped: no retry, no report.
+// collection is off. A failed post is dropped: no retry, no report. Without
+// HTTP (makeHttpSession gives no session) every event is dropped.
 // Main thread only.
 class HttpAnalyticsClient final : public QObject, public AnalyticsClient
 {
@@ -35,16 +37,23 @@ public:
     // Posts sent and not yet answered.
     int requestsInFlight() const { return m_inFlight; }
 
+    // Where the posts take their session from (makeHttpSession unless a
+    // test says otherwise).
+    void setHttpSessionMaker(HttpSessionMaker maker) { m_makeSession = std::move(maker); }
+
 signals:
     void requestFinished();
 
 private:
     UserDefaults &m_settings;
-    QNetworkAccessManager *m_network = nullptr; // created with the first post
     QUrl m_endpoint;
     bool m_configured = false;
     bool m_collectionEnabled = false;
     int m_inFlight = 0;
+    HttpSessionMaker m_makeSession = makeHttpSession;
+    // Made with the first post. Last, so that it goes first: posts in flight
+    // then report to nobody.
+    std::unique_ptr<HttpSession> m_network;
 };
 
 } // namespace rc

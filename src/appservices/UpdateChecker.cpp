@@ -1,11 +1,8 @@
 #include "appservices/UpdateChecker.h"
 
+#include "appservices/HttpSession.h"
 #include "appservices/WebUrl.h"
 #include "core/Log.h"
-
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 
 namespace rc {
 namespace {
@@ -32,18 +29,11 @@ UpdateChecker::UpdateChecker(UserDefaults &settings, QString currentVersion, Clo
 {
 }
 
-UpdateChecker::~UpdateChecker()
-{
-    // An abort reports `finished` at once; this object is half gone by then.
-    if (m_reply) {
-        m_reply->disconnect(this);
-        m_reply->abort();
-    }
-}
+UpdateChecker::~UpdateChecker() = default;
 
 bool UpdateChecker::canCheckForUpdates() const
 {
-    return !m_feedUrl.isEmpty() && !m_reply;
+    return !m_feedUrl.isEmpty() && !m_checking && !m_withoutHttp;
 }
 
 void UpdateChecker::start()
@@ -72,7 +62,7 @@ void UpdateChecker::setAutomaticallyChecksForUpdates(bool enabled)
     m_settings.sync();
     if (!enabled)
         m_nextAutomaticCheck.cancel();
-    else if (m_started && !m_reply)
+    else if (m_started && canCheckForUpdates())
         m_nextAutomaticCheck.schedule();
 }
 
@@ -81,29 +71,25 @@ void UpdateChecker::beginCheck(bool userInitiated)
     if (!canCheckForUpdates())
         return;
     m_nextAutomaticCheck.cancel();
-    if (!m_network)
-        m_network = new QNetworkAccessManager(this);
-    QNetworkRequest request(m_feedUrl);
-    request.setTransferTimeout(kCheckTimeoutMs);
     m_userInitiated = userInitiated;
-    m_tooLarge = false;
-    m_reply = m_network->get(request);
-    QNetworkReply *reply = m_reply;
-    connect(reply, &QNetworkReply::downloadProgress, this, [this, reply](qint64 received, qint64 total) {
-        if (received > kMaxFeedBytes || total > kMaxFeedBytes) {
-            m_tooLarge = true;
-            reply->abort();
-        }
-    });
-    connect(reply, &QNetworkReply::finished, this, [this, reply] {
-        reply->deleteLater();
+    if (!m_network)
+        m_network = m_makeSession();
+    if (!m_network) {
+        m_withoutHttp = true;
         UpdateCheckResult result;
-        if (m_tooLarge)
+        result.failure = QStringLiteral("HTTP is not available (its module cannot be opened)");
+        finishCheck(std::move(result));
+        return;
+    }
+    m_checking = true;
+    m_network->get(m_feedUrl, kMaxFeedBytes, kCheckTimeoutMs, [this](HttpAnswer answer) {
+        UpdateCheckResult result;
+        if (answer.tooLarge)
             result.failure = QStringLiteral("the version feed is larger than 64 KiB");
-        else if (reply->error() != QNetworkReply::NoError)
-            result.failure = reply->errorString();
+        else if (answer.failure)
+            result.failure = *answer.failure;
         else
-            result = evaluateUpdateFeed(reply->readAll(), m_currentVersion);
+            result = evaluateUpdateFeed(answer.body, m_currentVersion);
         finishCheck(std::move(result));
     });
     emit canCheckForUpdatesChanged(false);
@@ -111,13 +97,13 @@ void UpdateChecker::beginCheck(bool userInitiated)
 
 void UpdateChecker::finishCheck(UpdateCheckResult result)
 {
-    m_reply = nullptr;
+    m_checking = false;
     result.userInitiated = m_userInitiated;
     if (result.outcome == UpdateCheckResult::Outcome::failed)
         logLine(QStringLiteral("⚠️ [Updater] 업데이트 확인 실패: ") + result.failure);
-    if (m_started && automaticallyChecksForUpdates())
+    if (m_started && automaticallyChecksForUpdates() && !m_withoutHttp)
         m_nextAutomaticCheck.schedule();
-    emit canCheckForUpdatesChanged(true);
+    emit canCheckForUpdatesChanged(canCheckForUpdates());
     emit checkFinished(result);
 }
 

@@ -1,19 +1,17 @@
 #pragma once
 
+#include "appservices/HttpSession.h"
 #include "appservices/UserDefaults.h"
 #include "appservices/UpdateFeed.h"
 #include "core/Clock.h"
 #include "core/Debouncer.h"
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QUrl>
 
 #include <chrono>
-
-class QNetworkAccessManager;
-class QNetworkReply;
+#include <memory>
 
 namespace rc {
 
@@ -45,8 +43,13 @@ public:
 
     QUrl feedUrl() const { return m_feedUrl; }
 
-    // A feed is set and no check is running.
+    // A feed is set, HTTP is there and no check is running.
     bool canCheckForUpdates() const;
+
+    // Where the checks take their session from (makeHttpSession unless a
+    // test says otherwise). Without one, the check that asked fails and the
+    // updater then stays disabled: no check runs any more.
+    void setHttpSessionMaker(HttpSessionMaker maker) { m_makeSession = std::move(maker); }
 
     // At launch: starts the automatic checks when they are switched on.
     void start();
@@ -72,12 +75,15 @@ private:
     UserDefaults &m_settings;
     QString m_currentVersion;
     QUrl m_feedUrl;
-    QNetworkAccessManager *m_network = nullptr; // created with the first check
-    QPointer<QNetworkReply> m_reply;
+    bool m_checking = false;
+    bool m_withoutHttp = false;
     bool m_userInitiated = false;
-    bool m_tooLarge = false;
     bool m_started = false;
     Debouncer m_nextAutomaticCheck;
+    HttpSessionMaker m_makeSession = makeHttpSession;
+    // Made with the first check. Last, so that it goes first: a check in
+    // flight then reports to nobody.
+    std::unique_ptr<HttpSession> m_network;
 };
 
 } // namespace rc

@@ -23,7 +23,7 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
-#include "metadata/LibraryOnFirstUse.h"
+#include "platform/LibraryOnFirstUse.h"
 
 #include <QtGlobal>
 

@@ -14,7 +14,7 @@
 #define signals Q_SIGNALS
 
 #include "core/Log.h"
-#include "metadata/LibraryOnFirstUse.h"
+#include "platform/LibraryOnFirstUse.h"
 
 #include <QString>
 #include <QtGlobal>

@@ -1,9 +1,10 @@
 #include "platform/SingleInstanceChannel.h"
 
+#include "platform/LocalSocketConnection.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QLocalServer>
-#include <QLocalSocket>
+#include <QSocketNotifier>
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +14,7 @@
 #include <cerrno>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -24,51 +26,85 @@
 namespace rc::platform {
 namespace {
 
-constexpr char kPendingProperty[] = "rcPendingUrls";
-
 QByteArray line(const QByteArray &text)
 {
     return text + '\n';
 }
 
-// Whether the process at the other end of the socket runs as this user: a
-// socket another user made under the same name is never talked to.
-bool peerIsThisUser(const QLocalSocket &socket)
+std::optional<sockaddr_un> addressOf(const QString &path)
 {
-    ucred credentials{};
-    socklen_t length = sizeof credentials;
-    if (::getsockopt(int(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0)
-        return false;
-    return credentials.uid == ::getuid();
+    const QByteArray encoded = QFile::encodeName(path);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (encoded.isEmpty() || encoded.size() >= qsizetype(sizeof address.sun_path))
+        return std::nullopt;
+    std::memcpy(address.sun_path, encoded.constData(), size_t(encoded.size()));
+    return address;
 }
 
 // Whether a listening socket stands at `path`, answering or not: a connection
 // is taken (or waits in its queue). Never blocks.
 bool acceptsConnections(const QString &path)
 {
-    const QByteArray encoded = QFile::encodeName(path);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (encoded.size() >= qsizetype(sizeof address.sun_path))
+    const auto address = addressOf(path);
+    if (!address)
         return false;
-    std::memcpy(address.sun_path, encoded.constData(), size_t(encoded.size()));
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return false;
-    const int result = ::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address);
+    const int result = ::connect(fd, reinterpret_cast<const sockaddr *>(&*address), sizeof *address);
     const bool accepts = result == 0 || errno == EAGAIN || errno == EINPROGRESS;
     ::close(fd);
     return accepts;
 }
 
+// A socket listening at `path`, open to this user only; -1 with errno set
+// when it cannot be made (EADDRINUSE: a file stands at the name).
+int listenAt(const QString &path)
+{
+    const auto address = addressOf(path);
+    if (!address) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    // Connecting takes write permission on the socket: none for the group
+    // or others (the folder is this user's alone as well).
+    if (::bind(fd, reinterpret_cast<const sockaddr *>(&*address), sizeof *address) != 0
+        || ::chmod(address->sun_path, 0600) != 0 || ::listen(fd, 50) != 0) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    return fd;
+}
+
 } // namespace
+
+// What a second copy has said so far: its URLs gather until "done".
+struct SingleInstanceChannel::PeerState {
+    QStringList pending;
+    qint64 received = 0;
+};
 
 SingleInstanceChannel::SingleInstanceChannel(QString serverName, QObject *parent)
     : QObject(parent), m_serverName(std::move(serverName))
 {
 }
 
-SingleInstanceChannel::~SingleInstanceChannel() = default;
+SingleInstanceChannel::~SingleInstanceChannel()
+{
+    if (m_listening < 0)
+        return;
+    // The next copy then finds nobody at the name rather than a file that
+    // refuses it.
+    m_acceptor->setEnabled(false);
+    ::close(m_listening);
+    ::unlink(QFile::encodeName(m_serverName).constData());
+}
 
 namespace {
 
@@ -168,35 +204,26 @@ QString SingleInstanceChannel::serverNameFor(const QString &bundleIdentifier, co
 
 bool SingleInstanceChannel::connectToPrimary(int connectTimeoutMs, int greetingTimeoutMs)
 {
-    auto *socket = new QLocalSocket(this);
-    socket->connectToServer(m_serverName);
-    if (!socket->waitForConnected(connectTimeoutMs) || !peerIsThisUser(*socket)) {
-        socket->abort();
-        socket->deleteLater();
+    std::unique_ptr<LocalSocketConnection> socket = LocalSocketConnection::connectTo(m_serverName, connectTimeoutMs);
+    if (!socket || !socket->peerIsThisUser())
         return false;
-    }
     // A file left behind refuses the connection: whoever took it runs, and
     // greets once its main thread is free, however busy its start keeps it.
     const QDeadlineTimer deadline(greetingTimeoutMs);
-    QByteArray greeting;
-    while (!greeting.contains('\n') && greeting.size() < 64) {
+    while (!socket->canReadLine() && socket->bytesAvailable() < 64) {
         if (!socket->waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())))) {
-            if (deadline.hasExpired() || socket->state() != QLocalSocket::ConnectedState)
+            if (deadline.hasExpired() || !socket->isConnected())
                 break;
-            continue;
         }
-        greeting += socket->readAll();
     }
-    const QByteArray first = greeting.left(greeting.indexOf('\n')).trimmed();
-    if (!first.startsWith("pid ")) {
-        socket->abort();
-        socket->deleteLater();
+    const QByteArray first = socket->readLine().trimmed();
+    if (!first.startsWith("pid "))
         return false;
-    }
     m_primaryPid = first.mid(4).toLongLong();
-    m_toPrimary = socket;
-    connect(socket, &QLocalSocket::readyRead, this, &SingleInstanceChannel::readFromPrimary);
-    connect(socket, &QLocalSocket::disconnected, this, &SingleInstanceChannel::handOverFinished);
+    m_toPrimary = socket.release();
+    m_toPrimary->setParent(this);
+    connect(m_toPrimary, &LocalSocketConnection::readyRead, this, &SingleInstanceChannel::readFromPrimary);
+    connect(m_toPrimary, &LocalSocketConnection::disconnected, this, &SingleInstanceChannel::handOverFinished);
     return true;
 }
 
@@ -206,26 +233,28 @@ bool SingleInstanceChannel::listen()
         m_failure = QStringLiteral("no name of this user's own for the single-instance socket");
         return false;
     }
-    if (!m_server) {
-        m_server = new QLocalServer(this);
-        m_server->setSocketOptions(QLocalServer::UserAccessOption);
-        connect(m_server, &QLocalServer::newConnection, this, &SingleInstanceChannel::acceptConnection);
-    }
+    if (m_listening >= 0)
+        return true;
     // A copy that crashed leaves its socket file, which refuses connections.
-    // One that takes them is a running copy's, silent or not: replaced (the
-    // server puts its own in place by a rename), it would leave two copies
-    // writing the same stores.
+    // One that takes them is a running copy's, silent or not: replaced, it
+    // would leave two copies writing the same stores.
     if (acceptsConnections(m_serverName)) {
         m_failure = m_serverName + QStringLiteral(": held by a running copy that does not answer");
         return false;
     }
-    if (m_server->listen(m_serverName))
-        return true;
-    QLocalServer::removeServer(m_serverName);
-    if (m_server->listen(m_serverName))
-        return true;
-    m_failure = m_serverName + QStringLiteral(": ") + m_server->errorString();
-    return false;
+    int fd = listenAt(m_serverName);
+    if (fd < 0 && errno == EADDRINUSE) {
+        ::unlink(QFile::encodeName(m_serverName).constData());
+        fd = listenAt(m_serverName);
+    }
+    if (fd < 0) {
+        m_failure = m_serverName + QStringLiteral(": ") + qt_error_string(errno);
+        return false;
+    }
+    m_listening = fd;
+    m_acceptor = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+    connect(m_acceptor, &QSocketNotifier::activated, this, &SingleInstanceChannel::acceptConnection);
+    return true;
 }
 
 void SingleInstanceChannel::sendActivate()
@@ -236,7 +265,7 @@ void SingleInstanceChannel::sendActivate()
 
 void SingleInstanceChannel::sendOpenRequest(const QStringList &urls)
 {
-    if (!m_toPrimary || m_toPrimary->state() != QLocalSocket::ConnectedState) {
+    if (!m_toPrimary || !m_toPrimary->isConnected()) {
         QMetaObject::invokeMethod(this, &SingleInstanceChannel::handOverFinished, Qt::QueuedConnection);
         return;
     }
@@ -248,28 +277,31 @@ void SingleInstanceChannel::sendOpenRequest(const QStringList &urls)
 
 void SingleInstanceChannel::acceptConnection()
 {
-    while (QLocalSocket *peer = m_server->nextPendingConnection()) {
-        if (!peerIsThisUser(*peer)) {
-            peer->abort();
+    for (;;) {
+        const int fd = ::accept4(m_listening, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) {
+            if (errno == EINTR || errno == ECONNABORTED)
+                continue;
+            return; // nobody more waits (EAGAIN), or nothing can be taken now
+        }
+        auto *peer = new LocalSocketConnection(fd, this);
+        if (!peer->peerIsThisUser()) {
             peer->deleteLater();
             continue;
         }
-        connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
-        connect(peer, &QLocalSocket::readyRead, this, [this, peer] { readFromPeer(peer); });
+        auto state = std::make_shared<PeerState>();
+        connect(peer, &LocalSocketConnection::disconnected, peer, &QObject::deleteLater);
+        connect(peer, &LocalSocketConnection::readyRead, this, [this, peer, state] { readFromPeer(peer, *state); });
         peer->write(line("pid " + QByteArray::number(QCoreApplication::applicationPid())));
-        peer->flush();
     }
 }
 
-void SingleInstanceChannel::readFromPeer(QLocalSocket *peer)
+void SingleInstanceChannel::readFromPeer(LocalSocketConnection *peer, PeerState &state)
 {
-    // The peer's URLs gather on the socket until "done".
-    QStringList pending = peer->property(kPendingProperty).toStringList();
-    qint64 received = peer->property("rcReceivedBytes").toLongLong();
     while (peer->canReadLine()) {
-        const QByteArray raw = peer->readLine(kMaxMessageBytes);
-        received += raw.size();
-        if (received > kMaxMessageBytes) {
+        const QByteArray raw = peer->readLine();
+        state.received += raw.size();
+        if (state.received > kMaxMessageBytes) {
             peer->abort();
             return;
         }
@@ -277,30 +309,24 @@ void SingleInstanceChannel::readFromPeer(QLocalSocket *peer)
         if (text == "activate") {
             emit activationRequested();
         } else if (text.startsWith("open ")) {
-            pending.append(QString::fromUtf8(text.mid(5)));
+            state.pending.append(QString::fromUtf8(text.mid(5)));
         } else if (text == "done") {
-            const QStringList urls = pending;
-            pending.clear();
+            const QStringList urls = std::exchange(state.pending, {});
             emit openRequested(urls);
             peer->write(line("ok"));
-            peer->flush();
         } else {
             peer->abort();
             return;
         }
     }
-    if (peer->bytesAvailable() > kMaxMessageBytes) {
+    if (peer->bytesAvailable() > kMaxMessageBytes)
         peer->abort();
-        return;
-    }
-    peer->setProperty(kPendingProperty, pending);
-    peer->setProperty("rcReceivedBytes", received);
 }
 
 void SingleInstanceChannel::readFromPrimary()
 {
     while (m_toPrimary && m_toPrimary->canReadLine()) {
-        if (m_toPrimary->readLine(64).trimmed() == "ok")
+        if (m_toPrimary->readLine().trimmed() == "ok")
             emit handOverFinished();
     }
 }

@@ -5,10 +5,11 @@
 #include <QString>
 #include <QStringList>
 
-class QLocalServer;
-class QLocalSocket;
+class QSocketNotifier;
 
 namespace rc::platform {
+
+class LocalSocketConnection;
 
 // The line between a running copy of the application and a second one started
 // while it runs: a local socket named after the bundle identifier and the
@@ -24,6 +25,9 @@ namespace rc::platform {
 // secondary sends "activate", then one "open <url>" per URL and "done", and
 // the primary answers "ok" once it has taken them. A peer that sends more than
 // 64 KiB or a line that is not one of these is dropped. Main thread only.
+// On the system's own socket calls, not Qt Network's local sockets: the
+// channel is opened before the main window's first paint, and Qt Network
+// is loaded by nothing else before it.
 class SingleInstanceChannel : public QObject
 {
     Q_OBJECT
@@ -64,8 +68,9 @@ public:
 
     // Listens as the first copy, replacing a socket file left behind by a
     // copy that ended. A socket that still takes connections belongs to a
-    // running copy and is never removed. False, with failureReason(), when
-    // the name cannot be had: the caller must not run unguarded.
+    // running copy and is never removed. The socket is open to this user
+    // only, and removed when the channel goes. False, with failureReason(),
+    // when the name cannot be had: the caller must not run unguarded.
     bool listen();
     const QString &failureReason() const { return m_failure; }
 
@@ -84,13 +89,16 @@ signals:
     void handOverFinished();
 
 private:
+    struct PeerState;
+
     void acceptConnection();
-    void readFromPeer(QLocalSocket *peer);
+    void readFromPeer(LocalSocketConnection *peer, PeerState &state);
     void readFromPrimary();
 
     QString m_serverName;
-    QLocalServer *m_server = nullptr;
-    QPointer<QLocalSocket> m_toPrimary;
+    int m_listening = -1;
+    QSocketNotifier *m_acceptor = nullptr;
+    QPointer<LocalSocketConnection> m_toPrimary;
     qint64 m_primaryPid = -1;
     QString m_failure;
 };

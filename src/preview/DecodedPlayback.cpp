@@ -2,12 +2,10 @@
 
 #include "metadata/AudioSampleDecoder.h"
 #include "metadata/VideoFrameDecoder.h"
+#include "preview/PlaybackBackend.h"
 
 #include <QPointer>
 #include <QtConcurrent>
-#include <QVideoFrame>
-#include <QVideoFrameFormat>
-#include <QVideoSink>
 
 #include <chrono>
 #include <cstring>
@@ -15,7 +13,8 @@
 namespace rc {
 
 DecodedPlayback::DecodedPlayback(const QString &path, SoundPortFactory sound, QObject *parent)
-    : MediaPlayback(parent), m_sink(new QVideoSink(this)), m_path(path), m_port(sound ? sound() : nullptr)
+    : MediaPlayback(parent), m_sink(playbackBackend().makeVideoSink(this)), m_path(path),
+      m_port(sound ? sound() : nullptr)
 {
     m_thread = std::thread([this, path] { run(path); });
     if (m_port)
@@ -154,16 +153,9 @@ void DecodedPlayback::release()
     emit itemStatusChanged();
 }
 
-void DecodedPlayback::publish(QVideoFrame frame, qint64 ptsMs)
+void DecodedPlayback::publish(const std::shared_ptr<WritableVideoFrame> &frame, qint64 ptsMs)
 {
-    frame.setStartTime(ptsMs * 1000);
-    QPointer<QVideoSink> sink = m_sink;
-    QMetaObject::invokeMethod(
-        m_sink, [sink, frame] {
-            if (sink)
-                sink->setVideoFrame(frame);
-        },
-        Qt::QueuedConnection);
+    playbackBackend().present(m_sink, frame, ptsMs);
 }
 
 void DecodedPlayback::setPlayingFromWorker(bool playing, bool ended)
@@ -202,29 +194,28 @@ void DecodedPlayback::run(QString path)
         Qt::QueuedConnection);
     // Pictures are converted straight into the frame the sink gets: a 4K
     // picture is 33 MB, and a second copy of it costs half a frame's time.
-    QVideoFrame converting;
-    const VideoFrameDecoder::TargetFor into = [&converting](QSize size) -> std::optional<VideoFrameDecoder::PixelTarget> {
-        converting = QVideoFrame(QVideoFrameFormat(size, QVideoFrameFormat::Format_BGRX8888));
-        if (!converting.map(QVideoFrame::WriteOnly))
+    PlaybackBackend &backend = playbackBackend();
+    std::shared_ptr<WritableVideoFrame> converting;
+    const VideoFrameDecoder::TargetFor into = [&](QSize size) -> std::optional<VideoFrameDecoder::PixelTarget> {
+        converting = backend.makeFrame(size);
+        if (!converting)
             return std::nullopt;
-        return VideoFrameDecoder::PixelTarget{converting.bits(0), converting.bytesPerLine(0)};
+        return VideoFrameDecoder::PixelTarget{converting->bits(), converting->bytesPerLine()};
     };
     struct Pending {
-        QVideoFrame frame; // invalid when the picture was not converted
+        std::shared_ptr<WritableVideoFrame> frame; // null when the picture was not converted
         qint64 ptsMs = 0;
     };
     auto decoded = [&converting](const std::optional<VideoFrameDecoder::Frame> &frame) -> std::optional<Pending> {
         if (!frame)
             return std::nullopt;
-        Pending result{frame->converted ? converting : QVideoFrame(), frame->ptsMs};
-        if (result.frame.isMapped())
-            result.frame.unmap();
-        converting = QVideoFrame();
+        Pending result{frame->converted ? converting : nullptr, frame->ptsMs};
+        converting.reset();
         return result;
     };
     // The first picture shows while paused, as a player's would.
     std::optional<Pending> pending = decoded(decoder->nextIf([](qint64) { return true; }, into));
-    if (pending && pending->frame.isValid())
+    if (pending && pending->frame)
         publish(pending->frame, pending->ptsMs);
     pending.reset();
     m_status = int(ItemStatus::ready);
@@ -244,7 +235,7 @@ void DecodedPlayback::run(QString path)
             m_seekTo.reset();
             lock.unlock();
             const auto shown = decoded(decoder->seekExact(to, into));
-            if (shown && shown->frame.isValid())
+            if (shown && shown->frame)
                 publish(shown->frame, shown->ptsMs);
             pending.reset();
             atEnd = false;
@@ -294,7 +285,7 @@ void DecodedPlayback::run(QString path)
         }
         // A picture more than a frame late is skipped so that the pictures
         // keep up with the clock.
-        if (now - pending->ptsMs <= interval && pending->frame.isValid())
+        if (now - pending->ptsMs <= interval && pending->frame)
             publish(pending->frame, pending->ptsMs);
         m_position = pending->ptsMs;
         pending.reset();

@@ -6,7 +6,6 @@
 #include <QElapsedTimer>
 #include <QSize>
 #include <QTimer>
-#include <QVideoFrame>
 
 #include <atomic>
 #include <condition_variable>
@@ -15,6 +14,8 @@
 #include <thread>
 
 namespace rc {
+
+class WritableVideoFrame;
 
 // The fallback path: our own decoding (metadata/VideoFrameDecoder) on a
 // thread of the object's own, timed by a steady clock, into the object's
@@ -59,7 +60,7 @@ private:
     // The time the pictures are shown against: what is heard while the
     // sound plays, else the steady clock from `base` at `since`.
     qint64 clockNow(qint64 base, std::chrono::steady_clock::time_point since) const;
-    void publish(QVideoFrame frame, qint64 ptsMs);
+    void publish(const std::shared_ptr<WritableVideoFrame> &frame, qint64 ptsMs);
     void setPlayingFromWorker(bool playing, bool ended);
 
     QVideoSink *m_sink;

@@ -1,11 +1,7 @@
 #include "preview/DecodedSound.h"
 
 #include "preview/MediaPlayback.h"
-
-#include <QAudioFormat>
-#include <QAudioSink>
-#include <QIODevice>
-#include <QMediaDevices>
+#include "preview/PlaybackBackend.h"
 
 #include <algorithm>
 #include <cstring>
@@ -119,72 +115,27 @@ std::optional<qint64> PcmQueue::heardMs(qint64 latencyMs, SteadyClock::time_poin
 
 namespace {
 
-// The queue as the device that a pulling QAudioSink reads.
-class PcmQueueDevice final : public QIODevice
-{
-public:
-    explicit PcmQueueDevice(PcmQueue *queue) : m_queue(queue) { open(QIODevice::ReadOnly); }
-
-    bool isSequential() const override { return true; }
-    qint64 bytesAvailable() const override { return m_queue->bytesQueued() + QIODevice::bytesAvailable(); }
-
-protected:
-    qint64 readData(char *data, qint64 maxBytes) override { return m_queue->read(data, maxBytes); }
-    qint64 writeData(const char *, qint64) override { return -1; }
-
-private:
-    PcmQueue *m_queue;
-};
-
+// The module's output, pulling from the queue.
 class QtSoundPort final : public SoundPort
 {
 public:
+    explicit QtSoundPort(std::unique_ptr<SoundOutput> output) : m_output(std::move(output)) {}
+
     bool start(const PcmFormat &format, PcmQueue *queue) override
     {
-        stop();
-        QAudioFormat wanted;
-        wanted.setSampleRate(format.sampleRate);
-        wanted.setChannelCount(format.channels);
-        wanted.setSampleFormat(QAudioFormat::Int16);
-        const QAudioDevice device = QMediaDevices::defaultAudioOutput();
-        if (device.isNull() || !device.isFormatSupported(wanted))
-            return false;
-        m_sink = std::make_unique<QAudioSink>(device, wanted);
-        m_sink->setVolume(m_volume);
+        SoundOutput::Source source;
+        source.read = [queue](char *data, qint64 maxBytes) { return queue->read(data, maxBytes); };
+        source.bytesAvailable = [queue] { return queue->bytesQueued(); };
         // A quarter second rides over a busy GUI thread without being heard
         // late after a seek.
-        m_sink->setBufferSize(wanted.bytesForDuration(250000));
-        m_device = std::make_unique<PcmQueueDevice>(queue);
-        m_sink->start(m_device.get());
-        m_latencyMs = wanted.durationForBytes(int(m_sink->bufferSize())) / 1000;
-        return m_sink->error() == QAudio::NoError;
+        return m_output->start(format.sampleRate, format.channels, 250, std::move(source));
     }
-
-    void stop() override
-    {
-        if (m_sink) {
-            m_sink->stop();
-            m_sink.reset();
-        }
-        m_device.reset();
-    }
-
-    void setVolume(float volume) override
-    {
-        m_volume = volume;
-        if (m_sink)
-            m_sink->setVolume(volume);
-    }
-
-    qint64 latencyMs() const override { return m_latencyMs; }
-
-    ~QtSoundPort() override { stop(); }
+    void stop() override { m_output->stop(); }
+    void setVolume(float volume) override { m_output->setVolume(volume); }
+    qint64 latencyMs() const override { return m_output->latencyMs(); }
 
 private:
-    std::unique_ptr<QAudioSink> m_sink;
-    std::unique_ptr<PcmQueueDevice> m_device;
-    float m_volume = 1.0f;
-    qint64 m_latencyMs = 0;
+    std::unique_ptr<SoundOutput> m_output;
 };
 
 } // namespace
@@ -194,7 +145,7 @@ SoundPortFactory defaultSoundPortFactory()
     return []() -> std::unique_ptr<SoundPort> {
         if (!hasAudioOutput())
             return nullptr;
-        return std::make_unique<QtSoundPort>();
+        return std::make_unique<QtSoundPort>(playbackBackend().makeSoundOutput());
     };
 }
 

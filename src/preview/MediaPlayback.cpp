@@ -2,58 +2,48 @@
 
 #include "metadata/VideoFrameDecoder.h"
 #include "preview/DecodedPlayback.h"
-
-#include <QAudioOutput>
-#include <QMediaDevices>
-#include <QMediaPlayer>
-#include <QAudioDevice>
-#include <QUrl>
-#include <QVideoSink>
+#include "preview/PlaybackBackend.h"
 
 namespace rc {
 
 bool hasAudioOutput()
 {
-    return !QMediaDevices::defaultAudioOutput().isNull();
+    return playbackBackend().hasAudioOutput();
 }
 
-QtMediaPlayback::QtMediaPlayback(const QString &path, QObject *parent)
-    : MediaPlayback(parent), m_player(new QMediaPlayer(this)), m_audio(new QAudioOutput(this)),
-      m_sink(new QVideoSink(this)), m_path(path)
+QtMediaPlayback::QtMediaPlayback(const QString &path, QObject *parent) : MediaPlayback(parent), m_path(path)
 {
-    // Qt 6.4's FFmpeg backend writes to a device that is not there when the
-    // machine has no audio output (a CI runner, a server session) and
-    // crashes: the output is attached only when a device exists.
-    if (hasAudioOutput())
-        m_player->setAudioOutput(m_audio);
-    m_player->setVideoSink(m_sink);
-    connect(m_player, &QMediaPlayer::playbackStateChanged, this,
-            [this](QMediaPlayer::PlaybackState state) { emit playingChanged(state == QMediaPlayer::PlayingState); });
-    connect(m_player, &QMediaPlayer::durationChanged, this, &MediaPlayback::durationChanged);
-    connect(m_player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
+    BackendPlayer::Listener listener;
+    listener.stateChanged = [this](BackendPlayer::State state) {
+        emit playingChanged(state == BackendPlayer::State::playing);
+    };
+    listener.durationChanged = [this](qint64 ms) { emit durationChanged(ms); };
+    listener.statusChanged = [this](BackendPlayer::Status status) {
         // A paused player shows its first picture, as the previews expect;
         // the backend renders nothing while it stands stopped.
-        if (status == QMediaPlayer::LoadedMedia && m_player->playbackState() == QMediaPlayer::StoppedState
+        if (status == BackendPlayer::Status::loaded && m_player->state() == BackendPlayer::State::stopped
             && !m_leavingTheEnd)
             m_player->pause();
         emit itemStatusChanged();
-        if (status == QMediaPlayer::EndOfMedia)
+        if (status == BackendPlayer::Status::endOfMedia)
             emit endOfMedia();
-    });
-    connect(m_player, &QMediaPlayer::errorOccurred, this, &MediaPlayback::itemStatusChanged);
-    m_player->setSource(QUrl::fromLocalFile(path));
+    };
+    listener.errorOccurred = [this] { emit itemStatusChanged(); };
+    m_player = playbackBackend().makePlayer(std::move(listener));
+    m_player->setSource(path);
 }
 
-QtMediaPlayback::~QtMediaPlayback()
+// The player goes before the rest of the object.
+QtMediaPlayback::~QtMediaPlayback() = default;
+
+QVideoSink *QtMediaPlayback::videoSink() const
 {
-    // The player goes before the sink and the output it writes to.
-    delete m_player;
-    m_player = nullptr;
+    return m_player->videoSink();
 }
 
 bool QtMediaPlayback::isPlaying() const
 {
-    return m_player->playbackState() == QMediaPlayer::PlayingState;
+    return m_player->state() == BackendPlayer::State::playing;
 }
 
 void QtMediaPlayback::play()
@@ -73,8 +63,8 @@ void QtMediaPlayback::seek(qint64 ms)
     // a seek there moved the position under a still picture of the last
     // frame. Stopped again (its item loaded anew) and paused, it shows the
     // picture at the new position, as after loading.
-    const bool atEnd = hasItem() && m_player->playbackState() == QMediaPlayer::StoppedState
-                       && m_player->mediaStatus() == QMediaPlayer::EndOfMedia;
+    const bool atEnd = hasItem() && m_player->state() == BackendPlayer::State::stopped
+                       && m_player->status() == BackendPlayer::Status::endOfMedia;
     if (!atEnd) {
         m_player->setPosition(std::max<qint64>(0, ms));
         return;
@@ -93,8 +83,8 @@ qint64 QtMediaPlayback::position() const
     // At the end the backend reports the last picture's time, short of the
     // duration by up to a frame: the elapsed time would read a second less
     // than the total. Played to the end is at the end.
-    if (hasItem() && m_player->mediaStatus() == QMediaPlayer::EndOfMedia
-        && m_player->playbackState() == QMediaPlayer::StoppedState && m_player->duration() > 0)
+    if (hasItem() && m_player->status() == BackendPlayer::Status::endOfMedia
+        && m_player->state() == BackendPlayer::State::stopped && m_player->duration() > 0)
         return m_player->duration();
     return m_player->position();
 }
@@ -106,29 +96,29 @@ qint64 QtMediaPlayback::duration() const
 
 float QtMediaPlayback::volume() const
 {
-    return m_audio->volume();
+    return m_player->volume();
 }
 
 void QtMediaPlayback::setVolume(float volume)
 {
-    m_audio->setVolume(std::clamp(volume, 0.0f, 1.0f));
+    m_player->setVolume(std::clamp(volume, 0.0f, 1.0f));
 }
 
 bool QtMediaPlayback::hasItem() const
 {
-    return !m_player->source().isEmpty();
+    return m_player->hasSource();
 }
 
 MediaPlayback::ItemStatus QtMediaPlayback::itemStatus() const
 {
     if (!hasItem())
         return ItemStatus::none;
-    if (m_player->error() != QMediaPlayer::NoError)
+    if (m_player->hasError())
         return ItemStatus::failed;
-    switch (m_player->mediaStatus()) {
-    case QMediaPlayer::NoMedia:
-    case QMediaPlayer::LoadingMedia: return ItemStatus::loading;
-    case QMediaPlayer::InvalidMedia: return ItemStatus::failed;
+    switch (m_player->status()) {
+    case BackendPlayer::Status::noMedia:
+    case BackendPlayer::Status::loading: return ItemStatus::loading;
+    case BackendPlayer::Status::invalid: return ItemStatus::failed;
     default: return ItemStatus::ready;
     }
 }
@@ -137,14 +127,17 @@ void QtMediaPlayback::release()
 {
     m_player->pause();
     // An empty source makes the backend close its demuxer and the file.
-    m_player->setSource(QUrl());
+    m_player->setSource(QString());
     m_path.clear();
 }
 
 PlaybackRoute choosePlaybackRoute(const QString &path, bool isVideo)
 {
+    // The playback module is opened here, on the worker that chooses, rather
+    // than on the GUI thread that then makes the player.
+    PlaybackBackend &backend = playbackBackend();
     if (!isVideo)
-        return hasAudioOutput() ? PlaybackRoute::qtBackend : PlaybackRoute::silentClock;
+        return backend.hasAudioOutput() ? PlaybackRoute::qtBackend : PlaybackRoute::silentClock;
     return VideoFrameDecoder::qtShowsPixelFormat(path) ? PlaybackRoute::qtBackend : PlaybackRoute::ownDecoder;
 }
 

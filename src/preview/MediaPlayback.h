@@ -6,11 +6,11 @@
 #include <functional>
 #include <memory>
 
-class QAudioOutput;
-class QMediaPlayer;
 class QVideoSink;
 
 namespace rc {
+
+class BackendPlayer;
 
 // One open media file being played: what the previews ask of a player. Times
 // are milliseconds. Created paused on its file; release() pauses it and
@@ -67,8 +67,8 @@ using PlaybackFactory = std::function<std::shared_ptr<MediaPlayback>(const QStri
 PlaybackFactory defaultPlaybackFactory();
 
 // The real player: Qt Multimedia's FFmpeg backend with an audio output and a
-// sink of its own. Plays without an audio device (the position then follows
-// the clock of the video).
+// sink of its own (the playback module's BackendPlayer). Plays without an
+// audio device (the position then follows the clock of the video).
 class QtMediaPlayback final : public MediaPlayback
 {
     Q_OBJECT
@@ -88,15 +88,11 @@ public:
     bool hasItem() const override;
     ItemStatus itemStatus() const override;
     void release() override;
-    QVideoSink *videoSink() const override { return m_sink; }
+    QVideoSink *videoSink() const override;
     QString path() const override { return m_path; }
 
-    QMediaPlayer *player() const { return m_player; }
-
 private:
-    QMediaPlayer *m_player;
-    QAudioOutput *m_audio;
-    QVideoSink *m_sink;
+    std::unique_ptr<BackendPlayer> m_player;
     QString m_path;
     bool m_leavingTheEnd = false;
 };

@@ -2,6 +2,7 @@
 #include "preview/PreviewLayout.h"
 
 #include "preview/MediaPlayback.h"
+#include "preview/PlaybackBackend.h"
 #include "preview/PreviewFormatting.h"
 #include "preview/SeekSlider.h"
 #include "ui/ScaledFont.h"
@@ -12,8 +13,6 @@
 #include <QPainter>
 #include <QSlider>
 #include <QToolButton>
-#include <QVideoFrame>
-#include <QVideoSink>
 
 namespace rc {
 
@@ -44,20 +43,16 @@ void ControlFreePlayerView::setPlayer(std::shared_ptr<MediaPlayback> player)
     m_player = std::move(player);
     m_frame = QImage();
     if (m_player && m_player->videoSink()) {
-        m_connection = connect(m_player->videoSink(), &QVideoSink::videoFrameChanged, this,
-                               [this](const QVideoFrame &frame) {
-                                   if (!frame.isValid())
-                                       return;
-                                   const bool first = m_frame.isNull();
-                                   m_frame = frame.toImage();
-                                   update();
-                                   if (first && !m_frame.isNull())
-                                       emit firstPicture();
-                               });
+        PlaybackBackend &backend = playbackBackend();
+        m_connection = backend.watchPictures(m_player->videoSink(), this, [this](const QImage &picture) {
+            const bool first = m_frame.isNull();
+            m_frame = picture;
+            update();
+            if (first && !m_frame.isNull())
+                emit firstPicture();
+        });
         // A handed-over player already shows a picture: take it at once.
-        const QVideoFrame current = m_player->videoSink()->videoFrame();
-        if (current.isValid())
-            m_frame = current.toImage();
+        m_frame = backend.currentPicture(m_player->videoSink());
     }
     update();
 }

@@ -78,9 +78,6 @@ void ReelcaskApp::showMainWindow(StartupScreenSource &bootstrap, ShellPageServic
 {
     AppPreferences &preferences = AppPreferences::shared();
     m_updateNotice = std::make_unique<UpdateNotice>(*m_updater);
-    // Started in the primary instance only: a copy that hands over at once
-    // has no business on the network.
-    m_updater->start();
     m_settingsActions = std::make_unique<SettingsActions>(preferences, AnalyticsManager::shared(),
                                                          processMaintenanceTargets());
     setProcessBootstrapCancel([source = QPointer<StartupScreenSource>(&bootstrap)] {
@@ -100,10 +97,17 @@ void ReelcaskApp::showMainWindow(StartupScreenSource &bootstrap, ShellPageServic
     connect(m_window->content(), &AuthenticatedContentView::pageChanged, m_menus, &MenuCommands::followPage);
     connect(m_window, &ContentView::firstPainted, this, [this] {
         logLine(QStringLiteral("⏱️ [Startup] 첫 화면 그리기: %1ms").arg(m_sinceStart.elapsed()));
-        // The icon is the desktop's to show, in no frame of the window: its
-        // five sizes (two million instructions of painting) wait for the
-        // first one. Every window, this one included, takes it from here.
-        QApplication::setWindowIcon(applicationIcon());
+        QTimer::singleShot(0, this, [this] {
+            // The icon is the desktop's to show, in no frame of the window:
+            // its five sizes (two million instructions of painting) wait for
+            // the first one. Every window, this one included, takes it from
+            // here.
+            QApplication::setWindowIcon(applicationIcon());
+            // Started in the primary instance only: a copy that hands over
+            // at once has no business on the network. After the first frame:
+            // a check opens the HTTP module, and with it Qt Network.
+            m_updater->start();
+        });
     });
     // The first paint comes before any stored folder is read; this is when
     // the pages take over from the start-up screen with what was restored.

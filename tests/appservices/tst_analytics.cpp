@@ -5,6 +5,7 @@
 #include "appservices/AppPreferences.h"
 #include "appservices/AppSettings.h"
 #include "appservices/HttpAnalyticsClient.h"
+#include "support/FakeClock.h"
 #include "support/TestEnvironment.h"
 
 #include <QJsonDocument>
@@ -206,6 +207,22 @@ private slots:
         client.logEvent(QStringLiteral("p1_cache_deleted"), {});
         QTRY_COMPARE(client.requestsInFlight(), 0);
         QCOMPARE(server.requests().size(), 1);
+    }
+
+    // Without HTTP (its module cannot be opened) every event is dropped.
+    void withoutHttpNothingIsSent()
+    {
+        LocalHttpServer server;
+        m_settings->setValue(QStringLiteral("analyticsEndpointURL"), server.url(QStringLiteral("/c")).toString());
+        HttpAnalyticsClient client(*m_settings);
+        client.setHttpSessionMaker([] { return std::unique_ptr<HttpSession>(); });
+        client.configure();
+        client.setCollectionEnabled(true);
+        client.logEvent(QStringLiteral("p1_cache_deleted"), {});
+        client.logEvent(QStringLiteral("page_viewed"), {{"page_name", "page1"}});
+        QCOMPARE(client.requestsInFlight(), 0);
+        rc::test::drainEvents();
+        QCOMPARE(server.requests().size(), 0);
     }
 
 private:

@@ -136,6 +136,54 @@ private slots:
         QCOMPARE(clock.pendingSleepers(), 0);
     }
 
+    // Without HTTP (its module cannot be opened) the check that finds it out
+    // fails, and then the updater is disabled: no check runs any more,
+    // neither asked for nor automatic.
+    void withoutHttpTheUpdaterGoesQuiet_data()
+    {
+        QTest::addColumn<bool>("userInitiated");
+        QTest::newRow("the check at start") << false;
+        QTest::newRow("a check the user asked for") << true;
+    }
+
+    void withoutHttpTheUpdaterGoesQuiet()
+    {
+        QFETCH(bool, userInitiated);
+        m_settings->setValue(QStringLiteral("updateFeedURL"), QStringLiteral("https://example.invalid/feed.json"));
+        FakeClock clock;
+        UpdateChecker updater(*m_settings, QStringLiteral("0.1.0"), clock);
+        int sessionsAsked = 0;
+        updater.setHttpSessionMaker([&sessionsAsked] {
+            ++sessionsAsked;
+            return std::unique_ptr<HttpSession>();
+        });
+        CheckForUpdatesViewModel item(&updater);
+        QSignalSpy finished(&updater, &UpdateChecker::checkFinished);
+        if (userInitiated) {
+            updater.setAutomaticallyChecksForUpdates(false);
+            updater.start();
+            updater.checkForUpdates();
+        } else {
+            updater.start();
+        }
+
+        QCOMPARE(finished.count(), 1);
+        const auto result = finished.at(0).at(0).value<UpdateCheckResult>();
+        QCOMPARE(result.outcome, Outcome::failed);
+        QCOMPARE(result.userInitiated, userInitiated);
+        QVERIFY(!result.failure.isEmpty());
+        QVERIFY(!updater.canCheckForUpdates());
+        rc::test::drainEvents();
+        QVERIFY(!item.canCheckForUpdates());
+
+        updater.checkForUpdates();
+        updater.setAutomaticallyChecksForUpdates(true);
+        clock.advance(48h);
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(sessionsAsked, 1);
+        QCOMPARE(clock.pendingSleepers(), 0);
+    }
+
     void aCheckEndsInOneResult_data()
     {
         QTest::addColumn<int>("status");

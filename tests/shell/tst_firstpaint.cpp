@@ -41,6 +41,15 @@ private slots:
         env.insert(QStringLiteral("XDG_CACHE_HOME"), m_env->root() + QStringLiteral("/cache"));
         env.insert(QStringLiteral("REELCASK_VOLUMES_DIR"), m_env->volumesFolder());
         env.insert(QStringLiteral("REELCASK_EXIT_AFTER_FIRST_PAINT"), QStringLiteral("1"));
+        // An installation that names a version feed and an analytics
+        // endpoint (nothing answers there): neither is asked before the
+        // first paint.
+        QVERIFY(QDir().mkpath(m_env->configHome()));
+        QFile settings(m_env->configHome() + QStringLiteral("/com.Quillmoor.reelcask.json"));
+        QVERIFY(settings.open(QIODevice::WriteOnly));
+        settings.write("{\"updateFeedURL\": \"http://127.0.0.1:9/feed.json\", "
+                       "\"analyticsEndpointURL\": \"http://127.0.0.1:9/events\"}");
+        settings.close();
         const QString trace = m_env->root() + QStringLiteral("/loader");
         env.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("files"));
         env.insert(QStringLiteral("LD_DEBUG_OUTPUT"), trace);
@@ -80,6 +89,23 @@ private slots:
         QTest::newRow("libgeonames") << QStringLiteral("/libgeonames.so");
         // What libgeonames brings with it.
         QTest::newRow("GIO") << QStringLiteral("/libgio-2.0.so");
+        // The previews' playback: its module, Qt Multimedia and what that
+        // brings (the sound server's client and its codecs).
+        QTest::newRow("the playback module") << QStringLiteral("/librc_playbackbackend.so");
+        QTest::newRow("Qt Multimedia") << QStringLiteral("/libQt6Multimedia.so");
+        QTest::newRow("PulseAudio") << QStringLiteral("/libpulse.so");
+        QTest::newRow("libsndfile") << QStringLiteral("/libsndfile.so");
+        // HTTP: its module, Qt Network and what that brings. The
+        // single-instance channel is open by then, on the system's sockets.
+        QTest::newRow("the HTTP module") << QStringLiteral("/librc_httpbackend.so");
+        QTest::newRow("Qt Network") << QStringLiteral("/libQt6Network.so");
+        QTest::newRow("Kerberos") << QStringLiteral("/libkrb5.so");
+        QTest::newRow("libproxy") << QStringLiteral("/libproxy.so");
+        // The image reader's Exiv2: its module and the library. The stores'
+        // SQLite is opened with the first database, after the first paint.
+        QTest::newRow("the Exiv2 module") << QStringLiteral("/librc_exivreader.so");
+        QTest::newRow("Exiv2") << QStringLiteral("/libexiv2.so");
+        QTest::newRow("SQLite") << QStringLiteral("/libsqlite3.so");
     }
 
     void whatTheWindowDoesNotUseIsNotLoaded()
