@@ -4,6 +4,7 @@
 #include "core/Log.h"
 #include "core/PathContainment.h"
 #include "core/ReleaseOffMainThread.h"
+#include "core/TakenResult.h"
 #include "core/UnicodeText.h"
 #include "core/UsageKeys.h"
 #include "core/VolumePaths.h"
@@ -454,7 +455,8 @@ QCoro::Task<ScanOutcome> BackgroundFolderScan::run(FolderScanJob job)
                     scanned.paths.append(candidate.path);
                 return scanned;
             });
-            Scanned scanned = co_await making;
+            QCoro::Task<Scanned> taking = takeResultWhenDone(std::move(making));
+            Scanned scanned = co_await taking;
             const auto release = qScopeGuard([&scanned] { releaseOffMainThread(std::move(scanned)); });
             if (!registry)
                 co_return;
