@@ -5,6 +5,7 @@
 #include "analysis/FolderPrefetchManager.h"
 #include "core/AnalysisTaskManager.h"
 #include "core/Log.h"
+#include "core/ReleaseOffMainThread.h"
 #include "crossindex/CrossStoreDirtyQueue.h"
 #include "mediafolders/FolderLookups.h"
 #include "mediafolders/MediaFoldersManager.h"
@@ -15,6 +16,8 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
+
+#include <utility>
 
 namespace rc {
 namespace {
@@ -260,7 +263,10 @@ QCoro::Task<LibrarySnapshotID> Phase3Launcher::snapshotOf(LibraryRecords librari
         co_return m_lastSnapshot;
     QFuture<LibrarySnapshotID> hashing = QtConcurrent::run([libraries] { return LibrarySnapshotID::compute(libraries); });
     const LibrarySnapshotID snapshot = co_await hashing;
-    m_lastLibraries = libraries;
+    // The records replaced are often the last copy of the libraries as they
+    // were (every file's locations): freed on the pool, not between two turns
+    // of the main thread's loop.
+    releaseOffMainThread(std::exchange(m_lastLibraries, libraries));
     m_lastSnapshot = snapshot;
     co_return snapshot;
 }
