@@ -398,6 +398,25 @@ private slots:
         QStringList paths{announced.at(0).first().toString(), announced.at(1).first().toString()};
         QCOMPARE(sorted(paths), sorted({kLib, kOther}));
     }
+
+    // The worker's answer comes back through the event loop: when the service
+    // went before it (the application quitting mid-scan), it starts nothing.
+    void aLookupAnsweredAfterTheServiceWentStartsNothing()
+    {
+        const StoredLibraryData a = libraryRecord({libraryOriginal(m_y)});
+        m_services->libraries->saveLibraryData(kLib, a);
+        QCoro::waitFor(m_services->service->buildIndexAsync({{kLib, a}}));
+        RecordingTracker tracker;
+        installFileDuplicationView(&tracker);
+        QSignalSpy announced(&Page1EventBus::shared(), &Page1EventBus::indexChanged);
+
+        QCoro::Task<> refreshing = m_services->service->refreshLibrariesReferencingAsync({m_y});
+        m_services->service.reset(); // before any event is handled
+        QCoro::waitFor(std::move(refreshing));
+        drainEvents();
+        QCOMPARE(announced.size(), 0);
+        QVERIFY(tracker.calls().isEmpty());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestAffectedFolderUpdates)
