@@ -315,7 +315,7 @@ void Phase3Launcher::completeFolder(const QUuid &folderId)
 QCoro::Task<> Phase3Launcher::rootSave(QString folderURL, QDateTime date, FolderAnalysisResult result, bool markDirty)
 {
     m_services.folderAnalyses.saveAnalysis(folderURL, date, result);
-    if (!allMatchedFilePaths(result.libraryMatches).isEmpty())
+    if (hasMatchedFiles(result.libraryMatches))
         m_services.usageState().updateUsedPaths(result);
     emit m_services.bus.analysisCompleted(folderURL, result);
     if (markDirty && m_registry) {
