@@ -12,6 +12,8 @@
 // The stored files are made once per run in a temporary storage folder; the
 // tree for find is made once in /tmp and reused while its marker is there.
 
+#include "StallMeter.h"
+
 #include "core/AnalysisTaskManager.h"
 #include "core/Clock.h"
 #include "crossindex/CrossStoreDirtyQueue.h"
@@ -198,30 +200,6 @@ qint64 findFileCount()
     return find.readAllStandardOutput().count('\n');
 }
 
-// The longest the main thread went between two ticks of a 1 ms timer.
-class StallMeter
-{
-public:
-    StallMeter()
-    {
-        m_clock.start();
-        m_timer.setInterval(1);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            const qint64 now = m_clock.elapsed();
-            m_longest = std::max(m_longest, now - m_last);
-            m_last = now;
-        });
-        m_timer.start();
-    }
-    qint64 longestMs() const { return m_longest; }
-
-private:
-    QElapsedTimer m_clock;
-    QTimer m_timer;
-    qint64 m_last = 0;
-    qint64 m_longest = 0;
-};
-
 void BM_RestoreAgainstRescan(benchmark::State &state)
 {
     generateTree();
@@ -236,11 +214,11 @@ void BM_RestoreAgainstRescan(benchmark::State &state)
         QCoro::waitFor(run->registry.restoreLightweight());
         light += double(timer.nsecsElapsed()) / 1e6;
 
-        StallMeter meter;
+        bench::StallMeter meter;
         timer.restart();
         QCoro::waitFor(run->registry.restoreFull());
         full += double(timer.nsecsElapsed()) / 1e6;
-        stall = std::max(stall, double(meter.longestMs()));
+        stall = std::max(stall, meter.longestMs());
         restoredFiles = 0;
         for (const MediaFolder &folder : run->registry.folderList())
             restoredFiles += folder.cachedTotalFileCount;

@@ -14,12 +14,14 @@
 // Side by side in one run, alternating rounds, medians: clicks one after
 // another while nothing else runs (the anchor) against the same clicks made
 // one after another from the refresh's start to its end; and the largest gap
-// of a 10 ms timer on the main thread during the refresh. Target: a click
-// within 1.5x of the anchor. RC_BENCH_ROUNDS sets the rounds, RC_BENCH_VERBOSE
-// prints each click. Everything lives in a temporary folder removed at exit.
+// of a 10 ms timer on the main thread during the refresh against the same
+// gap during the idle clicks. Target: a click within 1.5x of the anchor.
+// RC_BENCH_ROUNDS sets the rounds, RC_BENCH_VERBOSE prints each click.
+// Everything lives in a temporary folder removed at exit.
 
 #include "BenchFigures.h"
 #include "Page2RefreshFixture.h"
+#include "StallMeter.h"
 
 #include "appservices/AppPreferences.h"
 #include "core/Localizable.h"
@@ -119,6 +121,18 @@ private:
     QElapsedTimer m_timer;
 };
 
+// The largest gap of a 10 ms timer on the main thread while it lives. The
+// clicks' own work (the pane rebuilt for the selection and again when its
+// duplicates arrive) lies in these gaps too: the idle clicks' largest gap
+// is the anchor of the refresh's.
+StallMeter gapWatch(bool verbose)
+{
+    return StallMeter(10, [verbose](double gap) {
+        if (verbose && gap > 50)
+            std::printf("main thread: a gap of %.1f ms ending at %.6f s (monotonic)\n", gap, monotonicSeconds());
+    });
+}
+
 class Clicker
 {
 public:
@@ -208,7 +222,7 @@ int main(int argc, char **argv)
         return ms;
     };
 
-    QList<double> idle, busy, gaps, refreshes;
+    QList<double> idle, busy, idleGaps, gaps, refreshes;
     int clicksPerRefresh = 0;
     const int rounds = qEnvironmentVariableIsSet("RC_BENCH_ROUNDS")
                            ? std::max(1, qEnvironmentVariableIntValue("RC_BENCH_ROUNDS"))
@@ -218,30 +232,20 @@ int main(int argc, char **argv)
         for (int side = 0; side < 2; ++side) {
             if ((side == 0) == (round % 2 == 0)) {
                 settle(model);
+                const StallMeter watch = gapWatch(verbose);
                 for (int i = 0; i < std::max(clicksPerRefresh, 10); ++i)
                     idle.append(click("idle"));
+                idleGaps.append(watch.longestMs());
                 continue;
             }
             changeLargeFolder(folders.large, round);
             settle(model);
-            // The largest gap of a 10 ms timer while the refresh runs.
-            QElapsedTimer sinceTick, refresh;
-            double largest = 0;
-            QTimer ticker;
-            ticker.setInterval(10);
-            QObject::connect(&ticker, &QTimer::timeout, [&] {
-                const double gap = double(sinceTick.nsecsElapsed()) / 1e6;
-                if (verbose && gap > 50)
-                    std::printf("main thread: a gap of %.1f ms ending at %.6f s (monotonic)\n", gap, monotonicSeconds());
-                largest = std::max(largest, gap);
-                sinceTick.restart();
-            });
+            QElapsedTimer refresh;
             bool finished = false;
             const auto connection = QObject::connect(&model.refresh(), &Page2Refresh::refreshCascadeFinished, &model,
                                                      [&] { finished = true; });
             refresh.start();
-            sinceTick.start();
-            ticker.start();
+            const StallMeter watch = gapWatch(verbose);
             // What the row's refresh button calls.
             if (verbose)
                 std::printf("refresh starts at %.6f s (monotonic)\n", monotonicSeconds());
@@ -255,9 +259,8 @@ int main(int argc, char **argv)
                 std::printf("refresh ends at %.6f s (monotonic)\n", monotonicSeconds());
             clicksPerRefresh = std::max(clicksPerRefresh, clicks);
             refreshes.append(double(refresh.nsecsElapsed()) / 1e6);
-            ticker.stop();
             QObject::disconnect(connection);
-            gaps.append(largest);
+            gaps.append(watch.longestMs());
         }
     }
     const double anchor = median(idle);
@@ -272,6 +275,9 @@ int main(int argc, char **argv)
                 qlonglong(busy.size()));
     std::printf("  the refresh to its end                                             %8.1f ms\n",
                 median(refreshes));
+    std::printf("  main thread: largest gap of a 10 ms timer during the idle clicks   %8.1f ms (worst round "
+                "%.1f)\n",
+                median(idleGaps), *std::max_element(idleGaps.cbegin(), idleGaps.cend()));
     std::printf("  main thread: largest gap of a 10 ms timer during the refresh       %8.1f ms (worst round "
                 "%.1f)\n",
                 median(gaps), *std::max_element(gaps.cbegin(), gaps.cend()));

@@ -54,7 +54,7 @@ QList<std::optional<Step1Entry>> readMissingDates(const QStringList &misses, con
 
 bool hasMatchedFiles(const FolderAnalysisResult &result)
 {
-    return !allMatchedFilePaths(result.libraryMatches).isEmpty();
+    return rc::hasMatchedFiles(result.libraryMatches);
 }
 
 } // namespace

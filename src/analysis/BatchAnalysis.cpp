@@ -1,6 +1,7 @@
 #include "analysis/FolderLibraryTracker.h"
 #include "core/PathComponents.h"
 #include "core/ReleaseOffMainThread.h"
+#include "core/TakenResult.h"
 
 #include "core/UsageKeys.h"
 #include "core/VolumePaths.h"
@@ -252,7 +253,8 @@ QCoro::Task<BatchMatches> matchBatchFiles(QList<MediaFile> files, QStringList pa
         made.side.addReuseCandidates(files);
         return made;
     });
-    Side built = co_await building;
+    QCoro::Task<Side> taking = takeResultWhenDone(std::move(building));
+    Side built = co_await taking;
     out.fileKeys = built.keys;
     const FolderSide &side = built.side;
     // The folder side's tables are freed with the pool's copies, not here.
@@ -397,7 +399,8 @@ QCoro::Task<> FolderLibraryTracker::analyzeBatch(BatchInput in, BatchCallbacks c
     // Collected, de-duplicated and in the end freed off the main thread: a
     // folder of 50,000 files costs it tens of milliseconds each time.
     QFuture<QList<MediaFile>> collecting = QtConcurrent::run([folder = in.folder] { return allFilesOf(folder); });
-    QList<MediaFile> allFiles = co_await collecting;
+    QCoro::Task<QList<MediaFile>> takingFiles = takeResultWhenDone(std::move(collecting));
+    QList<MediaFile> allFiles = co_await takingFiles;
     const auto releaseFiles = qScopeGuard([&allFiles] { releaseOffMainThread(std::move(allFiles)); });
     {
         QCoro::Task<> step = report(0.02, QStringLiteral("파일 수집 완료: %1개").arg(allFiles.size()));
@@ -420,7 +423,8 @@ QCoro::Task<> FolderLibraryTracker::analyzeBatch(BatchInput in, BatchCallbacks c
     QFuture<Grouping> grouped = QtConcurrent::run([urls = in.subfolderURLs, allFiles] {
         return groupFiles(urls, allFiles);
     });
-    Grouping grouping = co_await grouped;
+    QCoro::Task<Grouping> takingGrouping = takeResultWhenDone(std::move(grouped));
+    Grouping grouping = co_await takingGrouping;
     const auto releaseGrouping = qScopeGuard([&grouping] { releaseOffMainThread(std::move(grouping)); });
     const qsizetype fileCount = allFiles.size();
     for (qsizetype done = 10000; done <= fileCount; done += 10000)
@@ -448,7 +452,8 @@ QCoro::Task<> FolderLibraryTracker::analyzeBatch(BatchInput in, BatchCallbacks c
         // Every awaited task and future is named first: GCC 12 may destroy the
         // temporaries of a co_await expression twice.
         QFuture<QStringList> distinct = QtConcurrent::run([allFiles] { return distinctPaths(allFiles); });
-        QStringList paths = co_await distinct;
+        QCoro::Task<QStringList> takingPaths = takeResultWhenDone(std::move(distinct));
+        QStringList paths = co_await takingPaths;
         std::optional<IndexSnapshot> index;
         if (indexPresent)
             index = in.index;

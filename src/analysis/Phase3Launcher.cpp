@@ -5,6 +5,7 @@
 #include "analysis/FolderPrefetchManager.h"
 #include "core/AnalysisTaskManager.h"
 #include "core/Log.h"
+#include "core/ReleaseOffMainThread.h"
 #include "crossindex/CrossStoreDirtyQueue.h"
 #include "mediafolders/FolderLookups.h"
 #include "mediafolders/MediaFoldersManager.h"
@@ -15,6 +16,8 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
+
+#include <utility>
 
 namespace rc {
 namespace {
@@ -260,7 +263,10 @@ QCoro::Task<LibrarySnapshotID> Phase3Launcher::snapshotOf(LibraryRecords librari
         co_return m_lastSnapshot;
     QFuture<LibrarySnapshotID> hashing = QtConcurrent::run([libraries] { return LibrarySnapshotID::compute(libraries); });
     const LibrarySnapshotID snapshot = co_await hashing;
-    m_lastLibraries = libraries;
+    // The records replaced are often the last copy of the libraries as they
+    // were (every file's locations): freed on the pool, not between two turns
+    // of the main thread's loop.
+    releaseOffMainThread(std::exchange(m_lastLibraries, libraries));
     m_lastSnapshot = snapshot;
     co_return snapshot;
 }
@@ -309,7 +315,7 @@ void Phase3Launcher::completeFolder(const QUuid &folderId)
 QCoro::Task<> Phase3Launcher::rootSave(QString folderURL, QDateTime date, FolderAnalysisResult result, bool markDirty)
 {
     m_services.folderAnalyses.saveAnalysis(folderURL, date, result);
-    if (!allMatchedFilePaths(result.libraryMatches).isEmpty())
+    if (hasMatchedFiles(result.libraryMatches))
         m_services.usageState().updateUsedPaths(result);
     emit m_services.bus.analysisCompleted(folderURL, result);
     if (markDirty && m_registry) {

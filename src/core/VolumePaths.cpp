@@ -11,6 +11,7 @@
 #include <qcoro/qcorofuture.h>
 
 #include <algorithm>
+#include <memory>
 
 namespace rc {
 namespace {
@@ -291,16 +292,50 @@ void storeVolumeKeys(const QHash<QString, QString> &keys)
 {
     if (keys.isEmpty())
         return;
-    PathCacheQueue::shared().barrierAsync([keys] {
+    PathCacheQueue &queue = PathCacheQueue::shared();
+    const auto insert = [](const QHash<QString, QString> &from, QHash<QString, QString>::const_iterator begin,
+                           QHash<QString, QString>::const_iterator end, bool last) {
         QHash<QString, QString> &cache = caches().keys;
-        if (cache.isEmpty()) {
-            cache = keys;
+        if (begin == from.cbegin() && end == from.cend() && cache.isEmpty()) {
+            cache = from; // shared, not copied
         } else {
-            for (auto it = keys.cbegin(); it != keys.cend(); ++it)
+            for (auto it = begin; it != end; ++it)
                 cache.insert(it.key(), it.value());
         }
+        if (last)
+            trimVolumeKeyCache();
+    };
+    // A folder's 50,000 keys merged in one write held every reader (the main
+    // thread's among them) for 30 to 45 ms. Outside a block they go in steps,
+    // each a write of its own that is applied before the next is posted, so
+    // that readers get their turn in between; an empty cache still takes the
+    // whole batch at once. The limit is applied with the last step.
+    constexpr qsizetype kStep = 2000;
+    if (keys.size() <= kStep || PathCacheQueue::insideBlock()) {
+        queue.barrierAsync([keys, insert] { insert(keys, keys.cbegin(), keys.cend(), true); });
+        return;
+    }
+    auto done = std::make_shared<bool>(false);
+    queue.barrierAsync([keys, done] {
+        QHash<QString, QString> &cache = caches().keys;
+        if (!cache.isEmpty())
+            return;
+        cache = keys;
         trimVolumeKeyCache();
+        *done = true;
     });
+    queue.drain();
+    if (*done)
+        return;
+    for (auto begin = keys.cbegin(); begin != keys.cend();) {
+        auto end = begin;
+        for (qsizetype n = 0; n < kStep && end != keys.cend(); ++n)
+            ++end;
+        const bool last = end == keys.cend();
+        queue.barrierAsync([keys, begin, end, last, insert] { insert(keys, begin, end, last); });
+        queue.drain();
+        begin = end;
+    }
 }
 
 // ---- the queue -----------------------------------------------------------

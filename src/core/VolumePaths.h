@@ -59,9 +59,12 @@ QCoro::Task<QHash<QString, QString>> makeVolumeKeys(QStringList paths, bool skip
 // the order of `paths`: a null text where a path gets none. No existence
 // check, nothing cached.
 QList<QString> volumeKeysInOrder(const QStringList &paths);
-// Posts one write that puts every entry into the volume-key cache (a null
-// key text is remembered as an absence), then empties the cache if it holds
-// more than 100000 entries.
+// Puts every entry into the volume-key cache (a null key text is remembered
+// as an absence), then empties the cache if it holds more than 100000
+// entries. Up to 2000 entries (or inside a block) it posts one write; a
+// larger batch goes in as writes of 2000 entries, each applied before the
+// next is posted and all before it returns, so that readers on other threads
+// wait for one step at most (an empty cache takes the batch in one step).
 void storeVolumeKeys(const QHash<QString, QString> &keys);
 
 // The volume-key cache's three answers.

@@ -3,9 +3,14 @@
 
 #include "crossindex/CrossAnalysisService.h"
 
-#include "core/Continuation.h"
+#include "core/ReleaseOffMainThread.h"
 #include "crossindex/FileDuplicationView.h"
 #include "storage/FCPLibraryStorageManager.h"
+
+#include <QScopeGuard>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
 
 namespace rc {
 namespace {
@@ -25,15 +30,51 @@ QList<FileIdentityEntry> identityEntries(const StoredLibraryData &record)
     return entries;
 }
 
-// The tracker is asked from the event loop, not from inside the caller's
-// step: other main-thread work runs while the refresh waits for it.
-QCoro::Task<QHash<QString, QList<FileLocation>>> askTracker(QList<FileIdentityEntry> entries)
+bool hasFiles(const StoredLibraryData &record)
 {
-    co_await suspendUntilResumed([](Continuation c) { c.resume(); });
-    const FileDuplicationView *tracker = fileDuplicationView();
-    if (!tracker || entries.isEmpty())
-        co_return QHash<QString, QList<FileLocation>>();
-    co_return tracker->locationsForFiles(entries);
+    return (record.originalFiles && !record.originalFiles->isEmpty())
+           || (record.symbolicLinkFiles && !record.symbolicLinkFiles->isEmpty());
+}
+
+// The same file lists, known cheaply when they are the very lists read
+// before (a record saved again with other files never shares them).
+bool sameFileLists(const StoredLibraryData &a, const StoredLibraryData &b)
+{
+    const auto same = [](const std::optional<QList<FCPMediaFile>> &x, const std::optional<QList<FCPMediaFile>> &y) {
+        return x.has_value() == y.has_value() && (!x || x->isSharedWith(*y));
+    };
+    return same(a.originalFiles, b.originalFiles) && same(a.symbolicLinkFiles, b.symbolicLinkFiles);
+}
+
+bool sameLocationMaps(const StoredLibraryData &a, const StoredLibraryData &b)
+{
+    return a.locationsByFileId.has_value() == b.locationsByFileId.has_value()
+           && (!a.locationsByFileId || a.locationsByFileId->isSharedWith(*b.locationsByFileId));
+}
+
+// What the tracker says of one record's files, and whether that is what the
+// record already holds (an empty answer counts as held: it never clears).
+struct TrackerAnswer {
+    QList<FileIdentityEntry> entries;
+    QHash<QString, QList<FileLocation>> locations;
+    bool held = false;
+};
+
+// Asked on a worker (the tracker's lookups take its own lock): a library of
+// 10,000 files took the main thread about 20 ms to key and look up, and
+// other main-thread work runs while the refresh waits for it.
+QCoro::Task<TrackerAnswer> askTracker(StoredLibraryData record)
+{
+    QFuture<TrackerAnswer> asking = QtConcurrent::run([record = std::move(record)] {
+        TrackerAnswer answer;
+        answer.entries = identityEntries(record);
+        if (const FileDuplicationView *tracker = fileDuplicationView())
+            answer.locations = tracker->locationsForFiles(answer.entries);
+        answer.held = answer.locations.isEmpty()
+                      || answer.locations == record.locationsByFileId.value_or(QHash<QString, QList<FileLocation>>());
+        return answer;
+    });
+    co_return co_await asking;
 }
 
 } // namespace
@@ -44,12 +85,11 @@ QCoro::Task<> CrossAnalysisService::refreshStoredLibraryLocations(QStringList li
     for (const QString &path : std::as_const(libraryPaths)) {
         for (int attempt = 0; attempt < kAttemptsPerLibrary; ++attempt) {
             const std::optional<StoredLibraryData> asked = libraryStore().libraryData(path);
-            if (!asked)
+            if (!asked || !hasFiles(*asked))
                 break;
-            const QList<FileIdentityEntry> entries = identityEntries(*asked);
-            if (entries.isEmpty())
-                break;
-            const QHash<QString, QList<FileLocation>> answer = co_await askTracker(entries);
+            TrackerAnswer answer = co_await askTracker(*asked);
+            // The answer's tables are freed with the pool's copy, not here.
+            const auto release = qScopeGuard([&answer] { releaseOffMainThread(std::move(answer)); });
             if (!self)
                 co_return;
 
@@ -59,13 +99,19 @@ QCoro::Task<> CrossAnalysisService::refreshStoredLibraryLocations(QStringList li
             std::optional<StoredLibraryData> current = libraryStore().libraryData(path);
             if (!current)
                 break; // removed meanwhile
-            if (identityEntries(*current) != entries)
+            if (!sameFileLists(*current, *asked) && identityEntries(*current) != answer.entries)
                 continue; // other files now: the answer is about the old ones
-            if (answer.isEmpty() || answer == current->locationsByFileId.value_or(QHash<QString, QList<FileLocation>>()))
+            const bool held = sameLocationMaps(*current, *asked)
+                                  ? answer.held
+                                  : answer.locations.isEmpty()
+                                        || answer.locations
+                                               == current->locationsByFileId.value_or(
+                                                   QHash<QString, QList<FileLocation>>());
+            if (held)
                 break;
             current->version = 9;
             current->enrichmentVersion = 6;
-            current->locationsByFileId = answer;
+            current->locationsByFileId = answer.locations;
             libraryStore().saveLibraryData(path, *current);
             break;
         }

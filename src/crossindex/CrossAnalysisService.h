@@ -83,6 +83,9 @@ public:
     // A folder scan found these files changed: the libraries that use them
     // get their stored locations refreshed and are announced on page 1's bus.
     void refreshLibrariesReferencing(const QSet<QString> &changedPaths);
+    // The same for a scan's many paths: looked up on a worker in the index as
+    // it is at the call; the two tasks start once the answer is back.
+    QCoro::Task<> refreshLibrariesReferencingAsync(QStringList changedPaths);
     void removeLibraryEntries(const QString &libraryPath);
     QCoro::Task<> recomputeSnapshotIDAsync();
     static FolderAnalysisResult libraryMatches(const QString &filePath, const QList<MediaSourceReference> &refs);
@@ -192,6 +195,9 @@ private:
     QCoro::Task<QStringList> applyAffectedFolderUpdatesBatch(QList<AffectedFolderUpdate> updates);
     bool storeAffectedResult(const AffectedFolderResult &update, AffectedFolder *stored);
     void announceIndexChanged(const QString &libraryPath);
+    // Starts the location refresh of these libraries and their announcement
+    // on page 1's bus, as two later main-thread tasks; nothing when empty.
+    void startLocationRefresh(const QStringList &libraries);
     void dropLibraryEntries(const QString &libraryPath);
     FolderAnalysisStorageManager &folderStore() const;
     QCoro::Task<> completeStableKeys(QStringList paths);

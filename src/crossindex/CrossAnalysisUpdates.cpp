@@ -12,6 +12,7 @@
 #include "storage/Page1EventBus.h"
 
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QUuid>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -91,24 +92,56 @@ QCoro::Task<> CrossAnalysisService::removeLibrary(QString libraryPath, std::opti
             (hadOldData ? QStringLiteral("provided") : QStringLiteral("nil")) + QStringLiteral(")"));
 }
 
-void CrossAnalysisService::refreshLibrariesReferencing(const QSet<QString> &changedPaths)
+namespace {
+
+// The libraries whose references sit under any of `paths` (by path key; the
+// volume-key index is not consulted). Any thread: it only reads the index.
+template<typename Paths>
+QStringList librariesReferencing(const MediaSourceReferenceIndex &primary, const Paths &paths)
 {
     QSet<QString> libraries;
-    for (const QString &path : changedPaths) {
-        const auto found = m_index.primaryIndex().constFind(usagePathKey(path));
-        if (found == m_index.primaryIndex().cend())
+    for (const QString &path : paths) {
+        const auto found = primary.constFind(usagePathKey(path));
+        if (found == primary.cend())
             continue;
         for (const MediaSourceReference &ref : *found)
             libraries.insert(ref.libraryPath);
     }
+    return QStringList(libraries.cbegin(), libraries.cend());
+}
+
+} // namespace
+
+void CrossAnalysisService::refreshLibrariesReferencing(const QSet<QString> &changedPaths)
+{
+    startLocationRefresh(librariesReferencing(m_index.primaryIndex(), changedPaths));
+}
+
+QCoro::Task<> CrossAnalysisService::refreshLibrariesReferencingAsync(QStringList changedPaths)
+{
+    QPointer<CrossAnalysisService> self(this);
+    // A scan's 50,000 path keys took the main thread about 20 ms to make and
+    // look up. The worker reads the index as it is now (a shared copy, which
+    // reading never detaches) and frees the paths with its task.
+    QFuture<QStringList> finding =
+        QtConcurrent::run([primary = m_index.primaryIndex(), paths = std::move(changedPaths)] {
+            return librariesReferencing(primary, paths);
+        });
+    const QStringList libraries = co_await finding;
+    if (self)
+        startLocationRefresh(libraries);
+}
+
+void CrossAnalysisService::startLocationRefresh(const QStringList &libraries)
+{
     if (libraries.isEmpty())
         return;
-    const QStringList list(libraries.cbegin(), libraries.cend());
-    QMetaObject::invokeMethod(this, [this, list] { refreshStoredLibraryLocations(list); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this, libraries] { refreshStoredLibraryLocations(libraries); },
+                              Qt::QueuedConnection);
     QMetaObject::invokeMethod(
         this,
-        [list] {
-            for (const QString &path : list)
+        [libraries] {
+            for (const QString &path : libraries)
                 emit Page1EventBus::shared().indexChanged(path);
         },
         Qt::QueuedConnection);

@@ -23,7 +23,7 @@ struct FileIdentityEntry {
 
 // What the index reads of the duplicate tracker, which lives above it and
 // installs itself at start-up; until then no file has a known location.
-// Called on the main thread.
+// Called on any thread (the index asks from the thread pool).
 class FileDuplicationView
 {
 public:

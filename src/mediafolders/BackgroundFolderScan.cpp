@@ -3,6 +3,8 @@
 #include "core/AnalysisTaskManager.h"
 #include "core/Log.h"
 #include "core/PathContainment.h"
+#include "core/ReleaseOffMainThread.h"
+#include "core/TakenResult.h"
 #include "core/UnicodeText.h"
 #include "core/UsageKeys.h"
 #include "core/VolumePaths.h"
@@ -23,6 +25,7 @@
 
 #include <QFileInfo>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
@@ -140,6 +143,18 @@ QList<FileUsageHooks::ScannedLocation> makeScannedLocations(const QList<FileCand
         items.append({candidate.name, candidate.sizeBytes, location});
     }
     return items;
+}
+
+// makeVolumeKeys' answer (no existence check) made on the calling thread.
+QHash<QString, QString> volumeKeysByPath(const QStringList &paths)
+{
+    const QList<QString> keys = volumeKeysInOrder(paths);
+    QHash<QString, QString> byPath;
+    byPath.reserve(paths.size());
+    for (qsizetype i = 0; i < paths.size(); ++i)
+        if (!keys.at(i).isNull())
+            byPath.insert(paths.at(i), keys.at(i));
+    return byPath;
 }
 
 } // namespace
@@ -339,28 +354,36 @@ QCoro::Task<ScanOutcome> BackgroundFolderScan::run(FolderScanJob job)
     }
 
     // Phase 2.5: the path caches learn the volume keys of the scanned files,
-    // after the pages' first paint (at most a second each).
+    // after the pages' first paint (at most a second each). The keys are made
+    // and stored on workers: filling and merging a 50,000-file folder's keys
+    // took the main thread 40 to 50 ms.
     const FileUsageHooks::UsageSnapshot usage = registry.usage().usageSnapshot();
     if (!usage.isEmpty()) {
-        QFuture<QStringList> collecting = QtConcurrent::run([tree] { return collectFilePaths(tree); });
-        const QStringList paths = co_await collecting;
-        if (!paths.isEmpty()) {
-            const QHash<QString, QString> keys = co_await makeVolumeKeys(paths, true);
+        QFuture<QHash<QString, QString>> keying =
+            QtConcurrent::run([tree] { return volumeKeysByPath(collectFilePaths(tree)); });
+        QHash<QString, QString> keys = co_await keying;
+        if (!keys.isEmpty()) {
             co_await yieldToPage3FirstPaint(clock, 1000);
             co_await yieldToPage1FirstPaint(clock, 1000);
             co_await yieldToPage2FirstPaint(clock, 1000);
-            storeVolumeKeys(keys);
+            QFuture<void> storing = QtConcurrent::run([keys = std::move(keys)]() mutable {
+                storeVolumeKeys(keys);
+                PathCacheQueue::shared().drain(); // merged here, not by the next reader
+                keys = {};
+            });
+            co_await storing;
         }
         if (gone())
             co_return ScanOutcome::stopped;
     }
-    // The usage flags, set on the worker's copy of the tree.
-    QFuture<ScanResult> flagging = QtConcurrent::run([tree, usage]() mutable {
+    // The usage flags, set on the worker's copy of the tree (handed over
+    // whole, so that the scan's own copy is not freed here).
+    QFuture<ScanResult> flagging = QtConcurrent::run([tree = std::move(tree), usage]() mutable {
         if (!usage.isEmpty()) {
             markUsed(tree.files, usage);
             markUsed(tree.subfolders, usage);
         }
-        return tree;
+        return std::move(tree);
     });
     tree = co_await flagging;
     if (gone())
@@ -411,28 +434,41 @@ QCoro::Task<ScanOutcome> BackgroundFolderScan::run(FolderScanJob job)
                                       std::move(piecesAhead.ahead));
         registry.updateFolder(folderId, [&plan](MediaFolder &f) { f.loadingProgress = plan[1]; });
         tasks.updateProgress(qint64(plan[1] * 100), 100, AnalysisOwner::page2);
-        QList<FileCandidate> candidates;
-        collectCandidates(folder->files, candidates);
-        collectCandidates(folder->subfolders, candidates);
+        const QDateTime now = clock.now();
         // Where every scanned file lives: for the duplicate tracker, then the
-        // libraries that reference any of them.
-        [](QList<FileCandidate> candidates, QDateTime now, QPointer<MediaFoldersManager> registry,
-           CrossAnalysisService *cross) -> QCoro::Task<> {
-            QFuture<QList<FileUsageHooks::ScannedLocation>> making =
-                QtConcurrent::run([candidates, now] { return makeScannedLocations(candidates, now); });
-            const QList<FileUsageHooks::ScannedLocation> items = co_await making;
+        // libraries that reference any of them. The candidates are gathered
+        // and the libraries looked up on workers (50,000 paths).
+        [](QList<MediaFile> files, QList<MediaSubfolder> subfolders, QDateTime now,
+           QPointer<MediaFoldersManager> registry, CrossAnalysisService *cross) -> QCoro::Task<> {
+            struct Scanned {
+                QList<FileUsageHooks::ScannedLocation> items;
+                QStringList paths;
+            };
+            QFuture<Scanned> making = QtConcurrent::run([files = std::move(files), subfolders = std::move(subfolders),
+                                                         now] {
+                QList<FileCandidate> candidates;
+                collectCandidates(files, candidates);
+                collectCandidates(subfolders, candidates);
+                Scanned scanned{makeScannedLocations(candidates, now), {}};
+                scanned.paths.reserve(candidates.size());
+                for (const FileCandidate &candidate : std::as_const(candidates))
+                    scanned.paths.append(candidate.path);
+                return scanned;
+            });
+            QCoro::Task<Scanned> taking = takeResultWhenDone(std::move(making));
+            Scanned scanned = co_await taking;
+            const auto release = qScopeGuard([&scanned] { releaseOffMainThread(std::move(scanned)); });
             if (!registry)
                 co_return;
-            if (!items.isEmpty())
-                co_await registry->usage().recordLocations(items);
+            if (!scanned.items.isEmpty())
+                co_await registry->usage().recordLocations(scanned.items);
             if (!registry || !cross)
                 co_return;
-            QSet<QString> paths;
-            paths.reserve(candidates.size());
-            for (const FileCandidate &candidate : candidates)
-                paths.insert(candidate.path);
-            cross->refreshLibrariesReferencing(paths);
-        }(std::move(candidates), clock.now(), alive, crossAnalysis);
+            // Named, not a temporary of the call: GCC 12 destroys those twice.
+            QStringList paths = std::exchange(scanned.paths, {});
+            QCoro::Task<> refreshing = cross->refreshLibrariesReferencingAsync(std::move(paths));
+            co_await std::move(refreshing);
+        }(folder->files, folder->subfolders, now, alive, crossAnalysis);
     }
 
     registry.clearPause(folderId);

@@ -155,6 +155,8 @@ QCoro::Task<> FolderRemoval::runPurge(std::optional<MediaFolder> snapshot, QUuid
     if (folderPath) {
         co_await services.folderAnalyses.removeAnalysesAsync(*folderPath, covered);
         co_await services.fileAnalyses.removeAnalysesAsync(*folderPath, covered);
+        if (!registry)
+            co_return; // the removal ran on the store's thread; the hooks went with the registry
     }
     subfolderPaths.removeIf(covered);
     if (!subfolderPaths.isEmpty())

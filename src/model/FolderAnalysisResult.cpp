@@ -4,6 +4,8 @@
 #include "core/UnicodeText.h"
 #include "model/FileSizeFormat.h"
 
+#include <algorithm>
+
 namespace rc {
 namespace {
 
@@ -228,6 +230,12 @@ QSet<QString> allMatchedFilePaths(const QList<LibraryMatch> &matches)
         for (const MatchedFile &file : match.matchedFiles)
             paths.insert(file.filePath);
     return paths;
+}
+
+bool hasMatchedFiles(const QList<LibraryMatch> &matches)
+{
+    return std::any_of(matches.cbegin(), matches.cend(),
+                       [](const LibraryMatch &match) { return !match.matchedFiles.isEmpty(); });
 }
 
 FolderAnalysisResult filterLibraryMatches(const QString &path, const QList<LibraryMatch> &matches)

@@ -103,6 +103,9 @@ struct FolderAnalysisResult {
 
 // Every matched file path of the matches (a set: duplicates collapse).
 QSet<QString> allMatchedFilePaths(const QList<LibraryMatch> &matches);
+// Whether allMatchedFilePaths would name any file, without building the set
+// (a folder's root result names every file its libraries use).
+bool hasMatchedFiles(const QList<LibraryMatch> &matches);
 
 // The result of the one file at `path`: the libraries that use it, each
 // under a new id and holding only that file.

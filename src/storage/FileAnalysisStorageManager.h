@@ -9,6 +9,7 @@
 #include <QMutex>
 #include <QObject>
 #include <QString>
+#include <QThreadPool>
 
 #include <qcoro/qcorotask.h>
 
@@ -37,6 +38,9 @@ struct FileAnalysisBatchItem {
 // Thread-safe: every operation but loadAsync and removeAnalysesAsync may be
 // called from any thread (those two need a thread with an event loop). The
 // object itself lives on the main thread, where the library store is read.
+// removeAnalysesAsync does its removal on a thread of the store's own, so a
+// 50,000-file folder's records are looked through and freed away from the
+// caller's event loop; the caller resumes once they are gone.
 class FileAnalysisStorageManager : public QObject
 {
     Q_OBJECT
@@ -84,7 +88,8 @@ public:
     // Main thread: reads the library store's newest record date again.
     void refreshLibraryStamp();
 
-    // Waits until every write asked for so far has ended (tests, shutdown).
+    // Waits until every write asked for so far, and every removal under way,
+    // has ended (tests, shutdown).
     void waitForPendingWrites();
 
 private:
@@ -102,6 +107,9 @@ private:
     bool m_stampKnown = false;
     std::optional<QDateTime> m_libraryStamp;
     std::atomic<bool> m_stampRefreshPosted{false};
+
+    // Last: destroyed first, it waits for a removal still running on it.
+    QThreadPool m_removals;
 };
 
 } // namespace rc

@@ -279,26 +279,37 @@ void FileDuplicationTracker::flushOnTerminate()
 
 // ---- the entry limit --------------------------------------------------------------------------
 
-FileDuplicationTracker::EntryLimitResult FileDuplicationTracker::enforceEntryLimitLocked()
+void FileDuplicationTracker::enforceEntryLimit(quint64 generation)
 {
-    if (m_duplications.size() <= kMaxDuplicationEntries)
-        return {0, m_duplications.size()};
     // Only records seen in one place go: a record seen in two places or more
     // is a known duplicate, which the next start must still know (a backed-up
     // drive of a million files keeps a million of them). Memory is bounded by
     // the records' compact form, not by forgetting them.
     QStringList single;
-    for (auto it = m_duplications.cbegin(); it != m_duplications.cend(); ++it)
-        if (it->locationCount() < 2)
-            single.append(it.key());
-    qsizetype removed = 0;
-    for (const QString &key : std::as_const(single)) {
-        if (m_duplications.size() <= kTrimmedEntryCount)
-            break;
-        m_duplications.remove(key);
-        ++removed;
+    {
+        QMutexLocker lock(&m_stateLock);
+        if (clearedSinceLocked(generation) || m_duplications.size() <= kMaxDuplicationEntries)
+            return;
+        for (auto it = m_duplications.cbegin(); it != m_duplications.cend(); ++it)
+            if (it->locationCount() < 2)
+                single.append(it.key());
     }
-    return {removed, m_duplications.size()};
+    // Dropped in steps, each under its own hold of the lock: trimming 50,000
+    // records at once kept every lookup (the page's duplicate answers, on
+    // pool threads the window's painting needs too) waiting for tens of ms.
+    constexpr qsizetype kStep = 1000;
+    for (qsizetype from = 0; from < single.size(); from += kStep) {
+        QMutexLocker lock(&m_stateLock);
+        if (clearedSinceLocked(generation))
+            return;
+        for (qsizetype i = from; i < std::min(from + kStep, single.size()); ++i) {
+            if (m_duplications.size() <= kTrimmedEntryCount)
+                return;
+            const auto found = m_duplications.constFind(single.at(i));
+            if (found != m_duplications.cend() && found->locationCount() < 2)
+                m_duplications.erase(found);
+        }
+    }
 }
 
 // ---- reset and clearing -------------------------------------------------------------------------

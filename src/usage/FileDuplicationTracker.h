@@ -75,10 +75,6 @@ public:
         qint64 sizeBytes = 0;
         QString absolutePath;
     };
-    struct EntryLimitResult {
-        qsizetype removed = 0;
-        qsizetype remaining = 0;
-    };
 
     static FileDuplicationTracker &shared();
 
@@ -181,8 +177,9 @@ private:
     void restoreChanges(const TakenChanges &taken);
     SerialFileWriter::StreamEncoder encoderFor(QHash<QString, CompactDuplicationRecord> map) const;
 
+    // On the update thread, taking m_stateLock in steps.
+    void enforceEntryLimit(quint64 generation);
     // With m_stateLock held.
-    EntryLimitResult enforceEntryLimitLocked();
     void afterRemovalLocked(const QString &key, FileDuplicationInfo record);
     // Removes the locations `matches` picks from every record held now.
     template<typename Matches>

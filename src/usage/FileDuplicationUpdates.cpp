@@ -16,6 +16,8 @@
 #include <QPointer>
 #include <QtConcurrent>
 
+#include <algorithm>
+
 namespace rc {
 
 void FileDuplicationTracker::afterRemovalLocked(const QString &key, FileDuplicationInfo record)
@@ -128,14 +130,28 @@ void FileDuplicationTracker::applyRecordLocations(const QList<IdentifiedLocation
         m_dirtyKeys.insert(key);
         touched.insert(key);
     }
-    QMutexLocker lock(&m_stateLock);
-    QList<LRUCache<QString, FileDuplicationInfo>::Item> items;
-    items.reserve(touched.size());
-    for (const QString &key : std::as_const(touched))
-        if (const auto found = m_duplications.constFind(key); found != m_duplications.cend())
-            items.append({key, found->expanded(), kLruCost});
-    m_lruCache.setValues(std::move(items));
-    enforceEntryLimitLocked();
+    {
+        QMutexLocker lock(&m_stateLock);
+        if (clearedSinceLocked(generation))
+            return;
+        // Only the last kLruMaxEntries of a larger batch can stay in the second
+        // level, and they push every older entry out: the rest are not
+        // expanded for it (50,000 of them held the lock for a hundred ms).
+        const qsizetype skipped = std::max<qsizetype>(0, touched.size() - kLruMaxEntries);
+        if (skipped > 0)
+            m_lruCache.removeAll();
+        QList<LRUCache<QString, FileDuplicationInfo>::Item> items;
+        items.reserve(touched.size() - skipped);
+        qsizetype seen = 0;
+        for (const QString &key : std::as_const(touched)) {
+            if (seen++ < skipped)
+                continue;
+            if (const auto found = m_duplications.constFind(key); found != m_duplications.cend())
+                items.append({key, found->expanded(), kLruCost});
+        }
+        m_lruCache.setValues(std::move(items));
+    }
+    enforceEntryLimit(generation);
 }
 
 QCoro::Task<> FileDuplicationTracker::runRecordLocations(QList<IdentifiedLocation> pairs)

@@ -202,14 +202,14 @@ QCoro::Task<> GlobalFileUsageManager::runClearUsageForFolder(MediaFolder folder)
     struct Found {
         QSet<QString> usedFilePaths, normalizedPathCache, fileColors, folderColors, cachedFolderStatus;
     };
-    const QSet<QString> used = m_usedFilePaths;
-    const QSet<QString> keys = m_normalizedPathCache;
-    const QHash<QString, UsageColor> files = m_fileColors;
-    const QHash<QString, UsageColor> folders = m_folderColors;
-    const QHash<QString, bool> statuses = m_cachedFolderStatus;
+    // The copies live in the worker's task only, not in this frame: held
+    // here, they would make the subtraction below copy every used path of
+    // every folder on the main thread before removing this folder's.
     QPointer<GlobalFileUsageManager> self(this);
     taskStarted();
-    QFuture<Found> foundRunning = QtConcurrent::run([=] {
+    QFuture<Found> foundRunning = QtConcurrent::run([folderPath, folderKey, used = m_usedFilePaths,
+                                                     keys = m_normalizedPathCache, files = m_fileColors,
+                                                     folders = m_folderColors, statuses = m_cachedFolderStatus] {
         Found out;
         const auto collect = [&](const auto &keysOf, QSet<QString> &into) {
             for (const QString &key : keysOf)

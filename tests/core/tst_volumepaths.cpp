@@ -340,6 +340,40 @@ private slots:
         QCOMPARE(cachedState(QStringLiteral("/Volumes/Media/one-more.mov")), CachedVolumeKey::State::notCached);
     }
 
+    // A large batch goes in as steps of 2000 keys: every key lands, at the
+    // edges of the steps too, over an empty cache and over one that holds
+    // other keys and an older key of one of the batch's paths.
+    void largeBatchesLandWhole_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<bool>("filled");
+        for (const int size : {2000, 2001, 4000, 4001}) {
+            QTest::addRow("%d keys into an empty cache", size) << size << false;
+            QTest::addRow("%d keys into a filled cache", size) << size << true;
+        }
+    }
+    void largeBatchesLandWhole()
+    {
+        QFETCH(int, size);
+        QFETCH(bool, filled);
+        const QString other = QStringLiteral("/Volumes/Other/kept.mov");
+        const QString path = [](int i) { return QStringLiteral("/Volumes/Media/%1.mov").arg(i); }(size - 1);
+        if (filled) {
+            setCached(other, QStringLiteral("Other:kept.mov"));
+            setCached(path, QStringLiteral("Media:older.mov"));
+        }
+        QHash<QString, QString> batch;
+        for (int i = 0; i < size; ++i)
+            batch.insert(QStringLiteral("/Volumes/Media/%1.mov").arg(i), QStringLiteral("Media:%1.mov").arg(i));
+        storeVolumeKeys(batch);
+        int found = 0;
+        for (auto it = batch.cbegin(); it != batch.cend(); ++it)
+            found += known(it.key()) == OptionalText(it.value()) ? 1 : 0;
+        QCOMPARE(found, size);
+        QCOMPARE(known(path), OptionalText(QStringLiteral("Media:%1.mov").arg(size - 1)));
+        QCOMPARE(known(other), filled ? OptionalText(QStringLiteral("Other:kept.mov")) : std::nullopt);
+    }
+
     // ---- batches --------------------------------------------------------------
 
     void batchOfNothingIsEmpty()

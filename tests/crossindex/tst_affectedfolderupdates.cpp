@@ -9,6 +9,7 @@
 #include "FolderUpdateFixture.h"
 #include "storage/FolderAnalysisTesting.h"
 
+#include <QMutex>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -27,11 +28,19 @@ struct CountingUsage : GlobalFileUsageView {
     int refreshes = 0;
     void refreshFromIndex() override { ++refreshes; }
 };
+// Asked from the pool while the test looks from the main thread.
 struct RecordingTracker : FileDuplicationView {
-    mutable QList<QList<FileIdentityEntry>> calls;
+    mutable QMutex lock;
+    mutable QList<QList<FileIdentityEntry>> recorded;
+    QList<QList<FileIdentityEntry>> calls() const
+    {
+        QMutexLocker held(&lock);
+        return recorded;
+    }
     QHash<QString, QList<FileLocation>> locationsForFiles(const QList<FileIdentityEntry> &files) const override
     {
-        calls.append(files);
+        QMutexLocker held(&lock);
+        recorded.append(files);
         return {};
     }
 };
@@ -342,8 +351,21 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(log.linesContaining(QStringLiteral("snapshotID 비동기 재계산 완료")).size(), 1, 5000);
     }
 
+    // The scan's form looks the paths up on a worker, in the index as it
+    // was at the call: a library dropped right after the call is still
+    // refreshed, as the synchronous form would have done.
+    void refreshOfLibrariesUsingChangedFiles_data()
+    {
+        QTest::addColumn<bool>("onWorker");
+        QTest::addColumn<bool>("dropAfterCall");
+        QTest::newRow("synchronous") << false << false;
+        QTest::newRow("on a worker") << true << false;
+        QTest::newRow("on a worker, a library dropped after the call") << true << true;
+    }
     void refreshOfLibrariesUsingChangedFiles()
     {
+        QFETCH(bool, onWorker);
+        QFETCH(bool, dropAfterCall);
         const StoredLibraryData a = libraryRecord({libraryOriginal(m_x), libraryOriginal(m_y)});
         const StoredLibraryData b = libraryRecord({libraryOriginal(m_y)});
         m_services->libraries->saveLibraryData(kLib, a);
@@ -352,18 +374,48 @@ private slots:
         RecordingTracker tracker;
         installFileDuplicationView(&tracker);
         QSignalSpy announced(&Page1EventBus::shared(), &Page1EventBus::indexChanged);
+        const auto refresh = [&](const QStringList &paths, bool drop) {
+            if (!onWorker) {
+                m_services->service->refreshLibrariesReferencing(QSet<QString>(paths.cbegin(), paths.cend()));
+                return;
+            }
+            QCoro::Task<> refreshing = m_services->service->refreshLibrariesReferencingAsync(paths);
+            if (drop)
+                m_services->service->removeLibraryEntries(kOther);
+            QCoro::waitFor(std::move(refreshing));
+        };
 
-        m_services->service->refreshLibrariesReferencing({QStringLiteral("/Volumes/Else/unknown.mov")});
+        refresh({QStringLiteral("/Volumes/Else/unknown.mov")}, false);
         drainEvents();
         QCOMPARE(announced.size(), 0);
-        QVERIFY(tracker.calls.isEmpty());
+        QVERIFY(tracker.calls().isEmpty());
 
-        m_services->service->refreshLibrariesReferencing({m_y, QStringLiteral("/Volumes/Else/unknown.mov")});
-        QCOMPARE(announced.size(), 0); // started, not run inline
-        QTRY_COMPARE_WITH_TIMEOUT(tracker.calls.size(), 2, 5000);
+        refresh({m_y, QStringLiteral("/Volumes/Else/unknown.mov")}, dropAfterCall);
+        if (!onWorker)
+            QCOMPARE(announced.size(), 0); // started, not run inline
+        QTRY_COMPARE_WITH_TIMEOUT(tracker.calls().size(), 2, 5000);
         QTRY_COMPARE_WITH_TIMEOUT(announced.size(), 2, 5000);
         QStringList paths{announced.at(0).first().toString(), announced.at(1).first().toString()};
         QCOMPARE(sorted(paths), sorted({kLib, kOther}));
+    }
+
+    // The worker's answer comes back through the event loop: when the service
+    // went before it (the application quitting mid-scan), it starts nothing.
+    void aLookupAnsweredAfterTheServiceWentStartsNothing()
+    {
+        const StoredLibraryData a = libraryRecord({libraryOriginal(m_y)});
+        m_services->libraries->saveLibraryData(kLib, a);
+        QCoro::waitFor(m_services->service->buildIndexAsync({{kLib, a}}));
+        RecordingTracker tracker;
+        installFileDuplicationView(&tracker);
+        QSignalSpy announced(&Page1EventBus::shared(), &Page1EventBus::indexChanged);
+
+        QCoro::Task<> refreshing = m_services->service->refreshLibrariesReferencingAsync({m_y});
+        m_services->service.reset(); // before any event is handled
+        QCoro::waitFor(std::move(refreshing));
+        drainEvents();
+        QCOMPARE(announced.size(), 0);
+        QVERIFY(tracker.calls().isEmpty());
     }
 };
 

@@ -7,7 +7,9 @@
 #include "support/FakeClock.h"
 #include "support/TestEnvironment.h"
 
+#include <QCoreApplication>
 #include <QTest>
+#include <QThread>
 
 #include <functional>
 
@@ -25,7 +27,8 @@ FileLocation locationAt(const QString &path)
 }
 
 // Answers with a fixed map and can act while it answers, as other main
-// thread work may while the refresh waits for the tracker.
+// thread work may while the refresh waits for the tracker (which it asks
+// from the pool: the act then runs on the main thread while the answer waits).
 struct ScriptedTracker : FileDuplicationView {
     Locations answer;
     std::function<void(int call)> duringCall;
@@ -33,8 +36,14 @@ struct ScriptedTracker : FileDuplicationView {
     Locations locationsForFiles(const QList<FileIdentityEntry> &files) const override
     {
         calls.append(files);
-        if (duringCall)
-            duringCall(calls.size());
+        if (duringCall) {
+            const int call = int(calls.size());
+            if (QThread::currentThread() == QCoreApplication::instance()->thread())
+                duringCall(call);
+            else
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(), [this, call] { duringCall(call); }, Qt::BlockingQueuedConnection);
+        }
         return answer;
     }
 };
@@ -154,6 +163,50 @@ private slots:
         QVERIFY(after.brokenSymlinkIds);
         QCOMPARE(*after.locationsByFileId, m_tracker.answer);
         QCOMPARE(after.version, 9);
+    }
+
+    // The answer is weighed against the record as it is after the wait,
+    // whether it was saved again meanwhile with the same files (lists equal,
+    // not the same ones) or with other stored locations.
+    void weighsTheAnswerAgainstTheRecordAsItIsNow_data()
+    {
+        QTest::addColumn<int>("meanwhile"); // 0 nothing, 1 same files saved again, 2 answer's locations, 3 others
+        QTest::addColumn<int>("version");   // of the record afterwards
+        QTest::addColumn<bool>("answerStored");
+        QTest::newRow("nothing happens meanwhile") << 0 << 9 << true;
+        QTest::newRow("the same files saved again") << 1 << 9 << true;
+        QTest::newRow("the answer's locations saved meanwhile") << 2 << 8 << true;
+        QTest::newRow("other locations saved meanwhile") << 3 << 9 << true;
+    }
+    void weighsTheAnswerAgainstTheRecordAsItIsNow()
+    {
+        QFETCH(int, meanwhile);
+        QFETCH(int, version);
+        QFETCH(bool, answerStored);
+        const StoredLibraryData record = record3plus2();
+        m_services->libraries->saveLibraryData(kLib, record);
+        const QString firstId = json::uuidText(record.originalFiles->first().id);
+        m_tracker.answer = Locations{{firstId, {locationAt("/w/o1.mov")}}};
+        m_tracker.duringCall = [&](int) {
+            StoredLibraryData again = record;
+            again.version = 8;
+            if (meanwhile == 1) {
+                again.originalFiles = QList<FCPMediaFile>(record.originalFiles->cbegin(), record.originalFiles->cend());
+                again.symbolicLinkFiles =
+                    QList<FCPMediaFile>(record.symbolicLinkFiles->cbegin(), record.symbolicLinkFiles->cend());
+            } else if (meanwhile == 2) {
+                again.locationsByFileId = m_tracker.answer;
+            } else if (meanwhile == 3) {
+                again.locationsByFileId = Locations{{firstId, {locationAt("/x/o1.mov")}}};
+            }
+            if (meanwhile != 0)
+                m_services->libraries->saveLibraryData(kLib, again);
+        };
+        refresh();
+        QCOMPARE(m_tracker.calls.size(), 1);
+        const StoredLibraryData after = *m_services->libraries->libraryData(kLib);
+        QCOMPARE(after.version, version);
+        QCOMPARE(*after.locationsByFileId == m_tracker.answer, answerStored);
     }
 
     void asksAgainWhenTheFilesChangedMeanwhile()

@@ -1,5 +1,6 @@
 #include "ScannerTesting.h"
 
+#include "core/VolumePaths.h"
 #include "crossindex/FirstPaintGateView.h"
 #include "crossindex/Page1FirstPaintGateView.h"
 #include "crossindex/Page2FirstPaintGateView.h"
@@ -84,6 +85,13 @@ void TestBackgroundFolderScan::usedFilesAreFlaggedAndLocationsRecorded()
     run().rig.usage.usage.usedFilePaths.insert(root + QStringLiteral("/a.mov"));
     const MediaFolder added = run().add(root);
     QTRY_VERIFY(run().rig.analysis.launched.contains(added.id));
+    // The warm-up stores its keys (on a worker) before the tree is committed
+    // and the analysis launched.
+    for (const char *name : {"a.mov", "b.mov"}) {
+        const QString path = root + u'/' + QLatin1StringView(name);
+        QCOMPARE(PathCacheQueue::shared().sync([&] { return knownVolumeKey(path); }),
+                 std::optional<QString>(QStringLiteral("Media:Used/") + QLatin1StringView(name)));
+    }
     QTRY_COMPARE(run().rig.usage.recordedLocations.size(), 2);
     const MediaFolder folder = *run().registry().folderAtPath(root);
     QVERIFY(folder.files.at(0).isUsed);

@@ -5,11 +5,13 @@
 #include "support/FakeClock.h"
 #include "support/LogCapture.h"
 
+#include <QSemaphore>
 #include <QThread>
 #include <QtTest>
 
 #include <qcoro/qcorotask.h>
 
+#include <atomic>
 #include <memory>
 
 using namespace rc;
@@ -474,6 +476,46 @@ private slots:
         QCoro::waitFor(store->removeAnalysesAsync(QStringLiteral("/Volumes/Media/Nothing")));
         store->waitForPendingWrites();
         QVERIFY(!QFileInfo::exists(filePath()));
+    }
+
+    // The asynchronous removal looks through the records away from the
+    // caller's thread (a refreshed 50,000-file folder held the main thread
+    // for 40 to 60 ms), and the caller resumes only once they are gone and
+    // their write is asked for. The removal is held inside its filter.
+    void removingAFolderAsynchronouslyLeavesTheCallersThreadFree()
+    {
+        test::writeJsonFile(
+            filePath(),
+            {{QStringLiteral("Media:Clips/a.mov"), recordJson(2, kClipA, "2026-01-01T10:00:00Z", "2026-01-01T11:00:00Z")},
+             {kClipB, recordJson(2, kClipB, "2026-01-01T10:00:00Z", "2026-01-01T11:00:00Z")},
+             {QStringLiteral("Media:Clips2/c.mov"),
+              recordJson(2, kClip2, "2026-01-01T10:00:00Z", "2026-01-01T11:00:00Z")}});
+        auto store = makeStore();
+        loadNow(*store);
+        QThread *const caller = QThread::currentThread();
+        QSemaphore entered;
+        QSemaphore proceed;
+        std::atomic<QThread *> ranOn{nullptr};
+        std::atomic<bool> first{true};
+        QCoro::Task<> removing =
+            store->removeAnalysesAsync(QStringLiteral("/Volumes/Media/Clips"), [&](const QString &) {
+                if (first.exchange(false)) {
+                    ranOn.store(QThread::currentThread());
+                    if (QThread::currentThread() != caller) {
+                        entered.release();
+                        proceed.acquire();
+                    }
+                }
+                return false;
+            });
+        QVERIFY2(ranOn.load() != caller, "the removal ran on the caller's thread");
+        QVERIFY(entered.tryAcquire(1, 30000)); // the removal is under way, elsewhere
+        QVERIFY(!removing.isReady());
+        proceed.release();
+        QCoro::waitFor(std::move(removing));
+        store->waitForPendingWrites();
+        QCOMPARE(test::readJsonFile(filePath()).keys(), QStringList{QStringLiteral("Media:Clips2/c.mov")});
+        QCOMPARE(loadNow(*store).keys(), QStringList{QStringLiteral("Media:Clips2/c.mov")});
     }
 
     // ---- batch saves ------------------------------------------------------------------
