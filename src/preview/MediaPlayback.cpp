@@ -41,7 +41,21 @@ QtMediaPlayback::QtMediaPlayback(const QString &path, QObject *parent)
             emit endOfMedia();
     });
     connect(m_player, &QMediaPlayer::errorOccurred, this, &MediaPlayback::itemStatusChanged);
-    m_player->setSource(QUrl::fromLocalFile(path));
+    m_player->setSource(backendSourceUrl(path));
+}
+
+QUrl QtMediaPlayback::backendSourceUrl(const QString &path)
+{
+    // Qt 6.4's FFmpeg backend hands the demuxer `toEncoded(PreferLocalFile)`
+    // of the source: the decoded local path squeezed into Latin-1, so "é"
+    // became one wrong byte and a Korean name a row of '?', and every clip
+    // with such a name "cannot be played". Given the path's UTF-8 bytes one
+    // per character, the squeeze gives back exactly those bytes.
+#if QT_VERSION < QT_VERSION_CHECK(6, 5, 0)
+    return QUrl::fromLocalFile(QString::fromLatin1(path.toUtf8()));
+#else
+    return QUrl::fromLocalFile(path);
+#endif
 }
 
 QtMediaPlayback::~QtMediaPlayback()

@@ -94,6 +94,8 @@ public:
     QMediaPlayer *player() const { return m_player; }
 
 private:
+    static QUrl backendSourceUrl(const QString &path);
+
     QMediaPlayer *m_player;
     QAudioOutput *m_audio;
     QVideoSink *m_sink;
