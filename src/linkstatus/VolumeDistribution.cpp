@@ -1,5 +1,6 @@
 #include "linkstatus/VolumeDistribution.h"
 
+#include "core/PathNormalizer.h"
 #include "core/VolumePaths.h"
 #include "linkstatus/TargetVolumeSelection.h"
 #include "model/VolumeNames.h"
@@ -212,7 +213,11 @@ QList<VolumeDistributionItem> fixBrokenVolumeDistribution(const AutoRelinkViewSt
             targets.insert(candidate.volumeName);
             samples.offer(candidate.volumeName, candidate.path);
         }
-        const QString current = volumeNameFromPath(row.brokenTargetPath);
+        // A relative destination names its drive from the link's own folder.
+        const QString brokenTarget = row.brokenTargetPath.isEmpty()
+                                         ? QString()
+                                         : resolveSymlinkDestinationPath(row.brokenTargetPath, row.brokenFile.url);
+        const QString current = volumeNameFromPath(brokenTarget);
         const AlternativeCandidate *chosen = row.chosenAlternative();
         const QString chosenVolume = chosen ? chosen->volumeName : QString();
         const auto arrive = [&] {
@@ -228,7 +233,7 @@ QList<VolumeDistributionItem> fixBrokenVolumeDistribution(const AutoRelinkViewSt
             ++(row.isOfflineDrive ? unknownOffline : unknownBroken);
         } else {
             ++(row.isOfflineDrive ? volumes[current].offline : volumes[current].broken);
-            samples.offer(current, row.brokenTargetPath);
+            samples.offer(current, brokenTarget);
         }
         const bool moves = (row.status.is(RelinkEntryStatus::Kind::ready) || row.status.is(RelinkEntryStatus::Kind::relinking))
                            && !chosenVolume.isEmpty();

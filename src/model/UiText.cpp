@@ -9,7 +9,9 @@ namespace rc {
 QString UiText::format(const QString &key, const QStringList &arguments)
 {
     QString format = localized(key);
-    if (arguments.size() == 1 && arguments.first() == u'1') {
+    // The count leads the text ("1 file, 4 MB"): its singular follows it,
+    // whatever comes after.
+    if (!arguments.isEmpty() && arguments.first() == u'1') {
         const QString singularKey = key + QStringLiteral("|one");
         const QString singular = localized(singularKey);
         if (singular != singularKey)

@@ -123,6 +123,32 @@ private slots:
         QCOMPARE(rig.state().cachedDistributionDenom, 5); // T: 1 here + 4 rows that can go there
     }
 
+    // A broken link written relatively (library and media moved together)
+    // counts on the drive it points into from its own folder, never on the
+    // start-up disk; one beside it stays on its drive too.
+    void aRelativeBrokenLinkCountsOnTheDriveItPointsInto()
+    {
+        LinkStatusRig rig;
+        const QString volumes = rig.relink.env.volumesFolder();
+        const auto row = [&](const QString &target) {
+            RelinkEntry r;
+            r.id = QUuid::createUuid();
+            r.brokenFile.name = "x.mov";
+            r.brokenFile.isSymlink = true;
+            r.brokenFile.url = volumes + "/Media1/Libraries/G.fcpbundle/Event/Original Media/x.mov";
+            r.brokenFile.symlinkTarget = target;
+            r.brokenTargetPath = target;
+            r.status = RelinkEntryStatus::of(RelinkEntryStatus::Kind::noMatch);
+            return r;
+        };
+        rig.model->setRelinkMode(RelinkMode::fixBroken);
+        rig.model->setEntriesForTesting({row("../../../../Footage/Event 2/x.mov"), row("../../../../../Media1 2/x.mov"),
+                                         row(volumes + "/Media1/Footage/x.mov")},
+                                        {});
+        rig.model->refreshAllFilesDistribution();
+        QCOMPARE(described(rig.state().cachedAllFilesDistribution), QString("Media1:2>2(-0+0) Media1 2:1>1(-0+0)"));
+    }
+
     void emptyTabs()
     {
         LinkStatusRig rig;

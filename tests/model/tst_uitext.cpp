@@ -39,6 +39,10 @@ private slots:
                                                         << "3 items";
         QTest::newRow("a number and a text") << en << "delete_unused_summary %lld %@" << QStringList{"2", "4 MB"}
                                              << "2 files, 4 MB";
+        QTest::newRow("one file and its size") << en << "delete_unused_summary %lld %@" << QStringList{"1", "32 KB"}
+                                               << "1 file, 32 KB";
+        QTest::newRow("a one that does not lead") << en << "delete_unused_summary %lld %@"
+                                                  << QStringList{"11", "1"} << "11 files, 1";
     }
     void format()
     {

@@ -8,6 +8,7 @@
 #include "support/TestEnvironment.h"
 #include "support/ViewPlaceCheck.h"
 
+#include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QListView>
 #include <QSignalSpy>
@@ -220,6 +221,42 @@ private slots:
         QCOMPARE(unreachableVolumeName(onMedia, marks), std::optional<QString>(QStringLiteral("Media")));
         QCOMPARE(revealPath(onMedia), onVolume("Media/Shoot/a.mov"));
         QCOMPARE(revealPath(missing), missing.url);
+    }
+
+    // A link made with a relative destination (an editor who moved the
+    // library and its media together) points from its own folder: its row
+    // names the folder and the drive it reaches, not the start-up disk.
+    void aRelativeLinkIsReadFromItsOwnFolder_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("volume");
+        const QString library = onVolume(QStringLiteral("Media1/Libraries/G.fcpbundle/Event/Original Media/"));
+        QTest::newRow("absolute") << library + "B.mov" << onVolume(QStringLiteral("Media1/Footage/Event 2/B.mov"))
+                                  << QStringLiteral("Media1/Footage/Event 2") << QStringLiteral("Media1");
+        QTest::newRow("relative, same drive") << library + "B.mov" << QStringLiteral("../../../../Footage/Event 2/B.mov")
+                                              << QStringLiteral("Media1/Footage/Event 2") << QStringLiteral("Media1");
+        QTest::newRow("relative, another drive")
+            << library + "B.mov" << QStringLiteral("../../../../../Media1 2/Event/B.mov")
+            << QStringLiteral("Media1 2/Event") << QStringLiteral("Media1 2");
+        QTest::newRow("relative, beside the link") << library + "B.mov" << QStringLiteral("B take 2.mov")
+                                                   << QStringLiteral("Media1/Libraries/G.fcpbundle/Event/Original Media")
+                                                   << QStringLiteral("Media1");
+    }
+    void aRelativeLinkIsReadFromItsOwnFolder()
+    {
+        QFETCH(QString, link);
+        QFETCH(QString, target);
+        QFETCH(QString, folder);
+        QFETCH(QString, volume);
+        FCPMediaFile file = linkFile(QStringLiteral("B.mov"), target);
+        file.url = link;
+        MediaListMarks marks;
+        marks.brokenFileIds.insert(file.id);
+        QCOMPARE(displayTargetFolder(file, marks), std::optional<QString>(folder));
+        QCOMPARE(unreachableVolumeName(file, marks), std::optional<QString>(volume));
+        QCOMPARE(revealPath(file), onVolume(folder) + QStringLiteral("/") + QFileInfo(target).fileName());
     }
 
     void selectionPrecedence()

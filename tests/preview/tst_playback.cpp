@@ -230,6 +230,43 @@ private slots:
         QVERIFY(!playback->hasItem());
         QTRY_VERIFY_WITH_TIMEOUT(!fileIsOpen(path), 5000);
     }
+
+    // Editors name folders and clips in their own languages. Whatever plays
+    // under a plain name plays under an accented or Korean one: the same
+    // clip, through the Qt backend itself (the route an H.264 clip and, on a
+    // machine with sound, an audio file take).
+    void aNameOutsideAsciiPlaysAsItsAsciiTwin_data()
+    {
+        QTest::addColumn<ClipSpec>("spec");
+        QTest::addColumn<QString>("name");
+        const QStringList h264{"-c:v", "libx264", "-pix_fmt", "yuv420p"};
+        QTest::newRow("accented") << ClipSpec{"twin.mov", h264, "libx264"} << QStringLiteral("Caf\u00e9 \u00dcberblick.mov");
+        QTest::newRow("Korean") << ClipSpec{"twin2.mov", h264, "libx264"} << QStringLiteral("\ud55c\uad6d\uc5b4 \ud074\ub9bd.mov");
+        QTest::newRow("audio, accented") << ClipSpec{"twin.m4a", {"-c:a", "aac"}, "aac", false, true}
+                                         << QStringLiteral("Stra\u00dfe.m4a");
+    }
+    void aNameOutsideAsciiPlaysAsItsAsciiTwin()
+    {
+        QFETCH(ClipSpec, spec);
+        QFETCH(QString, name);
+        if (!MediaClipBuilder::hasEncoder(spec.encoder))
+            QSKIP(qPrintable(spec.encoder + QStringLiteral(" is not available")));
+        const QString plain = make(spec);
+        QVERIFY2(!plain.isEmpty(), qPrintable(m_clips->lastError()));
+        const QString named = QFileInfo(plain).absolutePath() + u'/' + name;
+        QVERIFY(QFile::copy(plain, named));
+
+        auto settled = [](const QString &path) {
+            auto playback = defaultPlaybackFactory()(path, PlaybackRoute::qtBackend);
+            if (!QTest::qWaitFor([&] { return playback->itemStatus() != MediaPlayback::ItemStatus::loading; }, 10000))
+                return MediaPlayback::ItemStatus::loading;
+            return playback->itemStatus();
+        };
+        const MediaPlayback::ItemStatus twin = settled(plain);
+        if (twin != MediaPlayback::ItemStatus::ready)
+            QSKIP("the Qt backend plays no such clip here");
+        QCOMPARE(settled(named), MediaPlayback::ItemStatus::ready);
+    }
 };
 
 int main(int argc, char **argv)

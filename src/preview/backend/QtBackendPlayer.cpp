@@ -70,9 +70,27 @@ QtBackendPlayer::~QtBackendPlayer()
     m_player.reset();
 }
 
+namespace {
+
+QUrl backendSourceUrl(const QString &path)
+{
+    // Qt 6.4's FFmpeg backend hands the demuxer `toEncoded(PreferLocalFile)`
+    // of the source: the decoded local path squeezed into Latin-1, so "é"
+    // became one wrong byte and a Korean name a row of '?', and every clip
+    // with such a name "cannot be played". Given the path's UTF-8 bytes one
+    // per character, the squeeze gives back exactly those bytes.
+#if QT_VERSION < QT_VERSION_CHECK(6, 5, 0)
+    return QUrl::fromLocalFile(QString::fromLatin1(path.toUtf8()));
+#else
+    return QUrl::fromLocalFile(path);
+#endif
+}
+
+} // namespace
+
 void QtBackendPlayer::setSource(const QString &path)
 {
-    m_player->setSource(path.isEmpty() ? QUrl() : QUrl::fromLocalFile(path));
+    m_player->setSource(path.isEmpty() ? QUrl() : backendSourceUrl(path));
 }
 
 bool QtBackendPlayer::hasSource() const

@@ -1,12 +1,27 @@
 #include "pages/libraries/views/MediaListRules.h"
 
 #include "core/Localizable.h"
+#include "core/PathNormalizer.h"
 #include "model/UiText.h"
 #include "model/VolumeNames.h"
 
 #include <QFileInfo>
 
 namespace rc {
+
+namespace {
+
+// A relative destination is read from the folder that holds the link, as
+// the file system reads it: taken as it stands it named the start-up disk
+// and a folder of dots for a link into a drive.
+std::optional<QString> linkTargetFromItsFolder(const FCPMediaFile &file)
+{
+    if (!file.symlinkTarget)
+        return std::nullopt;
+    return resolveSymlinkDestinationPath(*file.symlinkTarget, file.url);
+}
+
+} // namespace
 
 bool isSymlinkList(const QList<FCPMediaFile> &files)
 {
@@ -57,9 +72,10 @@ std::optional<QString> displayTargetFolder(const FCPMediaFile &file, const Media
     const auto mapped = marks.symlinkDisplayPathMap.constFind(file.id);
     if (mapped != marks.symlinkDisplayPathMap.cend())
         return *mapped;
-    if (!file.symlinkTarget)
+    const std::optional<QString> target = linkTargetFromItsFolder(file);
+    if (!target)
         return std::nullopt;
-    const QString folder = QFileInfo(*file.symlinkTarget).path();
+    const QString folder = QFileInfo(*target).path();
     if (folder.isEmpty() || folder == QStringLiteral("."))
         return std::nullopt;
     return volumePrefixedDisplayPath(folder);
@@ -104,15 +120,16 @@ std::optional<QString> unreachableVolumeName(const FCPMediaFile &file, const Med
         return std::nullopt;
     if (!file.isSymlink)
         return volumeNameFromPath(file.url);
-    if (!file.symlinkTarget)
+    const std::optional<QString> target = linkTargetFromItsFolder(file);
+    if (!target)
         return std::nullopt;
-    return volumeNameFromPath(*file.symlinkTarget);
+    return volumeNameFromPath(*target);
 }
 
 QString revealPath(const FCPMediaFile &file)
 {
     if (file.isSymlink)
-        return file.symlinkTarget.value_or(file.url);
+        return linkTargetFromItsFolder(file).value_or(file.url);
     return file.url;
 }
 
