@@ -377,6 +377,44 @@ private slots:
         QVERIFY(!m_rig->crossAnalysis.suppressIndexChangedDuringQuickScan());
     }
 
+    // The search ends while the stop alert is up: the alert promised that
+    // every folder the search added leaves the list, so a stop still takes
+    // them all back; keeping on searching keeps them and says how many.
+    void theAnswerToTheStopAlertDecidesAfterTheSearchEnded_data()
+    {
+        QTest::addColumn<bool>("stop");
+        QTest::addColumn<int>("foldersLeft");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("stop") << true << 1 << "previous";
+        QTest::newRow("keep searching") << false << 4 << "3 libraries added";
+    }
+    void theAnswerToTheStopAlertDecidesAfterTheSearchEnded()
+    {
+        QFETCH(bool, stop);
+        const QString manual = m_rig->volumeFolder("Work", QString());
+        m_rig->add(manual);
+        for (const char *name : {"A", "B", "C"})
+            succeed(bundle(QString::fromLatin1(name) + ".fcpbundle"));
+        model().quickScan().setQuickScanMessage(QStringLiteral("previous"));
+        QSignalSpy finished(&model().addFolders(), &Page1AddFolders::addOperationFinished);
+        model().quickScan().startQuickScan(
+            QList<FCPQuickScanService::VolumeInfo>{{m_rig->media, "Media", true, false}});
+        model().quickScan().setShowQuickScanCancelAlert(true); // the stop button
+        QVERIFY(finishes(finished, 1));
+        drainEvents();
+        QCOMPARE(m_rig->manager->folders().size(), 4);
+        QVERIFY(model().quickScan().isQuickScanActive()); // still asked
+        QCOMPARE(*model().quickScan().quickScanMessage(), QStringLiteral("previous"));
+        model().quickScan().answerCancelAlert(stop);
+        drainEvents();
+        QTEST(int(m_rig->manager->folders().size()), "foldersLeft");
+        QCOMPARE(*m_rig->manager->folders().first().resolvedURL, manual);
+        QVERIFY(!model().quickScan().isQuickScanActive());
+        QVERIFY(!model().quickScan().showQuickScanCancelAlert());
+        QVERIFY(model().quickScan().quickScanAddedFolderIds().isEmpty());
+        QTEST(*model().quickScan().quickScanMessage(), "message");
+    }
+
     void aResultArrivingAfterAStopChangesNothing()
     {
         bundle("A.fcpbundle");

@@ -33,6 +33,18 @@ void Page1QuickScan::setIsQuickScanActive(bool value)
 void Page1QuickScan::setShowQuickScanCancelAlert(bool value)
 {
     publish(this, m_showQuickScanCancelAlert, value, &Page1QuickScan::showQuickScanCancelAlertChanged);
+    if (!value && m_endAwaitingAnswer) {
+        const qsizetype registered = *m_endAwaitingAnswer;
+        m_endAwaitingAnswer.reset();
+        finishRegistrations(registered);
+    }
+}
+
+void Page1QuickScan::answerCancelAlert(bool stop)
+{
+    if (stop)
+        cancelQuickScan();
+    setShowQuickScanCancelAlert(false);
 }
 void Page1QuickScan::setQuickScanMessage(std::optional<QString> value)
 {
@@ -49,6 +61,7 @@ void Page1QuickScan::startQuickScan(std::optional<QList<FCPQuickScanService::Vol
     m_services.logEvent(AnalyticsEvent::p1QuickScanStarted,
                         {{QStringLiteral("selected_volumes"), qint64(volumes ? volumes->size() : 0)}});
     m_addedFolderIds.clear();
+    m_endAwaitingAnswer.reset();
     setIsQuickScanActive(true);
     // A running scan's handle is replaced, not cancelled: the service ends
     // the older scan itself, whose empty result is then dropped.
@@ -112,6 +125,7 @@ void Page1QuickScan::cancelQuickScan()
     m_folderStates.setIsBulkAddingMonitoringFolders(false);
     m_folderStates.stopPrewarmingFolders(added);
     m_addedFolderIds.clear();
+    m_endAwaitingAnswer.reset();
     setIsQuickScanActive(false);
 }
 
@@ -121,6 +135,17 @@ void Page1QuickScan::handleRegistrationsEnded(qsizetype registeredCount)
     // state.
     if (!m_isQuickScanActive)
         return;
+    // The user is being asked whether to stop, having been promised that
+    // every folder the search added leaves the list: the answer decides.
+    if (m_showQuickScanCancelAlert) {
+        m_endAwaitingAnswer = registeredCount;
+        return;
+    }
+    finishRegistrations(registeredCount);
+}
+
+void Page1QuickScan::finishRegistrations(qsizetype registeredCount)
+{
     setQuickScanMessage(
         UiText::fromKey(QStringLiteral("quick_scan_libraries_added %lld"), {qint64(registeredCount)}).text());
     setIsQuickScanActive(false);

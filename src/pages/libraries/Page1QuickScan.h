@@ -50,6 +50,9 @@ public:
 
     void startQuickScan(std::optional<QList<FCPQuickScanService::VolumeInfo>> volumes);
     void cancelQuickScan();
+    // The user's answer to the stop alert: a stop takes back what the scan
+    // added even when the scan ended while the alert was up.
+    void answerCancelAlert(bool stop);
     // The message of a scan that found no library (a catalog key).
     static QString quickScanNoResultText();
 
@@ -64,6 +67,7 @@ signals:
 
 private:
     void handleRegistrationsEnded(qsizetype registeredCount);
+    void finishRegistrations(qsizetype registeredCount);
 
     Services m_services;
     Page1AddFolders &m_addFolders;
@@ -72,6 +76,9 @@ private:
     bool m_showQuickScanCancelAlert = false;
     std::optional<QString> m_quickScanMessage;
     QList<QUuid> m_addedFolderIds;
+    // Registrations that ended while the stop alert was up: the answer
+    // decides whether they stay.
+    std::optional<qsizetype> m_endAwaitingAnswer;
     std::optional<CancellationToken> m_quickScanTask;
 };
 

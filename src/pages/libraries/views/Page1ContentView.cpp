@@ -551,9 +551,7 @@ void Page1ContentView::presentQuickScanAlerts()
                 if (!self)
                     return;
                 self->m_presentingQuickScanAlert = false;
-                self->m_model.quickScan().setShowQuickScanCancelAlert(false);
-                if (box.clickedButton() == stop)
-                    self->m_model.quickScan().cancelQuickScan();
+                self->m_model.quickScan().answerCancelAlert(box.clickedButton() == stop);
             },
             Qt::QueuedConnection);
         return;
