@@ -213,7 +213,7 @@ private slots:
     }
 
     // A singular form stands beside its key, in both catalogs, with the same
-    // number in it.
+    // numbers in it (the first is the count it is the singular of).
     void everySingularFormHasItsKey()
     {
         for (const QString &path : {QStringLiteral(":/i18n/Localizable.en.json"), QStringLiteral(":/i18n/Localizable.ko.json")}) {
@@ -223,8 +223,9 @@ private slots:
                     continue;
                 const QString key = it.key().chopped(4);
                 QVERIFY2(catalog.contains(key), qPrintable(path + u' ' + key));
-                QCOMPARE(it.value().toString().count(QStringLiteral("%lld")), 1);
-                QCOMPARE(catalog.value(key).toString().count(QStringLiteral("%lld")), 1);
+                const qsizetype numbers = catalog.value(key).toString().count(QStringLiteral("%lld"));
+                QVERIFY2(numbers >= 1, qPrintable(path + u' ' + key));
+                QCOMPARE(it.value().toString().count(QStringLiteral("%lld")), numbers);
             }
         }
     }
