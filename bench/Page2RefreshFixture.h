@@ -7,6 +7,7 @@
 // 100,000 files of another drive besides. Everything is registered through
 // the process's own registry, as the window's add does.
 
+#include "Page2PaneClick.h"
 #include "crossindex/CrossAnalysisService.h"
 #include "mediafolders/MediaFoldersManager.h"
 #include "storage/FCPLibraryStorageManager.h"
@@ -61,20 +62,6 @@ inline void makeFiles(const QString &root, int folders, int filesPerFolder, qint
 constexpr qint64 kLargeSizes = 1000000;
 constexpr qint64 kSmallSizes = 2000000;
 constexpr qint64 kAwaySizes = 3000000;
-
-// Runs the event loop until `done` holds or `limitMs` passed; false then.
-template<typename Done>
-bool spinUntil(Done done, int limitMs = 120000)
-{
-    QElapsedTimer limit;
-    limit.start();
-    while (!done()) {
-        if (limit.elapsed() > limitMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
 
 inline std::optional<MediaFolder> folderAt(const QString &path)
 {

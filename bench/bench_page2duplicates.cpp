@@ -20,6 +20,7 @@
 // temporary folder removed at exit.
 
 #include "BenchFigures.h"
+#include "Page2PaneClick.h"
 
 #include "appservices/AppPreferences.h"
 #include "core/Localizable.h"
@@ -81,19 +82,6 @@ void makeClips(const QString &folder, qint64 sizeBase)
         if (file.open(QIODevice::WriteOnly))
             file.resize(sizeBase + i);
     }
-}
-
-template<typename Done>
-bool spinUntil(Done done, int limitMs = 120000)
-{
-    QElapsedTimer limit;
-    limit.start();
-    while (!done()) {
-        if (limit.elapsed() > limitMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
 }
 
 // A library whose links point at every fifth clip of both folders.
@@ -192,59 +180,17 @@ void settle()
     });
 }
 
-// Ends a click's wait at the analysis pane's first paint that shows the
-// folder with all its duplicates.
-class PaneWatch final : public QObject
-{
-public:
-    PaneWatch(Page2ViewModel &model, QWidget &pane) : m_model(model) { pane.installEventFilter(this); }
-    void expect(const QString &url, qsizetype duplicates)
-    {
-        m_url = url;
-        m_duplicates = duplicates;
-        m_paintedAt = -1;
-        m_timer.start();
-    }
-    double paintedAt() const { return m_paintedAt; }
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint && m_paintedAt < 0 && m_model.selection().selectedFolderURL() == m_url
-            && m_model.selection().analysisResult().totalFiles == kClips
-            && m_model.selection().analysisResult().duplicateFiles.value_or(QList<DuplicateFileInfo>()).size()
-                   == m_duplicates)
-            m_paintedAt = double(m_timer.nsecsElapsed()) / 1e6;
-        return false;
-    }
-
-private:
-    Page2ViewModel &m_model;
-    QString m_url;
-    qsizetype m_duplicates = 0;
-    double m_paintedAt = -1;
-    QElapsedTimer m_timer;
-};
-
 // Ms from the posted click on `url`'s row until its analysis painted with
-// its duplicates; -1 when it never did.
+// all its duplicates; -1 when it never did.
 double click(FolderListView &list, PaneWatch &watch, const QString &url, qsizetype duplicates, int limitMs = 30000)
 {
-    const auto *rows = static_cast<const FolderListModel *>(list.model());
-    const int row = rows->rowOf(url);
-    if (row < 0)
-        return -1;
-    const QRect rect = list.visualRect(rows->index(row, 0));
-    const QPointF at(rect.left() + rect.width() * 0.4, rect.center().y());
-    const QPointF global = list.viewport()->mapToGlobal(at);
-    watch.expect(url, duplicates);
-    QCoreApplication::postEvent(list.viewport(),
-                                new QMouseEvent(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, {}));
-    QCoreApplication::postEvent(list.viewport(), new QMouseEvent(QEvent::MouseButtonRelease, at, global, Qt::LeftButton,
-                                                                  Qt::NoButton, {}));
-    if (!spinUntil([&] { return watch.paintedAt() >= 0; }, limitMs))
-        return -1;
-    return watch.paintedAt();
+    return clickFolderRow(
+        list, watch, url,
+        [duplicates](const FolderAnalysisResult &shown) {
+            return shown.totalFiles == kClips
+                && shown.duplicateFiles.value_or(QList<DuplicateFileInfo>()).size() == duplicates;
+        },
+        limitMs);
 }
 
 } // namespace

@@ -20,6 +20,7 @@
 // Everything lives in a temporary folder removed at exit.
 
 #include "BenchFigures.h"
+#include "Page2PaneClick.h"
 #include "Page2RefreshFixture.h"
 #include "StallMeter.h"
 
@@ -88,39 +89,6 @@ void settle(const Page2ViewModel &model)
     });
 }
 
-// Counts the paints of the analysis pane that show the wanted folder.
-class PaneWatch final : public QObject
-{
-public:
-    PaneWatch(Page2ViewModel &model, QWidget &pane) : m_model(model) { pane.installEventFilter(this); }
-
-    // The next paint showing `url` with `files` files ends the wait.
-    void expect(const QString &url, qint64 files)
-    {
-        m_url = url;
-        m_files = files;
-        m_paintedAt = -1;
-        m_timer.start();
-    }
-    double paintedAt() const { return m_paintedAt; }
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint && m_paintedAt < 0 && m_model.selection().selectedFolderURL() == m_url
-            && m_model.selection().analysisResult().totalFiles == m_files)
-            m_paintedAt = double(m_timer.nsecsElapsed()) / 1e6;
-        return false;
-    }
-
-private:
-    Page2ViewModel &m_model;
-    QString m_url;
-    qint64 m_files = 0;
-    double m_paintedAt = -1;
-    QElapsedTimer m_timer;
-};
-
 // The largest gap of a 10 ms timer on the main thread while it lives. The
 // clicks' own work (the pane rebuilt for the selection and again when its
 // duplicates arrive) lies in these gaps too: the idle clicks' largest gap
@@ -146,21 +114,8 @@ public:
     // -1 when it never did.
     double click(const QString &url, qint64 files)
     {
-        const auto *rows = static_cast<const FolderListModel *>(m_list.model());
-        const int row = rows->rowOf(url);
-        if (row < 0)
-            return -1;
-        const QRect rect = m_list.visualRect(rows->index(row, 0));
-        const QPointF at(rect.left() + rect.width() * 0.4, rect.center().y());
-        const QPointF global = m_list.viewport()->mapToGlobal(at);
-        m_watch.expect(url, files);
-        QCoreApplication::postEvent(m_list.viewport(), new QMouseEvent(QEvent::MouseButtonPress, at, global,
-                                                                        Qt::LeftButton, Qt::LeftButton, {}));
-        QCoreApplication::postEvent(m_list.viewport(), new QMouseEvent(QEvent::MouseButtonRelease, at, global,
-                                                                        Qt::LeftButton, Qt::NoButton, {}));
-        if (!spinUntil([&] { return m_watch.paintedAt() >= 0; }, 30000))
-            return -1;
-        return m_watch.paintedAt();
+        return clickFolderRow(m_list, m_watch, url,
+                              [files](const FolderAnalysisResult &shown) { return shown.totalFiles == files; });
     }
 
 private:
