@@ -71,6 +71,25 @@ const QRegularExpression &hangul()
     return pattern;
 }
 
+// A text reads as English when it has no Hangul and a word of three Latin
+// letters once its format specifiers are gone: "%lld" alone is a number,
+// "%lld개 완료" is Korean, "Close" and "%lld failed" are English.
+bool readsAsEnglish(const QString &text)
+{
+    static const QRegularExpression specifier(QStringLiteral("%(?:lld|d|@|\\d+)"));
+    static const QRegularExpression word(QStringLiteral("[A-Za-z]{3,}"));
+    return !text.contains(hangul()) && QString(text).remove(specifier).contains(word);
+}
+
+QStringList keysReadingAsEnglish(const QJsonObject &catalog)
+{
+    QStringList keys;
+    for (auto it = catalog.begin(); it != catalog.end(); ++it)
+        if (readsAsEnglish(it.value().toString()))
+            keys.append(it.key());
+    return keys;
+}
+
 } // namespace
 
 class TestLocalizable : public QObject
@@ -209,6 +228,26 @@ private slots:
         for (auto it = english.begin(); it != english.end(); ++it)
             if (it.value().toString().contains(hangul()))
                 korean.append(it.key());
+        QVERIFY2(korean.isEmpty(), qPrintable(korean.join(QStringLiteral("; "))));
+    }
+
+    // A Korean entry copied from English shows English to a Korean user.
+    // Only the texts that stay as they are in a Korean interface are named
+    // here; a new English entry fails, and so does a name that no longer
+    // needs to be here. The English catalog proves the scan sees English.
+    void everyKoreanTextReadsAsKoreanSaveTheNamedOnes()
+    {
+        // The copyright line is a legal text; HDR is written so in Korean.
+        const QStringList untranslated{QStringLiteral("about_copyright"), QStringLiteral("hdr")};
+        const QStringList english = keysReadingAsEnglish(catalogObject(QStringLiteral(":/i18n/Localizable.en.json")));
+        for (const QString &key : {QStringLiteral("close"), QStringLiteral("auto_relink_fail_count %lld"),
+                                   QStringLiteral("delete_media_confirm_title %lld|one")})
+            QVERIFY2(english.contains(key), qPrintable(key));
+        QVERIFY(!english.contains(QStringLiteral("%lld")));
+
+        QStringList korean = keysReadingAsEnglish(catalogObject(QStringLiteral(":/i18n/Localizable.ko.json")));
+        for (const QString &key : untranslated)
+            QVERIFY2(korean.removeOne(key), qPrintable(key + QStringLiteral(" no longer reads as English")));
         QVERIFY2(korean.isEmpty(), qPrintable(korean.join(QStringLiteral("; "))));
     }
 
