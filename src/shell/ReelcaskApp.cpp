@@ -18,6 +18,7 @@
 #include "shell/StartupScreenSource.h"
 #include "shell/UpdateNotice.h"
 #include "core/Log.h"
+#include "platform/FirstFrameGate.h"
 #include "platform/SingleInstanceChannel.h"
 
 #include <QApplication>
@@ -98,6 +99,7 @@ void ReelcaskApp::showMainWindow(StartupScreenSource &bootstrap, ShellPageServic
     connect(m_window, &ContentView::firstPainted, this, [this] {
         logLine(QStringLiteral("⏱️ [Startup] 첫 화면 그리기: %1ms").arg(m_sinceStart.elapsed()));
         QTimer::singleShot(0, this, [this] {
+            platform::FirstFrameGate::open();
             // The icon is the desktop's to show, in no frame of the window:
             // its five sizes (two million instructions of painting) wait for
             // the first one. Every window, this one included, takes it from
