@@ -125,16 +125,21 @@ struct UserDefaults::Domain {
         if (!application)
             return; // written at sync() or when the last object goes
         writeQueued = true;
-        QMetaObject::invokeMethod(
-            application,
-            [weak = std::weak_ptr<Domain>(self)] {
-                if (const auto domain = weak.lock()) {
-                    QMutexLocker lock(&domain->mutex);
-                    domain->writeQueued = false;
-                    domain->writeLocked();
-                }
-            },
-            Qt::QueuedConnection);
+        // Not before the first frame: a first start marks its migrations
+        // done, and that write (and its fsyncs) ran on the GUI thread before
+        // the first paint. sync() and the quit still write at once.
+        platform::FirstFrameGate::afterFirstFrame([application, weak = std::weak_ptr<Domain>(self)] {
+            QMetaObject::invokeMethod(
+                application,
+                [weak] {
+                    if (const auto domain = weak.lock()) {
+                        QMutexLocker lock(&domain->mutex);
+                        domain->writeQueued = false;
+                        domain->writeLocked();
+                    }
+                },
+                Qt::QueuedConnection);
+        });
     }
 
     // One domain per path while any object holds it, as QSettings shares its
