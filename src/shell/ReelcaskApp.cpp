@@ -120,6 +120,10 @@ void ReelcaskApp::showMainWindow(StartupScreenSource &bootstrap, ShellPageServic
                 logged = true;
                 logLine(QStringLiteral("⏱️ [Startup] 페이지 준비: %1ms").arg(m_sinceStart.elapsed()));
             });
+    // A window the desktop does not expose (started on a hidden workspace)
+    // is not painted: what waits for its first frame starts after a second
+    // anyway.
+    QTimer::singleShot(1000, this, [] { platform::FirstFrameGate::open(); });
     // Closing the main window ends the application, as the last window would.
     m_application.setQuitOnLastWindowClosed(true);
     m_window->resize(m_window->minimumSize());
