@@ -9,9 +9,11 @@
 #include "wiring/ApplicationServices.h"
 #include "wiring/ApplicationStartup.h"
 #include "wiring/StartupRecovery.h"
+#include "platform/FirstFrameGate.h"
 #include "preview/MediaPlayback.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 
@@ -33,15 +35,24 @@ qint64 peakMemoryKb()
     return -1;
 }
 
+// The process's threads, from /proc/self/task; -1 when unreadable.
+qsizetype threadCount()
+{
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    return tasks.exists() ? tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot).size() : -1;
+}
+
 // For start-up measurements: with REELCASK_EXIT_AFTER_FIRST_PAINT set, the
-// process reports its peak memory once the main window has been drawn and
-// ends there, before the restore writes anything and before what waits for
-// the first frame (the window icon, the updater) runs.
+// process reports its threads and its peak memory once the main window has
+// been drawn and ends there, before the restore writes anything and before
+// what waits for the first frame (the window icon, the updater, the workers
+// held at the first-frame gate) runs.
 void exitAfterFirstPaintIfAsked(rc::ReelcaskApp &app)
 {
     if (!qEnvironmentVariableIsSet("REELCASK_EXIT_AFTER_FIRST_PAINT") || !app.mainWindow())
         return;
     QObject::connect(app.mainWindow(), &rc::ContentView::firstPainted, app.mainWindow(), [] {
+        rc::logLine(QStringLiteral("⏱️ [Startup] 첫 화면 스레드: %1").arg(threadCount()));
         rc::logLine(QStringLiteral("⏱️ [Startup] 첫 화면 최대 메모리: %1 kB").arg(peakMemoryKb()));
         std::fflush(stderr);
         ::_exit(0);
@@ -56,13 +67,18 @@ int main(int argc, char *argv[])
     // object exists.
     rc::selectMediaBackend();
     QApplication application(argc, argv);
+    // What has nothing to show in the main window's first frame waits for it.
+    rc::platform::FirstFrameGate::hold();
     int status = 0;
     {
         rc::ReelcaskApp app(application);
         const bool primary = app.launch();
         app.openUrlsWhenRunning(rc::ReelcaskApp::launchUrlsFrom(QApplication::arguments()));
-        if (!primary)
+        if (!primary) {
+            // A copy that hands over shows no window.
+            rc::platform::FirstFrameGate::open();
             return QApplication::exec();
+        }
         // Before any store is read and any file operation can start.
         const rc::FileOperationJournal::Recovery recovered = rc::prepareApplicationStorage();
         rc::installApplicationServices();

@@ -6,6 +6,7 @@
 #include "core/StoreFile.h"
 #include "platform/AtomicFile.h"
 #include "platform/EntryRemoval.h"
+#include "platform/FirstFrameGate.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -14,6 +15,7 @@
 #include <QJsonObject>
 #include <QMutex>
 #include <QPointer>
+#include <QThreadPool>
 
 #include <cmath>
 
@@ -67,8 +69,13 @@ struct UserDefaults::Domain {
     void load()
     {
         // Leftovers of a write this program was killed in; nobody else
-        // names files so.
-        platform::removeStaleTemporaries(QFileInfo(path).absolutePath(), QFileInfo(path).fileName());
+        // names files so. Listing the folder is disk work: it goes to a
+        // worker, after the first frame. It never takes a temporary of this
+        // process, so the writes made meanwhile are safe from it.
+        platform::FirstFrameGate::afterFirstFrame(
+            [folder = QFileInfo(path).absolutePath(), name = QFileInfo(path).fileName()] {
+                QThreadPool::globalInstance()->start([folder, name] { platform::removeStaleTemporaries(folder, name); });
+            });
         const auto content = readStoreFile(path);
         if (!content) {
             logLine(QStringLiteral("⚠️ [%1] 설정 파일을 읽을 수 없음, 기본값으로 시작: %2 (%3)")
@@ -118,16 +125,21 @@ struct UserDefaults::Domain {
         if (!application)
             return; // written at sync() or when the last object goes
         writeQueued = true;
-        QMetaObject::invokeMethod(
-            application,
-            [weak = std::weak_ptr<Domain>(self)] {
-                if (const auto domain = weak.lock()) {
-                    QMutexLocker lock(&domain->mutex);
-                    domain->writeQueued = false;
-                    domain->writeLocked();
-                }
-            },
-            Qt::QueuedConnection);
+        // Not before the first frame: a first start marks its migrations
+        // done, and that write (and its fsyncs) ran on the GUI thread before
+        // the first paint. sync() and the quit still write at once.
+        platform::FirstFrameGate::afterFirstFrame([application, weak = std::weak_ptr<Domain>(self)] {
+            QMetaObject::invokeMethod(
+                application,
+                [weak] {
+                    if (const auto domain = weak.lock()) {
+                        QMutexLocker lock(&domain->mutex);
+                        domain->writeQueued = false;
+                        domain->writeLocked();
+                    }
+                },
+                Qt::QueuedConnection);
+        });
     }
 
     // One domain per path while any object holds it, as QSettings shares its

@@ -23,8 +23,9 @@ namespace rc {
 //
 // Objects on one path share their values, as QSettings objects do: what one
 // sets, another reads at once. A change is written on the next pass of the
-// event loop (so a burst costs one write), at sync(), and when the last
-// object on the path goes. Thread-safe; the deferred write runs on the
+// event loop (so a burst costs one write; while the program holds its
+// first-frame gate, on the first pass after it opens), at sync(), and when
+// the last object on the path goes. Thread-safe; the deferred write runs on the
 // application's thread.
 class UserDefaults
 {

@@ -7,10 +7,13 @@
 #include "bootstrap/SharedStartupRestoreServices.h"
 #include "core/Localizable.h"
 #include "core/Log.h"
+#include "platform/FirstFrameGate.h"
 #include "platform/FreeMemoryRelease.h"
 #include "storage/P2RestartProfiler.h"
 
 #include <QtGlobal>
+
+#include <qcoro/qcorofuture.h>
 
 namespace rc {
 namespace {
@@ -216,6 +219,12 @@ QCoro::Task<> StartupBootstrapManager::runTask(QPointer<StartupBootstrapManager>
                                                CancellationToken token, qint64 startMs)
 {
     if (!self)
+        co_return;
+    // The screen shows the run as started; its first steps start threads
+    // and read the stores, after the first frame.
+    QFuture<void> firstFrame = platform::FirstFrameGate::opened();
+    co_await firstFrame;
+    if (!self || token.isCancelled())
         co_return;
     const bool finishedFirst = co_await self->runBootstrapWithTimeout(runId);
     if (!self || token.isCancelled())

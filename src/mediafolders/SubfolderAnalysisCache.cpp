@@ -5,6 +5,7 @@
 #include "mediafolders/FolderLookups.h"
 #include "storage/StorageFacade.h"
 #include "core/StoreFile.h"
+#include "platform/FirstFrameGate.h"
 
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -45,8 +46,12 @@ QCoro::Task<> SubfolderAnalysisCache::loadInBackground()
 {
     if (m_loaded)
         co_return;
-    const QString filePath = path();
     const std::weak_ptr<bool> alive = m_alive;
+    QFuture<void> firstFrame = platform::FirstFrameGate::opened();
+    co_await firstFrame;
+    if (alive.expired() || m_loaded)
+        co_return;
+    const QString filePath = path();
     QFuture<Store> reading = QtConcurrent::run([filePath] { return readFile(filePath); });
     Store read = co_await reading;
     if (alive.expired())

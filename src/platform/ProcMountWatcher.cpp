@@ -1,5 +1,7 @@
 #include "platform/ProcMountWatcher.h"
 
+#include "platform/FirstFrameGate.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QThread>
@@ -24,12 +26,18 @@ QByteArray ProcMountTableSource::readTable() const
     return file.readAll();
 }
 
-ProcMountWatcher::ProcMountWatcher(const QString &path, std::function<void()> onChange)
+ProcMountWatcher::ProcMountWatcher(const QString &path, std::function<void()> onChange, Start start)
     : m_onChange(std::move(onChange))
 {
     m_tableFd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     m_stopFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (m_tableFd < 0 || m_stopFd < 0)
+    if (start == Start::now)
+        this->start();
+}
+
+void ProcMountWatcher::start()
+{
+    if (m_tableFd < 0 || m_stopFd < 0 || m_thread.joinable())
         return;
     m_thread = std::thread([this] { run(); });
 }
@@ -82,9 +90,12 @@ struct SystemMountMonitor {
         // the monitor there before the watcher can post anything to it.
         if (QCoreApplication *app = QCoreApplication::instance(); app && monitor.thread() != app->thread())
             monitor.moveToThread(app->thread());
-        watcher.emplace(QStringLiteral("/proc/self/mountinfo"), [this] {
-            QMetaObject::invokeMethod(&monitor, &MountMonitor::tableChanged, Qt::QueuedConnection);
-        });
+        watcher.emplace(
+            QStringLiteral("/proc/self/mountinfo"),
+            [this] { QMetaObject::invokeMethod(&monitor, &MountMonitor::tableChanged, Qt::QueuedConnection); },
+            ProcMountWatcher::Start::later);
+        // Its thread waits for the first frame; the table is open already.
+        FirstFrameGate::afterFirstFrame([this] { watcher->start(); });
     }
 };
 

@@ -23,15 +23,24 @@ private:
 // Waits on a thread of its own for the kernel to flag a change of the mount
 // table (POLLPRI on /proc/self/mountinfo) and calls `onChange` there, once
 // per flagged change. The destructor stops and joins the thread.
+//
+// The table is opened at construction, and what changes after that is
+// flagged to the first poll: a thread started later (Start::later, then
+// start()) misses no change.
 class ProcMountWatcher
 {
 public:
-    ProcMountWatcher(const QString &path, std::function<void()> onChange);
+    enum class Start { now, later };
+
+    ProcMountWatcher(const QString &path, std::function<void()> onChange, Start start = Start::now);
     ~ProcMountWatcher();
     ProcMountWatcher(const ProcMountWatcher &) = delete;
     ProcMountWatcher &operator=(const ProcMountWatcher &) = delete;
 
-    // False when the table could not be opened; no events then.
+    // Starts the thread of a watcher made to start later; once only.
+    void start();
+    // False when the table could not be opened (no events then) or the
+    // thread is not started yet.
     bool isRunning() const { return m_thread.joinable(); }
 
 private:

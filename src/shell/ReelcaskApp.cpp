@@ -18,6 +18,7 @@
 #include "shell/StartupScreenSource.h"
 #include "shell/UpdateNotice.h"
 #include "core/Log.h"
+#include "platform/FirstFrameGate.h"
 #include "platform/SingleInstanceChannel.h"
 
 #include <QApplication>
@@ -98,6 +99,7 @@ void ReelcaskApp::showMainWindow(StartupScreenSource &bootstrap, ShellPageServic
     connect(m_window, &ContentView::firstPainted, this, [this] {
         logLine(QStringLiteral("⏱️ [Startup] 첫 화면 그리기: %1ms").arg(m_sinceStart.elapsed()));
         QTimer::singleShot(0, this, [this] {
+            platform::FirstFrameGate::open();
             // The icon is the desktop's to show, in no frame of the window:
             // its five sizes (two million instructions of painting) wait for
             // the first one. Every window, this one included, takes it from
@@ -118,6 +120,10 @@ void ReelcaskApp::showMainWindow(StartupScreenSource &bootstrap, ShellPageServic
                 logged = true;
                 logLine(QStringLiteral("⏱️ [Startup] 페이지 준비: %1ms").arg(m_sinceStart.elapsed()));
             });
+    // A window the desktop does not expose (started on a hidden workspace)
+    // is not painted: what waits for its first frame starts after a second
+    // anyway.
+    QTimer::singleShot(1000, this, [] { platform::FirstFrameGate::open(); });
     // Closing the main window ends the application, as the last window would.
     m_application.setQuitOnLastWindowClosed(true);
     m_window->resize(m_window->minimumSize());

@@ -1,8 +1,11 @@
 #include "shell/ShellStyle.h"
 
 #include "shell/ShellIcons.h"
+#include "ui/BandedPainting.h"
 
+#include <QPainter>
 #include <QStyleFactory>
+#include <QStyleOption>
 
 namespace rc {
 
@@ -18,6 +21,18 @@ QIcon ShellStyle::standardIcon(StandardPixmap standardIcon, const QStyleOption *
     default:
         return QProxyStyle::standardIcon(standardIcon, option, widget);
     }
+}
+
+void ShellStyle::drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
+                             const QWidget *widget) const
+{
+    if (element != CE_ToolBar || !option || !painter) {
+        QProxyStyle::drawControl(element, option, painter, widget);
+        return;
+    }
+    // Columns of 64 pixels: each line is then at most 64 spans per fill.
+    paintInBands(*painter, option->rect, Qt::Vertical, 64,
+                 [&] { QProxyStyle::drawControl(element, option, painter, widget); });
 }
 
 } // namespace rc

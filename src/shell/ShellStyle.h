@@ -9,7 +9,10 @@ namespace rc {
 // plugin installed and ask each whether it reads PNG (ten plugins here, with
 // libtiff, libwebp, libjpeg and libmng): the main window's toolbar made its
 // chevron in its constructor, so they were all loaded before the window's
-// first paint.
+// first paint. The main toolbar's background is Fusion's, painted in
+// columns (see paintInBands): its three lines across the window were drawn a
+// pixel at a time, 36 fills of more than 96 spans that each went to the
+// global thread pool and were waited for.
 class ShellStyle final : public QProxyStyle
 {
 public:
@@ -17,6 +20,8 @@ public:
 
     QIcon standardIcon(StandardPixmap standardIcon, const QStyleOption *option = nullptr,
                        const QWidget *widget = nullptr) const override;
+    void drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
+                     const QWidget *widget = nullptr) const override;
 };
 
 } // namespace rc

@@ -1,6 +1,7 @@
 #include "ui/DonutProgressView.h"
 
 #include "core/Clock.h"
+#include "ui/BandedPainting.h"
 #include "ui/ScaledLength.h"
 
 #include <QEasingCurve>
@@ -48,23 +49,30 @@ void paintDonut(QPainter &painter, const QRectF &rect, const DonutState &state)
     painter.setRenderHint(QPainter::Antialiasing);
     const double side = std::min(rect.width(), rect.height()) - state.lineWidth;
     const QRectF ring(rect.center().x() - side / 2, rect.center().y() - side / 2, side, side);
-    QPen pen(state.trackColor, state.lineWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
-    painter.setPen(pen);
-    painter.drawEllipse(ring);
-    pen.setColor(state.progressColor);
-    pen.setCapStyle(Qt::RoundCap);
-    painter.setPen(pen);
-    // Qt's angles run counter-clockwise from three o'clock in 1/16 degrees.
-    if (state.progress) {
-        const double fraction = finiteFraction(*state.progress);
-        if (fraction > 0) {
-            painter.setOpacity(painter.opacity() * state.arcOpacity);
-            painter.drawArc(ring, 90 * 16, -int(std::lround(fraction * 360 * 16)));
+    const double opacity = painter.opacity();
+    // A ring of 24 points is about 200 spans in one fill; bands of four rows
+    // stay well below the 96 at which the raster engine goes to its threads.
+    const double margin = state.lineWidth / 2 + 1;
+    paintInBands(painter, ring.adjusted(-margin, -margin, margin, margin).toAlignedRect(), Qt::Horizontal, 4, [&] {
+        QPen pen(state.trackColor, state.lineWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+        painter.setPen(pen);
+        painter.setOpacity(opacity);
+        painter.drawEllipse(ring);
+        pen.setColor(state.progressColor);
+        pen.setCapStyle(Qt::RoundCap);
+        painter.setPen(pen);
+        // Qt's angles run counter-clockwise from three o'clock in 1/16 degrees.
+        if (state.progress) {
+            const double fraction = finiteFraction(*state.progress);
+            if (fraction > 0) {
+                painter.setOpacity(opacity * state.arcOpacity);
+                painter.drawArc(ring, 90 * 16, -int(std::lround(fraction * 360 * 16)));
+            }
+        } else {
+            const double start = 90.0 - state.rotation;
+            painter.drawArc(ring, int(std::lround(start * 16)), -int(std::lround(0.7 * 360 * 16)));
         }
-    } else {
-        const double start = 90.0 - state.rotation;
-        painter.drawArc(ring, int(std::lround(start * 16)), -int(std::lround(0.7 * 360 * 16)));
-    }
+    });
     painter.restore();
 }
 

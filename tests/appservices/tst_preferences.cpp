@@ -4,6 +4,7 @@
 #include "core/JsonCoding.h"
 #include "core/Localizable.h"
 #include "platform/EntryIdentity.h"
+#include "platform/FirstFrameGate.h"
 #include "support/LogCapture.h"
 #include "support/TestEnvironment.h"
 #include "support/WriteFaultScope.h"
@@ -16,6 +17,7 @@
 #include <QMetaProperty>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QThreadPool>
 #include <QtTest>
 
 #include <memory>
@@ -315,10 +317,19 @@ private slots:
     }
 
     // What a write killed before its commit left beside the domain goes when
-    // the domain is next opened; the configuration folder's other files,
-    // also those of another program named the same way, stay.
+    // the domain is next opened, on a worker and not before the main
+    // window's first frame; the configuration folder's other files, also
+    // those of another program named the same way, stay.
+    void theLeftoversOfAKilledWriteGoAtTheNextStart_data()
+    {
+        QTest::addColumn<bool>("firstFrameHeld");
+        QTest::newRow("no window held back") << false;
+        QTest::newRow("after the first frame") << true;
+    }
+
     void theLeftoversOfAKilledWriteGoAtTheNextStart()
     {
+        QFETCH(bool, firstFrameHeld);
         TestEnvironment env;
         QProcess ended;
         ended.start(QStringLiteral("true"), {});
@@ -333,10 +344,19 @@ private slots:
         TestEnvironment::writeFile(leftover, 16);
         TestEnvironment::writeFile(another, 16);
 
+        if (firstFrameHeld)
+            platform::FirstFrameGate::hold();
         auto settings = openDomain();
         AppPreferences preferences(*settings);
         QCOMPARE(preferences.uiTextSize(), UITextSize::large);
-        QVERIFY(!QFileInfo::exists(leftover));
+        if (firstFrameHeld) {
+            // Nothing has listed the folder yet: the sweep waits for the gate.
+            QThreadPool::globalInstance()->waitForDone();
+            QVERIFY(QFileInfo::exists(leftover));
+            platform::FirstFrameGate::open();
+        }
+        QTRY_VERIFY(!QFileInfo::exists(leftover));
+        QThreadPool::globalInstance()->waitForDone();
         QVERIFY(QFileInfo::exists(another));
     }
 

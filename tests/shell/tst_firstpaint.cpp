@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QtTest>
 
@@ -24,6 +25,7 @@ class TestFirstPaint : public QObject
     std::unique_ptr<rc::test::TestEnvironment> m_env;
     QByteArray m_output;
     QStringList m_loaded;
+    QString m_leftover;
 
 private slots:
     void initTestCase()
@@ -50,6 +52,17 @@ private slots:
         settings.write("{\"updateFeedURL\": \"http://127.0.0.1:9/feed.json\", "
                        "\"analyticsEndpointURL\": \"http://127.0.0.1:9/events\"}");
         settings.close();
+        // What a write killed before its commit left beside the preferences:
+        // swept on a worker after the first frame, never by the GUI thread
+        // before it.
+        QProcess ended;
+        ended.start(QStringLiteral("true"), {});
+        QVERIFY(ended.waitForStarted());
+        QVERIFY(ended.waitForFinished());
+        m_leftover = settings.fileName() + QStringLiteral(".tmp-%1-0").arg(ended.processId());
+        QFile leftover(m_leftover);
+        QVERIFY(leftover.open(QIODevice::WriteOnly));
+        leftover.close();
         const QString trace = m_env->root() + QStringLiteral("/loader");
         env.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("files"));
         env.insert(QStringLiteral("LD_DEBUG_OUTPUT"), trace);
@@ -113,6 +126,20 @@ private slots:
         QFETCH(QString, path);
         const QStringList found = m_loaded.filter(path);
         QVERIFY2(found.isEmpty(), qPrintable(found.join(u'\n')));
+    }
+
+    // Nothing that has no part in the first frame runs before it: no worker
+    // thread is started (the restore's readers, the mount watcher, the
+    // raster engine's fill helpers) and the configuration folder is not
+    // listed (the leftover of a killed write is still there).
+    void whatTheFirstFrameDoesNotNeedWaitsForIt()
+    {
+        const QByteArray marker = "[Startup] 첫 화면 스레드: ";
+        const qsizetype at = m_output.indexOf(marker);
+        QVERIFY2(at >= 0, m_output.constData());
+        const QByteArray count = m_output.mid(at + marker.size()).split('\n').value(0).trimmed();
+        QCOMPARE(count, QByteArray("1"));
+        QVERIFY(QFileInfo::exists(m_leftover));
     }
 };
 

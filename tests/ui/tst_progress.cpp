@@ -1,6 +1,7 @@
 #include "support/FakeClock.h"
 #include "ui/DonutProgressView.h"
 
+#include <QDir>
 #include <QImage>
 #include <QPainter>
 #include <QtTest>
@@ -28,6 +29,33 @@ QImage ring(const DonutState &state)
 DonutState arcOnly(std::optional<double> progress, double rotation = 0)
 {
     return DonutState{progress, 10, Qt::transparent, Qt::blue, rotation, 1};
+}
+
+// The ring as one stroke of each part, as Qt draws it without bands.
+QImage ringInOneFill(const QSize &size, const DonutState &state)
+{
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::black);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const double side = std::min(size.width(), size.height()) - state.lineWidth;
+    const QRectF ring(size.width() / 2.0 - side / 2, size.height() / 2.0 - side / 2, side, side);
+    QPen pen(state.trackColor, state.lineWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+    painter.setPen(pen);
+    painter.drawEllipse(ring);
+    pen.setColor(state.progressColor);
+    pen.setCapStyle(Qt::RoundCap);
+    painter.setPen(pen);
+    if (state.progress)
+        painter.drawArc(ring, 90 * 16, -int(std::lround(*state.progress * 360 * 16)));
+    else
+        painter.drawArc(ring, int(std::lround((90.0 - state.rotation) * 16)), -int(std::lround(0.7 * 360 * 16)));
+    return image;
+}
+
+qsizetype threadsOfThisProcess()
+{
+    return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
 }
 
 bool blueAt(const QImage &image, int x, int y)
@@ -99,6 +127,38 @@ private slots:
         QTEST(blueAt(image, 55, 5), "top");
         QTEST(blueAt(image, 95, 52), "right");
         QTEST(blueAt(image, 5, 50), "left");
+    }
+
+    // Painted in bands of rows, the ring has every pixel of the ring painted
+    // in one fill, and no fill went to the raster engine's threads.
+    void bandsLeaveEveryPixelAsOneFill_data()
+    {
+        QTest::addColumn<int>("side");
+        QTest::addColumn<double>("lineWidth");
+        QTest::addColumn<std::optional<double>>("progress");
+        QTest::newRow("start-up ring, track only") << 24 << 3.0 << std::optional<double>(0.0);
+        QTest::newRow("start-up ring, 37 %") << 24 << 3.0 << std::optional<double>(0.37);
+        QTest::newRow("larger text, 81 %") << 31 << 3.9 << std::optional<double>(0.81);
+        QTest::newRow("spinner") << 24 << 3.0 << std::optional<double>();
+        QTest::newRow("wide ring, whole") << 100 << 10.0 << std::optional<double>(1.0);
+    }
+    void bandsLeaveEveryPixelAsOneFill()
+    {
+        QFETCH(int, side);
+        QFETCH(double, lineWidth);
+        QFETCH(std::optional<double>, progress);
+        const DonutState state{progress, lineWidth, QColor(128, 128, 128, 77), QColor(10, 132, 255), 40, 1};
+        const qsizetype threadsBefore = threadsOfThisProcess();
+        QImage banded(side, side, QImage::Format_ARGB32_Premultiplied);
+        banded.fill(Qt::black);
+        {
+            QPainter painter(&banded);
+            paintDonut(painter, banded.rect(), state);
+        }
+        // Before the one-fill ring, which starts them.
+        if (side < 100)
+            QCOMPARE(threadsOfThisProcess(), threadsBefore);
+        QCOMPARE(banded, ringInOneFill(banded.size(), state));
     }
 
     // The spinner's 70 % arc leaves a gap before twelve o'clock that turns

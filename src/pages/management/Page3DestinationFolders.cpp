@@ -7,6 +7,7 @@
 #include "core/Log.h"
 #include "core/PublishedField.h"
 #include "model/TransferDestinationsData.h"
+#include "platform/FirstFrameGate.h"
 #include "storage/GuardedFileWriter.h"
 #include "storage/StorageFacade.h"
 
@@ -197,6 +198,10 @@ void Page3DestinationFolders::waitForDestinationWrites()
 QCoro::Task<> Page3DestinationFolders::loadDestinations()
 {
     QPointer<Page3DestinationFolders> self(this);
+    QFuture<void> firstFrame = platform::FirstFrameGate::opened();
+    co_await firstFrame;
+    if (!self)
+        co_return;
     const QString path = destinationsFileURL();
     GuardedFileWriter &writer = destinationsWriter();
     // The futures are named, not temporaries of the co_await expressions:
