@@ -12,6 +12,7 @@
 
 #include <QDateTime>
 #include <QSignalSpy>
+#include <QThreadPool>
 
 #include <memory>
 
@@ -75,6 +76,16 @@ struct LinkStatusRig {
         library = relink.env.root() + "/Lib.fcpbundle";
         model->currentLibraryPath = library;
     }
+    // The models' workers read the stores and fakes of this rig: they end
+    // before any of them goes.
+    ~LinkStatusRig()
+    {
+        linkStatus.reset();
+        model.reset();
+        QThreadPool::globalInstance()->waitForDone();
+    }
+    LinkStatusRig(const LinkStatusRig &) = delete;
+    LinkStatusRig &operator=(const LinkStatusRig &) = delete;
 
     const AutoRelinkViewState &state() const { return model->state(); }
     QString media() const { return relink.media; }

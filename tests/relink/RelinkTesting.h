@@ -20,6 +20,7 @@
 #include <QMutex>
 #include "appservices/UserDefaults.h"
 #include <QSignalSpy>
+#include <QThreadPool>
 
 #include <memory>
 
@@ -122,6 +123,15 @@ struct RelinkRig {
             nullptr, nullptr, nullptr, {&renameListener}, [this] { return folders; }, [] { return quint64(1); },
             {}, [this](AnalyticsEvent e, QVariantMap p) { events.append({e, p}); }, {}, [] { return 4; }});
     }
+    // A model's workers read the fakes above (the volumes, the mount table)
+    // and can outlive the model: they end before the fakes go.
+    ~RelinkRig()
+    {
+        model.reset();
+        QThreadPool::globalInstance()->waitForDone();
+    }
+    RelinkRig(const RelinkRig &) = delete;
+    RelinkRig &operator=(const RelinkRig &) = delete;
 
     // Waits for the load started last to publish.
     bool waitForPublish()
