@@ -214,9 +214,7 @@ QList<VolumeDistributionItem> fixBrokenVolumeDistribution(const AutoRelinkViewSt
             samples.offer(candidate.volumeName, candidate.path);
         }
         // A relative destination names its drive from the link's own folder.
-        const QString brokenTarget = row.brokenTargetPath.isEmpty()
-                                         ? QString()
-                                         : resolveSymlinkDestinationPath(row.brokenTargetPath, row.brokenFile.url);
+        const QString brokenTarget = absoluteLinkDestination(row.brokenTargetPath, row.brokenFile.url);
         const QString current = volumeNameFromPath(brokenTarget);
         const AlternativeCandidate *chosen = row.chosenAlternative();
         const QString chosenVolume = chosen ? chosen->volumeName : QString();

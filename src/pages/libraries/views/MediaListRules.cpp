@@ -1,27 +1,13 @@
 #include "pages/libraries/views/MediaListRules.h"
 
 #include "core/Localizable.h"
-#include "core/PathNormalizer.h"
 #include "model/UiText.h"
 #include "model/VolumeNames.h"
+#include "pages/libraries/Page3SnapshotBuilder.h"
 
 #include <QFileInfo>
 
 namespace rc {
-
-namespace {
-
-// A relative destination is read from the folder that holds the link, as
-// the file system reads it: taken as it stands it named the start-up disk
-// and a folder of dots for a link into a drive.
-std::optional<QString> linkTargetFromItsFolder(const FCPMediaFile &file)
-{
-    if (!file.symlinkTarget)
-        return std::nullopt;
-    return resolveSymlinkDestinationPath(*file.symlinkTarget, file.url);
-}
-
-} // namespace
 
 bool isSymlinkList(const QList<FCPMediaFile> &files)
 {
@@ -72,7 +58,7 @@ std::optional<QString> displayTargetFolder(const FCPMediaFile &file, const Media
     const auto mapped = marks.symlinkDisplayPathMap.constFind(file.id);
     if (mapped != marks.symlinkDisplayPathMap.cend())
         return *mapped;
-    const std::optional<QString> target = linkTargetFromItsFolder(file);
+    const std::optional<QString> target = resolvedLinkTarget(file);
     if (!target)
         return std::nullopt;
     const QString folder = QFileInfo(*target).path();
@@ -120,7 +106,7 @@ std::optional<QString> unreachableVolumeName(const FCPMediaFile &file, const Med
         return std::nullopt;
     if (!file.isSymlink)
         return volumeNameFromPath(file.url);
-    const std::optional<QString> target = linkTargetFromItsFolder(file);
+    const std::optional<QString> target = resolvedLinkTarget(file);
     if (!target)
         return std::nullopt;
     return volumeNameFromPath(*target);
@@ -129,7 +115,7 @@ std::optional<QString> unreachableVolumeName(const FCPMediaFile &file, const Med
 QString revealPath(const FCPMediaFile &file)
 {
     if (file.isSymlink)
-        return linkTargetFromItsFolder(file).value_or(file.url);
+        return resolvedLinkTarget(file).value_or(file.url);
     return file.url;
 }
 
