@@ -177,12 +177,13 @@ private slots:
         QVERIFY(reached(sheet, 1));
         QCOMPARE(model.conflictSheet().conflictRows().size(), 1);
         QCOMPARE(model.conflictSheet().conflictRows()[0].fileName, "clip2.mov");
-        QCOMPARE(model.conflictSheet().conflictRows()[0].resolution, ConflictResolution::skip); // replacing is the user's choice
+        QCOMPARE(model.conflictSheet().conflictRows()[0].resolution, ConflictResolution::overwrite);
         QCOMPARE(model.conflictSheet().conflictNonConflictCount(), 2);
     }
 
     // Which other libraries link to the files; the selected one is never
-    // asked about, and backup asks about none.
+    // asked about, backup asks about none, and a move or relocation that no
+    // other library would see starts at once.
     void affectedLibraries_data()
     {
         QTest::addColumn<TransferMode>("mode");

@@ -87,7 +87,7 @@ QCoro::Task<> Page3ExternalMoves::runExternalConflictScan(QUuid destinationId, T
     for (const ExternalConflictItem &conflict : conflicts)
         rows.append(ConflictRow{conflict.id, conflict.source.name, conflictKindOf(conflict.source.url),
                                 conflict.source.sizeBytes, conflict.existingFileSize, conflict.existingFileDate,
-                                ConflictResolution::skip});
+                                ConflictResolution::overwrite});
     m_parts.conflictSheet.setConflictRows(std::move(rows));
     m_parts.conflictSheet.setConflictNonConflictCount(items.size() - conflicts.size());
     m_parts.conflictSheet.setPendingConflictTransfer(Page3PendingConflictTransfer{

@@ -121,7 +121,7 @@ QCoro::Task<> Page3Transfer::runConflictScan(QUuid destinationId, CancellationTo
     for (const ConflictItem &conflict : conflicts) {
         rows.append(ConflictRow{conflict.id, conflict.sourceFile.name, conflict.sourceFile.mediaType,
                                 conflict.resolvedSourceSize, conflict.existingFileSize, conflict.existingFileDate,
-                                ConflictResolution::skip});
+                                ConflictResolution::overwrite});
     }
     m_parts.conflictSheet.setPendingConflictTransfer(Page3PendingConflictTransfer{
         Page3PendingConflictTransfer::Kind::libraryToExternal, destinationId, TransferMode::backup,
