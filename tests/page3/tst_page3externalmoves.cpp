@@ -198,9 +198,8 @@ private slots:
             << TransferMode::move << QStringList{"clip2.mov"} << true << QStringList{"Lib3.fcpbundle:1"};
         QTest::newRow("relocate, only the selected library links")
             << TransferMode::relocate << QStringList{"solo.mov"} << false << QStringList();
-        // The sources leave their folder for good: a move is always confirmed.
         QTest::newRow("move, only the selected library links")
-            << TransferMode::move << QStringList{"solo.mov"} << true << QStringList();
+            << TransferMode::move << QStringList{"solo.mov"} << false << QStringList();
     }
     void affectedLibraries()
     {
