@@ -237,8 +237,6 @@ QCoro::Task<> Page3Transfer::runTransfer(QUuid destinationId, QHash<QUuid, Confl
                               : (run.hasFailures()
                                      ? TransferResultData::Status::partial
                                      : TransferResultData::Status::success);
-    result.title = UiText::fromKey(cancelled ? QStringLiteral("transfer_result_cancelled")
-                                             : QStringLiteral("transfer_result_completed"));
     result.sourceIcon = TransferResultData::DestinationIcon::libraryFile(libraryURL.value_or(QString()));
     result.sourceName = UiText::plain(libraryName.value_or(QString()));
     result.destinationIcon = TransferResultData::DestinationIcon::folder(TransferResultData::FolderTint::purple);
@@ -275,6 +273,10 @@ QCoro::Task<> Page3Transfer::runTransfer(QUuid destinationId, QHash<QUuid, Confl
     }
     result.successCount = result.successItems.size();
     result.failedCount = result.failedItems.size();
+    result.title = TransferResultData::outcomeTitle(
+        result.status, result.successCount,
+        {QStringLiteral("transfer_result_completed"), QStringLiteral("transfer_result_partial"),
+         QStringLiteral("transfer_result_failed"), QStringLiteral("transfer_result_cancelled")});
     if (!result.cancelledItems.isEmpty()) {
         // Left undone, not failed: the card shows them waiting again.
         QSet<QUuid> undoneIds;
