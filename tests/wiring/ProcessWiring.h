@@ -75,6 +75,18 @@ public:
     }
     ContentView *window() const { return m_window.get(); }
 
+    // What the next start finds: the window and the page models go, the
+    // stores' waiting writes reach the disk, and new page models are made
+    // over what the stores hold (showWindow() shows them).
+    void restartPageModels()
+    {
+        m_window.reset();
+        models = {};
+        QThreadPool::globalInstance()->waitForDone();
+        FCPLibraryStorageManager::shared().waitForWrites();
+        models = applicationPageModels();
+    }
+
     ApplicationPageModels models;
 
 private:

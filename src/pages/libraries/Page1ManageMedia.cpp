@@ -1,6 +1,7 @@
 #include "pages/libraries/Page1ManageMedia.h"
 
 #include "core/PublishedField.h"
+#include "linkstatus/LinkStatusModel.h"
 #include "model/Page2EventBus.h"
 #include "pages/libraries/Page1ShownLibrary.h"
 #include "relink/AutoRelinkSnapshotStorageManager.h"
@@ -57,6 +58,10 @@ AutoRelinkViewModel *Page1ManageMedia::prepareAutoRelinkViewModel(RelinkMode mod
     if (reusable) {
         fillStoredMaps(*current);
         current->setSearchText(QString());
+        // The rows kept from the last opening say what the disk had then:
+        // their link targets are looked at again.
+        if (auto *linkStatus = dynamic_cast<LinkStatusModel *>(current->linkStatusComponent()))
+            linkStatus->startTargetExistenceValidation(current->linkStatusLoadGeneration());
         return current;
     }
     if (!m_services.makeModels)
