@@ -1,4 +1,5 @@
 #include "pages/management/views/ExternalToExternalPanel.h"
+#include "ui/CurrentPageStack.h"
 
 #include "core/Localizable.h"
 
@@ -94,9 +95,11 @@ ExternalToExternalPanel::ExternalToExternalPanel(Page3ViewModel &model, const Pa
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    // Options: keeps its natural height, the folders get the rest.
+    // Options: keeps its natural height, the folders get the rest. Not a
+    // fixed height: that is its wrapped rows' height at its narrowest,
+    // which would hold the preview above the panel back.
     auto *options = new QWidget(this);
-    options->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    options->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     auto *optionsLayout = new QVBoxLayout(options);
     optionsLayout->setContentsMargins(0, 0, 0, 0);
     optionsLayout->setSpacing(0);
@@ -162,7 +165,7 @@ ExternalToExternalPanel::ExternalToExternalPanel(Page3ViewModel &model, const Pa
     m_banner->hide();
     area->addWidget(m_banner);
 
-    m_stack = new QStackedWidget(m_destinationsArea);
+    m_stack = new CurrentPageStack(m_destinationsArea);
     m_empty = new QWidget(m_stack);
     m_empty->setObjectName(QStringLiteral("externalEmptyState"));
     auto *empty = new QVBoxLayout(m_empty);
