@@ -1,6 +1,6 @@
 #include "pages/management/views/TransferResultSheet.h"
 
-#include "pages/management/views/ElidedLabel.h"
+#include "ui/ElidedLabel.h"
 #include "ui/KindColors.h"
 #include "ui/LineLimitedLabel.h"
 #include "ui/ScaledFont.h"

@@ -5,7 +5,7 @@
 
 #include "model/VolumeNames.h"
 #include "pages/management/Page3ViewModel.h"
-#include "pages/management/views/ElidedLabel.h"
+#include "ui/ElidedLabel.h"
 #include "pages/management/views/Page3ViewRules.h"
 #include "ui/KindColors.h"
 #include "ui/LineLimitedLabel.h"
