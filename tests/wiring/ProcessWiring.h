@@ -16,6 +16,8 @@
 #include "wiring/ApplicationServices.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTest>
 #include <QThreadPool>
 
@@ -28,6 +30,19 @@ namespace rc::test {
 inline bool waitFor(const std::function<bool()> &done)
 {
     return QTest::qWaitFor(done, 20000);
+}
+
+// A file of these bytes, or of `size` bytes, its folders made as needed.
+inline void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(file.write(bytes) == bytes.size());
+}
+inline void writeFile(const QString &path, qint64 size)
+{
+    writeFile(path, QByteArray(size, 'x'));
 }
 
 // The process as a window test makes it, in English: a temporary storage and

@@ -27,6 +27,7 @@
 #include "support/FakeClock.h"
 #include "wiring/ApplicationScreens.h"
 
+#include "Page3Steps.h"
 #include "ProcessWiring.h"
 
 #include <QAbstractButton>
@@ -37,18 +38,6 @@
 #include <QTest>
 
 using namespace rc;
-
-namespace {
-
-void writeFile(const QString &path, qint64 size)
-{
-    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QVERIFY(file.write(QByteArray(size, 'x')) == size);
-}
-
-} // namespace
 
 class TestLinkStates : public QObject
 {
@@ -69,30 +58,9 @@ class TestLinkStates : public QObject
         m_process->window()->content()->selectPageIfReady(PageTab::page3);
     }
 
-    // Clicks the library's row in page 3's library list and waits for its
-    // second look at the links, which reads the disk.
     bool showOnPage3(const QString &library)
     {
-        auto *list = pageScreen(PageTab::page3)->findChild<page3::LibraryListView *>();
-        if (!list)
-            return false;
-        QModelIndex row;
-        if (!test::waitFor([&] {
-                for (int i = 0; i < list->model()->rowCount() && !row.isValid(); ++i)
-                    if (list->model()->index(i, 0).data(Qt::UserRole).toString() == library)
-                        row = list->model()->index(i, 0);
-                return row.isValid();
-            }))
-            return false;
-        QSignalSpy rechecked(&page3().linkHydration(), &Page3LinkHydration::linkHydrationFinished);
-        list->scrollTo(row);
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(row).center());
-        return test::waitFor([&] {
-            for (const QList<QVariant> &seen : std::as_const(rechecked))
-                if (seen.first().toString() == library)
-                    return true;
-            return false;
-        });
+        return test::showOnPage3(*m_process->window(), page3(), library);
     }
 
     page3::MediaListView *mediaList() const { return pageScreen(PageTab::page3)->findChild<page3::MediaListView *>(); }
@@ -125,8 +93,8 @@ private slots:
     {
         m_process = std::make_unique<test::ProcessWiring>();
         m_footage = m_process->root() + "/Media/Footage";
-        writeFile(m_footage + "/clip.mov", 4096);
-        writeFile(m_footage + "/clip 2.mov", 2048);
+        test::writeFile(m_footage + "/clip.mov", 4096);
+        test::writeFile(m_footage + "/clip 2.mov", 2048);
         test::BundleBuilder trip(m_process->root() + "/Libraries", "Trip.fcpbundle");
         trip.event("Day 1")
             .originalLink("Day 1", "clip.mov", m_footage + "/clip.mov")

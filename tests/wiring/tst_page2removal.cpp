@@ -32,18 +32,6 @@
 
 using namespace rc;
 
-namespace {
-
-void writeFile(const QString &path, qint64 size)
-{
-    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QVERIFY(file.write(QByteArray(size, 'x')) == size);
-}
-
-} // namespace
-
 class TestPage2Removal : public QObject
 {
     Q_OBJECT
@@ -86,9 +74,9 @@ private slots:
         const QString cam = shoot + "/Cam";
         const QString used = cam + "/Day 1";
         const QString neighbour = cam + "/Day 10";
-        writeFile(used + "/clip.mov", 4096);
-        writeFile(neighbour + "/spare.mov", 2048);
-        writeFile(shoot + "/loose.mov", 1024);
+        test::writeFile(used + "/clip.mov", 4096);
+        test::writeFile(neighbour + "/spare.mov", 2048);
+        test::writeFile(shoot + "/loose.mov", 1024);
         test::BundleBuilder bundle(m_process->root() + "/Libraries", "Trip.fcpbundle");
         bundle.event("Day 1").originalLink("Day 1", "clip.mov", used + "/clip.mov");
         QVERIFY2(bundle.ok(), qPrintable(bundle.error()));

@@ -29,6 +29,7 @@
 #include "ui/FullScreenPanel.h"
 #include "wiring/ApplicationScreens.h"
 
+#include "Page3Steps.h"
 #include "ProcessWiring.h"
 
 #include <QAbstractButton>
@@ -46,14 +47,6 @@
 using namespace rc;
 
 namespace {
-
-void writeFile(const QString &path, const QByteArray &content)
-{
-    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QVERIFY(file.write(content) == content.size());
-}
 
 QByteArray contentOf(const QString &path)
 {
@@ -88,20 +81,7 @@ class TestPage3Flows : public QObject
 
     bool showOnPage3(const QString &library)
     {
-        auto *list = screen()->findChild<page3::LibraryListView *>();
-        if (!list)
-            return false;
-        QModelIndex row;
-        if (!test::waitFor([&] {
-                for (int i = 0; i < list->model()->rowCount() && !row.isValid(); ++i)
-                    if (list->model()->index(i, 0).data(Qt::UserRole).toString() == library)
-                        row = list->model()->index(i, 0);
-                return row.isValid();
-            }))
-            return false;
-        QSignalSpy rechecked(&page3().linkHydration(), &Page3LinkHydration::linkHydrationFinished);
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(row).center());
-        return test::waitFor([&] { return !rechecked.isEmpty(); });
+        return test::showOnPage3(*m_process->window(), page3(), library);
     }
 
     // Clicks the destination tab of the mode.
@@ -160,8 +140,8 @@ private slots:
     {
         m_process = std::make_unique<test::ProcessWiring>();
         m_footage = m_process->root() + "/Media/Footage";
-        writeFile(m_footage + "/clip.mov", QByteArray(4096, 'c'));
-        writeFile(m_footage + "/clip 2.mov", QByteArray(2048, 'd'));
+        test::writeFile(m_footage + "/clip.mov", QByteArray(4096, 'c'));
+        test::writeFile(m_footage + "/clip 2.mov", QByteArray(2048, 'd'));
         test::BundleBuilder trip(m_process->root() + "/Libraries", "Trip.fcpbundle");
         trip.event("Day 1")
             .originalLink("Day 1", "clip.mov", m_footage + "/clip.mov")
@@ -197,7 +177,7 @@ private slots:
     {
         chooseTab(Page3DestinationMode::transfer);
         const QString out = m_process->root() + "/Out";
-        writeFile(out + "/alpha.mov", "the one already there");
+        test::writeFile(out + "/alpha.mov", "the one already there");
         QSignalSpy added(&page3().destinationFolders(), &Page3DestinationFolders::destinationsChanged);
         QCoro::waitFor(page3().assignment().addTransferDestination(out));
         QVERIFY(test::waitFor([&] { return !page3().destinationFolders().destinations().isEmpty(); }));

@@ -39,6 +39,8 @@
 #include "wiring/ApplicationScreens.h"
 #include "wiring/ApplicationServices.h"
 
+#include "RecordingFileManager.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
@@ -99,20 +101,6 @@ std::shared_ptr<BoxAnswer> answerNextBox(const QString &buttonText, std::functio
     poll->start();
     return answer;
 }
-
-// What reached the file manager, instead of the desktop.
-class RecordingFileManager final : public platform::FileManagerActions
-{
-public:
-    QList<QStringList> revealed;
-    QStringList opened;
-    void reveal(const QStringList &paths) override { revealed.append(paths); }
-    bool open(const QString &path) override
-    {
-        opened.append(path);
-        return true;
-    }
-};
 
 QStringList rowsShown(LibrarySelectorView &selector)
 {
@@ -261,7 +249,7 @@ private slots:
     // start right after only selects that one.
     void aDoubleClickOnALibraryRowOpensItsBundle()
     {
-        RecordingFileManager files;
+        test::RecordingFileManager files;
         platform::FileManagerActions::setSharedForTesting(&files);
         const auto restore = qScopeGuard([] { platform::FileManagerActions::setSharedForTesting(nullptr); });
         const QString drive = makeDrive("Opened", {"Edit", "Edit 2"});

@@ -57,13 +57,6 @@ const QList<ExternalModeTexts> &externalModes()
     return modes;
 }
 
-void textColour(QLabel *label, const QColor &color)
-{
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-}
-
 QColor faded(QColor color, double opacity)
 {
     color.setAlphaF(color.alphaF() * opacity);
@@ -155,7 +148,7 @@ ExternalToExternalPanel::ExternalToExternalPanel(Page3ViewModel &model, const Pa
     m_bannerText->setWordWrap(true);
     m_bannerText->setFont(caption);
     m_bannerText->setMaximumHeight(QFontMetrics(caption).lineSpacing() * 2 + 2); // two lines at most
-    textColour(m_bannerText, shellcolors::secondaryText());
+    setTextColour(m_bannerText, shellcolors::secondaryText());
     bannerLayout->addWidget(m_bannerText, 1);
     // Disabled while the banner is at rest: the effect draws through an
     // off-screen picture.
@@ -182,7 +175,7 @@ ExternalToExternalPanel::ExternalToExternalPanel(Page3ViewModel &model, const Pa
     auto *dragHint = secondaryLabel(localized(QStringLiteral("transfer_empty_drag_hint")),
                                     m_empty);
     dragHint->setFont(caption);
-    textColour(dragHint, faded(shellcolors::secondaryText(), 0.7));
+    setTextColour(dragHint, faded(shellcolors::secondaryText(), 0.7));
     dragHint->setContentsMargins(scaled(this, 20), 0, scaled(this, 20), 0);
     empty->addWidget(dragHint);
     auto *tip = new QWidget(m_empty);
@@ -202,7 +195,7 @@ ExternalToExternalPanel::ExternalToExternalPanel(Page3ViewModel &model, const Pa
     tipText->setFont(caption2);
     tipText->setMinimumHeight(tipText->heightForWidth(scaled(this, 320) - QFontMetrics(caption2).height()
                                                       - scaled(this, 6)));
-    textColour(tipText, shellcolors::secondaryText());
+    setTextColour(tipText, shellcolors::secondaryText());
     tipLayout->addWidget(tipText, 1);
     empty->addWidget(tip, 0, Qt::AlignHCenter);
     empty->addStretch(1);

@@ -425,9 +425,7 @@ void LibraryEmbedQueueSection::refreshRejects()
             QFont small = which->font();
             small.setPointSizeF(small.pointSizeF() * 0.8);
             which->setFont(small);
-            QPalette palette = which->palette();
-            palette.setColor(QPalette::WindowText, shellcolors::secondaryText());
-            which->setPalette(palette);
+            setTextColour(which, shellcolors::secondaryText());
             m_rejectLayout->addWidget(which);
         }
     }

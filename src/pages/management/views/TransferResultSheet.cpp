@@ -1,4 +1,5 @@
 #include "pages/management/views/TransferResultSheet.h"
+#include "pages/management/views/Page3ViewKit.h"
 
 #include "core/Localizable.h"
 #include "model/UiText.h"
@@ -86,13 +87,6 @@ QColor withAlpha(QColor color, double alpha)
 {
     color.setAlphaF(float(alpha));
     return color;
-}
-
-void setTextColour(QLabel *label, const QColor &color)
-{
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
 }
 
 // One file of a list: its name, its place shortened in the middle, and the
