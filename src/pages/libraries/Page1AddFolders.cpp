@@ -237,7 +237,7 @@ QCoro::Task<> Page1AddFolders::analyzeAddedFolders(QList<MonitoredFolder> newFol
     MonitoredFoldersManager *folders = &m_services.monitoredFolders;
     AnalysisTaskManager *tasks = m_services.tasks;
 
-    QList<std::pair<QUuid, QStringList>> found;
+    QList<Page1AnalysisRuns::FolderListing> found;
     QList<MonitoredFolder> undiscovered;
     for (const MonitoredFolder &folder : std::as_const(newFolders)) {
         if (!folder.resolvedURL || !folder.isAccessible)
@@ -245,26 +245,31 @@ QCoro::Task<> Page1AddFolders::analyzeAddedFolders(QList<MonitoredFolder> newFol
         const auto known = knownLibraries ? knownLibraries->constFind(standardizedPath(*folder.resolvedURL))
                                           : QHash<QString, QStringList>::const_iterator();
         if (knownLibraries && known != knownLibraries->cend())
-            found.append({folder.id, *known});
+            found.append({folder.id, FCPLibraryDiscoveryService::LibraryListing(*known)});
         else
             undiscovered.append(folder);
     }
     if (!undiscovered.isEmpty()) {
-        QCoro::Task<QList<std::pair<QUuid, QStringList>>> discovering =
+        QCoro::Task<QList<Page1AnalysisRuns::FolderListing>> discovering =
             m_parts.analysisRuns.discoverLibrariesInFolders(undiscovered);
-        const QList<std::pair<QUuid, QStringList>> discovered = co_await std::move(discovering);
+        const QList<Page1AnalysisRuns::FolderListing> discovered = co_await std::move(discovering);
         if (!self)
             co_return;
         found.append(discovered);
     }
 
     auto run = std::make_shared<Page1AnalysisRuns::AnalysisRun>();
-    for (const auto &[folderId, libraries] : std::as_const(found)) {
-        for (const QString &url : libraries) {
+    for (const auto &[folderId, listing] : std::as_const(found)) {
+        if (!listing) {
+            // Registered all the same: its row says why nothing is listed.
+            folders->setListingFailed(folderId, listing.error());
+            continue;
+        }
+        for (const QString &url : *listing) {
             run->libraries.append({folderId, url});
             ++run->librariesPerFolder[folderId];
         }
-        folders->setLibraries(folderId, libraries);
+        folders->setLibraries(folderId, *listing);
     }
     if (selectFirstLibrary) {
         for (const MonitoredFolder &folder : folders->folders()) {
