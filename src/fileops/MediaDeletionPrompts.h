@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QStringList>
+
 namespace rc {
 
 // The questions and notices of media deletion. The page's view implements
@@ -25,6 +27,9 @@ public:
     // a permanent removal can delete.
     virtual bool confirmRemovalWithoutTrash(int count) { (void)count; return false; }
     virtual void showKeptByPolicyAlert(int count) { (void)count; }
+    // "usage_unknown_*": nothing was deleted, since a library Reelcask
+    // should know of is unread; `reasons` says which, one sentence each.
+    virtual void showUsageUnknownAlert(const QStringList &reasons) { (void)reasons; }
     virtual void showPartialFailureAlert(int deleted, int failed) { (void)deleted; (void)failed; }
 };
 

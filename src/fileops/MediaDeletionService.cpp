@@ -127,6 +127,26 @@ QList<bool> MediaDeletionService::usedByStoredLibraries(const QStringList &files
     return used;
 }
 
+MediaDeletionService::DeletionResult MediaDeletionService::refusedForUnknownUsage(const QStringList &files,
+                                                                                 const UsageGaps &gaps) const
+{
+    // Nothing goes, and the user is told which libraries are unread.
+    QStringList reasons;
+    for (const UsageGap &gap : gaps)
+        reasons.append(gap.text());
+    prompts().showUsageUnknownAlert(reasons);
+    DeletionResult result;
+    result.error = FileJobError{FileJobErrorCode::notReady, QStringLiteral("usage_unknown_message"), reasons.join(u'\n')};
+    for (const QString &file : files)
+        result.add({}, file, FileJobOutcome::skipped, result.error);
+    return result;
+}
+
+UsageGaps MediaDeletionService::usageGaps() const
+{
+    return (m_services.usage ? *m_services.usage : static_cast<const DeletionUsageCheck &>(refusingUsage())).usageGaps();
+}
+
 QPair<QStringList, QStringList> MediaDeletionService::splitByUsage(const QStringList &files) const
 {
     const DeletionUsageCheck &usage = m_services.usage ? *m_services.usage : refusingUsage();
@@ -152,6 +172,10 @@ QCoro::Task<MediaDeletionService::DeletionResult> MediaDeletionService::deleteFi
             result.add({}, file, FileJobOutcome::skipped, result.error);
         co_return result;
     }
+
+    // A file no known library uses may be used by one that is unread.
+    if (const UsageGaps gaps = usage.usageGaps(); !gaps.isEmpty())
+        co_return refusedForUnknownUsage(files, gaps);
 
     const auto [used, free] = splitByUsage(files);
     if (!used.isEmpty()) {
@@ -206,6 +230,8 @@ QCoro::Task<MediaDeletionService::DeletionResult> MediaDeletionService::deleteFi
     // library may use a file by now. Nothing below yields to the event loop,
     // so the stored records cannot change between this check and the files'
     // deletion.
+    if (const UsageGaps gaps = usage.usageGaps(); !gaps.isEmpty())
+        co_return refusedForUnknownUsage(files, gaps); // a drive left while the user was asked
     const QList<bool> usedNow = usedByStoredLibraries(toDelete);
     for (qsizetype i = 0; i < toDelete.size(); ++i) {
         const QString &file = toDelete[i];

@@ -127,4 +127,12 @@ void MediaDeletionAlerts::showPartialFailureAlert(int deleted, int failed)
            localized(QStringLiteral("delete_media_partial_failure_message")));
 }
 
+void MediaDeletionAlerts::showUsageUnknownAlert(const QStringList &reasons)
+{
+    QString message = localized(QStringLiteral("usage_unknown_message"));
+    for (const QString &reason : reasons)
+        message += QStringLiteral("\n• ") + reason;
+    notify(QMessageBox::Warning, localized(QStringLiteral("usage_unknown_title")), message);
+}
+
 } // namespace rc

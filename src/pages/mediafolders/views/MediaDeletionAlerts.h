@@ -28,6 +28,7 @@ public:
     bool confirmRemovalWithoutTrash(int count) override;
     void showKeptByPolicyAlert(int count) override;
     void showPartialFailureAlert(int deleted, int failed) override;
+    void showUsageUnknownAlert(const QStringList &reasons) override;
 
 private:
     QWidget *parentWindow() const;

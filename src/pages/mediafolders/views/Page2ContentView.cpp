@@ -141,6 +141,7 @@ Page2ContentView::Page2ContentView(Page2ViewModel &model, Page2ScreenServices se
     for (auto signal : {&Page2LibraryMatches::expandedLibraryIdChanged, &Page2LibraryMatches::activeSectionChanged})
         connect(&model.libraryMatches(), signal, this, &Page2ContentView::syncAnalysisPanel);
     connect(&model.registered(), &Page2RegisteredFolders::foldersChanged, this, &Page2ContentView::syncAnalysisPanel);
+    connect(&model.deletion(), &Page2Deletion::unknownUsageReasonsChanged, this, &Page2ContentView::syncAnalysisPanel);
     connect(&model.libraryMatches().analysisNavigator().published(), &NavigatorSignals::focusedIdChanged, this,
             &Page2ContentView::syncAnalysisPanel);
     for (auto signal : {&Page2Selection::cachedFCPMediaFileChanged, &Page2Selection::selectedFileURLChanged})
@@ -322,6 +323,7 @@ void Page2ContentView::syncAnalysisPanel()
     inputs.isFileMissing = model.selection().selectedFileURL()
         && model.selection().missingPaths().contains(*model.selection().selectedFileURL());
     inputs.canDeleteUnused = model.deletion().canDeleteUnusedFiles();
+    inputs.unknownUsageReasons = model.deletion().unknownUsageReasons();
     m_analysis->setInputs(std::move(inputs));
 }
 
