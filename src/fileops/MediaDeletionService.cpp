@@ -1,8 +1,10 @@
 #include "fileops/MediaDeletionService.h"
 
 #include "appservices/AppPreferences.h"
+#include "core/Localizable.h"
 #include "core/PathNormalizer.h"
 #include "fileops/SameFileIndex.h"
+#include "model/UiText.h"
 #include "core/StandardizedPath.h"
 #include "core/UsageKeys.h"
 #include "platform/EntryIdentity.h"
@@ -30,6 +32,14 @@ MediaDeletionService::Services &installedServices()
 {
     static MediaDeletionService::Services services;
     return services;
+}
+
+// Why a file cannot go to the trash, for the question that follows.
+QString noTrashReason(const QString &file)
+{
+    const QString drive = platform::volumeInfo().volumeName(file).value_or(QString());
+    return drive.isEmpty() ? localized(QStringLiteral("delete_trash_unavailable_reason"))
+                           : UiText::format(QStringLiteral("delete_trash_unavailable_reason_on %@"), {drive});
 }
 
 // Unknown counts as local.
@@ -226,6 +236,7 @@ QCoro::Task<MediaDeletionService::DeletionResult> MediaDeletionService::deleteFi
     for (const QString &file : kept)
         result.keptByPolicy(file);
     QStringList refusedByTrash;
+    std::optional<QString> trashReason; // why the first of them cannot go to the trash
     // The list may be minutes old (the confirmation waited on the user): a
     // library may use a file by now. Nothing below yields to the event loop,
     // so the stored records cannot change between this check and the files'
@@ -249,18 +260,35 @@ QCoro::Task<MediaDeletionService::DeletionResult> MediaDeletionService::deleteFi
         auto trashed = platform::moveToTrash(file);
         if (trashed) {
             result.deleted(file);
-        } else if (permanentDelete) {
+        } else if (permanentDelete || trashed.error().isOtherVolume()) {
+            // No trash reaches it (none can be made on its drive): only a
+            // removal for good can delete it, and only the user can say so.
             refusedByTrash.append(file);
+            if (!trashReason)
+                trashReason = trashed.error().isOtherVolume() ? noTrashReason(file) : trashed.error().reasonText();
         } else {
             result.failed(file, trashed.error());
         }
     }
     // A local file the trash refused goes for good only when the user says so.
     if (!refusedByTrash.isEmpty()) {
-        const bool remove = prompts().confirmRemovalWithoutTrash(int(refusedByTrash.size()));
-        for (const QString &file : refusedByTrash) {
+        const bool remove = prompts().confirmRemovalWithoutTrash(int(refusedByTrash.size()), *trashReason);
+        // The question waited on the user, with the event loop running: a
+        // library may use a file by now, or one may have become unknown.
+        const QList<bool> usedAfterAsking = remove ? usedByStoredLibraries(refusedByTrash) : QList<bool>();
+        const bool unknownAfterAsking = remove && !usage.usageGaps().isEmpty();
+        if (!remove) {
+            result.wasCancelled = true;
+            result.cancelled = true;
+        }
+        for (qsizetype i = 0; i < refusedByTrash.size(); ++i) {
+            const QString &file = refusedByTrash[i];
             if (!remove) {
-                result.failed(file, platform::fileOperationError(EXDEV, file, QStringLiteral("not moved to the trash")));
+                result.add({}, file, FileJobOutcome::undone); // the user's no: left as it was
+                continue;
+            }
+            if (unknownAfterAsking || usedAfterAsking[i] || usage.isInUseNow(file)) {
+                result.inUse(file);
                 continue;
             }
             if (auto removed = platform::removeEntry(file))

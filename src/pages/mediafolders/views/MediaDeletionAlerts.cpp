@@ -108,10 +108,11 @@ MediaDeletionPrompts::Confirmation MediaDeletionAlerts::confirmDeletion(int coun
     return {confirmed, confirmed && dontAsk->isChecked()};
 }
 
-bool MediaDeletionAlerts::confirmRemovalWithoutTrash(int count)
+bool MediaDeletionAlerts::confirmRemovalWithoutTrash(int count, const QString &reason)
 {
+    const QString message = localized(QStringLiteral("delete_trash_unavailable_message"));
     return confirm(QMessageBox::Critical, catalogText(QStringLiteral("delete_trash_unavailable_title %lld"), {count}),
-                   localized(QStringLiteral("delete_trash_unavailable_message")),
+                   reason.isEmpty() ? message : reason + u' ' + message,
                    QStringLiteral("delete_media_permanent_confirm_button"));
 }
 

@@ -25,7 +25,7 @@ public:
     void showInUseAlert(int context) override;
     bool confirmPermanentDeletion(int count) override;
     Confirmation confirmDeletion(int count) override;
-    bool confirmRemovalWithoutTrash(int count) override;
+    bool confirmRemovalWithoutTrash(int count, const QString &reason) override;
     void showKeptByPolicyAlert(int count) override;
     void showPartialFailureAlert(int deleted, int failed) override;
     void showUsageUnknownAlert(const QStringList &reasons) override;
