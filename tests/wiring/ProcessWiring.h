@@ -62,6 +62,7 @@ public:
     ProcessWiring &operator=(const ProcessWiring &) = delete;
 
     QString root() const { return m_env.root(); }
+    QString storageFolder() const { return m_env.storageFolder(); }
 
     // The main window over the models, 1400 x 900, its pages ready.
     ContentView &showWindow()
