@@ -156,6 +156,7 @@ FolderAnalysisResultView::FolderAnalysisResultView(AnalysisTaskManager &tasks, A
     missing->addStretch();
     missing->addWidget(symbolLabel(QStringLiteral("questionmark.circle.fill"), 48, kindcolors::red(), m_missingPage));
     m_missingTitle = styledLabel(QString(), TextStyle::headline, kindcolors::primaryText(), m_missingPage);
+    m_missingTitle->setObjectName(QStringLiteral("missingTitle"));
     m_missingTitle->setAlignment(Qt::AlignCenter);
     missing->addWidget(m_missingTitle);
     m_missingFirst = styledLabel(QString(), TextStyle::caption, shellcolors::secondaryText(), m_missingPage);
@@ -225,7 +226,8 @@ void FolderAnalysisResultView::showState()
     case AnalysisPanelState::folderMissing:
     case AnalysisPanelState::fileMissing: {
         const QString prefix = m_state == AnalysisPanelState::folderMissing ? QStringLiteral("folder_missing_")
-                                                                             : QStringLiteral("file_missing_");
+                               : m_inputs.isFileNameUnreadable             ? QStringLiteral("file_name_unreadable_")
+                                                                           : QStringLiteral("file_missing_");
         m_missingTitle->setText(localized(prefix + QStringLiteral("title")));
         m_missingFirst->setText(localized(prefix + QStringLiteral("description_1")));
         m_missingSecond->setText(localized(prefix + QStringLiteral("description_2")));

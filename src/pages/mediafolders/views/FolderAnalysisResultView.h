@@ -47,6 +47,10 @@ public:
         std::optional<QUuid> highlightedFileId; // the analysis navigator's focus
         bool isFolderMissing = false;
         bool isFileMissing = false;
+        // The missing file's name is not text the system could give back
+        // (bytes that are no UTF-8 were read as replacement characters): it
+        // is not gone, its name cannot be read.
+        bool isFileNameUnreadable = false;
         bool canDeleteUnused = false;
         // What keeps "unused" unknown (the libraries not known), one
         // sentence each; empty when every library is known.

@@ -327,6 +327,10 @@ void Page2ContentView::syncAnalysisPanel()
         && model.selection().missingPaths().contains(*model.selection().selectedFolderURL());
     inputs.isFileMissing = model.selection().selectedFileURL()
         && model.selection().missingPaths().contains(*model.selection().selectedFileURL());
+    // A name of bytes that are no UTF-8 comes back with replacement
+    // characters, a path no file has: that file is there, its name unreadable.
+    inputs.isFileNameUnreadable =
+        inputs.isFileMissing && model.selection().selectedFileURL()->contains(QChar::ReplacementCharacter);
     inputs.canDeleteUnused = model.deletion().canDeleteUnusedFiles();
     inputs.unknownUsageReasons = model.deletion().unknownUsageReasons();
     m_analysis->setInputs(std::move(inputs));
