@@ -54,6 +54,18 @@ class MonitoredVolumesTest : public QObject
 {
     Q_OBJECT
 
+    // The folder as the two files keep it, its list holding "Cached.fcpbundle".
+    MonitoredFolder storeFolderWithCachedLibrary(const QString &path)
+    {
+        const MonitoredFolder stored = storedFolder(path, false, path, QStringLiteral("Macintosh HD"));
+        m_rig->writeStorageFile(MonitoredFoldersManager::storageFileName, test::foldersFile({stored}));
+        m_rig->writeStorageFile(MonitoredFoldersManager::libraryCacheFileName,
+                                QStringLiteral(R"({"version":1,"librariesByFolder":{"%1":["%2/Cached.fcpbundle"]}})")
+                                    .arg(json::uuidText(stored.id), path)
+                                    .toUtf8());
+        return stored;
+    }
+
 private slots:
     void init()
     {
@@ -301,12 +313,7 @@ private slots:
     void anOfflineFolderListedBeforeKeepsItsList()
     {
         const QString path = m_rig->folder("home/Movies");
-        const MonitoredFolder stored = storedFolder(path, false, path, QStringLiteral("Macintosh HD"));
-        m_rig->writeStorageFile(MonitoredFoldersManager::storageFileName, test::foldersFile({stored}));
-        m_rig->writeStorageFile(MonitoredFoldersManager::libraryCacheFileName,
-                                QStringLiteral(R"({"version":1,"librariesByFolder":{"%1":["%2/Cached.fcpbundle"]}})")
-                                    .arg(json::uuidText(stored.id), path)
-                                    .toUtf8());
+        const MonitoredFolder stored = storeFolderWithCachedLibrary(path);
         QDir(path).removeRecursively();
         MonitoredFoldersManager &manager = m_rig->make();
         QCoro::waitFor(manager.loadFromDisk());
@@ -469,12 +476,7 @@ private slots:
     void aScanBeforeTheFirstRefreshKeepsTheRestoredList()
     {
         const QString path = m_rig->folder("home/Movies");
-        const MonitoredFolder stored = storedFolder(path, false, path, QStringLiteral("Macintosh HD"));
-        m_rig->writeStorageFile(MonitoredFoldersManager::storageFileName, test::foldersFile({stored}));
-        m_rig->writeStorageFile(MonitoredFoldersManager::libraryCacheFileName,
-                                QStringLiteral(R"({"version":1,"librariesByFolder":{"%1":["%2/Cached.fcpbundle"]}})")
-                                    .arg(json::uuidText(stored.id), path)
-                                    .toUtf8());
+        const MonitoredFolder stored = storeFolderWithCachedLibrary(path);
         MonitoredFoldersManager &manager = m_rig->make();
         QCoro::waitFor(manager.loadFromDisk());
         QCoro::waitFor(manager.scanLibraries(stored.id, false));

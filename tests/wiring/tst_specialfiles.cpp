@@ -30,6 +30,7 @@
 #include "ui/UITextSizeScaling.h"
 #include "wiring/ApplicationScreens.h"
 
+#include "PageClicks.h"
 #include "ProcessWiring.h"
 
 #include <QApplication>
@@ -49,15 +50,6 @@ using namespace rc;
 namespace {
 
 constexpr char kCaseVariable[] = "RC_SPECIAL_FILE_CASE";
-
-template<typename T>
-T *visibleChild(QWidget *root)
-{
-    for (T *candidate : root->findChildren<T *>())
-        if (candidate->isVisible())
-            return candidate;
-    return nullptr;
-}
 
 // The child: one case, then the event loop until a signal ends it.
 class SpecialFileCase
@@ -104,7 +96,7 @@ public:
             if (!selectOnPage2(media, entry))
                 return fail("page 2");
             if (m_case.contains(u"full screen")) {
-                auto *box = visibleChild<VideoPlayerBox>(page(PageTab::page2));
+                auto *box = test::visibleChild<VideoPlayerBox>(page(PageTab::page2));
                 if (!box)
                     return fail("player");
                 box->requestFullScreen();
@@ -160,55 +152,22 @@ private:
         QCoro::waitFor(m_process->models.page2->pipeline().addFolders({folder}));
         m_window->content()->selectPageIfReady(PageTab::page2);
         auto *screen = qobject_cast<Page2ContentView *>(page(PageTab::page2));
-        if (!screen)
-            return false;
-        FolderListModel *rows = screen->folderList()->rows();
-        QListView *list = screen->folderList()->listView();
-        if (!test::waitFor([&] {
-                if (rows->rowOf(entry) < 0 && rows->rowCount() > 0) {
-                    const QRect root = list->visualRect(rows->index(0));
-                    const FolderRowControls controls =
-                        screen->folderList()->delegate()->controls(rows->item(0), root, uiFontScaleOf(list));
-                    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, controls.chevron.center().toPoint());
-                }
-                return rows->rowOf(entry) >= 0;
-            }))
-            return false;
-        return test::waitFor([&] {
-            if (m_process->models.page2->selection().selectedFileURL() == std::optional<QString>(entry))
-                return true;
-            const QRect row = list->visualRect(rows->index(rows->rowOf(entry)));
-            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(row.left() + row.width() / 3, row.center().y()));
-            return false;
-        });
+        // The page settled with the folder's row: its chevron shows the entry.
+        Page2ViewModel &model = *m_process->models.page2;
+        return screen && test::waitFor([&] {
+                   return !model.selection().isAnalyzing() && !model.restore().isRestoreOrPreloadRunning()
+                       && !model.stateSync().isCoalescedStateSyncRunning()
+                       && !model.stateSync().isCoalescedUsageSyncRunning()
+                       && !model.restoreProgress().isRestoringFromStorage()
+                       && screen->folderList()->content() == MediaFolderListView::Content::list
+                       && screen->folderList()->rows()->rowOf(folder) >= 0;
+               })
+            && test::clickPage2File(*screen, model, entry);
     }
 
     bool selectOnPage3(const QString &name)
     {
-        m_window->content()->selectPageIfReady(PageTab::page3);
-        Page3ViewModel &model = *m_process->models.page3;
-        model.loadPipeline().setSelectedLibraryURL(m_library);
-        if (!test::waitFor([&] { return model.library().flatFiles().size() == 2; }))
-            return false;
-        QUuid id;
-        for (const FCPMediaFile &file : model.library().flatFiles())
-            if (file.name == name)
-                id = file.id;
-        auto *list = page(PageTab::page3)->findChild<page3::MediaListView *>();
-        if (!list || id.isNull())
-            return false;
-        int row = -1;
-        if (!test::waitFor([&] {
-                for (int i = 0; i < list->rows().rowCount() && row < 0; ++i)
-                    if (list->rows().data(list->rows().index(i), page3::MediaListModel::FileIdRole).toUuid() == id)
-                        row = i;
-                return row >= 0;
-            }))
-            return false;
-        list->scrollTo(list->rows().index(row));
-        const QRect rect = list->visualRect(list->rows().index(row));
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(rect.left() + rect.width() / 3, rect.center().y()));
-        return test::waitFor([&] { return model.selection().previewFile() && model.selection().previewFile()->id == id; });
+        return test::clickPage3File(*m_window, *m_process->models.page3, m_library, name, 2);
     }
 
     QString m_case;
