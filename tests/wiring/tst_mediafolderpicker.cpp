@@ -106,7 +106,7 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(QString, reason);
         const QString shoot = m_process->root() + "/Shoot";
-        typed.replace("{shoot}", shoot).replace("{storage}", m_process->storageFolder());
+        typed.replace("{shoot}", shoot).replace("{storage}", m_process->env().storageFolder());
         const QStringList before = registered();
 
         if (fromTheMenu)
