@@ -22,6 +22,10 @@ struct DestinationRefusal {
     // The alert's text (the catalog's, in the current language), and its key.
     QString message() const;
     QString messageKey() const;
+    // The same refusal of a folder chosen as a media folder (whose page
+    // offers to delete its unused files), and its key.
+    QString mediaFolderMessage() const;
+    QString mediaFolderMessageKey() const;
     // The refusal as the error of the job it stopped.
     FileJobError jobError() const;
 };

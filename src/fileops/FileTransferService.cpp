@@ -368,7 +368,9 @@ FileTransferService::Prepared FileTransferService::prepareSingleFile(const FCPMe
         prepared.source = resolvedTarget(file);
         if (isAlreadyInDestination(prepared.source, destination)) {
             logLine(QStringLiteral("⏭️ ") + kFileTransferServiceTag + QStringLiteral(" 이미 전송된 심링크 스킵: ") + file.name);
-            prepared.done = StepOutcome{record, FileJobOutcome::skipped};
+            TransferResult already = record;
+            already.alreadyThere = true;
+            prepared.done = StepOutcome{already, FileJobOutcome::skipped};
             return prepared;
         }
         if (!platform::existsFollowingLinks(prepared.source)) {

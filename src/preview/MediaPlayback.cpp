@@ -129,6 +129,7 @@ void QtMediaPlayback::release()
     // An empty source makes the backend close its demuxer and the file.
     m_player->setSource(QString());
     m_path.clear();
+    letGoOfFile();
 }
 
 PlaybackRoute choosePlaybackRoute(const QString &path, bool isVideo)

@@ -10,6 +10,9 @@ class QVideoSink;
 
 namespace rc {
 
+namespace platform {
+class RegularFile;
+}
 class BackendPlayer;
 
 // One open media file being played: what the previews ask of a player. Times
@@ -44,11 +47,21 @@ public:
     // The file it was opened on (links resolved), empty once released.
     virtual QString path() const = 0;
 
+    // The opened file the player reads by path() ("/proc/self/fd/N"): held
+    // as long as the player is, let go of by release().
+    void holdFile(std::shared_ptr<platform::RegularFile> file) { m_heldFile = std::move(file); }
+
+protected:
+    void letGoOfFile() { m_heldFile.reset(); }
+
 signals:
     void playingChanged(bool playing);
     void endOfMedia();
     void durationChanged(qint64 ms);
     void itemStatusChanged();
+
+private:
+    std::shared_ptr<platform::RegularFile> m_heldFile;
 };
 
 // Which path plays a file: Qt Multimedia's FFmpeg backend for sound and for

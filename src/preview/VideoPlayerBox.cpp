@@ -1,4 +1,7 @@
 #include "preview/VideoPlayerBox.h"
+
+#include "platform/RegularFile.h"
+#include "preview/PreviewFile.h"
 #include "preview/PreviewLayout.h"
 
 #include "core/Clock.h"
@@ -18,7 +21,6 @@
 #include "ui/UITextSizeScaling.h"
 
 #include <QFileInfo>
-#include <QImageReader>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -79,7 +81,7 @@ private:
 
 struct Probe {
     QString target;
-    bool exists = false;
+    PreviewFile opened;
     PlaybackRoute route = PlaybackRoute::qtBackend;
 };
 
@@ -224,30 +226,29 @@ void VideoPlayerBox::loadMedia(FCPMediaFile file, CancellationToken token)
         auto pending1 = QtConcurrent::run([file, isVideo, wantsRoute, routeOf] {
             Probe p;
             p.target = previewTargetPath(file);
-            const QFileInfo info(p.target);
-            p.exists = info.exists() && !info.isDir();
-            if (p.exists && wantsRoute)
-                p.route = routeOf(p.target, isVideo);
+            p.opened = PreviewFile::open(p.target);
+            if (p.opened.state == PreviewFile::State::opened && wantsRoute)
+                p.route = routeOf(p.opened.file->path(), isVideo);
             return p;
         });
         const Probe probe = co_await pending1;
         if (!self)
             co_return;
-        if (!probe.exists) {
+        if (probe.opened.state != PreviewFile::State::opened) {
             if (self->stillSelected(file)) {
-                self->m_isMissing = true;
+                // A FIFO, a device or a file that cannot be opened is not
+                // played: it says so instead.
+                self->m_isMissing = probe.opened.state == PreviewFile::State::missing;
+                self->m_imageUnreadable = probe.opened.state == PreviewFile::State::unreadable;
                 self->m_isLoadingPreview = false;
                 self->refreshContent();
             }
             co_return;
         }
         if (file.mediaType == MediaKind::image) {
-            const QString target = probe.target;
-            auto pending2 = QtConcurrent::run([target] {
-                QImageReader reader(target);
-                reader.setAutoTransform(true);
-                return reader.read();
-            });
+            const std::shared_ptr<platform::RegularFile> opened = probe.opened.file;
+            const QString name = probe.target;
+            auto pending2 = QtConcurrent::run([opened, name] { return PreviewFile::readImage(*opened, name); });
             const QImage image = co_await pending2;
             if (!self || !self->stillSelected(file))
                 co_return;
@@ -262,7 +263,8 @@ void VideoPlayerBox::loadMedia(FCPMediaFile file, CancellationToken token)
             self->refreshContent();
             co_return;
         }
-        std::shared_ptr<MediaPlayback> player = services.playbackFactory(probe.target, probe.route);
+        std::shared_ptr<MediaPlayback> player = services.playbackFactory(probe.opened.file->path(), probe.route);
+        player->holdFile(probe.opened.file);
         if (!self->stillSelected(file)) {
             // Made for a file no longer shown: close it again.
             player->release();

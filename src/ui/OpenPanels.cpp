@@ -9,7 +9,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QLineEdit>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QSortFilterProxyModel>
 
 namespace rc {
@@ -77,15 +79,41 @@ void MediaFolderPanel::folderShown(const QString &folder)
     QString outside = QDir::cleanPath(folder);
     while (isInsideLibraryBundle(outside) && outside != QDir::rootPath())
         outside = QFileInfo(outside).path();
+    // Going back out leaves what the user typed as it was.
+    auto *edit = findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    const QString typed = edit ? edit->text() : QString();
     setDirectory(outside);
+    if (edit && edit->text() != typed)
+        edit->setText(typed);
 }
 
-void MediaFolderPanel::accept()
+QStringList MediaFolderPanel::chosenPaths() const
 {
-    for (const QString &path : selectedFiles())
-        if (isInsideLibraryBundle(path))
-            return;
-    QFileDialog::accept();
+    // The dialog's own answer maps the typed path through the view's model,
+    // which has no row for a hidden bundle: a path into one came back as
+    // the root of the disk. The typed names are taken as they stand.
+    const auto *edit = findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    const QString typed = edit ? edit->text().trimmed() : QString();
+    if (typed.isEmpty())
+        return selectedFiles();
+    QStringList names;
+    if (typed.startsWith(u'"')) {
+        static const QRegularExpression quoted(QStringLiteral("\"([^\"]+)\""));
+        for (const QRegularExpressionMatch &match : quoted.globalMatch(typed))
+            names.append(match.captured(1));
+    } else {
+        names.append(typed);
+    }
+    const QDir shown = directory();
+    QStringList paths;
+    for (QString name : std::as_const(names)) {
+        if (name == u'~' || name.startsWith(QStringLiteral("~/")))
+            name = QDir::homePath() + name.mid(1);
+        const QString path = QDir::cleanPath(shown.absoluteFilePath(name));
+        if (!paths.contains(path))
+            paths.append(path);
+    }
+    return paths;
 }
 
 LibraryBundlePanel::LibraryBundlePanel(const QString &message, bool multipleSelection, QWidget *parent)

@@ -31,13 +31,16 @@ protected:
 };
 
 // Choosing media folders: library bundles are not offered (neither shown nor
-// entered; a path into one goes back to the folder holding it).
+// entered; going into one goes back to the folder holding it). What is
+// chosen is exactly the folder named: the path typed (a bundle, or a folder
+// inside one, included: the caller refuses it with its reason), else the
+// folders selected, never a folder the view could not show in its place.
 class MediaFolderPanel : public OpenPanel
 {
     Q_OBJECT
 public:
     MediaFolderPanel(const QString &message, bool multipleSelection, QWidget *parent = nullptr);
-    void accept() override;
+    QStringList chosenPaths() const override;
 
 protected:
     void folderShown(const QString &folder) override;

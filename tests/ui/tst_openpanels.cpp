@@ -2,7 +2,9 @@
 #include "support/FakeClock.h"
 
 #include <QAbstractProxyModel>
+#include <QApplication>
 #include <QDir>
+#include <QLineEdit>
 #include <QFileSystemModel>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -84,8 +86,49 @@ private slots:
         panel.setDirectory(m_root.path() + QStringLiteral("/Project.fcpbundle/Event"));
         QTRY_COMPARE(QDir::cleanPath(panel.directory().absolutePath()), QDir::cleanPath(m_root.path()));
         panel.selectFile(m_root.path() + QStringLiteral("/Other"));
-        panel.accept();
+        QMetaObject::invokeMethod(&panel, "accept");
         QCOMPARE(panel.result(), int(QDialog::Accepted));
+    }
+
+    // A path typed into the folder panel is the folder chosen, exactly: one
+    // inside a library bundle (which the view hides) is no longer taken for
+    // the root of the disk, nor for a folder above it; the caller refuses
+    // what may not be a media folder.
+    void aTypedPathIsChosenExactlyAsTyped_data()
+    {
+        QTest::addColumn<QString>("typed"); // "{root}" the panel's folder
+        QTest::addColumn<QStringList>("chosen");
+        QTest::newRow("a folder inside a bundle") << "{root}/Project.fcpbundle/Event" << QStringList{"{root}/Project.fcpbundle/Event"};
+        QTest::newRow("the same with a trailing slash") << "{root}/Project.fcpbundle/Event/" << QStringList{"{root}/Project.fcpbundle/Event"};
+        QTest::newRow("the bundle itself") << "{root}/Project.fcpbundle" << QStringList{"{root}/Project.fcpbundle"};
+        QTest::newRow("a bundle named in upper case") << "{root}/Project 2.FCPBUNDLE" << QStringList{"{root}/Project 2.FCPBUNDLE"};
+        QTest::newRow("an ordinary folder") << "{root}/Other/Inner" << QStringList{"{root}/Other/Inner"};
+        QTest::newRow("a name in the folder shown") << "Other" << QStringList{"{root}/Other"};
+        QTest::newRow("two names in the folder shown") << "\"Other\" \"Project.fcpbundle\"" << QStringList{"{root}/Other", "{root}/Project.fcpbundle"};
+    }
+    void aTypedPathIsChosenExactlyAsTyped()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QStringList, chosen);
+        const QString root = m_root.path();
+        typed.replace("{root}", root);
+        chosen.replaceInStrings("{root}", root);
+        auto *panel = new MediaFolderPanel(QStringLiteral("Choose"), true);
+        panel->setDirectory(root);
+        std::optional<std::optional<QStringList>> outcome;
+        auto run = [&]() -> QCoro::Task<> { outcome = co_await present(panel); };
+        run();
+        auto *edit = panel->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        QVERIFY(edit);
+        QApplication::setActiveWindow(panel);
+        edit->setFocus();
+        QTRY_VERIFY(edit->hasFocus());
+        QTest::keyClicks(edit, typed);
+        QCOMPARE(edit->text(), typed); // not rewritten while typed
+        QTest::keyClick(edit, Qt::Key_Return);
+        QTRY_VERIFY(outcome.has_value());
+        QVERIFY(outcome->has_value());
+        QCOMPARE(**outcome, chosen);
     }
 
     // Picking libraries: a bundle is one item, chosen when one tries to
@@ -140,7 +183,7 @@ private slots:
         QVERIFY(panel->isVisible());
         if (accept) {
             panel->selectFile(m_root.path() + QStringLiteral("/Other"));
-            panel->accept();
+            QMetaObject::invokeMethod(panel, "accept");
         } else {
             panel->reject();
         }

@@ -248,7 +248,17 @@ QCoro::Task<> Page3Transfer::runTransfer(QUuid destinationId, QHash<QUuid, Confl
     result.totalBytes = 0;
     QStringList arrived;
     QList<QPair<QString, QString>> moves;
+    qint64 alreadyThere = 0;
     for (const TransferResult &done : std::as_const(run.results)) {
+        if (done.alreadyThere) {
+            // Nothing to copy or move: its row says where it already is.
+            const QString place = done.sourceFile.symlinkTarget
+                ? resolveSymlinkDestinationPath(*done.sourceFile.symlinkTarget, done.sourceFile.url)
+                : done.sourceFile.url;
+            result.successItems.append({done.id, done.fileName, place, std::nullopt});
+            ++alreadyThere;
+            continue;
+        }
         if (run.outcomeOf(done.sourceFile.id) == FileJobOutcome::succeeded) {
             result.successItems.append({done.id, done.fileName, done.destinationURL.value_or(QString()), std::nullopt});
             result.totalBytes += sizes.value(done.sourceFile.id, std::max<qint64>(0, done.sourceFile.sizeBytes));
@@ -275,6 +285,10 @@ QCoro::Task<> Page3Transfer::runTransfer(QUuid destinationId, QHash<QUuid, Confl
     }
     result.successCount = result.successItems.size();
     result.failedCount = result.failedItems.size();
+    if (alreadyThere >= 1)
+        result.extraRows.append({QUuid::createUuid(), QStringLiteral("checkmark.circle"),
+                                 TransferResultData::RowTint::info,
+                                 UiText::fromKey(QStringLiteral("transfer_result_already_there %lld"), {alreadyThere})});
     if (!result.cancelledItems.isEmpty()) {
         // Left undone, not failed: the card shows them waiting again.
         QSet<QUuid> undoneIds;

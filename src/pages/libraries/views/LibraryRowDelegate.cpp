@@ -100,7 +100,7 @@ void LibraryRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     if (row.notice) {
         const QFont font = scaledFontAt(scale, TextStyle::body);
         const QFontMetricsF metrics(font);
-        const QString text = localized(QStringLiteral("folder_not_accessible"));
+        const QString text = row.section->noticeText();
         const double side = metrics.height();
         const double width = side + 6 + metrics.horizontalAdvance(text);
         const double left = option.rect.center().x() - width / 2;

@@ -346,11 +346,17 @@ void LibrarySelectorView::rebuildRows()
     const QList<MonitoredFolder> folders = m_folders.sortedFolders();
     for (const MonitoredFolder &folder : folders) {
         FolderSection *section = m_sections.value(folder.id);
-        if (!section || section->fileList().isEmpty())
+        if (!section)
             continue;
-        if (section->showsInaccessibleNotice()) {
+        // A folder that could not be listed says so, even with nothing
+        // listed before: silence would read as a folder without libraries.
+        const bool listingFailed = !section->listingFailureText().isEmpty();
+        if (section->fileList().isEmpty() && !listingFailed)
+            continue;
+        if (section->showsInaccessibleNotice() || listingFailed) {
             rows.append({section, QString(), true});
-            continue;
+            if (!listingFailed)
+                continue;
         }
         for (const QString &url : section->fileList())
             rows.append({section, url, false});
