@@ -245,6 +245,8 @@ QCoro::Task<Run> transfer(QList<ExternalTransferItem> items, QString destination
             // (Named future: a temporary in a co_await expression is destroyed
             // twice by GCC 12.)
             QFuture<FileResult> moving = QtConcurrent::run([=] {
+                // The run's hidden names carry its journal's token.
+                const platform::HiddenNameScope hidden(journal ? journal->token() : platform::hiddenNameToken());
                 FileResult moved = transferFile(overwrite, destinationFile, mode, source, stopCopy, box.get());
                 if (journal)
                     recordStep(*journal, source, mode, moved.has_value());

@@ -90,15 +90,17 @@ FileResult bringData(const QString &source, const QString &destinationFile, Pend
     return placeCopy(*ahead, false, stopCopy, box);
 }
 
-// Whether links can be made beside the original; none is left behind.
+// Whether links can be made beside the original; none is left behind. The
+// probe has a hidden name of the run's (role "probe"), so that one a kill
+// leaves is neither seen in the library nor left by the recovery.
 std::optional<BodyFailure> probeLinks(const QString &source, const QString &destinationFile)
 {
-    const QString probe = source + QStringLiteral(".symlink_test");
-    if (auto probed = platform::createSymbolicLink(probe, destinationFile); !probed) {
+    auto probed = platform::createSymbolicLinkBeside(source, destinationFile, QStringLiteral("probe"));
+    if (!probed) {
         logLine(QStringLiteral("⚠️ ") + kFileTransferServiceTag + QStringLiteral(" 심링크 생성 불가 환경 — 원본 유지: ") + lastPathComponent(source));
         return failureOf(probed.error(), FileJobErrorCode::linkFailed);
     }
-    (void)platform::removeEntry(probe);
+    (void)platform::removeNonFolderEntry(*probed);
     return std::nullopt;
 }
 
@@ -122,7 +124,7 @@ Body transferOriginalInto(const QString &destinationFile, TransferMode mode, con
     if (auto brought = bringData(source, destinationFile, ahead, stopCopy, box, &copied); !brought)
         return std::unexpected(failureOf(brought.error()));
     if (auto mismatch = verifySize(copied, destinationFile)) {
-        (void)platform::removeEntry(destinationFile);
+        (void)platform::removeNonFolderEntry(destinationFile);
         return std::unexpected(*mismatch);
     }
     if (platform::fileVersion(source, false) != copied)
@@ -131,7 +133,7 @@ Body transferOriginalInto(const QString &destinationFile, TransferMode mode, con
         if (linked.error().sourceChanged)
             return std::unexpected(changedDuringTransfer(lastPathComponent(source), destinationFile));
         // The original never left; the copy goes again, so the item is as before.
-        (void)platform::removeEntry(destinationFile);
+        (void)platform::removeNonFolderEntry(destinationFile);
         return std::unexpected(
             BodyFailure{linked.error().description(), FileJobOutcome::rolledBack, false, FileJobErrorCode::linkFailed});
     }
@@ -170,7 +172,7 @@ Body transferSymlinkTargetInto(const QString &destinationFile, TransferMode mode
     const TransferError updateFailed{TransferError::Kind::symlinkUpdateFailed, file.name, {}};
     if (!moving) {
         // The old target was never touched.
-        (void)platform::removeEntry(destinationFile);
+        (void)platform::removeNonFolderEntry(destinationFile);
         return std::unexpected(
             BodyFailure{updateFailed.description(), FileJobOutcome::rolledBack, false, FileJobErrorCode::linkFailed});
     }
@@ -474,6 +476,9 @@ QCoro::Task<FileTransferService::Run> FileTransferService::transferFiles(
     FCPLibraryStorageManager::Records records;
     if (mode != TransferMode::backup)
         records = co_await store().allLibraryDataLoaded();
+    // Not while a recovery is bringing a cut-off run to an end.
+    QFuture<void> recovered = FileOperationJournal::whenRecoveryEnds();
+    co_await recovered;
     QFuture<std::shared_ptr<FileOperationJournal>> opening = QtConcurrent::run([files, destination, mode, conflictResolutions, records] {
         QList<JournalEntry> entries;
         for (const TransferFileItem &item : files)
@@ -572,7 +577,8 @@ QCoro::Task<FileTransferService::Run> FileTransferService::transferFiles(
         // and the box, and writes log lines (thread-safe).
         // (The futures are named: GCC 12 destroys a temporary of a co_await
         // expression twice, and these lambdas hold the box.)
-        QFuture<Prepared> preparing = QtConcurrent::run([file, destination, box, stopCopy, mode, overwrite] {
+        QFuture<Prepared> preparing = QtConcurrent::run([file, destination, box, stopCopy, mode, overwrite, journal] {
+            const auto hidden = journal->hiddenNames();
             return prepareSingleFile(file, destination, box.get(), stopCopy, mode, overwrite);
         });
         if (placing) {
@@ -586,6 +592,7 @@ QCoro::Task<FileTransferService::Run> FileTransferService::transferFiles(
             completed += qMax<qint64>(file.sizeBytes, 0);
             progress->report(completed, total, name);
             placing = Placing{file, QtConcurrent::run([file, prepared, box, stopCopy, mode, overwrite, journal, entry] {
+                                  const auto hidden = journal->hiddenNames();
                                   const Step step = finishSingleFile(file, prepared, box.get(), stopCopy, mode, overwrite);
                                   recordStep(*journal, entry, step.has_value() && step->record.destinationURL, mode);
                                   return step;
@@ -595,6 +602,7 @@ QCoro::Task<FileTransferService::Run> FileTransferService::transferFiles(
         // Nothing copied ahead (a check ended the step, or a rename moves
         // the file): the whole step runs now, with its progress.
         QFuture<Step> stepping = QtConcurrent::run([file, prepared, box, stopCopy, mode, overwrite, journal, entry] {
+            const auto hidden = journal->hiddenNames();
             const Step step = finishSingleFile(file, prepared, box.get(), stopCopy, mode, overwrite);
             recordStep(*journal, entry, step.has_value() && step->record.destinationURL, mode);
             return step;
@@ -611,7 +619,8 @@ QCoro::Task<FileTransferService::Run> FileTransferService::transferFiles(
     for (const TransferFileItem &item : files.mid(reached))
         run.add(item.sourceFile.id, item.sourceFile.url, FileJobOutcome::undone);
     run.cancelled = run.cancelled || run.count(FileJobOutcome::undone) > 0;
-    journal->close();
+    journal->filesEnded();
+    run.journal = journal;
     progress->flush();
     co_return run;
 }

@@ -24,6 +24,8 @@
 
 namespace rc {
 
+class FileOperationJournal;
+
 class FCPLibraryStorageManager;
 
 // Carries the media files of one library to a destination folder, one file
@@ -55,6 +57,12 @@ public:
         // The destination was refused before anything was written; every
         // file failed with its message (the job's error).
         std::optional<DestinationRefusal> refusal;
+        // The run's journal, its files ended: it stays on the disk until the
+        // caller has made the records the run changes durable and closes
+        // it (or lets go of it, which closes it), so that a kill before then
+        // leaves it for the recovery to take the records where the links
+        // lead. Null when the run did not start.
+        std::shared_ptr<FileOperationJournal> journal;
     };
 
     struct OtherLibrarySymlinkUpdateResult {

@@ -4,8 +4,7 @@
 #include "platform/EntryMove.h"
 #include "platform/EntryRemoval.h"
 
-#include <QFileInfo>
-#include <QUuid>
+#include <cerrno>
 
 namespace rc {
 
@@ -14,11 +13,15 @@ std::expected<OverwriteSetAside, FileError> OverwriteSetAside::of(const QString 
     OverwriteSetAside aside;
     if (!platform::entryExists(path))
         return aside;
-    const QFileInfo info(path);
-    const QString hidden = info.path() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".rc-replaced-") +
-                           QUuid::createUuid().toString(QUuid::Id128).left(8);
-    if (auto moved = platform::moveEntryNoReplace(path, hidden); !moved)
-        return std::unexpected(moved.error());
+    QString hidden;
+    for (int attempt = 0;; ++attempt) {
+        hidden = platform::hiddenNameBeside(path, QStringLiteral("replaced"));
+        auto moved = platform::moveEntryNoReplace(path, hidden);
+        if (moved)
+            break;
+        if (moved.error().code != EEXIST || moved.error().path != hidden || attempt > 100)
+            return std::unexpected(moved.error());
+    }
     aside.m_original = path;
     aside.m_hidden = hidden;
     return aside;

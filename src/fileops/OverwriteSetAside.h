@@ -9,7 +9,7 @@
 namespace rc {
 
 // The file an overwrite replaces, moved under a hidden name beside its place
-// (".<name>.rc-replaced-XXXXXXXX", one rename) until the item has succeeded,
+// (platform hiddenNameBeside, role "replaced"; one rename) until the item has succeeded,
 // so that a failed item gives it back and a failed overwrite loses nothing.
 class OverwriteSetAside
 {

@@ -1,6 +1,7 @@
 #include "platform/EntryMove.h"
 
 #include "platform/FileOperationFaults.h"
+#include "platform/HiddenNameScope.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -53,8 +54,9 @@ QString hiddenNameBeside(const QString &path, const QString &role)
 {
     const qsizetype slash = path.lastIndexOf(u'/');
     const QString folder = slash <= 0 ? QStringLiteral("/") : path.left(slash);
-    return folder + (folder.endsWith(u'/') ? QStringLiteral(".") : QStringLiteral("/.")) + path.mid(slash + 1) +
-           QStringLiteral(".rc-") + role + u'-' + QString::number(QRandomGenerator::global()->generate() % 1000000, 16);
+    return folder + (folder.endsWith(u'/') ? QString() : QStringLiteral("/")) +
+           hiddenNamePrefix(path.mid(slash + 1), role, hiddenNameToken()) +
+           QString::number(QRandomGenerator::global()->generate() % 1000000, 16);
 }
 
 std::expected<QString, FileOperationError> moveEntryAside(const QString &path)

@@ -22,8 +22,9 @@ std::expected<void, FileOperationError> moveEntryNoReplace(const QString &from, 
 std::expected<void, FileOperationError> renameNoReplaceUnchecked(const QString &from, const QString &to);
 
 // A hidden name in the folder of `path` for an entry that stands in for it a
-// moment: ".<name>.rc-<role>-<random hex>". Not reserved; callers create with
-// no-replace and draw again on EEXIST.
+// moment: ".<name>.rc-<role>-<random hex>", with the token of this thread's
+// run before the random part (HiddenNameScope). Not reserved; callers create
+// with no-replace and draw again on EEXIST.
 QString hiddenNameBeside(const QString &path, const QString &role);
 
 // Moves the entry at `path` to a fresh hidden name beside it (role "aside")

@@ -223,6 +223,22 @@ Result removeEntry(const QString &path)
     return removeAt(parent.fd(), split->second, path, S_ISDIR(info.st_mode));
 }
 
+Result removeNonFolderEntry(const QString &path)
+{
+    const auto split = splitLast(path);
+    if (!split)
+        return failure(path, EINVAL);
+    const OpenFolder parent(::open(QFile::encodeName(split->first).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!parent.isOpen())
+        return errno == ENOENT ? Result{} : failure(split->first, errno);
+    if (const int fault = injectedFault(FileOperation::remove))
+        return failure(path, fault);
+    // unlinkat without AT_REMOVEDIR refuses a folder (EISDIR) by itself.
+    if (::unlinkat(parent.fd(), split->second.constData(), 0) == 0 || errno == ENOENT)
+        return {};
+    return failure(path, errno);
+}
+
 Result removeFolderContents(const QString &folder, const QStringList &keptNames)
 {
     const auto split = splitLast(folder);

@@ -33,6 +33,12 @@ struct RemovalFailure {
 // removed. A missing entry is no failure.
 std::expected<void, RemovalFailure> removeEntry(const QString &path);
 
+// Removes the entry at `path` only when it is no folder: a file, a link (the
+// link itself) or a special file is unlinked; a folder stays as it is, with
+// all it holds, and the call fails (EISDIR). A missing entry is no failure.
+// Asks the fault seam as a remove.
+std::expected<void, RemovalFailure> removeNonFolderEntry(const QString &path);
+
 // The direct entries of `folder`, hidden ones included, each removed as by
 // removeEntry, in listing order; an entry named one of `keptNames` stays. The
 // folder itself stays. Fails when the folder cannot be opened as a real

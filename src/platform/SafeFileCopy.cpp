@@ -2,6 +2,7 @@
 
 #include "platform/EntryMove.h"
 #include "platform/FileOperationFaults.h"
+#include "platform/HiddenNameScope.h"
 
 #include <QFile>
 #include <QMutex>
@@ -104,8 +105,6 @@ QString folderOf(const QString &path)
 
 QString nameOf(const QString &path) { return path.mid(path.lastIndexOf(u'/') + 1); }
 
-const QString kPartialMark = QStringLiteral(".rc-partial-");
-
 int openTemporary(const QString &destination, QByteArray *chosen, QByteArray *key, mode_t mode)
 {
     const QString folder = folderOf(destination);
@@ -114,7 +113,8 @@ int openTemporary(const QString &destination, QByteArray *chosen, QByteArray *ke
         return -1;
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QString suffix = QString::number(QRandomGenerator::global()->generate() % 1000000, 16);
-        const QByteArray name = QFile::encodeName(u'.' + nameOf(destination) + kPartialMark + suffix);
+        const QByteArray name =
+            QFile::encodeName(hiddenNamePrefix(nameOf(destination), QStringLiteral("partial"), hiddenNameToken()) + suffix);
         const QByteArray candidate = QFile::encodeName(folder) + '/' + name;
         // Listed before it exists, so that no cleaner of this process sees it unlocked.
         const QByteArray candidateKey = liveKey(folderInfo, name);
@@ -451,9 +451,10 @@ std::expected<void, FileOperationError> copyFileData(const QString &source, cons
     return pending->place(options.replaceExisting, options.isCancelled);
 }
 
-int removeStalePartialCopies(const QString &folder)
+int removeStalePartialCopies(const QString &folder, const QString &token)
 {
-    static const QRegularExpression pattern(QStringLiteral("^\\..+\\.rc-partial-[0-9a-f]{1,8}$"));
+    // With or without a run's token (HiddenNameScope); with `token`, that one only.
+    static const QRegularExpression pattern(QStringLiteral("^\\..+\\.rc-partial-(?:([0-9a-f]{8})-)?[0-9a-f]{1,8}$"));
     const QByteArray folderPath = QFile::encodeName(folder);
     Descriptor folderFd(::open(folderPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folderFd.get() < 0)
@@ -464,7 +465,10 @@ int removeStalePartialCopies(const QString &folder)
     QList<QByteArray> candidates;
     while (const dirent *item = ::readdir(listing)) {
         const QByteArray name(item->d_name);
-        if (name.startsWith('.') && name.contains(".rc-partial-") && pattern.match(QFile::decodeName(name)).hasMatch())
+        if (!name.startsWith('.') || !name.contains(".rc-partial-"))
+            continue;
+        const QRegularExpressionMatch match = pattern.match(QFile::decodeName(name));
+        if (match.hasMatch() && (token.isEmpty() || match.captured(1) == token))
             candidates.append(name);
     }
     ::closedir(listing);

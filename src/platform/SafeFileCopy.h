@@ -84,7 +84,7 @@ private:
 };
 
 // Copies the data of the regular file at `source` into a temporary name
-// beside `destination` (".<name>.rc-partial-XXXXXX"), never following a
+// beside `destination` (hiddenNameBeside's form, role "partial"), never following a
 // symbolic link at either end (O_NOFOLLOW on the source, O_EXCL on the
 // temporary), in chunks: by copy_file_range(2) when both lie on one file
 // system (a reflink where the file system has them), by large aligned
@@ -111,9 +111,10 @@ std::expected<void, FileOperationError> copyFileData(const QString &source, cons
                                                       FileVersion *copiedVersion = nullptr);
 
 // Removes from `folder` the temporary files of copies that no longer run:
-// names of this program's own pattern (".<name>.rc-partial-<hex>"), regular
-// files of this user, neither written by a copy of this process nor locked
-// by a copy of another. Nothing else is touched. Returns how many went.
-int removeStalePartialCopies(const QString &folder);
+// names of this program's own pattern (".<name>.rc-partial-[<token>-]<hex>";
+// with `token`, only that run's), regular files of this user, neither
+// written by a copy of this process nor locked by a copy of another. Nothing
+// else is touched. Returns how many went.
+int removeStalePartialCopies(const QString &folder, const QString &token = {});
 
 } // namespace rc::platform

@@ -5,9 +5,12 @@
 // own: the page models sit on the process-wide stores.
 
 #include "fileops/FileOperationJournal.h"
+#include "fileops/JournalRecovery.h"
 #include "fileops/LinkedLibrariesFixture.h"
 #include "core/PathNormalizer.h"
 #include "mediafolders/MediaFoldersManager.h"
+#include "pages/management/Page3DestinationFolders.h"
+#include "pages/management/Page3RelinkFollowUp.h"
 #include "pages/management/Page3ViewModel.h"
 #include "platform/SymbolicLink.h"
 #include "storage/FCPLibraryStorageManager.h"
@@ -27,10 +30,34 @@
 #include <QThreadPool>
 #include <QWidget>
 
+#include <qcoro/qcorotask.h>
+
 using namespace rc;
 using rc::test::LinkedLibrariesFixture;
 
 namespace {
+
+// A copy of a plan outlives this process's journal as a dead one's does.
+void leaveJournal(const QString &operation, const QList<JournalEntry> &entries)
+{
+    const auto journal = FileOperationJournal::open(operation, entries);
+    QVERIFY(journal);
+    const QString copy = FileOperationJournal::folderPath() + u'/' +
+                         QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".json");
+    QVERIFY(QFile::copy(journal->path(), copy));
+    journal->close();
+}
+
+// The destination of a move, as page 3 keeps it.
+void addExternalDestination(const ApplicationPageModels &models, const QString &folder)
+{
+    Page3ExternalDestination destination;
+    destination.id = QUuid::createUuid();
+    destination.name = QFileInfo(folder).fileName();
+    destination.url = folder;
+    destination.lastKnownPath = folder;
+    models.page3->destinationFolders().setExternalDestinations({destination});
+}
 
 // What a process killed while it moved clip1 leaves: the file whole at the
 // destination, its source gone, Lib1's and Lib2's links still on the old
@@ -45,11 +72,7 @@ void leaveACutOffMove(const LinkedLibrariesFixture &fixture)
         const FCPMediaFile link = fixture.link(library, QStringLiteral("clip1.mov"));
         entry.links.append({link.url, *link.symlinkTarget});
     }
-    const auto journal = FileOperationJournal::open(QStringLiteral("externalMove"), {entry});
-    QVERIFY(journal);
-    // A copy of the plan outlives this process's journal as a dead one's does.
-    QVERIFY(QFile::copy(journal->path(), FileOperationJournal::folderPath() + QStringLiteral("/CUT-OFF.json")));
-    journal->close();
+    leaveJournal(QStringLiteral("externalMove"), {entry});
     QVERIFY(QFile::rename(entry.source, entry.destination));
 }
 
@@ -106,9 +129,9 @@ private slots:
     // Nothing was cut off: no notice, nothing to follow up.
     void aStartWithNothingToFinishSaysNothing()
     {
-        const FileOperationJournal::Recovery recovery = FileOperationJournal::recover();
-        QCOMPARE(recovery.journals, 0);
         const ApplicationPageModels models = applicationPageModels();
+        const JournalRecovery::Result recovery = JournalRecovery::recover(QCoro::waitFor(knownJournalPlaces(models)));
+        QCOMPARE(recovery.journals, 0);
         QWidget window;
         window.show();
         QCOMPARE(followUpStartupRecovery(models, recovery, &window), nullptr);
@@ -121,28 +144,36 @@ private slots:
     void theStartAfterACutOffMoveTakesTheRecordsWhereTheLinksLead()
     {
         const LinkedLibrariesFixture fixture(*m_env);
+        m_volumes->setVolume(fixture.volumeA, QStringLiteral("A"));
+        m_volumes->setVolume(fixture.volumeB, QStringLiteral("B"));
         FCPLibraryStorageManager::shared().replaceAllLibraryData(fixture.records());
         leaveACutOffMove(fixture);
 
-        // As main() does it: the recovery before the services take an
-        // operation, the follow-up once the page models and the window are up.
-        const FileOperationJournal::Recovery recovery = FileOperationJournal::recover();
+        // As the runner does it: the places Reelcask knows, the disk, then
+        // the records once the page models and the window are up.
+        const ApplicationPageModels models = applicationPageModels();
+        models.page3->relinkFollowUp().setLibraryFollowUpReadiness([] { return true; });
+        addExternalDestination(models, fixture.destination);
+        const JournalRecovery::Result recovery = JournalRecovery::recover(QCoro::waitFor(knownJournalPlaces(models)));
         QCOMPARE(recovery.journals, 1);
         const QString moved = fixture.destination + QStringLiteral("/clip1.mov");
         QCOMPARE(*platform::symbolicLinkDestination(fixture.link(QStringLiteral("Lib2"), QStringLiteral("clip1.mov")).url),
                  moved);
         QVERIFY(!recordsNotWhereTheirLinksLead(fixture).isEmpty()); // the disk moved on before the records
-        const ApplicationPageModels models = applicationPageModels();
+        // The journal waits for the records.
+        QCOMPARE(QDir(FileOperationJournal::folderPath()).entryList(QDir::Files).size(), 1);
         QWidget window;
         window.show();
-        QMessageBox *notice = followUpStartupRecovery(models, recovery, &window);
+        bool settled = false;
+        QMessageBox *notice = followUpStartupRecovery(models, recovery, &window, [&settled] { settled = true; });
 
         QVERIFY(notice);
         QVERIFY(notice->isVisible());
         QCOMPARE(notice->parentWidget(), &window);
         QVERIFY(!recovery.line.isEmpty());
         QCOMPARE(notice->text(), recovery.line);
-        QTRY_COMPARE_WITH_TIMEOUT(recordsNotWhereTheirLinksLead(fixture), QStringList(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(settled, 10000);
+        QCOMPARE(recordsNotWhereTheirLinksLead(fixture), QStringList());
         QCOMPARE(FCPLibraryStorageManager::shared().libraryData(fixture.library(QStringLiteral("Lib1")).path)
                      ->symbolicLinkFiles->first().symlinkTarget,
                  moved);
@@ -162,19 +193,14 @@ private slots:
         entry.source = *solo.symlinkTarget;
         entry.destination = solo.url;
         entry.temporary = solo.url + QStringLiteral(".embed_tmp");
-        {
-            const auto journal = FileOperationJournal::open(QStringLiteral("embed"), {entry});
-            QVERIFY(journal);
-            QVERIFY(QFile::copy(journal->path(), FileOperationJournal::folderPath() + QStringLiteral("/CUT-OFF.json")));
-            journal->close();
-        }
+        leaveJournal(QStringLiteral("embed"), {entry});
         QVERIFY(QFile::remove(solo.url));
         QVERIFY(QFile::copy(entry.source, solo.url));
 
-        const FileOperationJournal::Recovery recovery = FileOperationJournal::recover();
+        const ApplicationPageModels models = applicationPageModels();
+        const JournalRecovery::Result recovery = JournalRecovery::recover(QCoro::waitFor(knownJournalPlaces(models)));
         const QString lib1 = fixture.library(QStringLiteral("Lib1")).path;
         QCOMPARE(recovery.changedLibraries, QStringList{lib1});
-        const ApplicationPageModels models = applicationPageModels();
         QSignalSpy analysed(&models.page3->reanalysis(), &Page3Reanalysis::reanalysisFinished);
         QWidget window;
         followUpStartupRecovery(models, recovery, &window);
