@@ -13,6 +13,7 @@
 #include "fileops/LibrarySymlinkEmbedService.h"
 #include "fileops/LinkedLibrariesFixture.h"
 #include "core/PathComponents.h"
+#include "core/RunningOperations.h"
 #include "core/PathNormalizer.h"
 #include "platform/SymbolicLink.h"
 #include "platform/SymbolicLinkWriting.h"
@@ -91,6 +92,10 @@ FCPLibraryStorageManager::Records readRecords(const QString &path)
 
 std::shared_ptr<FileOperationJournal> g_journal;
 std::atomic<bool> g_flushed{false};
+// Cancelled, as every running operation is, when the end of the process
+// reaches them.
+CancellationToken g_ending;
+RunningOperations::Id g_endingId = 0;
 
 // What page 3 does once the files have ended: the stored records of every
 // library follow the links that were turned, and the journal goes only once
@@ -226,9 +231,10 @@ int childRun(int argc, char **argv)
             if (step == u"sigterm") {
                 ::kill(::getpid(), SIGTERM);
                 // The copy goes on once the end of the process has reached
-                // the operation, or has flushed the stores without it.
-                while (!(g_journal && g_journal->isAborted()) && !g_flushed)
+                // the running operations, or has flushed the stores without.
+                while (!g_ending.isCancelled() && !g_flushed)
                     std::this_thread::yield();
+                RunningOperations::shared().remove(g_endingId);
             }
         }
         if (point.operation == FileOperation::remove && removals++ == index) {
@@ -264,6 +270,7 @@ int childRun(int argc, char **argv)
         });
     }
     if (step == u"sigterm") {
+        g_endingId = RunningOperations::shared().add(g_ending);
         TerminationFlush::shared().installSignalHandlers();
         TerminationFlush::shared().add(&application, [] { g_flushed = true; });
     }
@@ -462,6 +469,60 @@ private:
         child.start(QCoreApplication::applicationFilePath(), {});
     }
 
+    // What every recovery must leave, once every drive is there: each link
+    // leading to whole bytes, each stored record where its link leads,
+    // nothing hidden, no file at two places or none, and the journal gone
+    // only once the records follow.
+    void checkEnded(const test::TestEnvironment &environment, const LinkedLibrariesFixture &fixture,
+                    const QString &mode, const JournalRecovery::Result &recovery)
+    {
+        QCOMPARE(recovery.journals, 1);
+        QCOMPARE(recovery.settled.size(), 1);
+        QCOMPARE(recovery.waiting, QStringList());
+        QCOMPARE(leftoversUnder(environment.root()), QStringList());
+        QCOMPARE(linksNotLeadingToWholeBytes(fixture), QStringList());
+        // The journal stays until the records follow the links; every
+        // library's stored record can follow them: the recovery names every
+        // file whose links it left at a new place, also one whose run had
+        // ended before its records were saved.
+        QCOMPARE(journalsLeft().filter(QStringLiteral(".json")).size(), 1);
+        QCOMPARE(recordsNotFollowingTheirLinks(fixture, recovery), QStringList());
+        JournalRecovery::settle(recovery);
+        QCOMPARE(journalsLeft(), QStringList());
+        // Lib1's own entries that changed kind (an embedded copy where a
+        // link was, a link where an original was) send it to be analysed.
+        const LinkedLibrariesFixture::Library &lib1 = fixture.library(QStringLiteral("Lib1"));
+        bool lib1Changed = platform::isSymbolicLink(originalIn(lib1.path));
+        for (const FCPMediaFile &link : *lib1.record.symbolicLinkFiles)
+            lib1Changed = lib1Changed || !platform::isSymbolicLink(link.url);
+        QCOMPARE(recovery.changedLibraries, lib1Changed ? QStringList{lib1.path} : QStringList());
+        for (const QString &name : LinkedLibrariesFixture::names())
+            QVERIFY2(fixture.bytesSomewhere(name, {fixture.media + u'/' + kRenamed}), qPrintable(name));
+        // The original is whole where the library has it: as itself, or
+        // through its link to the copy.
+        QCOMPARE(LinkedLibrariesFixture::read(originalIn(fixture.library(QStringLiteral("Lib1")).path)), originalBytes());
+        if (mode.startsWith(u"move") || mode.startsWith(u"transfer") || mode.startsWith(u"overwrite"))
+            QCOMPARE(movedFilesNotAtOnePlace(fixture), QStringList());
+        // A clip1 that stayed at its source gives the older file its place back.
+        if (mode.startsWith(u"overwrite") &&
+            LinkedLibrariesFixture::read(fixture.media + QStringLiteral("/clip1.mov")) ==
+                LinkedLibrariesFixture::contentOf(QStringLiteral("clip1.mov")))
+            QCOMPARE(LinkedLibrariesFixture::read(fixture.destination + QStringLiteral("/clip1.mov")), olderBytes());
+        // The relocated original stands once: as itself with no copy, or as
+        // a link to its copy.
+        if (mode.startsWith(u"originals")) {
+            const QString original = originalIn(fixture.library(QStringLiteral("Lib1")).path);
+            const QString copy = relocatedIn(fixture.destination);
+            if (platform::isSymbolicLink(original))
+                QCOMPARE(platform::symbolicLinkDestination(original), copy);
+            else
+                QVERIFY2(!QFileInfo::exists(copy), "a copy left beside the original it did not replace");
+        }
+
+        // A second start finds nothing more to do.
+        QCOMPARE(JournalRecovery::recover(placesOf(fixture)).journals, 0);
+    }
+
     static QStringList journalsLeft()
     {
         return QDir(FileOperationJournal::folderPath()).entryList(QDir::Files | QDir::Hidden | QDir::System);
@@ -566,62 +627,26 @@ private slots:
             QVERIFY(!QFileInfo::exists(fixture.media + QStringLiteral("/clip1.mov")) && !linksNotLeadingToWholeBytes(fixture).isEmpty());
 
         const JournalRecovery::Result recovery = JournalRecovery::recover(placesOf(fixture));
-        QCOMPARE(recovery.journals, 1);
-        QCOMPARE(recovery.settled.size(), 1);
         QCOMPARE(!recovery.line.isEmpty(), told);
-        QCOMPARE(leftoversUnder(environment.root()), QStringList());
-        QCOMPARE(linksNotLeadingToWholeBytes(fixture), QStringList());
-        // The journal stays until the records follow the links; every
-        // library's stored record can follow them: the recovery names every
-        // file whose links it left at a new place, also one whose run had
-        // ended before its records were saved.
-        QCOMPARE(journalsLeft().filter(QStringLiteral(".json")).size(), 1);
-        QCOMPARE(recordsNotFollowingTheirLinks(fixture, recovery), QStringList());
-        JournalRecovery::settle(recovery);
-        QCOMPARE(journalsLeft(), QStringList());
-        // Lib1's own entries that changed kind (an embedded copy where a
-        // link was, a link where an original was) send it to be analysed.
-        const LinkedLibrariesFixture::Library &lib1 = fixture.library(QStringLiteral("Lib1"));
-        bool lib1Changed = platform::isSymbolicLink(originalIn(lib1.path));
-        for (const FCPMediaFile &link : *lib1.record.symbolicLinkFiles)
-            lib1Changed = lib1Changed || !platform::isSymbolicLink(link.url);
-        QCOMPARE(recovery.changedLibraries, lib1Changed ? QStringList{lib1.path} : QStringList());
-        for (const QString &name : LinkedLibrariesFixture::names())
-            QVERIFY2(fixture.bytesSomewhere(name, {fixture.media + u'/' + kRenamed}), qPrintable(name));
-        // The original is whole where the library has it: as itself, or
-        // through its link to the copy.
-        QCOMPARE(LinkedLibrariesFixture::read(originalIn(fixture.library(QStringLiteral("Lib1")).path)), originalBytes());
-        if (mode.startsWith(u"move") || mode.startsWith(u"transfer") || mode.startsWith(u"overwrite"))
-            QCOMPARE(movedFilesNotAtOnePlace(fixture), QStringList());
-        // A clip1 that stayed at its source gives the older file its place back.
-        if (mode.startsWith(u"overwrite") &&
-            LinkedLibrariesFixture::read(fixture.media + QStringLiteral("/clip1.mov")) ==
-                LinkedLibrariesFixture::contentOf(QStringLiteral("clip1.mov")))
-            QCOMPARE(LinkedLibrariesFixture::read(fixture.destination + QStringLiteral("/clip1.mov")), olderBytes());
-        // The relocated original stands once: as itself with no copy, or as
-        // a link to its copy.
-        if (mode.startsWith(u"originals")) {
-            const QString original = originalIn(fixture.library(QStringLiteral("Lib1")).path);
-            const QString copy = relocatedIn(fixture.destination);
-            if (platform::isSymbolicLink(original))
-                QCOMPARE(platform::symbolicLinkDestination(original), copy);
-            else
-                QVERIFY2(!QFileInfo::exists(copy), "a copy left beside the original it did not replace");
-        }
-
-        // A second start finds nothing more to do.
-        QCOMPARE(JournalRecovery::recover(placesOf(fixture)).journals, 0);
+        checkEnded(environment, fixture, mode, recovery);
     }
 
     // A logout's SIGTERM while the second file copies: the copy stops at
     // once and takes its partial with it, the first file's links already
     // lead to its new place, the journal is gone before the process ends,
     // and nothing is left for the next start.
+    void sigtermDuringACopyCancelsItAndEndsTheJournal_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("an external move") << "move:sigterm:1";
+        QTest::newRow("a library transfer") << "transfer:sigterm:1";
+    }
     void sigtermDuringACopyCancelsItAndEndsTheJournal()
     {
+        QFETCH(QString, mode);
         test::TestEnvironment environment;
         const LinkedLibrariesFixture fixture(environment);
-        const Child child = runChild(environment, fixture, QStringLiteral("move:sigterm:1"));
+        const Child child = runChild(environment, fixture, mode);
         QVERIFY2(child.status == QProcess::NormalExit && child.exitCode == 0, child.output.constData());
         QVERIFY2(child.output.contains("SIGTERM"), child.output.constData());
         QCOMPARE(journalsLeft(), QStringList());
@@ -634,6 +659,55 @@ private slots:
         QCOMPARE(*platform::symbolicLinkDestination(fixture.link(QStringLiteral("Lib1"), QStringLiteral("clip1.mov")).url),
                  fixture.destination + QStringLiteral("/clip1.mov"));
         QCOMPARE(JournalRecovery::recover(placesOf(fixture)).journals, 0);
+    }
+
+    // The next start finds a drive of the cut-off run away (unmounted: its
+    // folder gone from the volumes folder): nothing of the run is touched,
+    // its journal stays and the window names the drive; once the drive is
+    // back, the next recovery ends the run as if it had been there.
+    void aRunWhoseDriveIsAwayWaitsForIt_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("away");
+        QTest::newRow("a library move, its destination away") << "transfer:removed:0" << "B";
+        QTest::newRow("a library move, its source away") << "transfer:unremoved:1" << "A";
+        QTest::newRow("a relocate, its destination away") << "relocate:placed:1" << "B";
+        QTest::newRow("an external move, its destination away") << "move:removed:0" << "B";
+        QTest::newRow("an external move, its source away") << "move:copy:1" << "A";
+        QTest::newRow("an embed, its source away") << "embed:exchange:1" << "A";
+    }
+    void aRunWhoseDriveIsAwayWaitsForIt()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QString, away);
+        test::TestEnvironment environment;
+        const LinkedLibrariesFixture fixture(environment);
+        const Child child = runChild(environment, fixture, mode);
+        QVERIFY2(child.status == QProcess::NormalExit && child.exitCode == kKilled, child.output.constData());
+        const QString volume = away == u"A" ? fixture.volumeA : fixture.volumeB;
+        const QString elsewhere = environment.root() + QStringLiteral("/unmounted-") + away;
+        QVERIFY(QDir().rename(volume, elsewhere));
+        QDirIterator before(environment.root(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                            QDirIterator::Subdirectories);
+        QStringList entries;
+        while (before.hasNext())
+            entries.append(before.next());
+
+        const JournalRecovery::Result waiting = JournalRecovery::recover(placesOf(fixture));
+        QCOMPARE(waiting.settled, QStringList());
+        QCOMPARE(waiting.waiting.size(), 1);
+        QCOMPARE(waiting.waitingFor, QStringList{away});
+        QVERIFY2(waiting.line.contains(away), qPrintable(waiting.line));
+        QCOMPARE(waiting.moved, (QList<QPair<QString, QString>>()));
+        QDirIterator after(environment.root(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                           QDirIterator::Subdirectories);
+        QStringList still;
+        while (after.hasNext())
+            still.append(after.next());
+        QCOMPARE(still, entries);
+
+        QVERIFY(QDir().rename(elsewhere, volume));
+        checkEnded(environment, fixture, mode, JournalRecovery::recover(placesOf(fixture)));
     }
 
     // An embed killed during a copy leaves its hidden partial beside the
