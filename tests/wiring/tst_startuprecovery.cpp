@@ -15,7 +15,10 @@
 #include "platform/SymbolicLink.h"
 #include "storage/FCPLibraryStorageManager.h"
 #include "storage/FolderAnalysisStorageManager.h"
+#include "support/FakeMountTable.h"
 #include "support/FakeVolumeInfo.h"
+#include "core/VolumeEventService.h"
+#include "platform/MountMonitor.h"
 #include "usage/FileDuplicationTracker.h"
 #include "usage/GlobalFileUsageManager.h"
 #include "wiring/ApplicationPageModels.h"
@@ -95,6 +98,18 @@ QStringList recordsNotWhereTheirLinksLead(const LinkedLibrariesFixture &fixture)
         }
     }
     return wrong;
+}
+
+// The places the duplicate tracker knows below `folder`.
+QStringList placesUnder(const QString &folder)
+{
+    QStringList places;
+    const QHash<QString, FileDuplicationInfo> all = FileDuplicationTracker::shared().duplications();
+    for (const FileDuplicationInfo &record : all)
+        for (const FileLocation &place : record.locations)
+            if (place.absolutePath.startsWith(folder))
+                places.append(place.absolutePath);
+    return places;
 }
 
 } // namespace
@@ -213,6 +228,63 @@ private slots:
         QVERIFY2(originals.contains(QStringLiteral("solo.mov")), qPrintable(originals.join(u',')));
         for (const FCPMediaFile &link : record.symbolicLinkFiles.value_or(QList<FCPMediaFile>()))
             QVERIFY(link.name != u"solo.mov");
+    }
+
+    // The window's recovery after a start that found the move's
+    // destination drive away: the first pass lets new operations go, keeps
+    // the journal and names the drive; the drive's mount starts the next
+    // pass, which ends the run: the links and every stored record lead to
+    // the moved file, the media folder drops the place the file left, and
+    // the journal goes.
+    void aRunWaitingForItsDriveEndsWhenTheDriveMounts()
+    {
+        test::TestEnvironment here;
+        const LinkedLibrariesFixture fixture(here);
+        m_volumes->setVolumesFolder(here.volumesFolder());
+        m_volumes->setVolume(fixture.volumeA, QStringLiteral("A"));
+        m_volumes->setVolume(fixture.volumeB, QStringLiteral("B"));
+        FCPLibraryStorageManager::shared().replaceAllLibraryData(fixture.records());
+        const QString clip1 = fixture.media + QStringLiteral("/clip1.mov");
+        QVERIFY(QCoro::waitFor(MediaFoldersManager::shared().addFolder(fixture.media)).has_value());
+        QVERIFY(QTest::qWaitFor([&] { return placesUnder(fixture.media + u'/').contains(clip1); }, 20000));
+        leaveACutOffMove(fixture);
+        m_volumes->setMounted(fixture.volumeB, false);
+
+        const ApplicationPageModels models = applicationPageModels();
+        models.page3->relinkFollowUp().setLibraryFollowUpReadiness([] { return true; });
+        addExternalDestination(models, fixture.destination);
+        test::FakeMountTable table;
+        table.addMount(1, QStringLiteral("/"));
+        platform::MountMonitor monitor(table, here.volumesFolder());
+        monitor.tableChanged();
+        VolumeEventService volumes(monitor);
+        QWidget window;
+        window.show();
+        FileOperationJournal::holdNewOperations(); // as the start does when it finds a journal
+        JournalRecoveryRunner runner(models, &window, volumes);
+        QSignalSpy passes(&runner, &JournalRecoveryRunner::passEnded);
+        runner.start();
+        QVERIFY(passes.wait(20000));
+        QVERIFY(FileOperationJournal::whenRecoveryEnds().isFinished());
+        QVERIFY(runner.isWaitingForDrive());
+        QCOMPARE(QDir(FileOperationJournal::folderPath()).entryList({QStringLiteral("*.json")}, QDir::Files).size(), 1);
+        const QList<QMessageBox *> notices = window.findChildren<QMessageBox *>();
+        QCOMPARE(notices.size(), 1);
+        QVERIFY2(notices.first()->text().contains(u"B"), qPrintable(notices.first()->text()));
+        const FCPMediaFile lib1Link = fixture.link(QStringLiteral("Lib1"), QStringLiteral("clip1.mov"));
+        QCOMPARE(platform::symbolicLinkDestination(lib1Link.url), clip1); // untouched while the drive is away
+
+        m_volumes->setMounted(fixture.volumeB, true);
+        table.addMount(2, fixture.volumeB);
+        monitor.tableChanged();
+        QVERIFY(passes.wait(20000));
+        QVERIFY(!runner.isWaitingForDrive());
+        const QString moved = fixture.destination + QStringLiteral("/clip1.mov");
+        QCOMPARE(platform::symbolicLinkDestination(lib1Link.url), moved);
+        QCOMPARE(recordsNotWhereTheirLinksLead(fixture), QStringList());
+        QCOMPARE(QDir(FileOperationJournal::folderPath()).entryList(QDir::Files), QStringList());
+        QVERIFY(QTest::qWaitFor([&] { return !placesUnder(fixture.media + u'/').contains(clip1); }, 20000));
+        m_volumes->setVolumesFolder(m_env->volumesFolder());
     }
 };
 
