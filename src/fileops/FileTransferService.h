@@ -147,9 +147,11 @@ private:
         QString source;          // the original, or the link's resolved target
         QString destinationFile; // the destination folder with the file's name
         std::shared_ptr<PendingCopy> ahead;
+        HeldFolderPtr folder; // the destination folder as it was judged; none when it could not be held
     };
     static Prepared prepareSingleFile(const FCPMediaFile &file, const QString &destination, ByteProgressBox *box,
-                                      const CancellationToken &stopCopy, TransferMode mode, bool overwrite);
+                                      const CancellationToken &stopCopy, TransferMode mode, bool overwrite,
+                                      const HeldFolderPtr &folder);
     static Step finishSingleFile(const FCPMediaFile &file, const Prepared &prepared, ByteProgressBox *box,
                                  const CancellationToken &stopCopy, TransferMode mode, bool overwrite);
 

@@ -15,7 +15,9 @@ class OverwriteSetAside
 {
 public:
     // Nothing at `path`: nothing set aside, and restore/discard do nothing.
-    static std::expected<OverwriteSetAside, FileError> of(const QString &path);
+    // With the run's held `folder`, `path` lies directly in it and every
+    // rename is made there by its descriptor.
+    static std::expected<OverwriteSetAside, FileError> of(const QString &path, const HeldFolderPtr &folder = nullptr);
 
     // The item failed: the replaced file goes back, unless something new
     // took its name (then it stays under the hidden name).
@@ -26,6 +28,7 @@ public:
 private:
     QString m_original;
     QString m_hidden;
+    HeldFolderPtr m_folder;
 };
 
 } // namespace rc

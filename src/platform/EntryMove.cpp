@@ -43,11 +43,44 @@ std::expected<void, FileOperationError> renameNoReplaceUnchecked(const QString &
     return {};
 }
 
+std::expected<void, FileOperationError> renameNoReplaceAt(int fromFolder, const QString &fromName, int toFolder,
+                                                          const QString &toName, const QString &shownAs)
+{
+    const QByteArray source = QFile::encodeName(fromName);
+    const QByteArray target = QFile::encodeName(toName);
+    if (::syscall(SYS_renameat2, fromFolder, source.constData(), toFolder, target.constData(), RENAME_NOREPLACE) == 0)
+        return {};
+    const int error = errno;
+    if (error != EINVAL && error != ENOSYS && error != ENOTSUP)
+        return std::unexpected(fileOperationError(error, shownAs));
+    struct stat info {};
+    if (::fstatat(fromFolder, source.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return std::unexpected(fileOperationError(errno, shownAs));
+    if (S_ISDIR(info.st_mode))
+        return std::unexpected(fileOperationError(error, shownAs));
+    if (::linkat(fromFolder, source.constData(), toFolder, target.constData(), 0) != 0)
+        return std::unexpected(fileOperationError(errno, shownAs));
+    if (::unlinkat(fromFolder, source.constData(), 0) != 0) {
+        const int unlinkError = errno;
+        ::unlinkat(toFolder, target.constData(), 0);
+        return std::unexpected(fileOperationError(unlinkError, shownAs));
+    }
+    return {};
+}
+
 std::expected<void, FileOperationError> moveEntryNoReplace(const QString &from, const QString &to)
 {
     if (const int fault = injectedFault(FileOperation::rename))
         return std::unexpected(fileOperationError(fault, from));
     return renameNoReplaceUnchecked(from, to);
+}
+
+std::expected<void, FileOperationError> moveEntryIntoNoReplace(const QString &from, const HeldFolder &folder,
+                                                               const QString &name)
+{
+    if (const int fault = injectedFault(FileOperation::rename))
+        return std::unexpected(fileOperationError(fault, from));
+    return renameNoReplaceAt(AT_FDCWD, from, folder.descriptor(), name, from);
 }
 
 QString hiddenNameBeside(const QString &path, const QString &role)

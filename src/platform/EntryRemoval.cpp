@@ -1,5 +1,7 @@
 #include "platform/EntryRemoval.h"
 
+#include "platform/HeldFolder.h"
+
 #include "platform/FileOperationFaults.h"
 
 #include <QFile>
@@ -237,6 +239,15 @@ Result removeNonFolderEntry(const QString &path)
     if (::unlinkat(parent.fd(), split->second.constData(), 0) == 0 || errno == ENOENT)
         return {};
     return failure(path, errno);
+}
+
+Result removeNonFolderEntryIn(const HeldFolder &folder, const QString &name)
+{
+    if (const int fault = injectedFault(FileOperation::remove))
+        return failure(name, fault);
+    if (::unlinkat(folder.descriptor(), QFile::encodeName(name).constData(), 0) == 0 || errno == ENOENT)
+        return {};
+    return failure(name, errno);
 }
 
 Result removeFolderContents(const QString &folder, const QStringList &keptNames)
