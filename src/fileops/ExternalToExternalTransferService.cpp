@@ -177,18 +177,8 @@ QCoro::Task<Run> transfer(QList<ExternalTransferItem> items, QString destination
     for (const ExternalTransferItem &item : std::as_const(items))
         sources.append(item.source.url);
     // Held from before it is judged: every file goes into what was judged.
-    struct Judged {
-        std::optional<DestinationRefusal> refusal;
-        HeldFolderPtr folder;
-    };
-    QFuture<Judged> checking = QtConcurrent::run([destination, sources] {
-        Judged judged;
-        if (auto held = platform::HeldFolder::open(destination))
-            judged.folder = *held;
-        judged.refusal = refusedDestination(destination, sources);
-        return judged;
-    });
-    const Judged judged = co_await checking;
+    QFuture<JudgedDestination> judging = QtConcurrent::run(&holdAndJudgeDestination, destination, sources);
+    const JudgedDestination judged = co_await judging;
     const HeldFolderPtr folder = judged.folder;
     if (const std::optional<DestinationRefusal> refusal = judged.refusal) {
         logLine(QStringLiteral("🚫 ") + kExternalToExternalTransferServiceTag + QStringLiteral(" 목적지 거부 — 전송 거부: ") + destination);

@@ -497,21 +497,9 @@ QCoro::Task<FileTransferService::Run> FileTransferService::transferFiles(
         sources.append(file.isSymlink && file.symlinkTarget ? resolveSymlinkDestinationPath(*file.symlinkTarget, file.url)
                                                             : file.url);
     }
-    // The folder is held from before it is judged (HeldFolder), and every
-    // file goes into what was held; a folder that cannot be held is left to
-    // each file's own step to report.
-    struct Judged {
-        std::optional<DestinationRefusal> refusal;
-        HeldFolderPtr folder;
-    };
-    QFuture<Judged> judging = QtConcurrent::run([destination, sources] {
-        Judged judged;
-        if (auto held = platform::HeldFolder::open(destination))
-            judged.folder = *held;
-        judged.refusal = refusedDestination(destination, sources);
-        return judged;
-    });
-    const Judged judged = co_await judging;
+    // Held from before it is judged: every file goes into what was judged.
+    QFuture<JudgedDestination> judging = QtConcurrent::run(&holdAndJudgeDestination, destination, sources);
+    const JudgedDestination judged = co_await judging;
     const HeldFolderPtr folder = judged.folder;
     if (const std::optional<DestinationRefusal> refusal = judged.refusal) {
         logLine(QStringLiteral("🚫 [FileTransfer] 목적지 거부 — 전송 거부: ") + destination);

@@ -227,16 +227,11 @@ Result removeEntry(const QString &path)
 
 Result removeNonFolderEntry(const QString &path)
 {
-    const auto split = splitLast(path);
-    if (!split)
-        return failure(path, EINVAL);
-    const OpenFolder parent(::open(QFile::encodeName(split->first).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!parent.isOpen())
-        return errno == ENOENT ? Result{} : failure(split->first, errno);
     if (const int fault = injectedFault(FileOperation::remove))
         return failure(path, fault);
-    // unlinkat without AT_REMOVEDIR refuses a folder (EISDIR) by itself.
-    if (::unlinkat(parent.fd(), split->second.constData(), 0) == 0 || errno == ENOENT)
+    // unlink refuses a folder (EISDIR) by itself, and never follows the
+    // entry's own link.
+    if (::unlink(QFile::encodeName(path).constData()) == 0 || errno == ENOENT)
         return {};
     return failure(path, errno);
 }
