@@ -147,7 +147,7 @@ QString windowText(const Result &result)
         lines.append(UiText::format(QStringLiteral("file_operation_journal_kept_aside %@"), {kept}));
     if (!result.unchecked.isEmpty())
         lines.append(UiText::format(QStringLiteral("file_operation_journal_unchecked"), {}));
-    return lines.join(u'\n');
+    return lines.join(QStringLiteral("\n\n"));
 }
 
 } // namespace
