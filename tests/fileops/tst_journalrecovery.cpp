@@ -551,6 +551,38 @@ private slots:
         Q_UNUSED(untouched);
     }
 
+    // A move that had placed its file, one of whose libraries is on a drive
+    // that is away at the next start: the links that can be turned are,
+    // the journal stays for the one on the away drive and names it, and
+    // once that drive is back its link follows too and the journal ends.
+    void aLibraryOnADriveThatIsAwayGetsItsLinkWhenTheDriveIsBack()
+    {
+        const LinkedLibrariesFixture &f = *m_fixture;
+        const QString volumeC = m_env->makeVolume(QStringLiteral("C"));
+        const QString lib4 = volumeC + QStringLiteral("/Lib4.fcpbundle");
+        const QString link4 = lib4 + QStringLiteral("/Day/Original Media/clip1.mov");
+        QDir().mkpath(parentFolderPath(link4));
+        JournalEntry entry = moveOf(f, QStringLiteral("clip1.mov"), {QStringLiteral("Lib1")});
+        QVERIFY(platform::createSymbolicLink(link4, entry.source));
+        entry.links.append({link4, entry.source});
+        const Left left = leaveJournal({entry});
+        QVERIFY(QFile::rename(entry.source, entry.destination));
+        const QString away = m_env->root() + QStringLiteral("/C unmounted");
+        QVERIFY(QDir().rename(volumeC, away));
+        JournalPlaces known(QStringList{lib1(), lib4}, {f.destination});
+
+        const JournalRecovery::Result first = JournalRecovery::recover(known);
+        QCOMPARE(first.waiting, QStringList{left.path});
+        QCOMPARE(first.waitingFor, QStringList{QStringLiteral("C")});
+        QCOMPARE(linkTarget(f.link(QStringLiteral("Lib1"), QStringLiteral("clip1.mov"))), entry.destination);
+        QCOMPARE(plansLeft().size(), 1);
+
+        QVERIFY(QDir().rename(away, volumeC));
+        const JournalRecovery::Result second = JournalRecovery::recover(known);
+        QCOMPARE(second.settled, QStringList{left.path});
+        QCOMPARE(platform::symbolicLinkDestination(link4), entry.destination);
+    }
+
     // ---- what a kill leaves beside the places ----
 
     // Hidden names go only when they carry the run's token; each of the
