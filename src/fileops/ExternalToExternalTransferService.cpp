@@ -180,7 +180,8 @@ QCoro::Task<Run> transfer(QList<ExternalTransferItem> items, QString destination
     QFuture<JudgedDestination> judging = QtConcurrent::run(&holdAndJudgeDestination, destination, sources);
     const JudgedDestination judged = co_await judging;
     const HeldFolderPtr folder = judged.folder;
-    if (const std::optional<DestinationRefusal> refusal = judged.refusal) {
+    const std::optional<DestinationRefusal> refusal = judged.refusal;
+    if (refusal) {
         logLine(QStringLiteral("🚫 ") + kExternalToExternalTransferServiceTag + QStringLiteral(" 목적지 거부 — 전송 거부: ") + destination);
         const QString text = refusal->message();
         run.refusal = refusal;
@@ -234,7 +235,8 @@ QCoro::Task<Run> transfer(QList<ExternalTransferItem> items, QString destination
         const QString name = item.source.name;
         const QString destinationFile = pathInFolder(destination, name);
         QFuture<bool> comparing = QtConcurrent::run([destinationFile, source] { return isTheSource(destinationFile, source); });
-        if (co_await comparing) {
+        const bool alreadyThere = co_await comparing;
+        if (alreadyThere) {
             logLine(QStringLiteral("⏭️ ") + kExternalToExternalTransferServiceTag + QStringLiteral(" 이미 목적지에 있는 파일: ") + name);
             ExternalTransferResult already{QUuid::createUuid(), name, source, source, true, std::nullopt};
             already.alreadyThere = true;

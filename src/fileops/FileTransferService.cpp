@@ -501,7 +501,8 @@ QCoro::Task<FileTransferService::Run> FileTransferService::transferFiles(
     QFuture<JudgedDestination> judging = QtConcurrent::run(&holdAndJudgeDestination, destination, sources);
     const JudgedDestination judged = co_await judging;
     const HeldFolderPtr folder = judged.folder;
-    if (const std::optional<DestinationRefusal> refusal = judged.refusal) {
+    const std::optional<DestinationRefusal> refusal = judged.refusal;
+    if (refusal) {
         logLine(QStringLiteral("🚫 [FileTransfer] 목적지 거부 — 전송 거부: ") + destination);
         const QString text = refusal->message();
         run.refusal = refusal;
