@@ -212,4 +212,13 @@ std::optional<DestinationRefusal> refusedDestination(const QString &destination,
     return std::nullopt;
 }
 
+JudgedDestination holdAndJudgeDestination(const QString &destination, const QStringList &sources)
+{
+    JudgedDestination judged;
+    if (auto held = platform::HeldFolder::open(destination))
+        judged.folder = *held;
+    judged.refusal = refusedDestination(destination, sources);
+    return judged;
+}
+
 } // namespace rc

@@ -19,7 +19,10 @@
 #include "shell/UpdateNotice.h"
 #include "core/Log.h"
 #include "platform/FirstFrameGate.h"
+#include "platform/DesktopNotifications.h"
 #include "platform/SingleInstanceChannel.h"
+#include "platform/StorageLock.h"
+#include "storage/StorageFacade.h"
 
 #include <QApplication>
 #include <QMenuBar>
@@ -47,12 +50,32 @@ ReelcaskApp::~ReelcaskApp() = default;
 bool ReelcaskApp::launch()
 {
     QString noName;
-    const QString serverName =
+    QString serverName =
         platform::SingleInstanceChannel::serverNameFor(QString::fromLatin1(kBundleIdentifier), {}, &noName);
     if (serverName.isEmpty())
         logLine(QStringLiteral("⛔ [App] 단일 인스턴스 소켓 폴더를 쓸 수 없음: %1").arg(noName));
-    m_channel = std::make_unique<platform::SingleInstanceChannel>(serverName);
     AppDelegate::Hooks hooks;
+    // One writer per storage, whatever the runtime folder: a copy that finds
+    // the storage held talks to the copy that holds it, over that copy's own
+    // channel, and quits saying why when it cannot reach it.
+    auto lock = platform::StorageLock::acquire(storageFolderPath(), serverName);
+    if (lock) {
+        m_storageLock = std::make_unique<platform::StorageLock>(std::move(*lock));
+    } else if (const std::optional<platform::StorageLock::Holder> holder = lock.error().holder) {
+        hooks.storageHeldBy = QStringLiteral("%1 (%2)").arg(holder->host, QString::number(holder->pid));
+        if (!holder->channel.isEmpty())
+            serverName = holder->channel;
+    } else {
+        logLine(QStringLiteral("⚠️ [App] 저장 폴더 잠금을 만들 수 없음: %1").arg(qt_error_string(lock.error().code)));
+    }
+    hooks.tellWhyItQuits = [](const QString &why, std::function<void()> then) {
+        platform::DesktopNotifications &notices = platform::DesktopNotifications::shared();
+        notices.ensureAuthorization([&notices, why, then](bool granted) {
+            notices.post(granted, QStringLiteral("Reelcask"), why);
+            then();
+        });
+    };
+    m_channel = std::make_unique<platform::SingleInstanceChannel>(serverName);
     hooks.exit = [](int status) {
         QMetaObject::invokeMethod(qApp, [status] { QCoreApplication::exit(status); }, Qt::QueuedConnection);
     };

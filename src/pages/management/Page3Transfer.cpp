@@ -333,6 +333,8 @@ QCoro::Task<> Page3Transfer::runTransfer(QUuid destinationId, QHash<QUuid, Confl
         if (!self)
             co_return;
     }
+    // The run's journal goes once the records it changed are on the disk.
+    m_parts.relinkFollowUp.closeWhenDurable(run.journal);
     emit transferFinished();
 }
 
