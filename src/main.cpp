@@ -8,6 +8,7 @@
 #include "wiring/ApplicationScreens.h"
 #include "wiring/ApplicationServices.h"
 #include "wiring/ApplicationStartup.h"
+#include "wiring/InstallationCheck.h"
 #include "wiring/StartupRecovery.h"
 #include "platform/FirstFrameGate.h"
 #include "preview/MediaPlayback.h"
@@ -91,6 +92,7 @@ int main(int argc, char *argv[])
         app.showMainWindow(*bootstrap, std::move(pages));
         rc::followUpStartupRecovery(models, recovered, app.mainWindow());
         exitAfterFirstPaintIfAsked(app);
+        rc::checkInstallationIfAsked(app.mainWindow());
         status = QApplication::exec();
     }
     // After the single-instance channel has closed, so that the new copy

@@ -446,6 +446,10 @@ void VideoPlayerBox::refreshContent()
     case Content::unplayable: page = m_unplayablePage; break;
     case Content::idle: page = m_idlePage; break;
     }
+    if (content == Content::unplayable) {
+        const QString why = m_player && !m_imageUnreadable ? m_player->failureText() : QString();
+        m_unplayableText->setText(why.isEmpty() ? localized(QStringLiteral("preview_cannot_be_played")) : why);
+    }
     m_stack->setCurrentWidget(page);
     if (content == Content::video)
         startControlsTick();
