@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QLabel>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
@@ -51,6 +52,15 @@ public:
     AboutWindow() : QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {}
 
 protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        // A window with only a close button closes on Escape, as a dialog does.
+        if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+            close();
+            return;
+        }
+        QWidget::keyPressEvent(event);
+    }
     void mousePressEvent(QMouseEvent *event) override
     {
         if (event->button() == Qt::LeftButton && windowHandle())
@@ -92,7 +102,9 @@ void AboutWindowPresenter::show()
     auto *window = new AboutWindow;
     window->setObjectName(QStringLiteral("aboutWindow"));
     window->setAttribute(Qt::WA_DeleteOnClose);
-    window->setWindowTitle(QString());
+    // The title bar is the window manager's, and the title is what a
+    // screen reader and the window list name the window by.
+    window->setWindowTitle(localized(QStringLiteral("menu_about")));
     // The size is read once, when the window is built.
     applyUITextSize(window, AppPreferences::shared().uiTextSize());
 

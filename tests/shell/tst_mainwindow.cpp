@@ -430,7 +430,7 @@ private slots:
         QTest::addColumn<double>("factor"); // of the body font
         QTest::newRow("switcher segment") << QStringLiteral("segment_page2") << 1.0;
         QTest::newRow("menu bar") << QStringLiteral("menuBar") << 1.0;
-        QTest::newRow("application menu") << QStringLiteral("menu:0") << 1.0;
+        QTest::newRow("file menu") << QStringLiteral("menu:0") << 1.0;
         QTest::newRow("view menu") << QStringLiteral("menu:2") << 1.0;
         QTest::newRow("start-up caption") << QStringLiteral("startupPercentage") << 10.0 / 13.0;
         QTest::newRow("start-up detail lines") << QStringLiteral("startupDetailLines") << 10.0 / 13.0;
