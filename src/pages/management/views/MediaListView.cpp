@@ -1,4 +1,5 @@
 #include "pages/management/views/MediaListView.h"
+#include "model/VolumeNames.h"
 
 #include "appservices/AppPreferences.h"
 #include "pages/management/Page3ViewModel.h"
@@ -56,7 +57,8 @@ public:
             font.setWeight(QFont::Medium);
             painter->setFont(font);
             painter->setPen(kindcolors::primaryText());
-            painter->drawText(box.adjusted(42, 0, -8, 0), Qt::AlignVCenter | Qt::AlignLeft, header->name);
+            painter->drawText(box.adjusted(42, 0, -8, 0), Qt::AlignVCenter | Qt::AlignLeft,
+                              header->isVolume ? displayedVolumeName(header->name) : header->name);
             painter->setPen(shellcolors::secondaryText());
             painter->drawText(box.adjusted(0, 0, -8, 0), Qt::AlignVCenter | Qt::AlignRight,
                               QStringLiteral("%1 · %2 · %3")
