@@ -18,6 +18,7 @@
 #include "shell/StartupScreenSource.h"
 #include "shell/UpdateNotice.h"
 #include "core/Log.h"
+#include "platform/DesktopNotifications.h"
 #include "platform/FirstFrameGate.h"
 #include "platform/SingleInstanceChannel.h"
 
@@ -42,7 +43,11 @@ ReelcaskApp::ReelcaskApp(QApplication &application, QObject *parent) : QObject(p
     logLine(QStringLiteral("⏱️ [Startup] ReelcaskApp.init() 총: %1ms").arg(m_sinceStart.elapsed()));
 }
 
-ReelcaskApp::~ReelcaskApp() = default;
+ReelcaskApp::~ReelcaskApp()
+{
+    if (m_followsNoticeClicks)
+        platform::DesktopNotifications::shared().setActivationHandler({});
+}
 
 bool ReelcaskApp::launch()
 {
@@ -105,6 +110,10 @@ void ReelcaskApp::showMainWindow(StartupScreenSource &bootstrap, ShellPageServic
             // the first one. Every window, this one included, takes it from
             // here.
             QApplication::setWindowIcon(applicationIcon());
+            // A click on one of our notices brings the window forward. The
+            // session bus is reached only now, not before the first frame.
+            platform::DesktopNotifications::shared().setActivationHandler([this] { bringMainWindowForward(); });
+            m_followsNoticeClicks = true;
             // Started in the primary instance only: a copy that hands over
             // at once has no business on the network. After the first frame:
             // a check opens the HTTP module, and with it Qt Network.
