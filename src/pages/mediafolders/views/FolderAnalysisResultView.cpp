@@ -1,4 +1,5 @@
 #include "pages/mediafolders/views/FolderAnalysisResultView.h"
+#include "model/DateTimeFormat.h"
 
 #include "core/AnalysisTaskManager.h"
 #include "core/Localizable.h"
@@ -89,8 +90,8 @@ QColor withAlpha(QColor color, double alpha)
 
 QString lastAnalyzedText(const QDateTime &when)
 {
-    static const QString format = QStringLiteral("yyyy/MM/dd HH:mm");
-    return UiText::format(QStringLiteral("마지막 분석 %@"), {when.toLocalTime().toString(format)});
+    // The locale's date and time, as the other pages write theirs.
+    return UiText::format(QStringLiteral("마지막 분석 %@"), {formatDateTimeShort(when)});
 }
 
 FolderAnalysisResultView::FolderAnalysisResultView(AnalysisTaskManager &tasks, Actions actions, QWidget *parent)

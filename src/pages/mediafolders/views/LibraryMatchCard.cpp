@@ -1,4 +1,5 @@
 #include "pages/mediafolders/views/LibraryMatchCard.h"
+#include "model/FileSizeFormat.h"
 
 #include "core/Localizable.h"
 #include "pages/mediafolders/views/Page2Palette.h"
@@ -126,12 +127,13 @@ void MatchedFileList::paintEvent(QPaintEvent *event)
             double used = 14 * s;
             symbols::paint(p, QRectF(area.right() - 14 * s, area.center().y() - 6 * s, 12 * s, 12 * s),
                            QStringLiteral("folder"), shellcolors::secondaryText());
-            if (!file.size.isEmpty()) {
-                const double w = QFontMetricsF(caption2).horizontalAdvance(file.size);
+            if (const QString size = file.size.isEmpty() ? QString() : shownFileSize(file.sizeBytes, file.size);
+                !size.isEmpty()) {
+                const double w = QFontMetricsF(caption2).horizontalAdvance(size);
                 p.setFont(caption2);
                 p.setPen(shellcolors::secondaryText());
                 p.drawText(QRectF(area.right() - used - 6 * s - w, area.top(), w + 1, area.height()),
-                           Qt::AlignVCenter | Qt::AlignRight, file.size);
+                           Qt::AlignVCenter | Qt::AlignRight, size);
                 used += 6 * s + w;
             }
             return used;

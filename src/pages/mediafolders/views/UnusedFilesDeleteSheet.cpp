@@ -1,4 +1,5 @@
 #include "pages/mediafolders/views/UnusedFilesDeleteSheet.h"
+#include "model/FileSizeFormat.h"
 
 #include "core/Localizable.h"
 #include "model/UiText.h"
@@ -137,7 +138,8 @@ UnusedFilesDeleteSheet::UnusedFilesDeleteSheet(QList<MediaFile> files, bool perm
         list,
         [rows, shownSize](const QModelIndex &index) {
             const MediaFile &file = rows->file(index.row());
-            *shownSize = file.size;
+            // A row without a size text stays without one.
+            *shownSize = file.size.isEmpty() ? QString() : shownFileSize(file.sizeBytes, file.size);
             FileRowData data;
             data.filePath = file.url;
             data.title = file.name;
