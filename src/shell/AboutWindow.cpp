@@ -6,7 +6,9 @@
 #include "ui/ShellColors.h"
 #include "shell/ShellIcons.h"
 #include "shell/SupportContact.h"
+#include "ui/OpenPanels.h"
 #include "ui/UITextSizeScaling.h"
+#include "ui/WindowGeometry.h"
 #include "core/Localizable.h"
 
 #include <QApplication>
@@ -164,7 +166,10 @@ void AboutWindowPresenter::show()
     window->setFixedWidth(scaled(view, 380));
     window->adjustSize();
     window->setFixedSize(window->size());
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
+    // Over the main window, as a dialog of it.
+    if (QWidget *owner = openPanelHostWindow(); owner && owner != window)
+        placeOver(window, owner);
+    else if (const QScreen *screen = QGuiApplication::primaryScreen())
         window->move(screen->availableGeometry().center() - window->rect().center());
 
     m_window = window;

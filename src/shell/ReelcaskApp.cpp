@@ -21,8 +21,11 @@
 #include "platform/DesktopNotifications.h"
 #include "platform/FirstFrameGate.h"
 #include "platform/SingleInstanceChannel.h"
+#include "ui/UITextSizeScaling.h"
+#include "ui/WindowGeometry.h"
 
 #include <QApplication>
+#include <QScreen>
 #include <QMenuBar>
 #include <QTimer>
 
@@ -135,7 +138,15 @@ void ReelcaskApp::showMainWindow(StartupScreenSource &bootstrap, ShellPageServic
     QTimer::singleShot(1000, this, [] { platform::FirstFrameGate::open(); });
     // Closing the main window ends the application, as the last window would.
     m_application.setQuitOnLastWindowClosed(true);
-    m_window->resize(m_window->minimumSize());
+    // The size and place the window had when it last closed; a first start
+    // opens at the default size.
+    const auto *keeper = new WindowGeometryKeeper(*m_window, preferences.settings(), QStringLiteral("windowGeometry.mainWindow"));
+    if (!keeper->restored()) {
+        std::optional<QSize> available;
+        if (const QScreen *screen = QGuiApplication::primaryScreen())
+            available = screen->availableGeometry().size();
+        m_window->resize(ContentView::defaultWindowSize(uiFontScale(preferences.uiTextSize()), available));
+    }
     m_window->show();
 }
 

@@ -1,5 +1,7 @@
 #include "shell/SettingsView.h"
 
+#include "ui/OpenPanels.h"
+#include "ui/WindowGeometry.h"
 #include "ui/WindowPlacement.h"
 
 #include "appservices/AppPreferences.h"
@@ -342,7 +344,12 @@ void SettingsWindowPresenter::show()
         return;
     if (!m_window) {
         m_window = new SettingsView(*m_preferences, m_updater, *m_actions);
-        m_window->resize(m_window->minimumSize());
+        // Its own size and place from the last time, else over the main window.
+        const auto *keeper = new WindowGeometryKeeper(*m_window, m_preferences->settings(),
+                                                      QStringLiteral("windowGeometry.settingsWindow"),
+                                                      openPanelHostWindow());
+        if (!keeper->restored())
+            m_window->resize(m_window->minimumSize());
     }
     m_window->show();
     // The window manager may place it so that its lower part is past the

@@ -9,6 +9,7 @@
 #include "pages/libraries/views/EventRowDelegate.h"
 #include "pages/libraries/views/Page1Widgets.h"
 #include "pages/libraries/views/RenderStatsCard.h"
+#include "ui/StackingRow.h"
 #include "ui/FileIcons.h"
 #include "ui/FileListRow.h"
 #include "ui/KeyboardNavigableList.h"
@@ -168,6 +169,9 @@ LibraryInfoView::LibraryInfoView(Page1ViewModel &model, FCPLibraryWatcher *watch
         infoRowStack->addWidget(m_card, 1, Qt::AlignTop);
         m_card->setOnCacheDeleted([this] { m_model.renderCache().handleRenderCacheDeleted(); });
     }
+    // In a narrow window the card goes below the basic information rather
+    // than cutting both columns' labels.
+    new StackingRow(*infoRow, *infoRowStack);
     detail->addWidget(infoRow);
     detail->addWidget(divider(m_detail));
     detail->addWidget(styledLabel(localized(QStringLiteral("event_list")), TextStyle::subheadline,
