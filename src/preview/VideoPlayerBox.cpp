@@ -44,7 +44,7 @@ QWidget *placeholder(QWidget *parent, const QString &symbol, double points, cons
     auto *icon = new QLabel(page);
     icon->setAlignment(Qt::AlignCenter);
     auto *text = new QLabel(localized(textKey), page);
-    text->setStyleSheet(QStringLiteral("color: gray;"));
+    text->setStyleSheet(QStringLiteral("color: %1;").arg(shellcolors::secondaryText().name()));
     text->setAlignment(Qt::AlignCenter);
     column->addWidget(icon);
     column->addWidget(text);
@@ -104,7 +104,7 @@ VideoPlayerBox::VideoPlayerBox(PreviewServices services, QWidget *parent)
         auto *progress = new DonutProgressView(20 * 1.15, 2, *m_services.clock, m_loadingPage);
         auto *text = new QLabel(localized(QStringLiteral("loading_media_preview")), m_loadingPage);
         new ScaleFollower(m_loadingPage, [this, text] { text->setFont(scaledFont(this, TextStyle::caption)); });
-        text->setStyleSheet(QStringLiteral("color: gray;"));
+        text->setStyleSheet(QStringLiteral("color: %1;").arg(shellcolors::secondaryText().name()));
         column->addWidget(progress, 0, Qt::AlignCenter);
         column->addWidget(text, 0, Qt::AlignCenter);
     }

@@ -196,7 +196,7 @@ QWidget *SettingsView::buildDisplay()
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     segments->setStyleSheet(QStringLiteral("QPushButton { padding: 3px 16px; border: 1px solid #48484c; background: #2c2c2e; }"
-                                           "QPushButton:checked { background: #0a84ff; color: white; border-color: #0a84ff; }"));
+                                           "QPushButton:checked { background: #0071e3; color: white; border-color: #0071e3; }"));
     auto *group = new QButtonGroup(segments);
     for (UITextSize size : allUITextSizes()) {
         auto *segment = new QPushButton(displayName(size), segments);

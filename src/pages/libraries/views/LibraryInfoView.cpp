@@ -127,6 +127,7 @@ LibraryInfoView::LibraryInfoView(Page1ViewModel &model, FCPLibraryWatcher *watch
     // The details scroll when the panel is shorter than they are (a large
     // text size) instead of being pressed together until rows vanish.
     auto *scroller = new QScrollArea(m_stack);
+    scroller->setAccessibleName(localized(QStringLiteral("library_information")));
     scroller->setFrameShape(QFrame::NoFrame);
     scroller->setWidgetResizable(true);
     scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -178,6 +179,7 @@ LibraryInfoView::LibraryInfoView(Page1ViewModel &model, FCPLibraryWatcher *watch
                                   kindcolors::primaryText(), m_detail, QFont::DemiBold));
     m_eventList = new SLazyVStack(2, m_detail);
     m_eventList->setObjectName(QStringLiteral("eventList"));
+    m_eventList->setAccessibleName(localized(QStringLiteral("event_list")));
     m_eventList->setModel(&m_events);
     m_eventList->setFrameShape(QFrame::NoFrame);
     m_eventList->setSelectionMode(QAbstractItemView::NoSelection);

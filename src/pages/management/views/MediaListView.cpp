@@ -1,4 +1,5 @@
 #include "pages/management/views/MediaListView.h"
+#include "core/Localizable.h"
 #include "model/VolumeNames.h"
 
 #include "appservices/AppPreferences.h"
@@ -121,6 +122,7 @@ MediaListView::MediaListView(Page3ViewModel &model, AppPreferences &preferences,
     , m_rows(new MediaListModel(this))
 {
     setObjectName(QStringLiteral("page3MediaList"));
+    setAccessibleName(localized(QStringLiteral("manage_media_file_list")));
     // A file row is built from the page model's state when it is first read
     // (the stored record is the freshest; the row's own stands in for it).
     m_rows->setFileBuilder([this](const FCPMediaFile &shown, double indent) {

@@ -348,7 +348,7 @@ QWidget *FolderAnalysisResultView::makeSummary()
     remove->setObjectName(QStringLiteral("deleteUnusedButton"));
     remove->setToolTip(localized(QStringLiteral("delete_unused_files")));
     remove->setEnabled(m_inputs.canDeleteUnused);
-    remove->setStyleSheet(QStringLiteral("QPushButton { background: #ff453a; color: white; border-radius: 5px;"
+    remove->setStyleSheet(QStringLiteral("QPushButton { background: #d70015; color: white; border-radius: 5px;"
                                          " padding: 3px 10px; } QPushButton:disabled { background: #5a2a28;"
                                          " color: #a0a0a0; }"));
     connect(remove, &QPushButton::clicked, this, [this] {

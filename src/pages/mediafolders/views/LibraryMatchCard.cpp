@@ -34,7 +34,6 @@ QToolButton *makeRevealButton(const QString &symbol, const QString &tooltipKey, 
 {
     auto *button = new QToolButton(parent);
     button->setAutoRaise(true);
-    button->setFocusPolicy(Qt::NoFocus);
     button->setToolTip(localized(tooltipKey));
     button->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
     new ScaleFollower(button, [button, symbol] {
@@ -195,9 +194,10 @@ LibraryMatchCard::LibraryMatchCard(Inputs inputs, std::function<void(const Match
         m_chevron = new QToolButton(this);
         m_chevron->setObjectName(QStringLiteral("cardChevron"));
         m_chevron->setAutoRaise(true);
-        m_chevron->setFocusPolicy(Qt::NoFocus);
         m_chevron->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
         const bool expanded = m_inputs.isExpanded;
+        m_chevron->setAccessibleName(localized(expanded ? QStringLiteral("disclosure_collapse")
+                                                        : QStringLiteral("disclosure_expand")));
         new ScaleFollower(m_chevron, [chevron = m_chevron, expanded] {
             const int side = scaled(chevron, 10);
             QPixmap pixmap = symbols::pixmap(QStringLiteral("chevron.right"), side, kindcolors::primaryText(),

@@ -173,7 +173,7 @@ UnusedFilesDeleteSheet::UnusedFilesDeleteSheet(QList<MediaFile> files, bool perm
                                   : QStringLiteral("delete_media_confirm_button")),
         this);
     m_confirm->setObjectName(QStringLiteral("deleteConfirm"));
-    m_confirm->setStyleSheet(QStringLiteral("QPushButton { background: #ff453a; color: white; border-radius: 5px;"
+    m_confirm->setStyleSheet(QStringLiteral("QPushButton { background: #d70015; color: white; border-radius: 5px;"
                                             " padding: 4px 12px; }"));
     new ScaleFollower(m_confirm, [this] { m_confirm->setMinimumWidth(scaled(m_confirm, 96)); });
     m_confirm->setAutoDefault(false);
