@@ -9,6 +9,7 @@
 #include "wiring/ApplicationScreens.h"
 #include "wiring/ApplicationServices.h"
 #include "wiring/ApplicationStartup.h"
+#include "wiring/InstallationCheck.h"
 #include "wiring/StartupRecovery.h"
 #include "platform/FirstFrameGate.h"
 #include "preview/MediaPlayback.h"
@@ -96,6 +97,7 @@ int main(int argc, char *argv[])
         rc::JournalRecoveryRunner recovery(models, app.mainWindow(), rc::VolumeEventService::shared());
         recovery.start();
         exitAfterFirstPaintIfAsked(app);
+        rc::checkInstallationIfAsked(app.mainWindow());
         status = QApplication::exec();
     }
     // After the single-instance channel has closed, so that the new copy

@@ -46,6 +46,9 @@ public:
     virtual QVideoSink *videoSink() const = 0;
     // The file it was opened on (links resolved), empty once released.
     virtual QString path() const = 0;
+    // Why a failed item fails, in the user's words, when the player knows
+    // more than that the file cannot be played; empty otherwise.
+    virtual QString failureText() const { return {}; }
 
     // The opened file the player reads by path() ("/proc/self/fd/N"): held
     // as long as the player is, let go of by release().
@@ -103,6 +106,7 @@ public:
     void release() override;
     QVideoSink *videoSink() const override;
     QString path() const override { return m_path; }
+    QString failureText() const override;
 
 private:
     std::unique_ptr<BackendPlayer> m_player;

@@ -46,7 +46,7 @@ QWidget *placeholder(QWidget *parent, const QString &symbol, double points, cons
     auto *icon = new QLabel(page);
     icon->setAlignment(Qt::AlignCenter);
     auto *text = new QLabel(localized(textKey), page);
-    text->setStyleSheet(QStringLiteral("color: gray;"));
+    text->setStyleSheet(QStringLiteral("color: %1;").arg(shellcolors::secondaryText().name()));
     text->setAlignment(Qt::AlignCenter);
     column->addWidget(icon);
     column->addWidget(text);
@@ -106,7 +106,7 @@ VideoPlayerBox::VideoPlayerBox(PreviewServices services, QWidget *parent)
         auto *progress = new DonutProgressView(20 * 1.15, 2, *m_services.clock, m_loadingPage);
         auto *text = new QLabel(localized(QStringLiteral("loading_media_preview")), m_loadingPage);
         new ScaleFollower(m_loadingPage, [this, text] { text->setFont(scaledFont(this, TextStyle::caption)); });
-        text->setStyleSheet(QStringLiteral("color: gray;"));
+        text->setStyleSheet(QStringLiteral("color: %1;").arg(shellcolors::secondaryText().name()));
         column->addWidget(progress, 0, Qt::AlignCenter);
         column->addWidget(text, 0, Qt::AlignCenter);
     }
@@ -448,6 +448,10 @@ void VideoPlayerBox::refreshContent()
     case Content::loading: page = m_loadingPage; break;
     case Content::unplayable: page = m_unplayablePage; break;
     case Content::idle: page = m_idlePage; break;
+    }
+    if (content == Content::unplayable) {
+        const QString why = m_player && !m_imageUnreadable ? m_player->failureText() : QString();
+        m_unplayableText->setText(why.isEmpty() ? localized(QStringLiteral("preview_cannot_be_played")) : why);
     }
     m_stack->setCurrentWidget(page);
     if (content == Content::video)

@@ -18,13 +18,16 @@
 #include "shell/StartupScreenSource.h"
 #include "shell/UpdateNotice.h"
 #include "core/Log.h"
-#include "platform/FirstFrameGate.h"
 #include "platform/DesktopNotifications.h"
+#include "platform/FirstFrameGate.h"
 #include "platform/SingleInstanceChannel.h"
 #include "platform/StorageLock.h"
 #include "storage/StorageFacade.h"
+#include "ui/UITextSizeScaling.h"
+#include "ui/WindowGeometry.h"
 
 #include <QApplication>
+#include <QScreen>
 #include <QMenuBar>
 #include <QTimer>
 
@@ -45,7 +48,11 @@ ReelcaskApp::ReelcaskApp(QApplication &application, QObject *parent) : QObject(p
     logLine(QStringLiteral("⏱️ [Startup] ReelcaskApp.init() 총: %1ms").arg(m_sinceStart.elapsed()));
 }
 
-ReelcaskApp::~ReelcaskApp() = default;
+ReelcaskApp::~ReelcaskApp()
+{
+    if (m_followsNoticeClicks)
+        platform::DesktopNotifications::shared().setActivationHandler({});
+}
 
 bool ReelcaskApp::launch()
 {
@@ -128,6 +135,10 @@ void ReelcaskApp::showMainWindow(StartupScreenSource &bootstrap, ShellPageServic
             // the first one. Every window, this one included, takes it from
             // here.
             QApplication::setWindowIcon(applicationIcon());
+            // A click on one of our notices brings the window forward. The
+            // session bus is reached only now, not before the first frame.
+            platform::DesktopNotifications::shared().setActivationHandler([this] { bringMainWindowForward(); });
+            m_followsNoticeClicks = true;
             // Started in the primary instance only: a copy that hands over
             // at once has no business on the network. After the first frame:
             // a check opens the HTTP module, and with it Qt Network.
@@ -149,7 +160,15 @@ void ReelcaskApp::showMainWindow(StartupScreenSource &bootstrap, ShellPageServic
     QTimer::singleShot(1000, this, [] { platform::FirstFrameGate::open(); });
     // Closing the main window ends the application, as the last window would.
     m_application.setQuitOnLastWindowClosed(true);
-    m_window->resize(m_window->minimumSize());
+    // The size and place the window had when it last closed; a first start
+    // opens at the default size.
+    const auto *keeper = new WindowGeometryKeeper(*m_window, preferences.settings(), QStringLiteral("windowGeometry.mainWindow"));
+    if (!keeper->restored()) {
+        std::optional<QSize> available;
+        if (const QScreen *screen = QGuiApplication::primaryScreen())
+            available = screen->availableGeometry().size();
+        m_window->resize(ContentView::defaultWindowSize(uiFontScale(preferences.uiTextSize()), available));
+    }
     m_window->show();
 }
 

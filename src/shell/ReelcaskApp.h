@@ -70,6 +70,7 @@ private:
     std::unique_ptr<AppDelegate> m_delegate;
     std::unique_ptr<SettingsActions> m_settingsActions;
     QPointer<ContentView> m_window;
+    bool m_followsNoticeClicks = false;
     MenuCommands *m_menus = nullptr;
 };
 

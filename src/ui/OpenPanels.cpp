@@ -19,6 +19,24 @@ namespace {
 
 constexpr char kMainWindowName[] = "mainWindow";
 
+bool desktopDialogAllowed = true;
+
+// The outermost library bundle of `path`, when the path is one or lies in one.
+std::optional<QString> bundleHolding(const QString &path)
+{
+    QString walk = QDir::cleanPath(path);
+    std::optional<QString> outermost;
+    while (!walk.isEmpty() && walk != QDir::rootPath()) {
+        if (isLibraryBundleName(walk))
+            outermost = walk;
+        const QString up = QFileInfo(walk).path();
+        if (up == walk)
+            break;
+        walk = up;
+    }
+    return outermost;
+}
+
 // Hides library bundles from the folder panel.
 class HideLibraryBundles final : public QSortFilterProxyModel
 {
@@ -43,9 +61,16 @@ bool isLibraryBundleName(const QString &path)
     return QFileInfo(QDir::cleanPath(path)).fileName().endsWith(QStringLiteral(".fcpbundle"), Qt::CaseInsensitive);
 }
 
+void OpenPanel::setDesktopDialogAllowed(bool allowed)
+{
+    desktopDialogAllowed = allowed;
+}
+
 OpenPanel::OpenPanel(const QString &message, bool multipleSelection, QWidget *parent) : QFileDialog(parent)
 {
-    setOption(QFileDialog::DontUseNativeDialog, true);
+    // Set first: the widget dialog's views, which the lines below reach,
+    // exist only once the dialog is known to be the widget one.
+    setOption(QFileDialog::DontUseNativeDialog, !desktopDialogAllowed);
     setOption(QFileDialog::ShowDirsOnly, true);
     setFileMode(QFileDialog::Directory);
     setAcceptMode(QFileDialog::AcceptOpen);
@@ -85,6 +110,13 @@ void MediaFolderPanel::folderShown(const QString &folder)
     setDirectory(outside);
     if (edit && edit->text() != typed)
         edit->setText(typed);
+}
+
+OpenPanel::Review MediaFolderPanel::review(const QStringList &chosen) const
+{
+    // A bundle, or a folder inside one, is passed on as chosen: the caller
+    // refuses it with its reason rather than the panel reopening unexplained.
+    return {chosen, std::nullopt};
 }
 
 QStringList MediaFolderPanel::chosenPaths() const
@@ -140,6 +172,20 @@ QStringList LibraryBundlePanel::chosenPaths() const
     return m_chosenBundle.isEmpty() ? selectedFiles() : m_chosenBundle;
 }
 
+OpenPanel::Review LibraryBundlePanel::review(const QStringList &chosen) const
+{
+    QStringList bundles;
+    for (const QString &path : chosen) {
+        const std::optional<QString> bundle = bundleHolding(path);
+        // An ordinary folder is walked into, never chosen.
+        if (!bundle)
+            return {{}, QDir::cleanPath(path)};
+        if (!bundles.contains(*bundle))
+            bundles.append(*bundle);
+    }
+    return {bundles, std::nullopt};
+}
+
 void LibraryBundlePanel::accept()
 {
     const QStringList chosen = selectedFiles();
@@ -175,15 +221,22 @@ QCoro::Task<std::optional<QStringList>> present(OpenPanel *panel)
     } else {
         panel->setWindowModality(Qt::ApplicationModal);
     }
-    panel->open();
-    const int result = co_await qCoro(panel, &QDialog::finished);
-    if (!guard)
-        co_return std::nullopt;
-    const QStringList chosen = panel->chosenPaths();
-    panel->deleteLater();
-    if (result != QDialog::Accepted || chosen.isEmpty())
-        co_return std::nullopt;
-    co_return chosen;
+    for (;;) {
+        panel->open();
+        const int result = co_await qCoro(panel, &QDialog::finished);
+        if (!guard)
+            co_return std::nullopt;
+        const OpenPanel::Review review =
+            result == QDialog::Accepted ? panel->review(panel->chosenPaths()) : OpenPanel::Review{};
+        if (review.reopenAt) {
+            panel->setDirectory(*review.reopenAt);
+            continue;
+        }
+        panel->deleteLater();
+        if (review.chosen.isEmpty())
+            co_return std::nullopt;
+        co_return review.chosen;
+    }
 }
 
 QCoro::Task<std::optional<QStringList>> pickFolders(QString message, bool multipleSelection)

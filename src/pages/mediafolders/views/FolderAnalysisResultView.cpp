@@ -1,4 +1,5 @@
 #include "pages/mediafolders/views/FolderAnalysisResultView.h"
+#include "model/DateTimeFormat.h"
 
 #include "core/AnalysisTaskManager.h"
 #include "core/Localizable.h"
@@ -89,8 +90,8 @@ QColor withAlpha(QColor color, double alpha)
 
 QString lastAnalyzedText(const QDateTime &when)
 {
-    static const QString format = QStringLiteral("yyyy/MM/dd HH:mm");
-    return UiText::format(QStringLiteral("마지막 분석 %@"), {when.toLocalTime().toString(format)});
+    // The locale's date and time, as the other pages write theirs.
+    return UiText::format(QStringLiteral("마지막 분석 %@"), {formatDateTimeShort(when)});
 }
 
 FolderAnalysisResultView::FolderAnalysisResultView(AnalysisTaskManager &tasks, Actions actions, QWidget *parent)
@@ -351,7 +352,7 @@ QWidget *FolderAnalysisResultView::makeSummary()
     remove->setObjectName(QStringLiteral("deleteUnusedButton"));
     remove->setToolTip(localized(QStringLiteral("delete_unused_files")));
     remove->setEnabled(m_inputs.canDeleteUnused);
-    remove->setStyleSheet(QStringLiteral("QPushButton { background: #ff453a; color: white; border-radius: 5px;"
+    remove->setStyleSheet(QStringLiteral("QPushButton { background: #d70015; color: white; border-radius: 5px;"
                                          " padding: 3px 10px; } QPushButton:disabled { background: #5a2a28;"
                                          " color: #a0a0a0; }"));
     connect(remove, &QPushButton::clicked, this, [this] {
