@@ -56,7 +56,8 @@ endfunction()
 # (Qt) and nothing of the project's, so that the application (linked from the
 # libraries' objects) and the test programs (linked against the libraries)
 # open the same file. It is built beside the application, where the program
-# looks first.
+# looks first; an installation puts it in the module folder
+# (RC_MODULE_INSTALL_DIR), where an installed program looks.
 function(rc_add_program_module name)
   cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
   file(GLOB _sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
@@ -65,6 +66,7 @@ function(rc_add_program_module name)
   target_compile_options(${name} PRIVATE ${RC_WARNINGS})
   target_link_libraries(${name} PRIVATE ${ARG_LINKS})
   set_target_properties(${name} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/src)
+  install(TARGETS ${name} LIBRARY DESTINATION ${RC_MODULE_INSTALL_DIR})
   # A symbol of the project's would resolve against whichever copy the
   # process holds, or none: the link refuses it. (The sanitizers' and the
   # fuzzer's hooks come from the program.)

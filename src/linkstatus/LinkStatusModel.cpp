@@ -224,6 +224,12 @@ QCoro::Task<> LinkStatusModel::runLoad(LoadInputs inputs, CancellationToken toke
 {
     QPointer<LinkStatusModel> self(this);
     const qint64 generation = inputs.generation;
+    // Why each broken link is broken, read before its row says it.
+    QFuture<QHash<QUuid, LinkResolutionState>> reasoning = QtConcurrent::run(
+        [links = inputs.links, states = inputs.states] { return withBrokenReasons(links, states); });
+    inputs.states = co_await reasoning;
+    if (!self || token.isCancelled() || generation != self->generation())
+        co_return;
     QFuture<QList<LinkStatusEntry>> lightRows = QtConcurrent::run([inputs] {
         return buildPlaceholderEntries(inputs.links, inputs.originals, inputs.states, inputs.placeholders, inputs.field,
                                        inputs.direction);

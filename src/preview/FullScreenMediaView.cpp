@@ -1,5 +1,8 @@
 #include "preview/FullScreenMediaView.h"
 
+#include "platform/RegularFile.h"
+#include "preview/PreviewFile.h"
+
 #include "core/Clock.h"
 #include "core/VolumeEventService.h"
 #include "core/VolumePaths.h"
@@ -12,7 +15,6 @@
 #include "ui/DonutProgressView.h"
 #include "ui/UITextSizeScaling.h"
 
-#include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
@@ -193,16 +195,36 @@ void FullScreenMediaView::loadMedia(const FCPMediaFile &file)
         const PreviewServices services = self->m_services;
         auto routeOf = services.route;
         const bool isVideo = file.mediaType == MediaKind::video;
+        struct Routed {
+            QString target;
+            PreviewFile opened;
+            PlaybackRoute route = PlaybackRoute::qtBackend;
+        };
         auto pending1 = QtConcurrent::run([file, routeOf, isVideo] {
-            const QString target = previewTargetPath(file);
-            return std::pair(target, routeOf(target, isVideo));
+            Routed routed;
+            routed.target = previewTargetPath(file);
+            routed.opened = PreviewFile::open(routed.target);
+            if (routed.opened.state == PreviewFile::State::opened)
+                routed.route = routeOf(routed.opened.file->path(), isVideo);
+            else if (routed.opened.state == PreviewFile::State::missing)
+                routed.route = routeOf(routed.target, isVideo); // its player says it cannot play it
+            return routed;
         });
-        const std::pair<QString, PlaybackRoute> routed = co_await pending1;
-        const QString target = routed.first;
-        const PlaybackRoute route = routed.second;
+        const Routed routed = co_await pending1;
+        const QString target = routed.target;
+        const PlaybackRoute route = routed.route;
         if (!self || self->m_currentFile.url != file.url)
             co_return;
-        self->m_currentPlayer = services.playbackFactory(target, route);
+        if (routed.opened.state == PreviewFile::State::unreadable) {
+            // Neither played nor waited for: a FIFO or a device is no media.
+            self->m_isLoadingMedia = false;
+            self->refresh();
+            co_return;
+        }
+        const bool opened = routed.opened.state == PreviewFile::State::opened;
+        self->m_currentPlayer = services.playbackFactory(opened ? routed.opened.file->path() : target, route);
+        if (opened)
+            self->m_currentPlayer->holdFile(routed.opened.file);
         self->m_loadedMediaURL = target;
         self->m_isLoadingMedia = false;
         self->observePlaybackEnd();
@@ -223,9 +245,9 @@ void FullScreenMediaView::loadImage(const FCPMediaFile &file)
     refresh();
     [](QPointer<FullScreenMediaView> self, FCPMediaFile file) -> QCoro::Task<> {
         auto pending2 = QtConcurrent::run([file] {
-            QImageReader reader(previewTargetPath(file));
-            reader.setAutoTransform(true);
-            return reader.read();
+            const QString target = previewTargetPath(file);
+            const PreviewFile opened = PreviewFile::open(target);
+            return opened.state == PreviewFile::State::opened ? PreviewFile::readImage(*opened.file, target) : QImage();
         });
         const QImage image = co_await pending2;
         if (!self || self->m_currentFile.url != file.url)

@@ -4,6 +4,7 @@
 #include "ui/ScaleFollower.h"
 #include "ui/ScaledFont.h"
 #include "ui/ScaledStacks.h"
+#include "ui/ShellColors.h"
 #include "ui/SymbolIcons.h"
 #include "ui/UITextSizeScaling.h"
 
@@ -19,7 +20,7 @@ QWidget *previewPlaceholder(QWidget *parent, const QString &symbol, double point
     auto *icon = new QLabel(page);
     icon->setAlignment(Qt::AlignCenter);
     auto *text = new QLabel(localized(textKey), page);
-    text->setStyleSheet(QStringLiteral("color: gray;"));
+    text->setStyleSheet(QStringLiteral("color: %1;").arg(shellcolors::secondaryText().name()));
     text->setAlignment(Qt::AlignCenter);
     column->addWidget(icon);
     column->addWidget(text);

@@ -1,4 +1,7 @@
 #include "preview/VideoPlayerBox.h"
+
+#include "platform/RegularFile.h"
+#include "preview/PreviewFile.h"
 #include "preview/PreviewLayout.h"
 
 #include "core/Clock.h"
@@ -19,7 +22,6 @@
 #include "ui/UITextSizeScaling.h"
 
 #include <QFileInfo>
-#include <QImageReader>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -59,7 +61,7 @@ private:
 
 struct Probe {
     QString target;
-    bool exists = false;
+    PreviewFile opened;
     PlaybackRoute route = PlaybackRoute::qtBackend;
 };
 
@@ -84,7 +86,7 @@ VideoPlayerBox::VideoPlayerBox(PreviewServices services, QWidget *parent)
         auto *progress = new DonutProgressView(20 * 1.15, 2, *m_services.clock, m_loadingPage);
         auto *text = new QLabel(localized(QStringLiteral("loading_media_preview")), m_loadingPage);
         new ScaleFollower(m_loadingPage, [this, text] { text->setFont(scaledFont(this, TextStyle::caption)); });
-        text->setStyleSheet(QStringLiteral("color: gray;"));
+        text->setStyleSheet(QStringLiteral("color: %1;").arg(shellcolors::secondaryText().name()));
         column->addWidget(progress, 0, Qt::AlignCenter);
         column->addWidget(text, 0, Qt::AlignCenter);
     }
@@ -204,30 +206,29 @@ void VideoPlayerBox::loadMedia(FCPMediaFile file, CancellationToken token)
         auto pending1 = QtConcurrent::run([file, isVideo, wantsRoute, routeOf] {
             Probe p;
             p.target = previewTargetPath(file);
-            const QFileInfo info(p.target);
-            p.exists = info.exists() && !info.isDir();
-            if (p.exists && wantsRoute)
-                p.route = routeOf(p.target, isVideo);
+            p.opened = PreviewFile::open(p.target);
+            if (p.opened.state == PreviewFile::State::opened && wantsRoute)
+                p.route = routeOf(p.opened.file->path(), isVideo);
             return p;
         });
         const Probe probe = co_await pending1;
         if (!self)
             co_return;
-        if (!probe.exists) {
+        if (probe.opened.state != PreviewFile::State::opened) {
             if (self->stillSelected(file)) {
-                self->m_isMissing = true;
+                // A FIFO, a device or a file that cannot be opened is not
+                // played: it says so instead.
+                self->m_isMissing = probe.opened.state == PreviewFile::State::missing;
+                self->m_imageUnreadable = probe.opened.state == PreviewFile::State::unreadable;
                 self->m_isLoadingPreview = false;
                 self->refreshContent();
             }
             co_return;
         }
         if (file.mediaType == MediaKind::image) {
-            const QString target = probe.target;
-            auto pending2 = QtConcurrent::run([target] {
-                QImageReader reader(target);
-                reader.setAutoTransform(true);
-                return reader.read();
-            });
+            const std::shared_ptr<platform::RegularFile> opened = probe.opened.file;
+            const QString name = probe.target;
+            auto pending2 = QtConcurrent::run([opened, name] { return PreviewFile::readImage(*opened, name); });
             const QImage image = co_await pending2;
             if (!self || !self->stillSelected(file))
                 co_return;
@@ -242,7 +243,8 @@ void VideoPlayerBox::loadMedia(FCPMediaFile file, CancellationToken token)
             self->refreshContent();
             co_return;
         }
-        std::shared_ptr<MediaPlayback> player = services.playbackFactory(probe.target, probe.route);
+        std::shared_ptr<MediaPlayback> player = services.playbackFactory(probe.opened.file->path(), probe.route);
+        player->holdFile(probe.opened.file);
         if (!self->stillSelected(file)) {
             // Made for a file no longer shown: close it again.
             player->release();
@@ -426,6 +428,10 @@ void VideoPlayerBox::refreshContent()
     case Content::loading: page = m_loadingPage; break;
     case Content::unplayable: page = m_unplayablePage; break;
     case Content::idle: page = m_idlePage; break;
+    }
+    if (content == Content::unplayable) {
+        const QString why = m_player && !m_imageUnreadable ? m_player->failureText() : QString();
+        m_unplayableText->setText(why.isEmpty() ? localized(QStringLiteral("preview_cannot_be_played")) : why);
     }
     m_stack->setCurrentWidget(page);
     if (content == Content::video)

@@ -71,15 +71,29 @@ ContentView::ContentView(StartupScreenSource &bootstrap, AppPreferences &prefere
 
 ContentView::~ContentView() = default;
 
-QSize ContentView::minimumWindowSize(double scale, std::optional<QSize> availableScreenSize)
+namespace {
+
+QSize cappedByScreen(double width, double height, std::optional<QSize> availableScreenSize)
 {
-    double width = 1280 * scale;
-    double height = 900 * scale;
     if (availableScreenSize) {
         width = std::min(width, 0.95 * availableScreenSize->width());
         height = std::min(height, 0.95 * availableScreenSize->height());
     }
     return {int(width), int(height)};
+}
+
+} // namespace
+
+QSize ContentView::minimumWindowSize(double scale, std::optional<QSize> availableScreenSize)
+{
+    // Half of a 1920-pixel screen at the small text size, so that the
+    // window tiles beside another one.
+    return cappedByScreen(kMinimumWidth * scale, kMinimumHeight * scale, availableScreenSize);
+}
+
+QSize ContentView::defaultWindowSize(double scale, std::optional<QSize> availableScreenSize)
+{
+    return cappedByScreen(1280 * scale, 900 * scale, availableScreenSize);
 }
 
 QSize ContentView::sizeAfterMinimumChange(QSize size, QSize oldMinimum, QSize newMinimum)

@@ -39,9 +39,14 @@ public:
 
     AuthenticatedContentView *content() const { return m_content; }
 
-    // 1280 × 900 points times the text size's scale, each at most 95 % of the
-    // screen's available size.
+    // 960 × 600 points times the text size's scale, each at most 95 % of the
+    // screen's available size: the layout holds down to it.
     static QSize minimumWindowSize(double scale, std::optional<QSize> availableScreenSize);
+    // The size of a first start, when no size of the user's is stored:
+    // 1280 × 900 times the scale, each at most 95 % of the screen's.
+    static QSize defaultWindowSize(double scale, std::optional<QSize> availableScreenSize);
+    static constexpr int kMinimumWidth = 960;
+    static constexpr int kMinimumHeight = 600;
 
     // The window's size after its minimum changed from `oldMinimum` to
     // `newMinimum`: a length held at the old minimum follows the new one

@@ -104,6 +104,9 @@ public:
     // (then calls schedulePersist); null while nothing is loaded.
     Records *memoryStorage() { return m_memoryStorage ? &*m_memoryStorage : nullptr; }
     bool hasLoadedFromDisk() const { return m_hasLoadedFromDisk; }
+    // The file could not be read whole (it is kept aside before the next
+    // write): what it held is unknown, not absent.
+    bool lastReadWasIncomplete() const { return m_original.isKeeping(); }
     bool isHydrating() const { return m_hydrating; }
     qsizetype pendingUpdateCount() const { return m_pendingUpdates.size(); }
     // A record saved since launch and not yet part of a loaded dictionary.

@@ -389,6 +389,7 @@ private slots:
     void folderDuplicatesCard_data();
     void folderDuplicatesCard();
     void folderWithoutDuplicatesShowsNoCard();
+    void theSameFileByAnotherSpellingIsNoCopy();
     void duplicatesCardRows_data();
     void duplicatesCardRows();
     void usedSubfolderColourAfterLateColours_data();
@@ -1355,6 +1356,40 @@ void Page2ScreenTest::folderWithoutDuplicatesShowsNoCard()
     drainEvents();
     QVERIFY(!f.model().selection().analysisResult().duplicateFiles);
     QVERIFY(!f.screen->analysisPanel()->duplicatesCard());
+}
+
+// The tracker knows a file's place under another spelling too (the link
+// of a library through a linked folder): that place is the file itself,
+// not a copy of it; a real copy in the folder beside it still is.
+void Page2ScreenTest::theSameFileByAnotherSpellingIsNoCopy()
+{
+    FootageRig f;
+    const QString own = f.day1 + u"/a.mov"_qs;
+    const QString copy = f.day10 + u"/a.mov"_qs;
+    test::TestEnvironment::writeFile(own, 64);
+    test::TestEnvironment::writeFile(copy, 64);
+    const QString linked = f.root + u"/Linked"_qs;
+    QVERIFY(QFile::link(f.day1, linked));
+    f.rig.page.duplicateLocations = [own, copy, linked](const QList<FileIdentityEntry> &files) {
+        QHash<QString, QList<FileLocation>> out;
+        for (const FileIdentityEntry &file : files)
+            if (file.identity.name == u"a.mov"_qs)
+                out.insert(json::uuidText(file.fileId),
+                           {FileLocation{u"Drive"_qs, u"Drive"_qs, own, true, {}, {}},
+                            FileLocation{u"Drive"_qs, u"Drive"_qs, linked + u"/a.mov"_qs, true, {}, {}},
+                            FileLocation{u"Drive"_qs, u"Drive"_qs, copy, true, {}, {}}});
+        return out;
+    };
+    f.show();
+    QSignalSpy looked(&f.model().duplicates(), &Page2Duplicates::folderDuplicatesLookedUp);
+    f.click(f.day1);
+    QVERIFY(reached(looked, 1));
+    drainEvents();
+    QStringList shown;
+    for (const DuplicateFileInfo &place :
+         f.model().selection().analysisResult().duplicateFiles.value_or(QList<DuplicateFileInfo>{}))
+        shown.append(place.url);
+    QCOMPARE(shown, QStringList{copy});
 }
 
 void Page2ScreenTest::duplicatesCardRows_data()

@@ -1,10 +1,11 @@
 // The decisions of page 2's views that need no screen: the layout
 // arithmetic, the root row's states, the highlight, the offline volume's
 // name, the file row's size, the size texts, the card order and the
-// analysis panel's state and figures.
+// analysis panel's state and figures, and its last-analysed date.
 
 #include "core/Localizable.h"
 #include "model/FileSizeFormat.h"
+#include "pages/mediafolders/views/FolderAnalysisResultView.h"
 #include "pages/mediafolders/views/Page2ViewRules.h"
 
 #include <QTest>
@@ -61,6 +62,8 @@ private slots:
     void cardOrder();
     void panelState_data();
     void panelState();
+    void lastAnalyzedFollowsTheLocale_data();
+    void lastAnalyzedFollowsTheLocale();
     void figures_data();
     void figures();
 };
@@ -431,6 +434,28 @@ void Page2ViewRulesTest::figures()
     QCOMPARE(figures.linked, used);
     QTEST(figures.available, "available");
     QTEST(figures.unused, "unused");
+}
+
+// The last-analysed line writes its date as page 1 writes its dates, in the
+// locale's short form, not in a pattern of its own.
+void Page2ViewRulesTest::lastAnalyzedFollowsTheLocale_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("en_US") << "en_US" << "Last analyzed 12/19/26 4:58 PM";
+    QTest::newRow("de_DE") << "de_DE" << "Last analyzed 19.12.26 16:58";
+}
+
+void Page2ViewRulesTest::lastAnalyzedFollowsTheLocale()
+{
+    QFETCH(QString, locale);
+    setLocalizationLanguage(QLocale::English);
+    QLocale::setDefault(QLocale(locale));
+    const QDateTime when(QDate(2026, 12, 19), QTime(16, 58), Qt::LocalTime);
+    const QString shown = lastAnalyzedText(when.toUTC());
+    QLocale::setDefault(QLocale::c());
+    setLocalizationLanguage(std::nullopt);
+    QTEST(shown, "expected");
 }
 
 QTEST_GUILESS_MAIN(Page2ViewRulesTest)

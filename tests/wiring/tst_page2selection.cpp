@@ -8,18 +8,25 @@
 #include "pages/mediafolders/Page2ViewModel.h"
 #include "pages/mediafolders/views/FolderAnalysisResultView.h"
 #include "pages/mediafolders/views/FolderListModel.h"
+#include "pages/mediafolders/views/FolderRowDelegate.h"
 #include "pages/mediafolders/views/MediaFolderListView.h"
 #include "pages/mediafolders/views/Page2ContentView.h"
 #include "shell/AuthenticatedContentView.h"
 #include "support/TestEnvironment.h"
+#include "ui/UITextSizeScaling.h"
 
 #include "ProcessWiring.h"
 
 #include <QApplication>
+#include <QFileInfo>
+#include <QLabel>
 #include <QListView>
 #include <QTest>
 
 #include <qcoro/qcorotask.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace rc;
 
@@ -133,6 +140,59 @@ private slots:
                             + QString::number(model().stateSync().isCoalescedStateSyncRunning())
                             + QString::number(model().stateSync().isCoalescedUsageSyncRunning())
                             + QString::number(model().restoreProgress().isRestoringFromStorage())));
+    }
+
+    // A file whose name is bytes that are no UTF-8 is listed under a name
+    // with replacement characters, a path no file has: selected, it says its
+    // name cannot be read, not that it is gone. Its neighbour sharing the
+    // prefix is found as ever.
+    void aFileWhoseNameIsNoTextSaysSoWhenSelected_data()
+    {
+        QTest::addColumn<bool>("unreadable");
+        QTest::newRow("bytes that are no UTF-8") << true;
+        QTest::newRow("its neighbour sharing the prefix") << false;
+    }
+    void aFileWhoseNameIsNoTextSaysSoWhenSelected()
+    {
+        QFETCH(bool, unreadable);
+        const QString folder = m_process->root() + "/Names";
+        if (!QFileInfo::exists(folder)) {
+            test::TestEnvironment::writeFile(folder + "/bad.mov", 64);
+            const QByteArray raw = QFile::encodeName(folder) + "/bad\xff.mov";
+            const int fd = ::open(raw.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+            QVERIFY(fd >= 0);
+            QVERIFY(::write(fd, "0123456789", 10) == 10);
+            ::close(fd);
+            QCoro::waitFor(model().pipeline().addFolders({folder}));
+            QVERIFY(test::waitFor([&] {
+                return settled() && screen()->folderList()->rows()->rowOf(folder) >= 0;
+            }));
+        }
+        const QString file = folder + (unreadable ? QStringLiteral("/bad\uFFFD.mov") : QStringLiteral("/bad.mov"));
+        FolderListModel *rows = screen()->folderList()->rows();
+        if (rows->rowOf(file) < 0) {
+            const QRect root = list()->visualRect(rows->index(rows->rowOf(folder)));
+            const FolderRowControls controls =
+                screen()->folderList()->delegate()->controls(rows->item(rows->rowOf(folder)), root, uiFontScaleOf(list()));
+            QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, controls.chevron.center().toPoint());
+        }
+        QVERIFY(test::waitFor([&] { return rows->rowOf(file) >= 0; }));
+        QVERIFY(test::waitFor([&] {
+            if (model().selection().selectedFileURL() == std::optional<QString>(file))
+                return true;
+            list()->scrollTo(rows->index(rows->rowOf(file)));
+            clickRow(file);
+            return false;
+        }));
+        FolderAnalysisResultView *panel = screen()->analysisPanel();
+        if (unreadable) {
+            QVERIFY(test::waitFor([&] { return panel->state() == AnalysisPanelState::fileMissing; }));
+            QCOMPARE(panel->findChild<QLabel *>(QStringLiteral("missingTitle"))->text(), QStringLiteral("Name Cannot Be Read"));
+        } else {
+            QVERIFY(test::waitFor([&] { return settled() && model().selection().selectedFileURL() == std::optional(file); }));
+            QVERIFY(!model().selection().missingPaths().contains(file));
+            QVERIFY(panel->state() != AnalysisPanelState::fileMissing);
+        }
     }
 };
 

@@ -40,6 +40,7 @@
 #include "ui/UITextSizeScaling.h"
 #include "wiring/ApplicationScreens.h"
 
+#include "PageClicks.h"
 #include "ProcessWiring.h"
 #include "RecordingFileManager.h"
 
@@ -65,15 +66,6 @@ bool writeTone(const QString &path, int rate, double seconds)
     for (int i = 0; i < count; ++i)
         samples.append(int16_t(12000 * std::sin(2 * M_PI * 440.0 * i / rate)));
     return test::writeWaveFile(path, samples, rate, 1);
-}
-
-template<typename T>
-T *visibleChild(QWidget *root)
-{
-    for (T *candidate : root->findChildren<T *>())
-        if (candidate->isVisible())
-            return candidate;
-    return nullptr;
 }
 
 } // namespace
@@ -114,68 +106,14 @@ class TestPreviewsAndReveals : public QObject
         return screen;
     }
 
-    // The row's rectangle in page 2's list; the root's chevron is clicked
-    // first while the file is not listed.
-    QRect page2Row(Page2ContentView &screen, const QString &path)
-    {
-        FolderListModel *rows = screen.folderList()->rows();
-        QListView *list = screen.folderList()->listView();
-        if (rows->rowOf(path) < 0 && rows->rowCount() > 0) {
-            const QRect root = list->visualRect(rows->index(0));
-            const FolderRowControls controls
-                = screen.folderList()->delegate()->controls(rows->item(0), root, uiFontScaleOf(list));
-            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, controls.chevron.center().toPoint());
-        }
-        if (!test::waitFor([&] { return rows->rowOf(path) >= 0; }))
-            return {};
-        list->scrollTo(rows->index(rows->rowOf(path)));
-        return list->visualRect(rows->index(rows->rowOf(path)));
-    }
-
-    // Clicks the file's row of page 2 until the page has it selected (a
-    // selection made while the page's own work settles can be dropped, as
-    // a user then clicks again).
+    QRect page2Row(Page2ContentView &screen, const QString &path) { return test::page2Row(screen, path); }
     bool clickPage2File(Page2ContentView &screen, const QString &path)
     {
-        const QRect row = page2Row(screen, path);
-        if (row.isNull())
-            return false;
-        QListView *list = screen.folderList()->listView();
-        return test::waitFor([&] {
-            if (m_process->models.page2->selection().selectedFileURL() == std::optional<QString>(path))
-                return true;
-            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(row.left() + row.width() / 3, row.center().y()));
-            return false;
-        });
+        return test::clickPage2File(screen, *m_process->models.page2, path);
     }
-
-    // Page 3 showing the library, and the file's row clicked.
     bool clickPage3File(const QString &name)
     {
-        m_window->content()->selectPageIfReady(PageTab::page3);
-        Page3ViewModel &model = *m_process->models.page3;
-        model.loadPipeline().setSelectedLibraryURL(m_library);
-        if (!test::waitFor([&] { return model.library().flatFiles().size() == 2; }))
-            return false;
-        QUuid id;
-        for (const FCPMediaFile &file : model.library().flatFiles())
-            if (file.name == name)
-                id = file.id;
-        auto *list = pageScreen(PageTab::page3)->findChild<page3::MediaListView *>();
-        if (!list || id.isNull())
-            return false;
-        int row = -1;
-        if (!test::waitFor([&] {
-                for (int i = 0; i < list->rows().rowCount() && row < 0; ++i)
-                    if (list->rows().data(list->rows().index(i), page3::MediaListModel::FileIdRole).toUuid() == id)
-                        row = i;
-                return row >= 0;
-            }))
-            return false;
-        list->scrollTo(list->rows().index(row));
-        const QRect rect = list->visualRect(list->rows().index(row));
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(rect.left() + rect.width() / 3, rect.center().y()));
-        return test::waitFor([&] { return model.selection().previewFile() && model.selection().previewFile()->id == id; });
+        return test::clickPage3File(*m_window, *m_process->models.page3, m_library, name, 2);
     }
 
 private slots:
@@ -363,8 +301,8 @@ private slots:
             QVERIFY(clickPage3File(QFileInfo(path).fileName()));
             screen = pageScreen(PageTab::page3);
         }
-        MediaInfoPanel *panel = visibleChild<MediaInfoPanel>(screen);
-        VideoPlayerBox *box = visibleChild<VideoPlayerBox>(screen);
+        MediaInfoPanel *panel = test::visibleChild<MediaInfoPanel>(screen);
+        VideoPlayerBox *box = test::visibleChild<VideoPlayerBox>(screen);
         QVERIFY(panel && box);
         if (known) {
             QVERIFY(test::waitFor([&] { return panel->metadata() == m_stored; }));

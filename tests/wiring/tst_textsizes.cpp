@@ -24,6 +24,7 @@
 #include "storage/FCPLibraryStorageManager.h"
 #include "support/BundleBuilder.h"
 #include "support/FakeClock.h"
+#include "ui/MediaBadges.h"
 #include "ui/UITextSizeScaling.h"
 #include "wiring/ApplicationScreens.h"
 
@@ -36,6 +37,7 @@
 #include <QListView>
 #include <QFile>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTextDocument>
 
@@ -338,6 +340,39 @@ private slots:
 #ifdef RC_ARTEFACT_DIR
         picture.save(QStringLiteral(RC_ARTEFACT_DIR "/info-panel-%1.png").arg(QTest::currentDataTag()));
 #endif
+    }
+
+    // At the window's smallest size the information panel still shows
+    // every label and value whole: a row too narrow for its two columns
+    // puts the render card below the basic information.
+    void theInformationPanelHoldsAtTheSmallestWindow_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::newRow("small") << int(UITextSize::small);
+        QTest::newRow("large") << int(UITextSize::large);
+        QTest::newRow("back to small") << int(UITextSize::small);
+    }
+    void theInformationPanelHoldsAtTheSmallestWindow()
+    {
+        QFETCH(int, size);
+        AppPreferences::shared().setUiTextSize(UITextSize(size));
+        QWidget *shown = showView(QStringLiteral("render card"));
+        QVERIFY(shown);
+        const QSize before = m_window->size();
+        m_window->resize(m_window->minimumSize());
+        const auto restore = qScopeGuard([&] { m_window->resize(before); });
+        test::drainEvents();
+        LibraryInfoView *info = page1Screen()->infoView();
+        (void)info->grab(); // lays it out as it is painted
+        QStringList cut;
+        for (InfoRow *row : info->findChildren<InfoRow *>())
+            if (row->isVisibleTo(info) && row->width() < row->sizeHint().width())
+                cut.append(QStringLiteral("%1 px of %2").arg(row->width()).arg(row->sizeHint().width()));
+        QVERIFY2(!info->findChildren<InfoRow *>().isEmpty(), "no information rows");
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u'\n')));
+        auto *card = info->findChild<RenderStatsCard *>();
+        QVERIFY(card);
+        QVERIFY2(card->width() >= card->minimumSizeHint().width(), qPrintable(QString::number(card->width())));
     }
 };
 

@@ -138,7 +138,7 @@ public:
           duplicates(clock), tasks(clock), index(clock, &libraries, &folderAnalyses),
           usage(GlobalFileUsageManager::Services{clock, snapshots, folderAnalyses, libraries, &registry, &index,
                                                  nullptr, {}, {}}),
-          tracker(clock), usageState(usage, tracker), deletionCheck(usage)
+          tracker(clock), usageState(usage, tracker), deletionCheck(usage, {})
     {
         volumes.setVolume(QStringLiteral("/"), QStringLiteral("Macintosh HD"));
         volumes.install();

@@ -256,6 +256,10 @@ QCoro::Task<> Page3ExternalMoves::runExternalTransfer(ExternalRun run, Cancellat
         if (!self)
             co_return;
     }
+    QFuture<void> recovered = FileOperationJournal::whenRecoveryEnds();
+    co_await recovered;
+    if (!self)
+        co_return;
     QFuture<std::shared_ptr<FileOperationJournal>> opening = QtConcurrent::run([run, records] {
         return FileOperationJournal::open(
             QStringLiteral("externalMove"),
@@ -273,9 +277,10 @@ QCoro::Task<> Page3ExternalMoves::runExternalTransfer(ExternalRun run, Cancellat
     ExternalToExternalTransferService::Run results = co_await ExternalToExternalTransferService::transfer(
         run.items, run.folder, run.mode, run.resolutions, std::move(onProgress), std::move(onStatus),
         task, task, &m_services.clock, journal);
-    // Every file has ended its step and its links follow it: nothing is
-    // left for a recovery. (A worker may hold the journal a moment longer.)
-    journal->close();
+    // Every file has ended its step and its links follow it; the journal
+    // stays until the records follow too (followUpExternalTransfer).
+    journal->filesEnded();
+    run.journal = journal;
     if (!self) {
         co_return;
     }
@@ -347,6 +352,8 @@ QCoro::Task<> Page3ExternalMoves::followUpExternalTransfer(ExternalRun run, Exte
         if (!self)
             co_return;
     }
+    // The run's journal goes once the records it changed are on the disk.
+    m_parts.relinkFollowUp.closeWhenDurable(std::exchange(run.journal, nullptr));
     finishExternalTransfer(run, job, outcome);
 }
 

@@ -10,6 +10,7 @@
 #include "pages/libraries/views/Page1Widgets.h"
 #include "pages/libraries/views/RenderStatsCard.h"
 #include "ui/ElidedLabel.h"
+#include "ui/StackingRow.h"
 #include "ui/FileIcons.h"
 #include "ui/FileListRow.h"
 #include "ui/KeyboardNavigableList.h"
@@ -127,6 +128,7 @@ LibraryInfoView::LibraryInfoView(Page1ViewModel &model, FCPLibraryWatcher *watch
     // The details scroll when the panel is shorter than they are (a large
     // text size) instead of being pressed together until rows vanish.
     auto *scroller = new QScrollArea(m_stack);
+    scroller->setAccessibleName(localized(QStringLiteral("library_information")));
     scroller->setFrameShape(QFrame::NoFrame);
     scroller->setWidgetResizable(true);
     scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -184,6 +186,9 @@ LibraryInfoView::LibraryInfoView(Page1ViewModel &model, FCPLibraryWatcher *watch
         infoRowStack->addWidget(m_card, 1, Qt::AlignTop);
         m_card->setOnCacheDeleted([this] { m_model.renderCache().handleRenderCacheDeleted(); });
     }
+    // In a narrow window the card goes below the basic information rather
+    // than cutting both columns' labels.
+    new StackingRow(*infoRow, *infoRowStack);
     figures->setWidget(infoRow);
     infoRow->setAutoFillBackground(false); // the panel draws its own fill
     m_figures = figures;
@@ -193,6 +198,7 @@ LibraryInfoView::LibraryInfoView(Page1ViewModel &model, FCPLibraryWatcher *watch
                                   kindcolors::primaryText(), m_detail, QFont::DemiBold));
     m_eventList = new SLazyVStack(2, m_detail);
     m_eventList->setObjectName(QStringLiteral("eventList"));
+    m_eventList->setAccessibleName(localized(QStringLiteral("event_list")));
     m_eventList->setModel(&m_events);
     m_eventList->setFrameShape(QFrame::NoFrame);
     m_eventList->setSelectionMode(QAbstractItemView::NoSelection);

@@ -382,6 +382,8 @@ void LibraryEmbedQueueSection::applyExpansionMotion()
         m_chevronAngle = angle;
         m_chevron->setIcon(turnedEmbedChevron(angle, scaled(this, 12), devicePixelRatioF()));
     }
+    m_chevron->setAccessibleName(localized(expanded ? QStringLiteral("disclosure_collapse")
+                                                    : QStringLiteral("disclosure_expand")));
     // The list comes in fading; it leaves at once, as the card shrinks.
     m_listOpacity = expanded ? level : 0.0;
     m_listFade->setOpacity(m_listOpacity);

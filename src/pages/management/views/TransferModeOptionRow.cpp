@@ -55,6 +55,8 @@ TransferModeOptionRow::TransferModeOptionRow(TransferMode mode, const QString &t
     , m_mode(mode)
 {
     setAutoRaise(true);
+    setAccessibleName(title);
+    setAccessibleDescription(description);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto *rowLayout = new QHBoxLayout(this);
     rowLayout->setContentsMargins(0, 2, 0, 2);
