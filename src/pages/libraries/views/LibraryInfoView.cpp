@@ -168,6 +168,7 @@ LibraryInfoView::LibraryInfoView(Page1ViewModel &model, FCPLibraryWatcher *watch
     // sight instead of being pressed down to one row or below the panel.
     auto *figures = new QScrollArea(m_detail);
     figures->setObjectName(QStringLiteral("libraryInfoFigures"));
+    figures->setAccessibleName(localized(QStringLiteral("basic_info")));
     figures->setFrameShape(QFrame::NoFrame);
     figures->setWidgetResizable(true);
     figures->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
