@@ -23,10 +23,12 @@ namespace rc {
 QString ExternalTransferError::description() const
 {
     switch (kind) {
+    // The Korean words are the catalog's keys: the row reads in the window's
+    // language.
     case Kind::sourceMissing:
-        return QStringLiteral("외부 소스 파일을 찾을 수 없습니다: ") + name;
+        return localized(QStringLiteral("외부 소스 파일을 찾을 수 없습니다: ")) + name;
     case Kind::destinationExists:
-        return QStringLiteral("도착지에 동일 이름의 파일이 이미 존재합니다: ") + name;
+        return localized(QStringLiteral("도착지에 동일 이름의 파일이 이미 존재합니다: ")) + name;
     }
     return name;
 }

@@ -12,6 +12,7 @@
 #include "preview/MediaPlayback.h"
 #include "preview/PlayerViews.h"
 #include "preview/PreviewFormatting.h"
+#include "preview/PreviewPlaceholder.h"
 #include "ui/DonutProgressView.h"
 #include "ui/ScaleFollower.h"
 #include "ui/ScaledFont.h"
@@ -37,27 +38,6 @@ namespace {
 
 const QColor kBackdrop = QColor::fromRgbF(0.09f, 0.09f, 0.09f);
 constexpr double kDefaultAspect = 16.0 / 9.0;
-
-// A symbol over a caption, centred, in gray.
-QWidget *placeholder(QWidget *parent, const QString &symbol, double points, const QString &textKey)
-{
-    auto *page = new QWidget(parent);
-    auto *column = vstackOn(page, std::nullopt, Qt::AlignCenter);
-    auto *icon = new QLabel(page);
-    icon->setAlignment(Qt::AlignCenter);
-    auto *text = new QLabel(localized(textKey), page);
-    text->setStyleSheet(QStringLiteral("color: %1;").arg(shellcolors::secondaryText().name()));
-    text->setAlignment(Qt::AlignCenter);
-    column->addWidget(icon);
-    column->addWidget(text);
-    // The hint follows the text size chosen after the box was made.
-    new ScaleFollower(page, [page, icon, text, symbol, points] {
-        const int side = qRound(points * uiFontScaleOf(page));
-        icon->setPixmap(symbols::pixmap(symbol, side, QColor(Qt::gray), page->devicePixelRatioF()));
-        text->setFont(scaledFont(page, TextStyle::caption));
-    });
-    return page;
-}
 
 // Holds the player view at the video's aspect, fitted into the box.
 class AspectHolder final : public QWidget
@@ -92,7 +72,7 @@ VideoPlayerBox::VideoPlayerBox(PreviewServices services, QWidget *parent)
 {
     m_stack = new QStackedLayout(this);
     m_stack->setContentsMargins(0, 0, 0, 0);
-    m_fullScreenPage = placeholder(this, QStringLiteral("arrow.up.left.and.arrow.down.right"), 36,
+    m_fullScreenPage = previewPlaceholder(this, QStringLiteral("arrow.up.left.and.arrow.down.right"), 36,
                                    QStringLiteral("fullscreen_active"));
     m_waveform = new AudioWaveformView(m_services, this);
     m_waveform->setShowsControls(true);
@@ -110,8 +90,8 @@ VideoPlayerBox::VideoPlayerBox(PreviewServices services, QWidget *parent)
         column->addWidget(progress, 0, Qt::AlignCenter);
         column->addWidget(text, 0, Qt::AlignCenter);
     }
-    m_idlePage = placeholder(this, QStringLiteral("video"), 48, QStringLiteral("select_file_to_preview"));
-    m_unplayablePage = placeholder(this, QStringLiteral("exclamationmark.triangle"), 36,
+    m_idlePage = previewPlaceholder(this, QStringLiteral("video"), 48, QStringLiteral("select_file_to_preview"));
+    m_unplayablePage = previewPlaceholder(this, QStringLiteral("exclamationmark.triangle"), 36,
                                    QStringLiteral("preview_cannot_be_played"));
     m_unplayableText = m_unplayablePage->findChildren<QLabel *>().last();
     m_unplayableText->setWordWrap(true);

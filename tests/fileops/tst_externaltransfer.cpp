@@ -85,8 +85,10 @@ private slots:
     {
         QTest::addColumn<QString>("setup");
         QTest::addColumn<QString>("error");
-        QTest::newRow("destination exists without a choice") << "exists" << "도착지에 동일 이름의 파일이 이미 존재합니다: a.mov";
-        QTest::newRow("source gone") << "missing" << "외부 소스 파일을 찾을 수 없습니다: a.mov";
+        // The texts of the window's language.
+        QTest::newRow("destination exists without a choice")
+            << "exists" << localized(QStringLiteral("도착지에 동일 이름의 파일이 이미 존재합니다: ")) + "a.mov";
+        QTest::newRow("source gone") << "missing" << localized(QStringLiteral("외부 소스 파일을 찾을 수 없습니다: ")) + "a.mov";
         const QString insideBundle = localized(QStringLiteral("transfer_dest_inside_bundle_message"));
         QTest::newRow("destination inside a bundle") << "bundle" << insideBundle;
         QTest::newRow("destination reaching a bundle through a link") << "bundleLink" << insideBundle;

@@ -96,6 +96,7 @@ public:
     int foldersGone = 0;
     QStringList locationsRemoved;
     QList<QUuid> usageCleared;
+    QList<QStringList> usageKept; // the folders each clearing was told to keep
     int restoreCompletions = 0;
 
     // Set: clearing a folder's usage (the last step of its purge) takes a
@@ -104,8 +105,9 @@ public:
     bool clearingStarted = false;
 
     void folderWentAway() override { ++foldersGone; }
-    QCoro::Task<> clearUsageForFolderAsync(MediaFolder folder) override
+    QCoro::Task<> clearUsageForFolderAsync(MediaFolder folder, QStringList kept) override
     {
+        usageKept.append(kept);
         clearingStarted = true;
         if (slowClearing)
             co_await slowClearing->sleep(std::chrono::seconds(1), CancellationToken::none());

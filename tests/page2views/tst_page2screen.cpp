@@ -16,7 +16,9 @@
 #include "pages/mediafolders/views/Page2ContentView.h"
 #include "pages/mediafolders/views/UnusedFilesDeleteSheet.h"
 
+#include "core/AnalysisTaskManager.h"
 #include "core/JsonCoding.h"
+#include "core/Localizable.h"
 #include "core/VolumeEventService.h"
 #include "model/FileSizeFormat.h"
 #include "preview/MediaPlayback.h"
@@ -392,6 +394,8 @@ private slots:
     void duplicatesCardRows();
     void usedSubfolderColourAfterLateColours_data();
     void usedSubfolderColourAfterLateColours();
+    void theNoMatchTextSpeaksOfWhatIsSelected_data();
+    void theNoMatchTextSpeaksOfWhatIsSelected();
     void analysisPanelAtEachTextSize_data();
     void analysisPanelAtEachTextSize();
     void cleanup() { platform::setPrefersReducedMotion(std::nullopt); }
@@ -1223,6 +1227,39 @@ void Page2ScreenTest::leavingRowsFadeWhileTheNextSlideUp()
     view->viewport()->repaint();
     motion.tick();
     QVERIFY(!motion.isRunning());
+}
+
+// A result without a library match speaks of the selected file when a file
+// is selected, and of the folder's files otherwise.
+void Page2ScreenTest::theNoMatchTextSpeaksOfWhatIsSelected_data()
+{
+    QTest::addColumn<bool>("file");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("a folder") << false << u"No Library Uses These Files"_qs
+                              << u"No registered library refers to the files of this folder."_qs;
+    QTest::newRow("a file") << true << u"No Library Uses This File"_qs << u"No registered library refers to this file."_qs;
+}
+void Page2ScreenTest::theNoMatchTextSpeaksOfWhatIsSelected()
+{
+    QFETCH(bool, file);
+    setLocalizationLanguage(QLocale::English);
+    test::FakeClock clock;
+    AnalysisTaskManager tasks(clock);
+    FolderAnalysisResultView view(tasks, {});
+    FolderAnalysisResultView::Inputs inputs;
+    inputs.result.totalFiles = 1;
+    inputs.selectedFolderName = u"Shoot"_qs;
+    inputs.isFileSelected = file;
+    view.setInputs(inputs);
+    view.resize(600, 500);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    auto *title = view.findChild<QLabel *>(u"noLibraryMatchesTitle"_qs);
+    auto *text = view.findChild<QLabel *>(u"noLibraryMatchesText"_qs);
+    QVERIFY(title && text && text->isVisible());
+    QTEST(title->text(), "title");
+    QTEST(text->text(), "text");
 }
 
 QTEST_MAIN(Page2ScreenTest)

@@ -49,6 +49,8 @@ private slots:
     void storedRatiosAreNotRewritten();
     void rootRowStates_data();
     void rootRowStates();
+    void everyStageReadsInTheLanguage_data();
+    void everyStageReadsInTheLanguage();
     void highlight_data();
     void highlight();
     void offlineVolumeName_data();
@@ -218,6 +220,34 @@ void Page2ViewRulesTest::rootRowStates()
     QTEST(int(state.progress), "kind");
     if (state.progress == RootProgressKind::loading)
         QTEST(stageText(folder.loadState, folder.loadingProgress).value_or(QString()), "stage");
+}
+
+// Every stage's words read in the interface's language: the English
+// interface never shows the Korean words of the stage.
+void Page2ViewRulesTest::everyStageReadsInTheLanguage_data()
+{
+    QTest::addColumn<int>("state");
+    QTest::addColumn<double>("progress");
+    QTest::newRow("registered") << int(FolderLoadState::registered) << 0.0;
+    QTest::newRow("indexing") << int(FolderLoadState::indexing) << 0.1;
+    QTest::newRow("usable") << int(FolderLoadState::usable) << 0.5;
+    QTest::newRow("enriching") << int(FolderLoadState::enriching) << 0.5;
+    QTest::newRow("enriching, last part") << int(FolderLoadState::enriching) << 0.95;
+    QTest::newRow("complete") << int(FolderLoadState::complete) << 1.0;
+}
+void Page2ViewRulesTest::everyStageReadsInTheLanguage()
+{
+    QFETCH(int, state);
+    QFETCH(double, progress);
+    const std::optional<QString> stage = stageText(FolderLoadState(state), progress);
+    QVERIFY(stage);
+    const QString english = localized(*stage, QLocale::English);
+    QVERIFY2(english != *stage, qPrintable(*stage));
+    for (const QChar c : english)
+        QVERIFY2(c.unicode() < 0x1100, qPrintable(english));
+    QCOMPARE(localized(*stage, QLocale::Korean), *stage);
+    setLocalizationLanguage(QLocale::English);
+    QCOMPARE(shownStageText(FolderLoadState(state), progress), std::optional<QString>(english));
 }
 
 void Page2ViewRulesTest::highlight_data()

@@ -79,8 +79,7 @@ private slots:
         QCOMPARE(rig->model->conflictSheet().conflictRows().size(), 1);
         QCOMPARE(rig->model->conflictSheet().conflictRows().first().fileName, QStringLiteral("b.mov"));
         QCOMPARE(rig->model->conflictSheet().conflictRows().first().existingSizeBytes, 10);
-        // The file at the destination may be another one of the same name.
-        QCOMPARE(rig->model->conflictSheet().conflictRows().first().resolution, ConflictResolution::skip);
+        QCOMPARE(rig->model->conflictSheet().conflictRows().first().resolution, ConflictResolution::overwrite);
         QCOMPARE(rig->model->conflictSheet().conflictNonConflictCount(), 2);
         QCOMPARE(rig->model->transferActivity().activeTransfer().kind, ActiveTransfer::Kind::none);
 

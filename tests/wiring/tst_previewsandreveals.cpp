@@ -42,6 +42,7 @@
 
 #include "PageClicks.h"
 #include "ProcessWiring.h"
+#include "RecordingFileManager.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -56,20 +57,6 @@
 using namespace rc;
 
 namespace {
-
-// What reached the file manager, instead of the desktop.
-class RecordingFileManager final : public platform::FileManagerActions
-{
-public:
-    QList<QStringList> revealed;
-    QStringList opened;
-    void reveal(const QStringList &paths) override { revealed.append(paths); }
-    bool open(const QString &path) override
-    {
-        opened.append(path);
-        return true;
-    }
-};
 
 // A tone of `seconds` at `rate` hertz, one channel.
 bool writeTone(const QString &path, int rate, double seconds)
@@ -87,7 +74,7 @@ class TestPreviewsAndReveals : public QObject
 {
     Q_OBJECT
 
-    RecordingFileManager m_files;
+    test::RecordingFileManager m_files;
     std::unique_ptr<test::ProcessWiring> m_process;
     ContentView *m_window = nullptr;
     QString m_library;
@@ -183,7 +170,7 @@ private slots:
     void eachScreensFileActionsReachTheInstalledFileManager()
     {
         QFETCH(int, page);
-        RecordingFileManager later;
+        test::RecordingFileManager later;
         platform::FileManagerActions::setSharedForTesting(&later);
         const QString library = QStringLiteral("/x/Lib.fcpbundle");
         const QString sibling = QStringLiteral("/x/Lib 2.fcpbundle");

@@ -12,6 +12,9 @@
 #include "library/FCPQuickScanService.h"
 #include "mediafolders/MediaFoldersManager.h"
 #include "monitored/MonitoredFoldersManager.h"
+#include "pages/libraries/views/LibraryListModel.h"
+#include "pages/libraries/views/LibraryRowDelegate.h"
+#include "platform/FileManagerActions.h"
 #include "pages/libraries/Page1ViewModel.h"
 #include "pages/libraries/views/DriveSelectionSheet.h"
 #include "pages/libraries/views/LibrarySelectorView.h"
@@ -35,6 +38,7 @@
 #include "wiring/ApplicationServices.h"
 
 #include "ProcessWiring.h"
+#include "RecordingFileManager.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -218,6 +222,45 @@ private slots:
         QCOMPARE(rowsShown(selector()), QStringList{alpha});
         QCOMPARE(MonitoredFoldersManager::shared().folders().size(), 1);
         QCOMPARE(page1().folderStates().folderFileLists().size(), 1);
+    }
+
+    // A double click on a library's row opens its bundle, as the window's
+    // list delivers it: press, release, press, double-click, release. The
+    // first click selects; a click on the row beside it sharing the name's
+    // start right after only selects that one.
+    void aDoubleClickOnALibraryRowOpensItsBundle()
+    {
+        test::RecordingFileManager files;
+        platform::FileManagerActions::setSharedForTesting(&files);
+        const auto restore = qScopeGuard([] { platform::FileManagerActions::setSharedForTesting(nullptr); });
+        const QString drive = makeDrive("Opened", {"Edit", "Edit 2"});
+        const QString edit = drive + "/Films/Edit.fcpbundle";
+        const QString edit2 = drive + "/Films/Edit 2.fcpbundle";
+        showPage1(drive);
+        applicationPage1ScreenServices(page1()).addLibrary.addLibraries({edit, edit2});
+        QTRY_COMPARE_WITH_TIMEOUT(rowsShown(selector()), (QStringList{edit, edit2}), 20000);
+        QVERIFY(waitFor([&] { return !page1().folderStates().isBulkAddingMonitoringFolders(); }));
+
+        QListView *list = selector().listView();
+        const QRect row = list->visualRect(selector().listModel().indexOfLibrary(edit));
+        QVERIFY(row.isValid());
+        // On the row's name, away from its buttons.
+        const QPoint name(row.left() + row.width() / 3, row.center().y());
+        QWidget *viewport = list->viewport();
+        QTest::mousePress(viewport, Qt::LeftButton, {}, name);
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, name);
+        QTest::mousePress(viewport, Qt::LeftButton, {}, name);
+        QTest::mouseDClick(viewport, Qt::LeftButton, {}, name);
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, name);
+        QCOMPARE(files.opened, QStringList{edit});
+        QCOMPARE(selector().rowDelegate()->launchBounceToken(edit), 1);
+        QCOMPARE(selector().rowDelegate()->launchBounceToken(edit2), 0);
+        QTRY_COMPARE(page1().shownLibrary().selectedFileURL(), std::optional<QString>(edit));
+
+        const QRect other = list->visualRect(selector().listModel().indexOfLibrary(edit2));
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(other.left() + other.width() / 3, other.center().y()));
+        QCOMPARE(files.opened, QStringList{edit});
+        QTRY_COMPARE(page1().shownLibrary().selectedFileURL(), std::optional<QString>(edit2));
     }
 
     void aSearchThatFindsNothingSaysSo()

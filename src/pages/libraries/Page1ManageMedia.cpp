@@ -2,6 +2,7 @@
 
 #include "core/PublishedField.h"
 #include "core/Throttler.h"
+#include "linkstatus/LinkStatusModel.h"
 #include "model/Page2EventBus.h"
 #include "pages/libraries/Page1ShownLibrary.h"
 #include "relink/AutoRelinkSnapshotStorageManager.h"
@@ -62,6 +63,10 @@ AutoRelinkViewModel *Page1ManageMedia::prepareAutoRelinkViewModel(RelinkMode mod
     if (reusable) {
         fillStoredMaps(*current);
         current->setSearchText(QString());
+        // The rows kept from the last opening say what the disk had then:
+        // their link targets are looked at again.
+        if (auto *linkStatus = dynamic_cast<LinkStatusModel *>(current->linkStatusComponent()))
+            linkStatus->startTargetExistenceValidation(current->linkStatusLoadGeneration());
         return current;
     }
     if (!m_services.makeModels)

@@ -87,7 +87,7 @@ QCoro::Task<> Page3ExternalMoves::runExternalConflictScan(QUuid destinationId, T
     for (const ExternalConflictItem &conflict : conflicts)
         rows.append(ConflictRow{conflict.id, conflict.source.name, conflictKindOf(conflict.source.url),
                                 conflict.source.sizeBytes, conflict.existingFileSize, conflict.existingFileDate,
-                                ConflictResolution::skip});
+                                ConflictResolution::overwrite});
     m_parts.conflictSheet.setConflictRows(std::move(rows));
     m_parts.conflictSheet.setConflictNonConflictCount(items.size() - conflicts.size());
     m_parts.conflictSheet.setPendingConflictTransfer(Page3PendingConflictTransfer{
@@ -159,10 +159,8 @@ QCoro::Task<> Page3ExternalMoves::prepareAffectedLibraries(QUuid destinationId, 
         co_return;
     if (m_parts.folders.externalDestinationIndex(destinationId) < 0)
         co_return;
-    // A move takes the sources out of their folder for good, and a library
-    // the store does not know keeps pointing at the old place: it is always
-    // confirmed, with the no-affected sheet when no stored library links.
-    if (affected.isEmpty() && mode != TransferMode::move) {
+    // Only what other libraries would see move is asked about.
+    if (affected.isEmpty()) {
         startExternalTransfer(destinationId, mode, std::move(resolutions));
         co_return;
     }

@@ -121,7 +121,7 @@ QCoro::Task<> Page3Transfer::runConflictScan(QUuid destinationId, CancellationTo
     for (const ConflictItem &conflict : conflicts) {
         rows.append(ConflictRow{conflict.id, conflict.sourceFile.name, conflict.sourceFile.mediaType,
                                 conflict.resolvedSourceSize, conflict.existingFileSize, conflict.existingFileDate,
-                                ConflictResolution::skip});
+                                ConflictResolution::overwrite});
     }
     m_parts.conflictSheet.setPendingConflictTransfer(Page3PendingConflictTransfer{
         Page3PendingConflictTransfer::Kind::libraryToExternal, destinationId, TransferMode::backup,
@@ -237,8 +237,6 @@ QCoro::Task<> Page3Transfer::runTransfer(QUuid destinationId, QHash<QUuid, Confl
                               : (run.hasFailures()
                                      ? TransferResultData::Status::partial
                                      : TransferResultData::Status::success);
-    result.title = UiText::fromKey(cancelled ? QStringLiteral("transfer_result_cancelled")
-                                             : QStringLiteral("transfer_result_completed"));
     result.sourceIcon = TransferResultData::DestinationIcon::libraryFile(libraryURL.value_or(QString()));
     result.sourceName = UiText::plain(libraryName.value_or(QString()));
     result.destinationIcon = TransferResultData::DestinationIcon::folder(TransferResultData::FolderTint::purple);
@@ -285,6 +283,10 @@ QCoro::Task<> Page3Transfer::runTransfer(QUuid destinationId, QHash<QUuid, Confl
     }
     result.successCount = result.successItems.size();
     result.failedCount = result.failedItems.size();
+    result.title = TransferResultData::outcomeTitle(
+        result.status, result.successCount,
+        {QStringLiteral("transfer_result_completed"), QStringLiteral("transfer_result_partial"),
+         QStringLiteral("transfer_result_failed"), QStringLiteral("transfer_result_cancelled")});
     if (alreadyThere >= 1)
         result.extraRows.append({QUuid::createUuid(), QStringLiteral("checkmark.circle"),
                                  TransferResultData::RowTint::info,

@@ -12,11 +12,13 @@
 
 class QLabel;
 class QListView;
+class QScrollArea;
 class QStackedWidget;
 class QVBoxLayout;
 
 namespace rc {
 
+class ElidedLabel;
 class FCPLibraryWatcher;
 class Page1ViewModel;
 class RenderStatsCard;
@@ -65,6 +67,8 @@ protected:
 private:
     void refreshInfo();
     void configureEventNavigator(const QList<FCPEvent> &events);
+    // The event list is never shorter than its first rows.
+    void keepFirstEventRowsInSight();
 
     Page1ViewModel &m_model;
     FCPLibraryWatcher *m_watcher;
@@ -75,8 +79,9 @@ private:
     QStackedWidget *m_stack = nullptr;
     QLabel *m_icon = nullptr;
     QLabel *m_name = nullptr;
-    QLabel *m_folder = nullptr;
+    ElidedLabel *m_folder = nullptr;
     QWidget *m_detail = nullptr;
+    QScrollArea *m_figures = nullptr;
     QVBoxLayout *m_infoColumn = nullptr;
     QListView *m_eventList = nullptr;
     RenderStatsCard *m_card = nullptr;

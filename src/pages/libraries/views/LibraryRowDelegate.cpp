@@ -161,10 +161,10 @@ bool LibraryRowDelegate::editorEvent(QEvent *event, QAbstractItemModel *, const 
             runAction(row.url, action);
         return true;
     }
-    // Qt sends press, release, double-click, release: each release counts,
-    // the double-click event itself is only swallowed.
-    if (event->type() == QEvent::MouseButtonRelease)
-        clickRow(row.url);
+    // Qt sends press, release, press, double-click, release, and the view
+    // hands its delegate no release after a double click: the first click
+    // is its release, the second the double-click event itself.
+    clickRow(row.url);
     return true;
 }
 

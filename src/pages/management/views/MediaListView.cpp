@@ -243,6 +243,8 @@ void MediaListView::startDrag(Qt::DropActions)
     auto *mime = new QMimeData;
     if (!payload.isEmpty())
         mime->setText(encodeDragPayload(decodeDragPayload(payload)));
+    if (const QList<QUuid> leftOut = m_model.selection().dragLeftOut(id); !leftOut.isEmpty())
+        mime->setData(QString::fromLatin1(kLeftOutDragFormat), encodeDragPayload(leftOut).toLatin1());
     auto *drag = new QDrag(this);
     drag->setMimeData(mime);
     drag->setPixmap(mediaDragPixmap());

@@ -461,9 +461,15 @@ QWidget *FolderAnalysisResultView::makeLibrarySection()
     if (m_inputs.result.libraryMatches.isEmpty()) {
         column->setContentsMargins(0, scaled(section, 24), 0, scaled(section, 24));
         column->addWidget(symbolLabel(QStringLiteral("exclamationmark.circle"), 22, kindcolors::orange(), section));
-        for (const auto &[key, style] : {std::pair{"no_library_matches", TextStyle::headline},
-                                         std::pair{"no_library_matches_description", TextStyle::caption}}) {
+        // Said of the file when one is selected, else of the folder's files.
+        const bool file = m_inputs.isFileSelected;
+        for (const auto &[key, style] :
+             {std::pair{file ? "no_library_matches_file" : "no_library_matches", TextStyle::headline},
+              std::pair{file ? "no_library_matches_file_description" : "no_library_matches_description",
+                        TextStyle::caption}}) {
             QLabel *line = styledLabel(localized(QString::fromLatin1(key)), style, shellcolors::secondaryText(), section);
+            line->setObjectName(style == TextStyle::headline ? QStringLiteral("noLibraryMatchesTitle")
+                                                             : QStringLiteral("noLibraryMatchesText"));
             line->setAlignment(Qt::AlignCenter);
             line->setWordWrap(true);
             column->addWidget(line);

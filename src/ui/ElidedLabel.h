@@ -2,7 +2,7 @@
 
 #include <QLabel>
 
-namespace rc::page3 {
+namespace rc {
 
 // A one-line label that shortens its text in the middle to the width it is
 // given, keeping both ends of a path or file name readable; the whole text
@@ -24,4 +24,4 @@ private:
     QString m_fullText;
 };
 
-} // namespace rc::page3
+} // namespace rc

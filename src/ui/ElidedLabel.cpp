@@ -1,8 +1,8 @@
-#include "pages/management/views/ElidedLabel.h"
+#include "ui/ElidedLabel.h"
 
 #include <QResizeEvent>
 
-namespace rc::page3 {
+namespace rc {
 
 ElidedLabel::ElidedLabel(const QString &text, QWidget *parent)
     : QLabel(parent)
@@ -38,4 +38,4 @@ void ElidedLabel::elide()
     setText(fontMetrics().elidedText(m_fullText, Qt::ElideMiddle, std::max(width(), 1)));
 }
 
-} // namespace rc::page3
+} // namespace rc
