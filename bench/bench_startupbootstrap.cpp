@@ -54,7 +54,6 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -398,8 +397,12 @@ struct MemoryStorage {
             since.start();
             unwritten.start();
             for (int steady = 0; (steady < kSteadyPolls || unwritten.elapsed() < 5000) && limit.elapsed() < 180000;) {
-                QThread::msleep(250);
-                child.readAllStandardOutput();
+                // Its output read meanwhile: a full pipe would stop it.
+                QElapsedTimer poll;
+                poll.start();
+                while (poll.elapsed() < 250)
+                    if (child.waitForReadyRead(int(250 - poll.elapsed())))
+                        child.readAllStandardOutput();
                 const qint64 kb = statusKb("VmRSS", child.processId());
                 steady = std::abs(kb - lastKb) < kSteadyKb ? steady + 1 : 0;
                 lastKb = kb;

@@ -109,21 +109,28 @@ void MediaFolderStructureStorageManager::noteChangeOfAll()
 // knows them, and those it waits for because another load claimed them
 // first. A folder the store holds already (read, or saved since) is the
 // same as its file or newer, and one deleted since must not come back:
-// neither is read again. The claim ends however the load ends, so that a
-// load waiting for it never waits for good.
+// neither is read again. The claim ends once the load's own reads are
+// over, or however the load ends before, so that a load waiting for it
+// never waits for good.
 class MediaFolderStructureStorageManager::LoadClaim
 {
 public:
     explicit LoadClaim(MediaFolderStructureStorageManager &store) : m_store(&store) {}
-    ~LoadClaim()
+    ~LoadClaim() { readsEnded(); }
+    Q_DISABLE_COPY_MOVE(LoadClaim)
+
+    // This load's own reads are over (their structures taken in): a load
+    // waiting for them goes on, not held up by what this one waits for.
+    void readsEnded()
     {
+        if (m_done->future().isFinished())
+            return;
         if (m_store)
             for (const QUuid &id : std::as_const(m_reading))
                 if (m_store->m_loadsUnderWay.value(id) == m_done)
                     m_store->m_loadsUnderWay.remove(id);
         m_done->finish();
     }
-    Q_DISABLE_COPY_MOVE(LoadClaim)
 
     void claim(const QList<QUuid> &ids)
     {
@@ -215,6 +222,7 @@ QCoro::Task<> MediaFolderStructureStorageManager::loadAllInBackground(std::optio
             }
         }
     }
+    claim->readsEnded();
     for (const std::shared_ptr<QPromise<void>> &other : claim->waitingFor()) {
         QFuture<void> ended = other->future();
         co_await ended;
