@@ -5,13 +5,19 @@
 // nothing (its VmHWM then belongs to the load alone).
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QStringList>
 
 #include <cstring>
+#include <vector>
 
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace rc::bench {
@@ -71,6 +77,53 @@ inline double processCpuSeconds(qint64 pid)
         return -1;
     const double ticks = double(::sysconf(_SC_CLK_TCK));
     return (fields[11].toDouble() + fields[12].toDouble()) / ticks;
+}
+
+// One whole process, started and waited for: its wall time from the spawn
+// to its end and the CPU time of all its threads (the kernel's own count,
+// from wait4), its output thrown away.
+struct TimedProcess {
+    double wallMs = -1;
+    double cpuMs = -1;
+    int exitCode = -1;
+};
+
+inline TimedProcess runTimedProcess(const QString &program, const QStringList &arguments,
+                                    const QProcessEnvironment &environment)
+{
+    std::vector<QByteArray> texts;
+    texts.push_back(QFile::encodeName(program));
+    for (const QString &argument : arguments)
+        texts.push_back(argument.toLocal8Bit());
+    const size_t argumentCount = texts.size();
+    for (const QString &variable : environment.toStringList())
+        texts.push_back(variable.toLocal8Bit());
+    std::vector<char *> argv, envp;
+    for (size_t i = 0; i < texts.size(); ++i)
+        (i < argumentCount ? argv : envp).push_back(texts[i].data());
+    argv.push_back(nullptr);
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    TimedProcess run;
+    QElapsedTimer timer;
+    timer.start();
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return run;
+    int status = 0;
+    rusage usage{};
+    if (::wait4(pid, &status, 0, &usage) != pid)
+        return run;
+    run.wallMs = double(timer.nsecsElapsed()) / 1e6;
+    run.cpuMs = (double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e6 + double(usage.ru_utime.tv_usec)
+                 + double(usage.ru_stime.tv_usec)) / 1e3;
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
 }
 
 // Starts VmHWM again from the current VmRSS.
