@@ -18,9 +18,9 @@ function(rc_add_library name)
   # CMake would add per library makes each reject a shared precompiled header.
   set_target_properties(${name} PROPERTIES DEFINE_SYMBOL "")
   # A library's sources share most of their headers: compiled in batches
-  # they are parsed once per batch instead of once per file. Batches of 16
-  # take a tenth less than batches of 8; a file-local name must then be
-  # unique among the files of its library.
+  # they are parsed once per batch instead of once per file (the batch size
+  # is RC_UNITY_BATCH_SIZE); a file-local name must then be unique among the
+  # files of its library.
   # A record's JSON description names itself the same way in every file
   # (`kMembers` over a one-letter alias), so such files compile alone.
   if(RC_UNITY_BUILD)

@@ -172,7 +172,8 @@ QCoro::Task<Run> transfer(QList<ExternalTransferItem> items, QString destination
         sources.append(item.source.url);
     QFuture<std::optional<DestinationRefusal>> checking =
         QtConcurrent::run([destination, sources] { return refusedDestination(destination, sources); });
-    if (const std::optional<DestinationRefusal> refusal = co_await checking) {
+    const std::optional<DestinationRefusal> refusal = co_await checking;
+    if (refusal) {
         logLine(QStringLiteral("🚫 ") + kExternalToExternalTransferServiceTag + QStringLiteral(" 목적지 거부 — 전송 거부: ") + destination);
         const QString text = refusal->message();
         run.refusal = refusal;
@@ -216,7 +217,8 @@ QCoro::Task<Run> transfer(QList<ExternalTransferItem> items, QString destination
         const QString name = item.source.name;
         const QString destinationFile = pathInFolder(destination, name);
         QFuture<bool> comparing = QtConcurrent::run([destinationFile, source] { return isTheSource(destinationFile, source); });
-        if (co_await comparing) {
+        const bool alreadyThere = co_await comparing;
+        if (alreadyThere) {
             logLine(QStringLiteral("⏭️ ") + kExternalToExternalTransferServiceTag + QStringLiteral(" 이미 목적지에 있는 파일: ") + name);
             ExternalTransferResult already{QUuid::createUuid(), name, source, source, true, std::nullopt};
             already.alreadyThere = true;

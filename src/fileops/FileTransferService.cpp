@@ -456,7 +456,8 @@ QCoro::Task<FileTransferService::Run> FileTransferService::transferFiles(
     }
     QFuture<std::optional<DestinationRefusal>> judging =
         QtConcurrent::run([destination, sources] { return refusedDestination(destination, sources); });
-    if (const std::optional<DestinationRefusal> refusal = co_await judging) {
+    const std::optional<DestinationRefusal> refusal = co_await judging;
+    if (refusal) {
         logLine(QStringLiteral("🚫 [FileTransfer] 목적지 거부 — 전송 거부: ") + destination);
         const QString text = refusal->message();
         run.refusal = refusal;

@@ -341,7 +341,8 @@ void AudioWaveformView::installTimeObserver()
     [](QPointer<AudioWaveformView> self, std::shared_ptr<MediaPlayback> player, Clock *clock,
        CancellationToken token) -> QCoro::Task<> {
         while (!token.isCancelled()) {
-            if (!co_await clock->sleep(std::chrono::milliseconds(50), token))
+            const bool slept = co_await clock->sleep(std::chrono::milliseconds(50), token);
+            if (!slept)
                 co_return;
             if (!self || token.isCancelled())
                 co_return;

@@ -397,8 +397,9 @@ void VideoPlayerBox::startControlsTick()
     CancellationToken token;
     m_controlsTick = token;
     [](QPointer<VideoPlayerBox> self, Clock *clock, CancellationToken token) -> QCoro::Task<> {
-        while (co_await clock->sleep(std::chrono::milliseconds(250), token)) {
-            if (!self)
+        for (;;) {
+            const bool slept = co_await clock->sleep(std::chrono::milliseconds(250), token);
+            if (!slept || !self)
                 co_return;
             if (self->m_playerView->isHovering())
                 self->m_playerView->refreshControls();

@@ -1,6 +1,7 @@
 #include "shell/ContentView.h"
 
 #include "appservices/AppPreferences.h"
+#include "core/Debouncer.h"
 #include "shell/AuthenticatedContentView.h"
 #include "shell/SegmentedTabBar.h"
 #include "shell/StartupScreen.h"
@@ -31,13 +32,13 @@ ContentView::ContentView(StartupScreenSource &bootstrap, AppPreferences &prefere
                          Clock &clock, QWidget *parent)
     : QMainWindow(parent), m_preferences(preferences), m_bootstrap(&bootstrap),
       m_pausePreloading(services.pauseMetadataPreloading), m_resumePreloading(services.resumeMetadataPreloading),
-      m_inactivePause(
+      m_inactivePause(std::make_unique<Debouncer>(
           std::chrono::milliseconds(500),
           [this] {
               if (m_pausePreloading)
                   m_pausePreloading(false);
           },
-          clock)
+          clock))
 {
     setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(QStringLiteral("Reelcask"));
@@ -132,7 +133,7 @@ bool ContentView::eventFilter(QObject *watched, QEvent *event)
 
 void ContentView::handleApplicationStateChange(Qt::ApplicationState state)
 {
-    m_inactivePause.cancel();
+    m_inactivePause->cancel();
     switch (state) {
     case Qt::ApplicationHidden:
     case Qt::ApplicationSuspended:
@@ -140,7 +141,7 @@ void ContentView::handleApplicationStateChange(Qt::ApplicationState state)
             m_pausePreloading(true);
         break;
     case Qt::ApplicationInactive:
-        m_inactivePause.schedule();
+        m_inactivePause->schedule();
         break;
     case Qt::ApplicationActive:
         if (m_resumePreloading)

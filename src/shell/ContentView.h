@@ -1,13 +1,14 @@
 #pragma once
 
+#include "core/Clock.h"
 #include "shell/ShellPageServices.h"
 #include "shell/StartupScreenSource.h"
-#include "core/Debouncer.h"
 
 #include <QElapsedTimer>
 #include <QMainWindow>
 #include <QPointer>
 
+#include <memory>
 #include <optional>
 
 class QScreen;
@@ -16,6 +17,7 @@ namespace rc {
 
 class AppPreferences;
 class AuthenticatedContentView;
+class Debouncer;
 
 // The main window: black behind its content, dark, at least the minimum size
 // the text size asks for (capped by the screen), the page switcher and the
@@ -67,7 +69,7 @@ private:
     AuthenticatedContentView *m_content = nullptr;
     std::function<void(bool)> m_pausePreloading;
     std::function<void()> m_resumePreloading;
-    Debouncer m_inactivePause;
+    std::unique_ptr<Debouncer> m_inactivePause;
     bool m_appeared = false;
     bool m_painted = false;
 };

@@ -2,7 +2,6 @@
 
 #include "core/CancellationToken.h"
 #include "core/Clock.h"
-#include "core/Debouncer.h"
 #include "core/LRUCache.h"
 #include "core/OriginalFileKeeper.h"
 #include "storage/SerialFileWriter.h"
@@ -24,6 +23,7 @@
 
 namespace rc {
 
+class Debouncer;
 class P2RestartProfiler;
 
 // The analysis record of every known library, keyed by the library's path
@@ -145,7 +145,7 @@ private:
     bool m_hasLoadedFromDisk = false;
     LRUCache<QString, StoredLibraryData> m_lruCache{100, 524288000};
     QSet<QString> m_pendingPersistKeys;
-    Debouncer m_persistDebouncer;
+    std::unique_ptr<Debouncer> m_persistDebouncer;
     QSet<QString> m_renderCacheValidatedThisLaunch;
     bool m_terminationFlushRegistered = true;
     bool m_factoryResetInProgress = false;

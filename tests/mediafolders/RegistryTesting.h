@@ -23,6 +23,7 @@
 #include "storage/P2RestartProfiler.h"
 #include "storage/PerFileStoreTesting.h"
 #include "storage/StorageFacade.h"
+#include "support/AsyncWaits.h"
 #include "support/FakeClock.h"
 #include "support/FakeVolumeInfo.h"
 #include "support/TestEnvironment.h"
@@ -372,12 +373,6 @@ inline MediaFolder folderValue(const QString &path, const QUuid &id = QUuid::cre
     folder.lastKnownPath = path;
     folder.bookmarkData = QByteArrayLiteral("bookmark");
     return folder;
-}
-
-template<typename T>
-T await(QCoro::Task<T> task)
-{
-    return QCoro::waitFor(std::move(task));
 }
 
 inline QJsonDocument readJsonDocument(const QString &path)

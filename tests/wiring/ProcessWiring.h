@@ -51,6 +51,7 @@ public:
     {
         m_window.reset();
         models = {};
+        FileDuplicationTracker::shared().waitForUpdates();
         QThreadPool::globalInstance()->waitForDone();
         QTest::qWaitFor([] { return GlobalFileUsageManager::shared().backgroundTaskCount() == 0; }, 20000);
         MediaFoldersManager::shared().waitForPendingWrites();
@@ -62,6 +63,9 @@ public:
     ProcessWiring &operator=(const ProcessWiring &) = delete;
 
     QString root() const { return m_env.root(); }
+    TestEnvironment &env() { return m_env; }
+    // "/" is "Macintosh HD"; a test names its own drives here.
+    FakeVolumeInfo &volumes() { return m_volumes; }
 
     // The main window over the models, 1400 x 900, its pages ready.
     ContentView &showWindow()

@@ -20,6 +20,7 @@
 #include "storage/MediaFolderRegistryView.h"
 #include "storage/P2RestartProfiler.h"
 #include "storage/StorageFacade.h"
+#include "support/AsyncWaits.h"
 #include "support/FakeClock.h"
 #include "support/FakeVolumeInfo.h"
 #include "support/TestEnvironment.h"
@@ -38,19 +39,9 @@
 #include <qcoro/qcorotask.h>
 
 using namespace rc;
+using rc::test::await;
 
 namespace {
-
-template<typename T>
-T await(QCoro::Task<T> task)
-{
-    return QCoro::waitFor(std::move(task));
-}
-
-void await(QCoro::Task<> task)
-{
-    QCoro::waitFor(std::move(task));
-}
 
 enum class Order { librariesFirst, foldersFirst };
 enum class Case {

@@ -27,14 +27,14 @@
 #include "storage/FCPLibraryStorageManager.h"
 #include "storage/FolderAnalysisStorageManager.h"
 #include "support/BundleBuilder.h"
-#include "support/FakeVolumeInfo.h"
-#include "support/TestEnvironment.h"
 #include "ui/LibraryLabels.h"
 #include "usage/FileDuplicationTracker.h"
 #include "usage/GlobalFileUsageManager.h"
 #include "wiring/ApplicationPageModels.h"
 #include "wiring/ApplicationScreens.h"
 #include "wiring/ApplicationServices.h"
+
+#include "ProcessWiring.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -112,19 +112,17 @@ class TestWindowFlows : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<test::TestEnvironment> m_env;
-    std::unique_ptr<test::FakeVolumeInfo> m_volumes;
-    ApplicationPageModels m_models;
+    std::unique_ptr<test::ProcessWiring> m_process;
     QWidget *m_screen = nullptr;
 
     Page1ContentView &screen() { return *static_cast<Page1ContentView *>(m_screen); }
     LibrarySelectorView &selector() { return *screen().selector(); }
-    Page1ViewModel &page1() { return *m_models.page1; }
+    Page1ViewModel &page1() { return *m_process->models.page1; }
 
     // A drive folder with the given libraries, each a small bundle.
     QString makeDrive(const QString &name, const QStringList &libraries)
     {
-        const QString drive = m_env->root() + u'/' + name;
+        const QString drive = m_process->root() + u'/' + name;
         for (const QString &library : libraries) {
             test::BundleBuilder bundle(drive + "/Films", library + ".fcpbundle");
             bundle.event("Day 1").original("Day 1", "clip.mov", 4096);
@@ -141,7 +139,7 @@ class TestWindowFlows : public QObject
     void showPage1(const QString &drive)
     {
         Page1ScreenServices services = applicationPage1ScreenServices(page1());
-        const QString spare = m_env->root() + "/Spare";
+        const QString spare = m_process->root() + "/Spare";
         QVERIFY(QDir().mkpath(spare));
         services.mountedVolumes = [drive, spare] {
             return QList<FCPQuickScanService::VolumeInfo>{{drive, QStringLiteral("Drive"), true, false},
@@ -178,15 +176,8 @@ class TestWindowFlows : public QObject
 private slots:
     void initTestCase()
     {
-        setLocalizationLanguage(QLocale::English);
-        m_env = std::make_unique<test::TestEnvironment>();
-        m_volumes = std::make_unique<test::FakeVolumeInfo>(m_env->volumesFolder());
-        m_volumes->setVolume("/", "Macintosh HD");
-        m_volumes->install();
-        QVERIFY(QDir().mkpath(m_env->storageFolder()));
-        installApplicationServices();
+        m_process = std::make_unique<test::ProcessWiring>();
         AppPreferences::shared().setAskBeforeRemoveLibrary(false);
-        m_models = applicationPageModels();
     }
 
     void cleanup()
@@ -198,16 +189,7 @@ private slots:
         QThreadPool::globalInstance()->waitForDone();
     }
 
-    void cleanupTestCase()
-    {
-        m_models = {};
-        QThreadPool::globalInstance()->waitForDone();
-        QTRY_COMPARE(GlobalFileUsageManager::shared().backgroundTaskCount(), 0);
-        MediaFoldersManager::shared().waitForPendingWrites();
-        FolderAnalysisStorageManager::shared().waitForBackgroundWork();
-        FCPLibraryStorageManager::shared().waitForWrites();
-        FileDuplicationTracker::shared().waitForPendingWrites();
-    }
+    void cleanupTestCase() { m_process.reset(); }
 
     // The search lists what it found, once each, says how many it added;
     // the sort menu turns the list round, and a removed library leaves it.
@@ -400,12 +382,12 @@ private slots:
         QFETCH(bool, external);
         QFETCH(QString, mountPoint);
         QFETCH(bool, ours);
-        const QString folder = m_env->root() + "/mnt/Shuttle/Out";
+        const QString folder = m_process->root() + "/mnt/Shuttle/Out";
         QVERIFY(QDir().mkpath(folder));
-        QVERIFY(QDir().mkpath(m_env->root() + "/mnt/Shuttle 2"));
-        const QString mount = m_env->root() + "/" + mountPoint;
+        QVERIFY(QDir().mkpath(m_process->root() + "/mnt/Shuttle 2"));
+        const QString mount = m_process->root() + "/" + mountPoint;
         QVERIFY(!isProgramVolume(mount)); // nothing of ours lies there yet
-        Page3ViewModel &page3 = *m_models.page3;
+        Page3ViewModel &page3 = *m_process->models.page3;
         if (external) {
             QCoro::waitFor(page3.externalAssignment().addExternalDestination(folder));
             QCOMPARE(page3.destinationFolders().externalDestinations().size(), 1);
@@ -426,14 +408,14 @@ private slots:
     // destination tabs are on only while it shows a library with media.
     void manageMediaFromEachPage()
     {
-        test::BundleBuilder bundle(m_env->root() + "/Libraries", "Trip.fcpbundle");
+        test::BundleBuilder bundle(m_process->root() + "/Libraries", "Trip.fcpbundle");
         bundle.event("Day 1").original("Day 1", "clip.mov", 4096);
         QVERIFY2(bundle.ok(), qPrintable(bundle.error()));
         const QString library = bundle.path();
         QVERIFY(QCoro::waitFor(page1().enrichment().analyzeLibraryRecord(library)));
 
         test::ManualStartupSource source;
-        auto *window = new ContentView(source, AppPreferences::shared(), applicationShellPages(m_models));
+        auto *window = new ContentView(source, AppPreferences::shared(), applicationShellPages(m_process->models));
         QScopedPointer<ContentView> owner(window);
         window->resize(1400, 900);
         window->show();
@@ -466,7 +448,7 @@ private slots:
             QVERIFY(!tab->isEnabled());
             QCOMPARE(tab->toolTip(), QStringLiteral("Select a library first"));
         }
-        m_models.page3->loadPipeline().setSelectedLibraryURL(library);
+        m_process->models.page3->loadPipeline().setSelectedLibraryURL(library);
         QVERIFY(waitFor([&] { return tabs.first()->isEnabled(); }));
         for (QToolButton *tab : tabs)
             QVERIFY(tab->isEnabled() && tab->toolTip().isEmpty());
@@ -491,19 +473,19 @@ private slots:
     // the destinations' waiting save at once.
     void aDestinationCardFoldsAndTheDeleteKeyTakesOutItsFiles()
     {
-        test::BundleBuilder bundle(m_env->root() + "/Libraries", "Cards.fcpbundle");
+        test::BundleBuilder bundle(m_process->root() + "/Libraries", "Cards.fcpbundle");
         bundle.event("Day 1").original("Day 1", "one.mov", 4096).original("Day 1", "two.mov", 4096);
         QVERIFY2(bundle.ok(), qPrintable(bundle.error()));
         const QString library = bundle.path();
         QVERIFY(QCoro::waitFor(page1().enrichment().analyzeLibraryRecord(library)));
-        const QString target = m_env->root() + "/Backup";
+        const QString target = m_process->root() + "/Backup";
         QVERIFY(QDir().mkpath(target));
         // A clicked file is previewed; the player has no place here.
         AppPreferences::shared().setIsPreviewSectionHidden(true);
         auto showPreview = qScopeGuard([] { AppPreferences::shared().setIsPreviewSectionHidden(false); });
 
         test::ManualStartupSource source;
-        auto *window = new ContentView(source, AppPreferences::shared(), applicationShellPages(m_models));
+        auto *window = new ContentView(source, AppPreferences::shared(), applicationShellPages(m_process->models));
         QScopedPointer<ContentView> owner(window);
         window->resize(1400, 900);
         window->show();
@@ -511,7 +493,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(window));
         source.setPhase(StartupScreenSource::Phase::ready);
         window->content()->selectPageIfReady(PageTab::page3);
-        Page3ViewModel &page3 = *m_models.page3;
+        Page3ViewModel &page3 = *m_process->models.page3;
         page3.loadPipeline().setSelectedLibraryURL(library);
         QVERIFY(waitFor([&] { return page3.library().flatFiles().size() == 2; }));
         QWidget *screen = window->content()->pageScreen(PageTab::page3);

@@ -1,6 +1,7 @@
 #include "pages/libraries/Page1ManageMedia.h"
 
 #include "core/PublishedField.h"
+#include "core/Throttler.h"
 #include "model/Page2EventBus.h"
 #include "pages/libraries/Page1ShownLibrary.h"
 #include "relink/AutoRelinkSnapshotStorageManager.h"
@@ -13,16 +14,20 @@ Page1ManageMedia::Page1ManageMedia(Services services, const Page1ShownLibrary &s
     : QObject(parent),
       m_services(std::move(services)),
       m_shownLibrary(shownLibrary),
-      m_analysisCompletedThrottle(kEventThrottle, [this] { m_cachedLibraryPath.reset(); }, m_services.clock),
-      m_folderRemovedThrottle(kEventThrottle, [this] { m_cachedLibraryPath.reset(); }, m_services.clock)
+      m_analysisCompletedThrottle(std::make_unique<Throttler>(
+            kEventThrottle, [this] { m_cachedLibraryPath.reset(); }, m_services.clock)),
+      m_folderRemovedThrottle(std::make_unique<Throttler>(
+            kEventThrottle, [this] { m_cachedLibraryPath.reset(); }, m_services.clock))
 {
     if (m_services.makeModels)
         m_models = m_services.makeModels();
     connect(&m_services.page2Events, &Page2EventBus::analysisCompleted, this,
-            [this] { m_analysisCompletedThrottle.trigger(); });
+            [this] { m_analysisCompletedThrottle->trigger(); });
     connect(&m_services.page2Events, &Page2EventBus::folderRemoved, this,
-            [this] { m_folderRemovedThrottle.trigger(); });
+            [this] { m_folderRemovedThrottle->trigger(); });
 }
+
+Page1ManageMedia::~Page1ManageMedia() = default;
 
 void Page1ManageMedia::setShowAutoRelinkSheet(bool value)
 {

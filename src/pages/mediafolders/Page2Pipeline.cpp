@@ -56,7 +56,8 @@ QCoro::Task<> Page2Pipeline::startFolderAnalysisPipeline(QUuid folderID)
                    std::shared_ptr<PipelineRun> shared) -> QCoro::Task<> {
         if (!model)
             co_return;
-        if (co_await model->waitForFolder(id, local, loading))
+        const bool timedOut = co_await model->waitForFolder(id, local, loading);
+        if (timedOut)
             shared->waitTimedOut = true;
     };
     auto usageStep = [](QPointer<Page2Pipeline> model, QUuid id, std::shared_ptr<PipelineRun> shared)
