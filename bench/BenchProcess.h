@@ -79,6 +79,23 @@ inline double processCpuSeconds(qint64 pid)
     return (fields[11].toDouble() + fields[12].toDouble()) / ticks;
 }
 
+// The environment of the application (or a child like it) started over a
+// storage of its own under `home`, offscreen, with `volumes` as its volumes
+// folder.
+inline QProcessEnvironment applicationEnvironment(const QString &home, const QString &volumes)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("HOME"), home);
+    environment.insert(QStringLiteral("TMPDIR"), home);
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home);
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/cache"));
+    environment.insert(QStringLiteral("REELCASK_VOLUMES_DIR"), volumes);
+    return environment;
+}
+
 // One whole process, started and waited for: its wall time from the spawn
 // to its end and the CPU time of all its threads (the kernel's own count,
 // from wait4), its output thrown away.

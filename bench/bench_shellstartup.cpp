@@ -369,6 +369,10 @@ void BM_FirstFrameProcess(benchmark::State &state)
                 QDir().mkpath(tmp);
                 QProcessEnvironment env = childEnvironment(home, tmp);
                 env.insert(QStringLiteral("REELCASK_EXIT_AFTER_FIRST_PAINT"), QStringLiteral("1"));
+                // RC_BENCH_QPA=xcb (with a DISPLAY, an X server of one's
+                // own) measures a real window instead.
+                if (qEnvironmentVariableIsSet("RC_BENCH_QPA"))
+                    env.insert(QStringLiteral("QT_QPA_PLATFORM"), qEnvironmentVariable("RC_BENCH_QPA"));
                 return env;
             };
             for (int k = 0; k < 3; ++k) {
@@ -405,8 +409,10 @@ void BM_FirstFrameProcess(benchmark::State &state)
             std::printf(" %.1f", value);
         std::printf("\n");
     };
-    std::printf("first frame as a whole process, %d alternating rounds (load %.2f before, %.2f after):\n", kRounds,
-                loadBefore, loadAverage());
+    std::printf("first frame as a whole process (%s), %d alternating rounds (load %.2f before, %.2f after):\n",
+                qEnvironmentVariableIsSet("RC_BENCH_QPA") ? qPrintable(qEnvironmentVariable("RC_BENCH_QPA"))
+                                                          : "offscreen",
+                kRounds, loadBefore, loadAverage());
     rows("bare wall", bareWall);
     rows("empty wall", emptyWall);
     rows("full wall", fullWall);

@@ -224,16 +224,7 @@ struct FoundStorage {
 
     QProcessEnvironment environment(const QString &home) const
     {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        environment.insert(QStringLiteral("HOME"), home);
-        environment.insert(QStringLiteral("TMPDIR"), home);
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home);
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
-        environment.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/cache"));
-        environment.insert(QStringLiteral("REELCASK_VOLUMES_DIR"), root.path() + QStringLiteral("/Volumes"));
-        return environment;
+        return applicationEnvironment(home, root.path() + QStringLiteral("/Volumes"));
     }
 
     bool prepare(int count)
@@ -358,16 +349,8 @@ struct MemoryStorage {
         QDir().mkpath(home);
         QFile::setPermissions(home, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), root.path() + QStringLiteral("/data"), home});
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        QProcessEnvironment environment = applicationEnvironment(home, root.path() + QStringLiteral("/Volumes"));
         environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("*=false"));
-        environment.insert(QStringLiteral("HOME"), home);
-        environment.insert(QStringLiteral("TMPDIR"), home);
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home);
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
-        environment.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/cache"));
-        environment.insert(QStringLiteral("REELCASK_VOLUMES_DIR"), root.path() + QStringLiteral("/Volumes"));
         QProcess child;
         child.setProcessEnvironment(environment);
         child.start(QStringLiteral(RC_APPLICATION_PATH), {});

@@ -192,16 +192,8 @@ struct Storage {
 
     QProcessEnvironment environment(const QString &home) const
     {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        QProcessEnvironment environment = applicationEnvironment(home, root + QStringLiteral("/Volumes"));
         environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("*=false"));
-        environment.insert(QStringLiteral("HOME"), home);
-        environment.insert(QStringLiteral("TMPDIR"), home);
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home);
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
-        environment.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/cache"));
-        environment.insert(QStringLiteral("REELCASK_VOLUMES_DIR"), root + QStringLiteral("/Volumes"));
         return environment;
     }
 
