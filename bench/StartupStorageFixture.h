@@ -120,28 +120,36 @@ inline bool writeLibraries(const FCPLibraryStorageManager::Records &records)
     return libraries.writeToDisk(records);
 }
 
-// The registered media folders with their structures, and the metadata
-// cache at its memory limit.
-inline void writeFoldersAndMetadata()
+// The registered media folders with their structures.
+inline void writeFolders()
 {
-    {
-        MediaFoldersManager &registry = MediaFoldersManager::shared();
-        QList<MediaFolder> folders;
-        for (int f = 0; f < kFolders; ++f)
-            folders.append(mediaFolderRecord(f));
-        registry.setFolders(folders);
-        for (const MediaFolder &folder : std::as_const(folders))
-            MediaFolderStructureStorageManager::shared().save(
-                folder.id, makeCachedStructure(folder, {}, QDateTime::currentDateTimeUtc()));
-        registry.flushAtTermination();
-        registry.waitForPendingWrites();
-        MediaFolderStructureStorageManager::shared().waitForPendingWrites();
-    }
+    MediaFoldersManager &registry = MediaFoldersManager::shared();
+    QList<MediaFolder> folders;
+    for (int f = 0; f < kFolders; ++f)
+        folders.append(mediaFolderRecord(f));
+    registry.setFolders(folders);
+    for (const MediaFolder &folder : std::as_const(folders))
+        MediaFolderStructureStorageManager::shared().save(folder.id,
+                                                          makeCachedStructure(folder, {}, QDateTime::currentDateTimeUtc()));
+    registry.flushAtTermination();
+    registry.waitForPendingWrites();
+    MediaFolderStructureStorageManager::shared().waitForPendingWrites();
+}
+
+// The metadata cache at its memory limit.
+inline void writeMetadata()
+{
     GlobalFileMetadataCache metadata(Clock::system());
     for (int i = 0; i < GlobalFileMetadataCache::maxMemoryEntries; ++i)
         metadata.storeMetadata(QStringLiteral("/Volumes/Footage 0/Shoot/clip%1.mov").arg(i), 1000 + i,
                                QDateTime(QDate(2026, 1, 1), QTime(9, 0), Qt::UTC), std::nullopt);
     metadata.flushOnTerminate();
+}
+
+inline void writeFoldersAndMetadata()
+{
+    writeFolders();
+    writeMetadata();
 }
 
 } // namespace rc::bench

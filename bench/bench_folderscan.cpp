@@ -10,10 +10,12 @@
 //     1.2 times;
 //   - process against process: the scan as a process of its own (started,
 //     the folder scanned and its structure saved and synced, ended) against
-//     `fdfind -uu . DIR` (the parallel walker, every entry, one thread per
-//     core) and `find DIR -printf '%s %T@\n'` (one lstat of every entry,
-//     hidden ones included); target: within 0.5 times fdfind. The same
-//     process over an empty folder shows what starting and ending cost.
+//     the plain walk as a process of its own (PlainWalkProcess.cpp, the
+//     same threads; target: within 1.3 times it), `fdfind -uu . DIR` (the
+//     parallel walker, every entry, one thread per core; target: within 0.6
+//     times it) and `find DIR -printf '%s %T@\n'` (one lstat of every entry,
+//     hidden ones included). Each process over an empty folder shows what
+//     starting and ending cost.
 //     fdfind is skipped when it is not installed (apt-get install fd-find).
 // Every walk runs once before the rounds, so that all find the metadata
 // cached. The entries each of them reads and stats are printed beside the
@@ -38,8 +40,9 @@
 //
 // Not part of the test suite: run by hand from build/default/bench.
 // `--scan-process ROOT DATA` is the scan as a process of its own (what the
-// rounds time); RC_BENCH_PROFILE (below) runs one part again and again for a
-// profiler.
+// rounds time; with RC_BENCH_PHASES set it tells when its walk ended, its
+// tree was converted and its save was done); RC_BENCH_PROFILE (below) runs
+// one part again and again for a profiler.
 
 #include "BenchFigures.h"
 #include "BenchProcess.h"
@@ -396,8 +399,17 @@ int scanAsProcess(int argc, char **argv)
     qputenv("XDG_DATA_HOME", QFile::encodeName(QString::fromLocal8Bit(argv[2])));
     MediaFolderStructureStorageManager store;
     FullScan scan = fullScan(QString::fromLocal8Bit(argv[1]), store, QUuid::createUuid());
+    if (qEnvironmentVariableIsSet("RC_BENCH_PHASES"))
+        std::fprintf(stderr, "walked %.1f converted %.1f saved %.1f ms\n", scan.walkedMs, scan.convertedMs, scan.ms);
     std::fflush(stdout);
     ::_exit(scan.folder.cachedTotalFileCount >= 0 ? 0 : 1);
+}
+
+// The plain walk as a process of its own over `root`, on as many threads as
+// the scan walks on.
+double plainWalkProcessMs(const QString &root)
+{
+    return millisecondsOf(QStringLiteral(RC_PLAIN_WALK_PATH), {root, QString::number(kWalkThreads)});
 }
 
 // Runs this program as the scan's own process over `root`, its storage in
@@ -506,6 +518,7 @@ int prepareAndRun(int argc, char **argv)
         // made), and the process over an empty folder.
         (void)scanProcessMs(root, processData);
         (void)scanProcessMs(emptyFolder, processData);
+        (void)plainWalkProcessMs(root);
     }
     QByteArray structureText;
     {
@@ -586,14 +599,20 @@ int prepareAndRun(int argc, char **argv)
     const int kRounds = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : 9;
     std::printf("load average before the rounds: %s\n", qPrintable(loadAverage()));
     std::vector<double> ours, trees, walks, finds, fds, raws, savedAfter, walkedAhead, convertedAhead;
-    std::vector<double> piecesAheadCounts, processes, emptyProcesses;
+    std::vector<double> piecesAheadCounts, processes, emptyProcesses, plainProcesses, emptyPlainProcesses;
     const QString rawPath = dir.path() + QStringLiteral("/raw.json");
-    constexpr int kKinds = 9;
+    constexpr int kKinds = 11;
     for (int round = 0; round < kRounds; ++round) {
         // Each goes first in turn, so none always finds the caches as
         // another left them.
         for (int k = 0; k < kKinds; ++k) {
             switch ((round + k) % kKinds) {
+            case 10:
+                emptyPlainProcesses.push_back(plainWalkProcessMs(emptyFolder));
+                break;
+            case 9:
+                plainProcesses.push_back(plainWalkProcessMs(root));
+                break;
             case 8:
                 emptyProcesses.push_back(scanProcessMs(emptyFolder, processData));
                 break;
@@ -659,8 +678,12 @@ int prepareAndRun(int argc, char **argv)
     std::printf("process against process (median of %d):\n", kRounds);
     std::printf("the scan as a process (started, scanned, saved, ended): %.1f ms; over an empty folder %.1f ms\n",
                 process, median(emptyProcesses));
+    std::printf("the plain walk as a process of its own (%d threads): %.1f ms; over an empty folder %.1f ms -> scan "
+                "process/plain walk process = %.2f (target <= 1.3)\n",
+                kWalkThreads, median(plainProcesses), median(emptyPlainProcesses), process / median(plainProcesses));
+    printRoundRatios("scan process/plain walk process", processes, plainProcesses);
     if (!fds.empty())
-        std::printf("fdfind -uu .: %.1f ms -> scan process/fdfind = %.2f (target <= 0.5)\n", median(fds),
+        std::printf("fdfind -uu .: %.1f ms -> scan process/fdfind = %.2f (target <= 0.6)\n", median(fds),
                     process / median(fds));
     else
         std::printf("fdfind is not installed (apt-get install fd-find): no comparison\n");

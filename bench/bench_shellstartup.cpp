@@ -13,7 +13,8 @@
 // first paint of the main window (before any stored folder is read), the end
 // of the restore, and the moment the pages take over from the start-up
 // screen with what was restored; and its peak memory then. The figures are
-// medians over the rounds, and ratios to the anchor's first paint.
+// medians over the rounds, and ratios to the anchor's first paint. Then the
+// first frame as a whole process (BM_FirstFrameProcess, below).
 
 #include "BenchProcess.h"
 
@@ -344,6 +345,92 @@ void BM_ColdStart(benchmark::State &state)
     state.counters["load_after"] = loadAverage();
 }
 BENCHMARK(BM_ColdStart)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The first frame as a whole process, as a start that ends at its first
+// frame meets it: the bare window (which ends at its first paint) against
+// the application over the empty and over a fresh copy of the full storage,
+// started with REELCASK_EXIT_AFTER_FIRST_PAINT, so that each ends right
+// after its first frame. Each process is timed from its spawn to its end,
+// with the CPU time of all its threads; the three go first in turn.
+// Target: the application within 1.3 times the bare window, wall and CPU.
+void BM_FirstFrameProcess(benchmark::State &state)
+{
+    constexpr int kRounds = 21;
+    const QString bareWindow = QStringLiteral(RC_BARE_WINDOW_PATH);
+    QList<double> bareWall, bareCpu, emptyWall, emptyCpu, fullWall, fullCpu;
+    const double loadBefore = loadAverage();
+    for (auto _ : state) {
+        for (int round = 0; round < kRounds; ++round) {
+            const QString emptyHome = g_emptyHome + QStringLiteral("/frame%1").arg(round);
+            const QString fullHome = copyOfFullStorage(round);
+            QDir().mkpath(emptyHome);
+            const auto environment = [](const QString &home) {
+                const QString tmp = home + QStringLiteral("/tmp");
+                QDir().mkpath(tmp);
+                QProcessEnvironment env = childEnvironment(home, tmp);
+                env.insert(QStringLiteral("REELCASK_EXIT_AFTER_FIRST_PAINT"), QStringLiteral("1"));
+                // RC_BENCH_QPA=xcb (with a DISPLAY, an X server of one's
+                // own) measures a real window instead.
+                if (qEnvironmentVariableIsSet("RC_BENCH_QPA"))
+                    env.insert(QStringLiteral("QT_QPA_PLATFORM"), qEnvironmentVariable("RC_BENCH_QPA"));
+                return env;
+            };
+            for (int k = 0; k < 3; ++k) {
+                bench::TimedProcess run;
+                switch ((round + k) % 3) {
+                case 0:
+                    run = bench::runTimedProcess(bareWindow, {}, environment(emptyHome));
+                    bareWall.append(run.wallMs);
+                    bareCpu.append(run.cpuMs);
+                    break;
+                case 1:
+                    run = bench::runTimedProcess(g_application, {}, environment(emptyHome));
+                    emptyWall.append(run.wallMs);
+                    emptyCpu.append(run.cpuMs);
+                    break;
+                case 2:
+                    run = bench::runTimedProcess(g_application, {}, environment(fullHome));
+                    fullWall.append(run.wallMs);
+                    fullCpu.append(run.cpuMs);
+                    break;
+                }
+                if (run.exitCode != 0) {
+                    state.SkipWithError("a start did not end at its first frame");
+                    return;
+                }
+            }
+            QDir(emptyHome).removeRecursively();
+            QDir(fullHome).removeRecursively();
+        }
+    }
+    const auto rows = [](const char *what, const QList<double> &values) {
+        std::printf("  rows %-12s", what);
+        for (const double value : values)
+            std::printf(" %.1f", value);
+        std::printf("\n");
+    };
+    std::printf("first frame as a whole process (%s), %d alternating rounds (load %.2f before, %.2f after):\n",
+                qEnvironmentVariableIsSet("RC_BENCH_QPA") ? qPrintable(qEnvironmentVariable("RC_BENCH_QPA"))
+                                                          : "offscreen",
+                kRounds, loadBefore, loadAverage());
+    rows("bare wall", bareWall);
+    rows("empty wall", emptyWall);
+    rows("full wall", fullWall);
+    rows("bare cpu", bareCpu);
+    rows("empty cpu", emptyCpu);
+    rows("full cpu", fullCpu);
+    std::printf("  medians: bare %.1f ms (CPU %.1f ms); empty storage %.1f ms = %.2fx (CPU %.1f ms = %.2fx); full "
+                "storage %.1f ms = %.2fx (CPU %.1f ms = %.2fx); target <= 1.3x\n",
+                median(bareWall), median(bareCpu), median(emptyWall), median(emptyWall) / median(bareWall),
+                median(emptyCpu), median(emptyCpu) / median(bareCpu), median(fullWall),
+                median(fullWall) / median(bareWall), median(fullCpu), median(fullCpu) / median(bareCpu));
+    state.counters["bare_wall_ms"] = median(bareWall);
+    state.counters["empty_wall_over_bare"] = median(emptyWall) / median(bareWall);
+    state.counters["full_wall_over_bare"] = median(fullWall) / median(bareWall);
+    state.counters["empty_cpu_over_bare"] = median(emptyCpu) / median(bareCpu);
+    state.counters["full_cpu_over_bare"] = median(fullCpu) / median(bareCpu);
+}
+BENCHMARK(BM_FirstFrameProcess)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // One start over the full storage: the restore must find the stored
 // folders, online, by their bookmarks; otherwise the figures above measure an

@@ -14,8 +14,11 @@
 // settled, the structures restored).
 //
 // "memory" runs only the 50 libraries against the start without libraries,
-// each in a storage of its own, children alternating: the resident memory
-// once ready and what one cached file adds to it.
+// and that start against one without media folders too, each in a storage
+// of its own, children alternating: the resident memory once the start-up
+// is over and what one cached file adds to it, a library's and a media
+// folder's; then the same three starts of the application itself, as a user
+// meets it, its memory read once it has settled.
 //
 // Two other installations, chosen by the first argument:
 //   large  one library of 100,000 files (half links) with its saved reverse
@@ -48,6 +51,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -69,7 +73,7 @@ constexpr int kFoundLibraries = 200;
 constexpr int kFoundAnchor = 4;
 constexpr int kFilesPerFoundLibrary = 200;
 
-enum class Scenario { manyLibraries, largeLibrary, noLibraries };
+enum class Scenario { manyLibraries, largeLibrary, noLibraries, bare };
 
 int prepare(Scenario scenario)
 {
@@ -89,7 +93,9 @@ int prepare(Scenario scenario)
         return 1;
     if (scenario == Scenario::largeLibrary && !writeSavedIndex(records))
         return 1;
-    writeFoldersAndMetadata();
+    if (scenario != Scenario::bare)
+        writeFolders();
+    writeMetadata();
     return 0;
 }
 
@@ -218,16 +224,7 @@ struct FoundStorage {
 
     QProcessEnvironment environment(const QString &home) const
     {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        environment.insert(QStringLiteral("HOME"), home);
-        environment.insert(QStringLiteral("TMPDIR"), home);
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home);
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
-        environment.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/cache"));
-        environment.insert(QStringLiteral("REELCASK_VOLUMES_DIR"), root.path() + QStringLiteral("/Volumes"));
-        return environment;
+        return applicationEnvironment(home, root.path() + QStringLiteral("/Volumes"));
     }
 
     bool prepare(int count)
@@ -299,10 +296,14 @@ int measureFound(int rounds = kRounds)
 }
 
 // The memory a cached file costs: the 50 libraries' start against the start
-// without libraries, each in a storage of its own, children alternating.
+// without libraries (a library's file), and that one against the start
+// without media folders either (a media folder's file), each in a storage
+// of its own, children alternating.
 struct MemoryStorage {
     QTemporaryDir root;
     QList<double> residentKb;
+    QList<double> appResidentKb;
+    QList<double> appSettledSeconds;
 
     QProcessEnvironment environment() const
     {
@@ -333,31 +334,138 @@ struct MemoryStorage {
             }
         return false;
     }
+
+    // The application itself (offscreen) over a fresh copy of the storage:
+    // its resident memory once its start-up is over, which from outside is
+    // when, after its pages took over, its resident size has stayed within
+    // half a megabyte and the cross-library database has not been written
+    // for five seconds (the last background work, that database's first
+    // sync, ends by giving memory back).
+    bool measureApplication(int round)
+    {
+        static const QByteArray kPagesReady = QByteArrayLiteral("⏱️ [Startup] 페이지 준비: ");
+        const QString home = root.path() + QStringLiteral("/app%1").arg(round);
+        QDir(home).removeRecursively();
+        QDir().mkpath(home);
+        QFile::setPermissions(home, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), root.path() + QStringLiteral("/data"), home});
+        QProcessEnvironment environment = applicationEnvironment(home, root.path() + QStringLiteral("/Volumes"));
+        environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("*=false"));
+        QProcess child;
+        child.setProcessEnvironment(environment);
+        child.start(QStringLiteral(RC_APPLICATION_PATH), {});
+        QByteArray output;
+        QElapsedTimer limit;
+        limit.start();
+        bool ready = false;
+        while (child.waitForStarted() && !ready && limit.elapsed() < 120000 && child.state() == QProcess::Running) {
+            child.waitForReadyRead(5);
+            output += child.readAllStandardOutput();
+            ready = output.contains(kPagesReady);
+        }
+        qint64 settledKb = -1;
+        if (ready) {
+            constexpr qint64 kSteadyKb = 512;
+            constexpr int kSteadyPolls = 20; // of 250 ms
+            const QString database = home + QStringLiteral("/data/com.Quillmoor.reelcask/cross.sqlite");
+            const auto lastWritten = [&database] {
+                QDateTime last;
+                for (const QString &suffix : {QString(), QStringLiteral("-wal")})
+                    last = std::max(last, QFileInfo(database + suffix).lastModified());
+                return last;
+            };
+            qint64 lastKb = statusKb("VmRSS", child.processId());
+            QDateTime written = lastWritten();
+            QElapsedTimer since, unwritten;
+            since.start();
+            unwritten.start();
+            for (int steady = 0; (steady < kSteadyPolls || unwritten.elapsed() < 5000) && limit.elapsed() < 180000;) {
+                // Its output read meanwhile: a full pipe would stop it.
+                QElapsedTimer poll;
+                poll.start();
+                while (poll.elapsed() < 250)
+                    if (child.waitForReadyRead(int(250 - poll.elapsed())))
+                        child.readAllStandardOutput();
+                const qint64 kb = statusKb("VmRSS", child.processId());
+                steady = std::abs(kb - lastKb) < kSteadyKb ? steady + 1 : 0;
+                lastKb = kb;
+                if (const QDateTime now = lastWritten(); now != written) {
+                    written = now;
+                    unwritten.restart();
+                }
+            }
+            settledKb = lastKb;
+            appSettledSeconds.append(double(since.elapsed()) / 1000);
+        }
+        child.kill();
+        child.waitForFinished();
+        QDir(home).removeRecursively();
+        if (settledKb < 0)
+            return false;
+        appResidentKb.append(double(settledKb));
+        return true;
+    }
 };
 
 int measureMemory(int rounds)
 {
-    MemoryStorage many, none;
-    QDir().mkpath(many.root.path() + QStringLiteral("/Volumes"));
-    QDir().mkpath(none.root.path() + QStringLiteral("/Volumes"));
+    MemoryStorage many, none, bare;
+    for (MemoryStorage *storage : {&many, &none, &bare})
+        QDir().mkpath(storage->root.path() + QStringLiteral("/Volumes"));
     many.run({QStringLiteral("--prepare"), QStringLiteral("many")});
     none.run({QStringLiteral("--prepare"), QStringLiteral("empty")});
+    bare.run({QStringLiteral("--prepare"), QStringLiteral("bare")});
+    std::printf("load average at the start of the rounds: %s\n", qPrintable(loadAverage()));
+    for (int round = 0; round < rounds; ++round) {
+        // Each goes first in turn.
+        MemoryStorage *order[] = {&many, &none, &bare};
+        std::rotate(order, order + round % 3, order + 3);
+        for (MemoryStorage *storage : order)
+            if (!storage->measureOnce()) {
+                std::printf("a start did not report its memory\n");
+                return 1;
+            }
+    }
+    for (int round = 0; round < rounds; ++round) {
+        MemoryStorage *order[] = {&many, &none, &bare};
+        std::rotate(order, order + round % 3, order + 3);
+        for (MemoryStorage *storage : order)
+            if (!storage->measureApplication(round)) {
+                std::printf("a start of the application did not reach its pages\n");
+                return 1;
+            }
+    }
+    std::printf("rounds (MiB, with libraries / without / without media folders either):");
     for (int round = 0; round < rounds; ++round)
-        if (!many.measureOnce() || !none.measureOnce()) {
-            std::printf("a start did not report its memory\n");
-            return 1;
-        }
-    std::printf("rounds (MiB, with / without libraries):");
-    for (int round = 0; round < rounds; ++round)
-        std::printf(" %.0f/%.0f", many.residentKb.value(round) / 1024, none.residentKb.value(round) / 1024);
+        std::printf(" %.0f/%.0f/%.0f", many.residentKb.value(round) / 1024, none.residentKb.value(round) / 1024,
+                    bare.residentKb.value(round) / 1024);
     std::printf("\n");
-    const double files = double(kLibraries) * double(kFilesPerLibrary);
-    const double perFile = (median(many.residentKb) - median(none.residentKb)) * 1024 / files;
-    std::printf("resident once ready, median of %d alternating rounds (load %s): %d libraries of %d files "
-                "%.1f MiB, no library %.1f MiB\n",
+    const double libraryFiles = double(kLibraries) * double(kFilesPerLibrary);
+    const double folderFiles = double(kFolders) * double(mediaFolderRecord(0).cachedTotalFileCount);
+    const double perLibraryFile = (median(many.residentKb) - median(none.residentKb)) * 1024 / libraryFiles;
+    const double perFolderFile = (median(none.residentKb) - median(bare.residentKb)) * 1024 / folderFiles;
+    std::printf("resident once the start-up is over, median of %d alternating rounds (load %s): %d libraries of %d "
+                "files %.1f MiB, no library %.1f MiB, no library and no media folder %.1f MiB\n",
                 rounds, qPrintable(loadAverage()), kLibraries, kFilesPerLibrary, median(many.residentKb) / 1024,
-                median(none.residentKb) / 1024);
-    std::printf("per cached file: %.0f bytes (%.2f KiB; target 1.2 KiB)\n", perFile, perFile / 1024);
+                median(none.residentKb) / 1024, median(bare.residentKb) / 1024);
+    std::printf("per cached library file: %.0f bytes (%.2f KiB; target 1.2 KiB)\n", perLibraryFile,
+                perLibraryFile / 1024);
+    std::printf("per cached media folder file (%d folders, %.0f files): %.0f bytes (%.2f KiB; target 1.2 KiB)\n",
+                kFolders, folderFiles, perFolderFile, perFolderFile / 1024);
+    std::printf("the application (offscreen), rounds (MiB once settled; seconds from its pages to settled):");
+    for (int round = 0; round < rounds; ++round)
+        std::printf(" %.0f/%.0f/%.0f (%.0f/%.0f/%.0f s)", many.appResidentKb.value(round) / 1024,
+                    none.appResidentKb.value(round) / 1024, bare.appResidentKb.value(round) / 1024,
+                    many.appSettledSeconds.value(round), none.appSettledSeconds.value(round),
+                    bare.appSettledSeconds.value(round));
+    std::printf("\n");
+    const double appPerLibraryFile = (median(many.appResidentKb) - median(none.appResidentKb)) * 1024 / libraryFiles;
+    const double appPerFolderFile = (median(none.appResidentKb) - median(bare.appResidentKb)) * 1024 / folderFiles;
+    std::printf("the application once settled, medians (load %s): %.1f / %.1f / %.1f MiB; per cached library file "
+                "%.0f bytes (%.2f KiB), per cached media folder file %.0f bytes (%.2f KiB; targets 1.2 KiB)\n",
+                qPrintable(loadAverage()), median(many.appResidentKb) / 1024, median(none.appResidentKb) / 1024,
+                median(bare.appResidentKb) / 1024, appPerLibraryFile, appPerLibraryFile / 1024, appPerFolderFile,
+                appPerFolderFile / 1024);
     return 0;
 }
 
@@ -376,7 +484,9 @@ int main(int argc, char **argv)
     }
     if (argc > 2 && qstrcmp(argv[1], "--prepare") == 0) {
         qputenv("QT_LOGGING_RULES", "*=false");
-        return prepare(qstrcmp(argv[2], "empty") == 0 ? Scenario::noLibraries : Scenario::manyLibraries);
+        return prepare(qstrcmp(argv[2], "empty") == 0  ? Scenario::noLibraries
+                       : qstrcmp(argv[2], "bare") == 0 ? Scenario::bare
+                                                       : Scenario::manyLibraries);
     }
     // "memory [rounds]": only the memory per cached file.
     if (argc > 1 && qstrcmp(argv[1], "memory") == 0)

@@ -114,6 +114,7 @@ int runStart(bool report)
     StallProbe stalls;
     double partialMs = -1, readyMs = -1, inStepMs = -1, stallBeforeReady = 0, stallAfterReady = 0;
     qint64 readyKb = 0;
+    double readyCpu = 0;
     int code = 0;
     const auto now = [&timer] { return double(timer.nsecsElapsed()) / 1e6; };
     QObject::connect(&manager, &StartupBootstrapManager::phaseChanged, &manager, [&] {
@@ -122,6 +123,8 @@ int runStart(bool report)
         if (manager.phase() == StartupBootstrapPhase::ready || manager.phase() == StartupBootstrapPhase::failed) {
             readyMs = now();
             readyKb = statusKb("VmRSS");
+            const CpuUse cpu = cpuUse();
+            readyCpu = cpu.userSeconds + cpu.systemSeconds;
             stallBeforeReady = stalls.takeLongestMs();
             code = manager.phase() == StartupBootstrapPhase::ready ? 0 : 2;
         }
@@ -144,10 +147,12 @@ int runStart(bool report)
         for (const QString &line : manager.detailLines().filter(QStringLiteral("slow-step")))
             std::printf("STEP %s\n", qPrintable(line));
         // Fields: partial, ready, in step, stall before ready, stall after,
-        // resident at ready, resident in step, peak (KiB).
-        std::printf("RESULT %.1f %.1f %.1f %.1f %.1f %lld %lld %lld\n", partialMs, readyMs, inStepMs,
+        // resident at ready, resident in step, peak (KiB), CPU seconds at
+        // ready and in step.
+        const CpuUse cpu = cpuUse();
+        std::printf("RESULT %.1f %.1f %.1f %.1f %.1f %lld %lld %lld %.3f %.3f\n", partialMs, readyMs, inStepMs,
                     stallBeforeReady, stallAfterReady, qlonglong(readyKb), qlonglong(statusKb("VmRSS")),
-                    qlonglong(statusKb("VmHWM")));
+                    qlonglong(statusKb("VmHWM")), readyCpu, cpu.userSeconds + cpu.systemSeconds);
         std::fflush(stdout);
     }
     if (inStepMs < 0)
@@ -182,21 +187,13 @@ int registerMonitoredFolder()
 struct Storage {
     QString root;
     bool withLibrary = false;
-    QList<double> partial, ready, inStep, stallBefore, stallAfter, readyMiB, inStepMiB, peakMiB;
-    QList<double> appReady, appPeakMiB;
+    QList<double> partial, ready, inStep, stallBefore, stallAfter, readyMiB, inStepMiB, peakMiB, readyCpu, inStepCpu;
+    QList<double> appReady, appPeakMiB, appCpu;
 
     QProcessEnvironment environment(const QString &home) const
     {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        QProcessEnvironment environment = applicationEnvironment(home, root + QStringLiteral("/Volumes"));
         environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("*=false"));
-        environment.insert(QStringLiteral("HOME"), home);
-        environment.insert(QStringLiteral("TMPDIR"), home);
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home);
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
-        environment.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/cache"));
-        environment.insert(QStringLiteral("REELCASK_VOLUMES_DIR"), root + QStringLiteral("/Volumes"));
         return environment;
     }
 
@@ -262,6 +259,8 @@ struct Storage {
             readyMiB.append(f.value(6).toDouble() / 1024);
             inStepMiB.append(f.value(7).toDouble() / 1024);
             peakMiB.append(f.value(8).toDouble() / 1024);
+            readyCpu.append(f.value(9).toDouble() * 1000);
+            inStepCpu.append(f.value(10).toDouble() * 1000);
             return code == 0;
         }
         return false;
@@ -281,12 +280,14 @@ struct Storage {
         limit.start();
         qsizetype at = -1;
         qint64 peakKb = -1;
+        double cpuSeconds = -1;
         while (child.waitForStarted() && limit.elapsed() < 120000) {
             child.waitForReadyRead(5);
             output += child.readAllStandardOutput();
             at = output.indexOf(kPagesReady);
             if (at >= 0 && output.indexOf("ms", at) > at) {
                 peakKb = statusKb("VmHWM", child.processId());
+                cpuSeconds = processCpuSeconds(child.processId());
                 break;
             }
             if (child.state() != QProcess::Running)
@@ -299,6 +300,7 @@ struct Storage {
             return false;
         appReady.append(output.mid(at + kPagesReady.size()).split('m').value(0).toDouble());
         appPeakMiB.append(double(peakKb) / 1024);
+        appCpu.append(cpuSeconds * 1000);
         return true;
     }
 };
@@ -355,10 +357,24 @@ void printFigures(const Storage &store, const Storage &empty)
     pair("resident at ready", store.readyMiB, empty.readyMiB, "MiB");
     pair("resident in step", store.inStepMiB, empty.inStepMiB, "MiB");
     pair("peak resident", store.peakMiB, empty.peakMiB, "MiB");
+    pair("CPU time at ready (all threads)", store.readyCpu, empty.readyCpu, "ms");
+    pair("CPU time in step (all threads)", store.inStepCpu, empty.inStepCpu, "ms");
     std::printf("the application (offscreen), median of %d alternating rounds:\n", kRounds);
     pair("pages ready, from the process start", store.appReady, empty.appReady, "ms");
     pair("peak resident at pages ready", store.appPeakMiB, empty.appPeakMiB, "MiB");
-    std::printf("target: the pages show the stored library within 2000 ms of launch\n");
+    pair("CPU time at pages ready (all threads)", store.appCpu, empty.appCpu, "ms");
+    const auto rows = [](const char *what, const QList<double> &values) {
+        std::printf("  rows %-12s", what);
+        for (const double value : values)
+            std::printf(" %.0f", value);
+        std::printf("\n");
+    };
+    rows("store ready", store.appReady);
+    rows("empty ready", empty.appReady);
+    rows("store cpu", store.appCpu);
+    rows("empty cpu", empty.appCpu);
+    std::printf("target: the pages show the stored library within 2000 ms of launch, with at most 1.3 times the CPU "
+                "time of the start without it\n");
 }
 
 } // namespace
@@ -389,6 +405,7 @@ int main(int argc, char **argv)
         std::printf("preparing the storages failed\n");
         return 1;
     }
+    std::printf("load average at the start of the rounds: %s\n", qPrintable(loadAverage()));
     for (int round = 0; round < kRounds; ++round)
         if (!store.measureOnce(round) || !empty.measureOnce(round)) {
             std::printf("a start did not reach ready with the cross index in step\n");

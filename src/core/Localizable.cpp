@@ -1,5 +1,7 @@
 #include "core/Localizable.h"
 
+#include "core/JsonStreamCodec.h"
+
 #include <QFile>
 #include <QHash>
 #include <QJsonDocument>
@@ -21,7 +23,16 @@ Catalog loadCatalog(const QString &resourcePath)
     QFile file(resourcePath);
     if (!file.open(QIODevice::ReadOnly))
         return catalog;
-    const QJsonObject object = QJsonDocument::fromJson(file.readAll()).object();
+    const QByteArray bytes = file.readAll();
+    // Straight from the text when it is a flat object of texts (the English
+    // one is read before the first frame: through a tree it cost three
+    // million instructions); any other text through the tree, which leaves
+    // out what is not a text.
+    json::PullReader in(bytes);
+    if (json::StreamCodec<Catalog>::read(in, catalog) && in.atEnd())
+        return catalog;
+    catalog.clear();
+    const QJsonObject object = QJsonDocument::fromJson(bytes).object();
     for (auto it = object.begin(); it != object.end(); ++it)
         if (it.value().isString())
             catalog.insert(it.key(), it.value().toString());

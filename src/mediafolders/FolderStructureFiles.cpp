@@ -4,6 +4,7 @@
 #include "mediafolders/FolderStructurePieces.h"
 #include "mediafolders/FolderStructureText.h"
 #include "mediafolders/RecordEncoder.h"
+#include "core/JsonStreamCodec.h"
 #include "core/StoreFile.h"
 
 #include <QDir>
@@ -45,9 +46,13 @@ std::expected<std::optional<CachedMediaFolderStructure>, QString> readStructure(
         return std::unexpected(content.error());
     if (!content->exists)
         return std::optional<CachedMediaFolderStructure>();
-    auto structure = decodeBytes<CachedMediaFolderStructure>(content->bytes);
+    // Straight from the text: a tree of the whole file would cost several
+    // times the records, and its strings would be copied once more into
+    // them.
+    auto structure = json::decodeStreamed<CachedMediaFolderStructure>(content->bytes);
+    content->bytes = QByteArray(); // the pieces below are read after it
     if (!structure)
-        return std::unexpected(structure.error());
+        return std::unexpected(structure.error().toString());
     if (auto joined = joinPieces(path, *structure, stored); !joined)
         return std::unexpected(joined.error());
     return std::optional<CachedMediaFolderStructure>(std::move(*structure));

@@ -13,10 +13,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <QPromise>
 #include <QtConcurrent/QtConcurrentMap>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
+
+#include <memory>
 
 namespace rc {
 namespace {
@@ -103,6 +106,61 @@ void MediaFolderStructureStorageManager::noteChangeOfAll()
 
 // ---- background load ----------------------------------------------------------------
 
+// The folders one background load reads itself, claimed from the moment it
+// knows them, and those it waits for because another load claimed them
+// first. A folder the store holds already (read, or saved since) is the
+// same as its file or newer, and one deleted since must not come back:
+// neither is read again. The claim ends once the load's own reads are
+// over, or however the load ends before, so that a load waiting for it
+// never waits for good.
+class MediaFolderStructureStorageManager::LoadClaim
+{
+public:
+    explicit LoadClaim(MediaFolderStructureStorageManager &store) : m_store(&store) {}
+    ~LoadClaim() { readsEnded(); }
+    Q_DISABLE_COPY_MOVE(LoadClaim)
+
+    // This load's own reads are over (their structures taken in): a load
+    // waiting for them goes on, not held up by what this one waits for.
+    void readsEnded()
+    {
+        if (m_done->future().isFinished())
+            return;
+        if (m_store)
+            for (const QUuid &id : std::as_const(m_reading))
+                if (m_store->m_loadsUnderWay.value(id) == m_done)
+                    m_store->m_loadsUnderWay.remove(id);
+        m_done->finish();
+    }
+
+    void claim(const QList<QUuid> &ids)
+    {
+        for (const QUuid &id : ids) {
+            if (m_store->m_memoryStorage.contains(id) || m_store->changedSince(id, 0) || m_reading.contains(id))
+                continue;
+            if (const auto other = m_store->m_loadsUnderWay.constFind(id); other != m_store->m_loadsUnderWay.cend()) {
+                if (*other != m_done && !m_waitingFor.contains(*other))
+                    m_waitingFor.append(*other);
+                continue;
+            }
+            m_store->m_loadsUnderWay.insert(id, m_done);
+            m_reading.append(id);
+        }
+    }
+    const QList<QUuid> &reading() const { return m_reading; }
+    const QList<std::shared_ptr<QPromise<void>>> &waitingFor() const { return m_waitingFor; }
+
+private:
+    QPointer<MediaFolderStructureStorageManager> m_store;
+    std::shared_ptr<QPromise<void>> m_done = [] {
+        auto promise = std::make_shared<QPromise<void>>();
+        promise->start();
+        return promise;
+    }();
+    QList<QUuid> m_reading;
+    QList<std::shared_ptr<QPromise<void>>> m_waitingFor;
+};
+
 QCoro::Task<> MediaFolderStructureStorageManager::loadAllInBackground(std::optional<QList<QUuid>> folderIds)
 {
     logLine(kMediaFolderStructureStorageManagerTag + QStringLiteral("백그라운드 로딩 시작"));
@@ -111,6 +169,11 @@ QCoro::Task<> MediaFolderStructureStorageManager::loadAllInBackground(std::optio
     const QString legacyPath = legacyFilePath();
     const QString directory = structuresDirectory();
     const QString indexPath = indexFilePath();
+    // Listed folders are claimed at once, before this load first waits: a
+    // load asked for after this one finds them claimed.
+    const auto claim = std::make_unique<LoadClaim>(*this);
+    if (folderIds)
+        claim->claim(*folderIds);
 
     QFuture<bool> testingLegacy = QtConcurrent::run([legacyPath] { return QFileInfo::exists(legacyPath); });
     const bool legacyExists = co_await testingLegacy;
@@ -134,6 +197,7 @@ QCoro::Task<> MediaFolderStructureStorageManager::loadAllInBackground(std::optio
             ids = *read;
         else
             logLine(kFailTag + QStringLiteral("인덱스 로드 실패: ") + read.error());
+        claim->claim(ids);
     }
     if (ids.isEmpty()) {
         m_hasLoadedFromDisk = true;
@@ -141,21 +205,30 @@ QCoro::Task<> MediaFolderStructureStorageManager::loadAllInBackground(std::optio
         co_return;
     }
 
-    // One child per folder, all at once on the shared pool.
-    QFuture<LoadedStructure> children =
-        QtConcurrent::mapped(QThreadPool::globalInstance(), ids,
-                             [directory](const QUuid &folderId) { return readOne(directory, folderId); });
-    co_await QFuture<void>(children);
-    if (!self)
-        co_return;
-    const QList<LoadedStructure> loaded = children.results();
-    for (const LoadedStructure &one : loaded) {
-        // A structure saved or deleted while the files were read is newer
-        // than what was read.
-        if (one.structure && !changedSince(one.folderId, startStamp)) {
-            m_memoryStorage.insert(one.folderId, *one.structure);
-            noteStoredPieces(one.folderId, one.pieces);
+    if (!claim->reading().isEmpty()) {
+        // One child per folder, all at once on the shared pool.
+        QFuture<LoadedStructure> children =
+            QtConcurrent::mapped(QThreadPool::globalInstance(), claim->reading(),
+                                 [directory](const QUuid &folderId) { return readOne(directory, folderId); });
+        co_await QFuture<void>(children);
+        if (!self)
+            co_return;
+        const QList<LoadedStructure> loaded = children.results();
+        for (const LoadedStructure &one : loaded) {
+            // A structure saved or deleted while the files were read is newer
+            // than what was read.
+            if (one.structure && !changedSince(one.folderId, startStamp)) {
+                m_memoryStorage.insert(one.folderId, *one.structure);
+                noteStoredPieces(one.folderId, one.pieces);
+            }
         }
+    }
+    claim->readsEnded();
+    for (const std::shared_ptr<QPromise<void>> &other : claim->waitingFor()) {
+        QFuture<void> ended = other->future();
+        co_await ended;
+        if (!self)
+            co_return;
     }
     m_hasLoadedFromDisk = true;
     logLine(kMediaFolderStructureStorageManagerTag + QStringLiteral("백그라운드 로딩 완료: ") + QString::number(m_memoryStorage.size())

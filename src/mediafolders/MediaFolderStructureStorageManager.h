@@ -5,6 +5,7 @@
 #include "storage/SerialFileWriter.h"
 
 #include <QDateTime>
+#include <QPromise>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -58,6 +59,9 @@ public:
     // Converts the legacy file if there is one, then reads the listed
     // folders (none: those of the index) concurrently and caches them. A
     // structure saved or deleted while the load ran is left as it is then.
+    // Each file is read once: a folder held already (read, saved or deleted
+    // since the store began) is not read again, and one another load is
+    // reading is waited for.
     QCoro::Task<> loadAllInBackground(std::optional<QList<QUuid>> folderIds = std::nullopt);
     // Caches the structure and writes its file and the index in the
     // background. Nothing at all once the factory reset has begun.
@@ -109,6 +113,9 @@ private:
     void noteChangeOfAll();
 
     QHash<QUuid, CachedMediaFolderStructure> m_memoryStorage;
+    // The folders a background load is reading, with the promise of its end.
+    class LoadClaim;
+    QHash<QUuid, std::shared_ptr<QPromise<void>>> m_loadsUnderWay;
     bool m_hasLoadedFromDisk = false;
     bool m_factoryResetInProgress = false;
     quint64 m_changeCounter = 0;

@@ -4,6 +4,7 @@
 #include "core/JsonStreamWriter.h"
 #include "platform/SharedText.h"
 #include "model/FileSizeFormat.h"
+#include "model/SharedSizeText.h"
 
 namespace rc {
 namespace {
@@ -100,6 +101,8 @@ bool CachedMediaFile::readJson(json::PullReader &in, CachedMediaFile &out)
     if (!json::readJson<kFileMembers>(in, out))
         return false;
     shareEndsOfPath(out);
+    if (out.sizeDisplay)
+        out.sizeDisplay = sharedSizeText(*out.sizeDisplay);
     return true;
 }
 

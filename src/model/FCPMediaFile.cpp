@@ -1,9 +1,8 @@
 #include "model/FCPMediaFile.h"
 
-#include <array>
-
 #include "core/JsonMembers.h"
 #include "model/FileSizeFormat.h"
+#include "model/SharedSizeText.h"
 
 namespace rc {
 namespace {
@@ -150,25 +149,6 @@ void FCPMediaFile::writeJson(json::StreamWriter &out) const
 {
     json::writeJson<kMembers>(out, flatOf(*this));
 }
-
-namespace {
-
-// Size texts repeat ("1.2 GB" for many files of a shoot): each decoding
-// thread keeps the last text seen in each of a few slots, and a record
-// whose text equals one takes that one's storage instead of its own (a
-// text of its own is an allocation of 32-48 bytes a file, for as long as
-// the record is held).
-const QString &sharedSizeText(const QString &text)
-{
-    constexpr size_t kSlots = 64;
-    thread_local std::array<QString, kSlots> seen;
-    QString &slot = seen[qHash(text) % kSlots];
-    if (slot != text)
-        slot = text;
-    return slot;
-}
-
-} // namespace
 
 bool FCPMediaFile::readJson(json::PullReader &in, FCPMediaFile &out)
 {

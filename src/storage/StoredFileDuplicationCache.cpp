@@ -3,7 +3,13 @@
 #include "core/JsonMembers.h"
 #include "core/JsonStreamCodec.h"
 #include "core/Log.h"
+#include "storage/FileWindow.h"
+#include "storage/ParallelMemberReader.h"
 #include "storage/StreamedRecordMembers.h"
+
+#include <QFile>
+
+#include <algorithm>
 
 namespace rc {
 namespace {
@@ -137,6 +143,91 @@ std::optional<CompactFileDuplicationCache> CompactFileDuplicationCache::readWhol
         }
     }
     if (in.syntaxError() || !in.atEnd() || !hasVersion || !hasRecords || !hasStoredAt)
+        return std::nullopt;
+    return cache;
+}
+
+namespace {
+
+// What follows the records in the writer's form, `,"storedAt":...,"version":N}`
+// (other members skipped, as readWhole skips them), read from the text after
+// the records' closing brace. False for anything else.
+bool readTail(QByteArrayView afterRecords, CompactFileDuplicationCache &cache)
+{
+    QByteArray object = afterRecords.toByteArray();
+    if (!object.startsWith(','))
+        return false;
+    object[0] = '{';
+    json::PullReader in(object);
+    bool hasVersion = false, hasStoredAt = false;
+    bool first = true;
+    QByteArrayView key;
+    if (!in.beginObject())
+        return false;
+    while (in.nextMember(first, key)) {
+        if (key == QByteArrayView(kDuplicationsKey.data(), qsizetype(kDuplicationsKey.size()))) {
+            return false; // the records twice: readWhole decides
+        } else if (key == QByteArrayView(kVersionKey.data(), qsizetype(kVersionKey.size()))) {
+            if (!in.readInteger(cache.version))
+                return false;
+            hasVersion = true;
+        } else if (key == QByteArrayView(kStoredAtKey.data(), qsizetype(kStoredAtKey.size()))) {
+            if (!json::StreamCodec<QDateTime>::read(in, cache.storedAt))
+                return false;
+            hasStoredAt = true;
+        } else {
+            in.skipValue();
+        }
+    }
+    return !in.syntaxError() && in.atEnd() && hasVersion && hasStoredAt;
+}
+
+} // namespace
+
+std::optional<CompactFileDuplicationCache> CompactFileDuplicationCache::readInParallel(const QString &path,
+                                                                                      qint64 chunkSize)
+{
+    static const QByteArray head = '{' + keyText(kDuplicationsKey) + '{';
+    static const QByteArray tailHead = "}," + keyText(kStoredAtKey);
+    // The members after the records are small: their text is found from
+    // the end. A record whose text happens to end in the same bytes makes
+    // the records' object end in the wrong place; its framing then fails
+    // and readWhole reads the file.
+    constexpr qint64 kTailBytes = 4096;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const qint64 size = file.size();
+    if (size < head.size() + tailHead.size() || file.read(head.size()) != head)
+        return std::nullopt;
+    const qint64 tailFrom = std::max<qint64>(head.size(), size - kTailBytes);
+    if (!file.seek(tailFrom))
+        return std::nullopt;
+    const QByteArray tail = file.read(size - tailFrom);
+    const qsizetype at = tail.lastIndexOf(tailHead);
+    if (tail.size() != size - tailFrom || at < 0)
+        return std::nullopt;
+    CompactFileDuplicationCache cache;
+    if (!readTail(QByteArrayView(tail).sliced(at + 1), cache))
+        return std::nullopt;
+
+    // The records' object, from its opening brace to its closing one.
+    FileWindow records(file, head.size() - 1, tailFrom + at + 1);
+    if (!records.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return std::nullopt;
+    const auto decodeValue = [](json::PullReader &in,
+                                const QString &) -> std::optional<json::Decoded<CompactDuplicationRecord>> {
+        CompactDuplicationRecord record;
+        if (!CompactDuplicationRecord::readJson(in, record))
+            return std::nullopt;
+        return json::Decoded<CompactDuplicationRecord>(std::move(record));
+    };
+    const bool read = readMembersAsRecords<CompactDuplicationRecord>(
+        records, chunkSize, decodeValue, [&cache](DecodedMember<CompactDuplicationRecord> &member) {
+            // In the file's order: a key given twice keeps its last record.
+            cache.duplications.insert(std::move(member.key), std::move(*member.record));
+        });
+    if (!read)
         return std::nullopt;
     return cache;
 }

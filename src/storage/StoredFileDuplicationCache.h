@@ -65,6 +65,15 @@ struct CompactFileDuplicationCache {
     // a caller can let that part go.
     static std::optional<CompactFileDuplicationCache> readWhole(QByteArrayView text,
                                                                 const std::function<void(qsizetype)> &readUpTo = {});
+    // The file at `path` as readWhole reads its text, its records decoded
+    // on a pool of threads while the file is read in pieces of
+    // `chunkSize` bytes (a million records in a fraction of the time one
+    // thread takes, the text never held whole). Only for the form the
+    // writer writes, the records first and the rest after them; nothing
+    // for any other text, which readWhole (or the tree) then reads, and
+    // nothing when the file cannot be read.
+    static std::optional<CompactFileDuplicationCache> readInParallel(const QString &path,
+                                                                     qint64 chunkSize = 4 * 1024 * 1024);
     std::expected<void, json::EncodeError> writeFile(QIODevice &device, qsizetype bufferSize = 4 * 1024 * 1024) const;
 };
 

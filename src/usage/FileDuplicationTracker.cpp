@@ -33,6 +33,12 @@ struct LoadResult {
 LoadResult readCache(const QString &path)
 {
     LoadResult out;
+    // The writer's own form, its records decoded side by side.
+    if (auto parallel = CompactFileDuplicationCache::readInParallel(path)) {
+        out.ok = true;
+        out.map = std::move(parallel->duplications);
+        return out;
+    }
     // Mapped, and what has been read let go as the reading goes on: at a
     // million records the text (607 MB) no longer stays beside the records
     // (425 MB) made of it.

@@ -2,6 +2,10 @@
 
 #include "core/UsageKeys.h"
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 namespace rc {
 namespace {
 
@@ -16,7 +20,7 @@ void appendMatch(QList<MatchedFile> &matched, const FCPMediaFile &file, const QS
                                matchSizeText(file.sizeBytes)});
 }
 
-void addAnalysis(const QString &folderURL, const QList<MediaFile> &files, const LibraryRecords &libraries,
+void addAnalysis(const QString &folderURL, const QList<MediaFile> &files, const LibraryUsageKeys &libraries,
                  const QSet<QString> &keys, const ModificationDate &modificationDate, UsageRebuildResult &out)
 {
     FolderAnalysisResult result = analyzeFolderFiles(files, libraries, keys);
@@ -50,41 +54,37 @@ bool shouldAnalyzeFolder(const std::optional<QString> &folderPath, qint64 fileCo
     return true;
 }
 
-FolderAnalysisResult analyzeFolderFiles(const QList<MediaFile> &files, const LibraryRecords &libraries,
+FolderAnalysisResult analyzeFolderFiles(const QList<MediaFile> &files, const LibraryUsageKeys &libraries,
                                         const QSet<QString> &keys)
 {
     // Folder files by their usage keys: a link's target and an original's
     // path find the file in another spelling of its name.
     QHash<QString, QString> folderPaths;
-    folderPaths.reserve(files.size());
-    for (const MediaFile &file : files)
-        folderPaths.insert(usagePathKey(file.url), file.url);
+    if (!libraries.isEmpty()) {
+        folderPaths.reserve(files.size());
+        for (const MediaFile &file : files)
+            folderPaths.insert(usagePathKey(file.url), file.url);
+    }
+    // Every library file a folder file is, in the order the result lists
+    // them (the uses' own numbering).
+    std::vector<std::pair<qsizetype, const QString *>> hits;
+    for (auto it = folderPaths.cbegin(); it != folderPaths.cend(); ++it)
+        for (qsizetype use = libraries.firstUse(it.key()); use >= 0; use = libraries.use(use).next)
+            hits.emplace_back(use, &it.value());
+    std::sort(hits.begin(), hits.end());
 
     FolderAnalysisResult result;
     QSet<QString> usedPaths;
-    if (!folderPaths.isEmpty()) {
-        for (auto it = libraries.cbegin(); it != libraries.cend(); ++it) {
-            QList<MatchedFile> matched;
-            if (it->originalFiles)
-                for (const FCPMediaFile &file : *it->originalFiles)
-                    if (const auto found = folderPaths.constFind(usagePathKey(file.url)); found != folderPaths.cend()) {
-                        appendMatch(matched, file, *found, MatchType::original);
-                        usedPaths.insert(*found);
-                    }
-            if (it->symbolicLinkFiles)
-                for (const FCPMediaFile &file : *it->symbolicLinkFiles) {
-                    const std::optional<QString> target = usageLinkTargetKey(file.symlinkTarget, file.url);
-                    if (!target)
-                        continue;
-                    if (const auto found = folderPaths.constFind(*target); found != folderPaths.cend()) {
-                        appendMatch(matched, file, *found, MatchType::symlink);
-                        usedPaths.insert(*found);
-                    }
-                }
-            if (!matched.isEmpty())
-                result.libraryMatches.append(
-                    LibraryMatch{newMatchId(), it.key(), lastPathComponent(it.key()), std::move(matched)});
+    for (size_t at = 0; at < hits.size();) {
+        const qsizetype library = libraries.use(hits[at].first).library;
+        QList<MatchedFile> matched;
+        for (; at < hits.size() && libraries.use(hits[at].first).library == library; ++at) {
+            const LibraryUsageKeys::Use &use = libraries.use(hits[at].first);
+            appendMatch(matched, *use.file, *hits[at].second, use.type);
+            usedPaths.insert(*hits[at].second);
         }
+        const QString &path = libraries.libraryPaths().at(library);
+        result.libraryMatches.append(LibraryMatch{newMatchId(), path, lastPathComponent(path), std::move(matched)});
     }
     if (!keys.isEmpty()) {
         for (const MediaFile &file : files) {
@@ -100,7 +100,7 @@ FolderAnalysisResult analyzeFolderFiles(const QList<MediaFile> &files, const Lib
     return result;
 }
 
-void analyzeSubfoldersForUsage(const QList<MediaSubfolder> &subfolders, const LibraryRecords &libraries,
+void analyzeSubfoldersForUsage(const QList<MediaSubfolder> &subfolders, const LibraryUsageKeys &libraries,
                                const QSet<QString> &keys, const ModificationDate &modificationDate,
                                UsageRebuildResult &out)
 {
@@ -116,11 +116,12 @@ UsageRebuildResult rebuildUsage(const QList<MediaFolder> &folders, const Library
                                 const QSet<QString> &keys, const ModificationDate &modificationDate)
 {
     UsageRebuildResult out;
+    const LibraryUsageKeys keyed(libraries);
     for (const MediaFolder &folder : folders) {
         if (!folder.resolvedURL || !shouldAnalyzeFolder(folder.resolvedURL, folder.cachedTotalFileCount))
             continue;
-        addAnalysis(*folder.resolvedURL, folder.files, libraries, keys, modificationDate, out);
-        analyzeSubfoldersForUsage(folder.subfolders, libraries, keys, modificationDate, out);
+        addAnalysis(*folder.resolvedURL, folder.files, keyed, keys, modificationDate, out);
+        analyzeSubfoldersForUsage(folder.subfolders, keyed, keys, modificationDate, out);
     }
     return out;
 }

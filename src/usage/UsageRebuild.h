@@ -9,6 +9,7 @@
 #include "model/FolderAnalysisResult.h"
 #include "model/MediaFolder.h"
 #include "storage/StoredLibraryData.h"
+#include "usage/LibraryUsageKeys.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -33,9 +34,10 @@ inline QSet<QString> libraryMediaKeys(const LibraryRecords &libraries)
 // caches by path.
 bool shouldAnalyzeFolder(const std::optional<QString> &folderPath, qint64 fileCount);
 
-// One folder's own files against the libraries: originals by their path,
-// links by their target; the others reusable by name and size.
-FolderAnalysisResult analyzeFolderFiles(const QList<MediaFile> &files, const LibraryRecords &libraries,
+// One folder's own files against the libraries (keyed once for all the
+// folders of a rebuild): originals by their path, links by their target;
+// the others reusable by name and size.
+FolderAnalysisResult analyzeFolderFiles(const QList<MediaFile> &files, const LibraryUsageKeys &libraries,
                                         const QSet<QString> &keys);
 
 struct UsageRebuildResult {
@@ -53,7 +55,7 @@ struct UsageRebuildResult {
 // (fileModificationDate for the real folders).
 using ModificationDate = std::function<std::optional<QDateTime>(const QString &path)>;
 
-void analyzeSubfoldersForUsage(const QList<MediaSubfolder> &subfolders, const LibraryRecords &libraries,
+void analyzeSubfoldersForUsage(const QList<MediaSubfolder> &subfolders, const LibraryUsageKeys &libraries,
                                const QSet<QString> &keys, const ModificationDate &modificationDate,
                                UsageRebuildResult &out);
 // Every folder in order, skipping absent and excluded ones with their trees.

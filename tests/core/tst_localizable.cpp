@@ -130,6 +130,26 @@ private slots:
         QCOMPARE(german, QStringLiteral("Analysis complete"));
     }
 
+    // Every entry of each catalog reads back as the catalog's own text (the
+    // catalogs are read straight from their text, not through Qt's tree):
+    // keys and texts with escapes, quotes, "%@" and Korean among them.
+    void everyEntryReadsAsTheCatalogHasIt_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QLocale::Language>("language");
+        QTest::newRow("English") << QStringLiteral(":/i18n/Localizable.en.json") << QLocale::English;
+        QTest::newRow("Korean") << QStringLiteral(":/i18n/Localizable.ko.json") << QLocale::Korean;
+    }
+    void everyEntryReadsAsTheCatalogHasIt()
+    {
+        QFETCH(QString, path);
+        QFETCH(QLocale::Language, language);
+        const QJsonObject catalog = catalogObject(path);
+        QVERIFY(catalog.size() > 100);
+        for (auto it = catalog.begin(); it != catalog.end(); ++it)
+            QCOMPARE(localized(it.key(), language), it.value().toString());
+    }
+
     void anUnknownKeyReadsAsItself()
     {
         QCOMPARE(localized("no_such_key_anywhere", QLocale::Korean), QStringLiteral("no_such_key_anywhere"));

@@ -311,6 +311,73 @@ private slots:
         QCOMPARE(store.memoryStorage().value(a).files.size(), 5);
     }
 
+    // A folder the store holds already is not read from its file again,
+    // whatever the file holds by then: a later background load would
+    // otherwise decode every structure once more, put back one deleted
+    // since, or put an older file over a structure saved since.
+    void aFolderHeldAlreadyIsNotReadAgain_data()
+    {
+        QTest::addColumn<QString>("held");
+        QTest::newRow("read by an earlier load") << "read";
+        QTest::newRow("saved since, its file not yet written") << "saved";
+        QTest::newRow("deleted since, its file left behind") << "deleted";
+    }
+    void aFolderHeldAlreadyIsNotReadAgain()
+    {
+        QFETCH(QString, held);
+        writeBytes(fileOf(*m_env, a), encoded(structureOf(a, 1, 1)));
+        writeBytes(fileOf(*m_env, b), encoded(structureOf(b, 1, 1)));
+        MediaFolderStructureStorageManager store;
+        if (held == QLatin1String("read")) {
+            await(store.loadAllInBackground(QList<QUuid>{a}));
+            writeBytes(fileOf(*m_env, a), encoded(structureOf(a, 5, 9)));
+        } else {
+            // The change reaches memory but not the file (the reset flag
+            // holds the writer back), as when the writer has not got to it.
+            setGlobalFactoryResetInProgress();
+            if (held == QLatin1String("saved"))
+                store.save(a, structureOf(a, 2, 2));
+            else
+                store.deleteStructure(a);
+            store.waitForPendingWrites();
+            resetGlobalFactoryResetFlagForTesting();
+            // A removal that failed leaves the file as it was.
+            if (held == QLatin1String("deleted"))
+                writeBytes(fileOf(*m_env, a), encoded(structureOf(a, 1, 1)));
+        }
+        await(store.loadAllInBackground(QList<QUuid>{a, b}));
+        QCOMPARE(store.memoryStorage().value(b).files.size(), 1); // the other one is read
+        if (held == QLatin1String("deleted")) {
+            QVERIFY(!store.memoryStorage().contains(a));
+        } else {
+            QCOMPARE(store.memoryStorage().value(a).files.size(), held == QLatin1String("read") ? 1 : 2);
+        }
+    }
+
+    // Two loads asking for the same folders at once read each file once:
+    // the second waits for the first's reads and ends after them.
+    void aLoadWaitsForTheReadsOfALoadUnderWay()
+    {
+        writeBytes(fileOf(*m_env, a), encoded(structureOf(a, 1, 1)));
+        writeBytes(fileOf(*m_env, b), "{\"folderId\":"); // each read of it says so once
+        MediaFolderStructureStorageManager store;
+        LogCapture log;
+        QCoro::Task<> first, second;
+        {
+            GlobalPoolBlocker blocker; // both wait at their first step
+            first = store.loadAllInBackground(QList<QUuid>{a, b});
+            second = store.loadAllInBackground(QList<QUuid>{b, a});
+        }
+        await(std::move(second));
+        QCOMPARE(store.memoryStorage().keys(), QList<QUuid>{a});
+        await(std::move(first));
+        QCOMPARE(log.linesContaining(QStringLiteral("폴더 로드 실패")).size(), 1);
+        QCOMPARE(log.linesContaining(QStringLiteral("백그라운드 로딩 완료")).size(), 2);
+        // A file that could not be read is tried again by a later load.
+        await(store.loadAllInBackground(QList<QUuid>{b}));
+        QCOMPARE(log.linesContaining(QStringLiteral("폴더 로드 실패")).size(), 2);
+    }
+
     void aStructureSavedBeforeTheSynchronousLoadStaysTheNewerOne_data()
     {
         QTest::addColumn<bool>("deleted");

@@ -17,9 +17,11 @@
 #include "support/TestEnvironment.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <cmath>
@@ -1056,6 +1058,89 @@ private slots:
                               ? StoredFileDuplicationCache::fromJson(document.object(), {})
                               : json::Decoded<StoredFileDuplicationCache>(std::unexpected(json::DecodeError{}));
         QCOMPARE(tree ? int(tree->duplications.size()) : -1, records);
+    }
+
+    // The tracker's first reading, the records decoded side by side, gives
+    // what the one-thread reading gives, whichever record ends a piece, or
+    // leaves the text to it: a form other than the writer's (the rest
+    // before the records, a long member after them), a damaged text.
+    void duplicationFileReadInParallelAsReadWhole_data()
+    {
+        QTest::addColumn<int>("records");
+        QTest::addColumn<QByteArray>("from");
+        QTest::addColumn<QByteArray>("to");
+        QTest::addColumn<qint64>("chunk");
+        QTest::addColumn<bool>("parallel");
+        QTest::addColumn<bool>("straight");
+        const QByteArray none;
+        const QByteArray afterRecords = "},\"storedAt\":";
+        QTest::newRow("as written") << 3 << none << none << qint64(4 << 20) << true << true;
+        QTest::newRow("no record") << 0 << none << none << qint64(4 << 20) << true << true;
+        QTest::newRow("a piece per record") << 40 << none << none << qint64(1) << true << true;
+        QTest::newRow("pieces ending inside records") << 40 << none << none << qint64(300) << true << true;
+        QTest::newRow("a key given twice") << 3 << QByteArray("\"clip 1 ") << QByteArray("\"clip 0 ") << qint64(1)
+                                           << true << true;
+        QTest::newRow("a member nobody knows after the records")
+            << 3 << afterRecords << QByteArray("},\"extra\":[1,{\"a\":\"}\"}],\"storedAt\":") << qint64(4 << 20) << false
+            << true;
+        QTest::newRow("a member nobody knows after the date")
+            << 3 << QByteArray(",\"version\":") << QByteArray(",\"extra\":[1,{\"a\":\"}\"}],\"version\":")
+            << qint64(4 << 20) << true << true;
+        QTest::newRow("a long member after the records")
+            << 3 << afterRecords << QByteArray("},\"extra\":\"" + QByteArray(5000, 'x') + "\",\"storedAt\":")
+            << qint64(4 << 20) << false << true;
+        QTest::newRow("the rest before the records")
+            << 3 << QByteArray("{\"duplications\":{") << QByteArray("{\"version\":1,\"duplications\":{")
+            << qint64(4 << 20) << false << true;
+        QTest::newRow("a size as text") << 3 << QByteArray("\"sizeBytes\":1001") << QByteArray("\"sizeBytes\":\"1001\"")
+                                        << qint64(1) << false << false;
+        QTest::newRow("the records under a neighbouring key")
+            << 3 << QByteArray("{\"duplications\":{") << QByteArray("{\"duplicationz\":{") << qint64(4 << 20) << false
+            << false;
+        QTest::newRow("no date of writing") << 3 << QByteArray(",\"storedAt\":") << QByteArray(",\"storedAtX\":")
+                                            << qint64(4 << 20) << false << false;
+        QTest::newRow("text after the object") << 3 << QByteArray("\"version\":2}") << QByteArray("\"version\":2}x")
+                                               << qint64(4 << 20) << false << false;
+        QTest::newRow("cut short") << 3 << QByteArray(",\"version\":2}") << QByteArray(",\"version\":2")
+                                   << qint64(4 << 20) << false << false;
+    }
+    void duplicationFileReadInParallelAsReadWhole()
+    {
+        QFETCH(int, records);
+        QFETCH(QByteArray, from);
+        QFETCH(QByteArray, to);
+        QFETCH(qint64, chunk);
+        QFETCH(bool, parallel);
+        QFETCH(bool, straight);
+        QByteArray text = duplicationFileText(duplicationFile(records));
+        if (!from.isEmpty()) {
+            QVERIFY(text.contains(from));
+            text.replace(text.indexOf(from), from.size(), to);
+        }
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("file_duplication_cache.json"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(text) == text.size());
+        file.close();
+        const auto whole = CompactFileDuplicationCache::readWhole(text);
+        QCOMPARE(whole.has_value(), straight);
+        const auto side = CompactFileDuplicationCache::readInParallel(path, chunk);
+        QCOMPARE(side.has_value(), parallel);
+        if (!side)
+            return;
+        QCOMPARE(side->version, whole->version);
+        QCOMPARE(side->storedAt, whole->storedAt);
+        QCOMPARE(side->duplications.size(), whole->duplications.size());
+        for (auto it = whole->duplications.cbegin(); it != whole->duplications.cend(); ++it) {
+            QVERIFY(side->duplications.contains(it.key()));
+            QCOMPARE(side->duplications.value(it.key()).toJson(), it.value().toJson());
+        }
+    }
+
+    void duplicationFileReadsWhenMissing()
+    {
+        QTemporaryDir dir;
+        QVERIFY(!CompactFileDuplicationCache::readInParallel(dir.filePath(QStringLiteral("none.json"))));
     }
 
     void duplicationFileWritingFails_data()

@@ -3,6 +3,7 @@
 
 #include "UsageTesting.h"
 
+#include "core/UsageKeys.h"
 #include "usage/UsageRebuild.h"
 
 #include <QtTest>
@@ -32,6 +33,52 @@ LibraryRecords libraries(const QList<FCPMediaFile> &originals, const QList<FCPMe
     record.originalFiles = originals;
     record.symbolicLinkFiles = links;
     return {{kLibrary, record}};
+}
+
+// The plain match the keyed one stands in for: every library file keyed
+// again for the folder, library by library, originals before links.
+FolderAnalysisResult plainMatch(const QList<MediaFile> &files, const LibraryRecords &libraries)
+{
+    QHash<QString, QString> folderPaths;
+    for (const MediaFile &file : files)
+        folderPaths.insert(usagePathKey(file.url), file.url);
+    FolderAnalysisResult result;
+    QSet<QString> used;
+    for (auto it = libraries.cbegin(); it != libraries.cend(); ++it) {
+        LibraryMatch match{QUuid(), it.key(), it.key().section(u'/', -1), {}};
+        const auto add = [&](const FCPMediaFile &file, const std::optional<QString> &key, MatchType type) {
+            if (const auto found = key ? folderPaths.constFind(*key) : folderPaths.cend(); found != folderPaths.cend()) {
+                match.matchedFiles.append(MatchedFile{QUuid(), *found, file.name, type, file.sizeBytes, file.mediaType,
+                                                      matchSizeText(file.sizeBytes)});
+                used.insert(*found);
+            }
+        };
+        for (const FCPMediaFile &file : it->originalFiles.value_or(QList<FCPMediaFile>()))
+            add(file, usagePathKey(file.url), MatchType::original);
+        for (const FCPMediaFile &file : it->symbolicLinkFiles.value_or(QList<FCPMediaFile>()))
+            add(file, usageLinkTargetKey(file.symlinkTarget, file.url), MatchType::symlink);
+        if (!match.matchedFiles.isEmpty())
+            result.libraryMatches.append(match);
+    }
+    result.totalFiles = files.size();
+    result.usedFiles = used.size();
+    return result;
+}
+
+// What a result says, without the ids each run makes afresh.
+QStringList describe(const FolderAnalysisResult &result)
+{
+    QStringList lines{QStringLiteral("files %1 used %2").arg(result.totalFiles).arg(result.usedFiles)};
+    for (const LibraryMatch &library : result.libraryMatches) {
+        lines.append(library.libraryPath + u' ' + library.libraryName);
+        for (const MatchedFile &file : library.matchedFiles)
+            lines.append(QStringLiteral("  %1 %2 %3 %4 %5")
+                             .arg(file.filePath, file.fileName)
+                             .arg(int(file.matchType))
+                             .arg(file.sizeBytes)
+                             .arg(file.size));
+    }
+    return lines;
 }
 
 std::optional<QDateTime> anyDate(const QString &)
@@ -80,7 +127,7 @@ private slots:
         const LibraryRecords libs =
             libraries({libraryFile(clip, 100)}, {libraryFile(kLibrary + "/Original Media/clip.mov", 100, clip),
                                                  libraryFile(kLibrary + "/Original Media/gone.mov", 5)});
-        const FolderAnalysisResult result = analyzeFolderFiles(files, libs, libraryMediaKeys(libs));
+        const FolderAnalysisResult result = analyzeFolderFiles(files, LibraryUsageKeys(libs), libraryMediaKeys(libs));
         QCOMPARE(result.totalFiles, 2);
         QCOMPARE(result.usedFiles, 1); // one file, reached twice
         QCOMPARE(result.libraryMatches.size(), 1);
@@ -113,10 +160,58 @@ private slots:
         const QString path = "/Volumes/Archive/Copies/" + folderName;
         const LibraryRecords libs = libraries({libraryFile("/Volumes/Media/Shoot/clip.mov", 100),
                                                libraryFile("/Volumes/Media/Shoot/empty.mov", 0)});
-        const FolderAnalysisResult result = analyzeFolderFiles({mediaFile(path, folderSize)}, libs, libraryMediaKeys(libs));
+        const FolderAnalysisResult result = analyzeFolderFiles({mediaFile(path, folderSize)}, LibraryUsageKeys(libs), libraryMediaKeys(libs));
         QCOMPARE(result.reusableFilePaths, reusable ? QStringList{path} : QStringList{});
         QCOMPARE(result.reusableFiles, reusable ? 1 : 0);
         QVERIFY(result.libraryMatches.isEmpty());
+    }
+
+    // Keyed once for all folders, the match gives what keying every library
+    // file for each folder gave: the same files, in the same order, under
+    // the same libraries; a name in another Unicode form, a relative link,
+    // a file two libraries use, a link and an original to one file, two
+    // folder files of one key, a link without a target.
+    void keyedOnceMatchesAsKeyedPerFolder_data()
+    {
+        QTest::addColumn<QStringList>("folderFiles");
+        const QString shoot = QStringLiteral("/Volumes/Media/Shoot/");
+        QTest::newRow("nothing used") << QStringList{shoot + "unused.mov"};
+        QTest::newRow("originals and links") << QStringList{shoot + "a.mov", shoot + "b.mov", shoot + "c.mov"};
+        QTest::newRow("decomposed on disk") << QStringList{shoot + QString::fromUtf8("cafe\u0301.mov"), shoot + "a.mov"};
+        QTest::newRow("both forms of one name")
+            << QStringList{shoot + QString::fromUtf8("caf\u00e9.mov"), shoot + QString::fromUtf8("cafe\u0301.mov")};
+        QTest::newRow("a sibling folder's file") << QStringList{"/Volumes/Media/Shoot 2/a.mov", shoot + "b.mov"};
+        QTest::newRow("case differs") << QStringList{shoot + "A.mov", shoot + "rel.mov"};
+        QTest::newRow("empty folder") << QStringList{};
+    }
+    void keyedOnceMatchesAsKeyedPerFolder()
+    {
+        QFETCH(QStringList, folderFiles);
+        const QString shoot = QStringLiteral("/Volumes/Media/Shoot/");
+        const QString other = QStringLiteral("/Volumes/Media/Other.fcpbundle");
+        const QString third = QStringLiteral("/Volumes/Archive/Third.fcpbundle");
+        StoredLibraryData project, second, empty;
+        project.originalFiles = QList<FCPMediaFile>{libraryFile(shoot + "b.mov", 7), libraryFile(shoot + "a.mov", 5),
+                                                    libraryFile(shoot + QString::fromUtf8("caf\u00e9.mov"), 9)};
+        project.symbolicLinkFiles = QList<FCPMediaFile>{
+            libraryFile(kLibrary + "/Original Media/a.mov", 5, shoot + "a.mov"),
+            libraryFile(kLibrary + "/Original Media/rel.mov", 3, QStringLiteral("../../Shoot/rel.mov")),
+            libraryFile(kLibrary + "/Original Media/none.mov", 3, std::nullopt)};
+        second.originalFiles = QList<FCPMediaFile>{libraryFile(shoot + "c.mov", 1), libraryFile(shoot + "a.mov", 5)};
+        second.symbolicLinkFiles =
+            QList<FCPMediaFile>{libraryFile(other + "/Original Media/b.mov", 7, shoot + "b.mov"),
+                                libraryFile(other + "/Original Media/x.mov", 7, shoot + QString::fromUtf8("cafe\u0301.mov"))};
+        const LibraryRecords libs{{kLibrary, project}, {other, second}, {third, empty}};
+        QList<MediaFile> files;
+        for (const QString &path : folderFiles)
+            files.append(mediaFile(path, 5));
+        const FolderAnalysisResult keyed = analyzeFolderFiles(files, LibraryUsageKeys(libs), {});
+        QCOMPARE(describe(keyed), describe(plainMatch(files, libs)));
+        for (const LibraryMatch &library : keyed.libraryMatches) {
+            QVERIFY(!library.id.isNull());
+            for (const MatchedFile &file : library.matchedFiles)
+                QVERIFY(!file.id.isNull());
+        }
     }
 
     void aSkippedFolderTakesItsTreeAlong()
