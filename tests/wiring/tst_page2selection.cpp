@@ -8,10 +8,12 @@
 #include "pages/mediafolders/Page2ViewModel.h"
 #include "pages/mediafolders/views/FolderAnalysisResultView.h"
 #include "pages/mediafolders/views/FolderListModel.h"
+#include "pages/mediafolders/views/FolderRowDelegate.h"
 #include "pages/mediafolders/views/MediaFolderListView.h"
 #include "pages/mediafolders/views/Page2ContentView.h"
 #include "shell/AuthenticatedContentView.h"
 #include "support/TestEnvironment.h"
+#include "ui/UITextSizeScaling.h"
 
 #include "ProcessWiring.h"
 
@@ -57,12 +59,21 @@ class TestPage2Selection : public QObject
         });
     }
 
+    // Once the row takes the click: it is listed before the page holds its
+    // folder as loaded, and a click before that is refused.
     void clickRow(const QString &folder)
     {
         FolderListModel *rows = screen()->folderList()->rows();
-        QVERIFY(test::waitFor([&] { return rows->rowOf(folder) >= 0; }));
-        const QRect rect = list()->visualRect(rows->index(rows->rowOf(folder)));
-        QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, QPoint(rect.left() + rect.width() / 3, rect.center().y()));
+        QPoint at;
+        QVERIFY(test::waitFor([&] {
+            const int row = rows->rowOf(folder);
+            if (row < 0)
+                return false;
+            const QRect rect = list()->visualRect(rows->index(row));
+            at = QPoint(rect.left() + rect.width() / 3, rect.center().y());
+            return screen()->folderList()->delegate()->acceptsClick(rows->item(row), rect, at, uiFontScaleOf(list()));
+        }));
+        QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, at);
     }
 
 private slots:

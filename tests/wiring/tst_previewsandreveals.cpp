@@ -128,16 +128,22 @@ class TestPreviewsAndReveals : public QObject
     }
 
     // The row's rectangle in page 2's list; the root's chevron is clicked
-    // first while the file is not listed.
+    // first while the file is not listed, once it takes the click (the
+    // root is listed before the page holds its folder as loaded).
     QRect page2Row(Page2ContentView &screen, const QString &path)
     {
         FolderListModel *rows = screen.folderList()->rows();
         QListView *list = screen.folderList()->listView();
+        FolderRowDelegate *delegate = screen.folderList()->delegate();
         if (rows->rowOf(path) < 0 && rows->rowCount() > 0) {
-            const QRect root = list->visualRect(rows->index(0));
-            const FolderRowControls controls
-                = screen.folderList()->delegate()->controls(rows->item(0), root, uiFontScaleOf(list));
-            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, controls.chevron.center().toPoint());
+            QPointF chevron;
+            if (!test::waitFor([&] {
+                    const QRect root = list->visualRect(rows->index(0));
+                    chevron = delegate->controls(rows->item(0), root, uiFontScaleOf(list)).chevron.center();
+                    return delegate->acceptsClick(rows->item(0), root, chevron, uiFontScaleOf(list));
+                }))
+                return {};
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, chevron.toPoint());
         }
         if (!test::waitFor([&] { return rows->rowOf(path) >= 0; }))
             return {};
@@ -145,19 +151,24 @@ class TestPreviewsAndReveals : public QObject
         return list->visualRect(rows->index(rows->rowOf(path)));
     }
 
-    // Clicks the file's row of page 2 until the page has it selected (a
-    // selection made while the page's own work settles can be dropped, as
-    // a user then clicks again).
+    // Clicks the file's row of page 2, when it takes the click, until the
+    // page has it selected (a selection made while the page's own work
+    // settles can be dropped, as a user then clicks again).
     bool clickPage2File(Page2ContentView &screen, const QString &path)
     {
         const QRect row = page2Row(screen, path);
         if (row.isNull())
             return false;
         QListView *list = screen.folderList()->listView();
+        FolderListModel *rows = screen.folderList()->rows();
+        const QPoint at(row.left() + row.width() / 3, row.center().y());
         return test::waitFor([&] {
             if (m_process->models.page2->selection().selectedFileURL() == std::optional<QString>(path))
                 return true;
-            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(row.left() + row.width() / 3, row.center().y()));
+            const int index = rows->rowOf(path);
+            if (index >= 0
+                && screen.folderList()->delegate()->acceptsClick(rows->item(index), row, at, uiFontScaleOf(list)))
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
             return false;
         });
     }
@@ -292,6 +303,10 @@ private slots:
             const FolderRowControls controls = screen->folderList()->delegate()->controls(
                 rows->item(rows->rowOf(m_unknown)), row, uiFontScaleOf(list));
             QVERIFY(!controls.reveal.isNull());
+            QVERIFY(test::waitFor([&] {
+                return screen->folderList()->delegate()->acceptsClick(rows->item(rows->rowOf(m_unknown)), row,
+                                                                      controls.reveal.center(), uiFontScaleOf(list));
+            }));
             QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, controls.reveal.center().toPoint());
             QCOMPARE(m_files.revealed, QList<QStringList>{QStringList{m_unknown}});
             return;
