@@ -1657,10 +1657,17 @@ void Page2ScreenTest::analysisPanelAtEachTextSize()
             const QModelIndex index = duplicates->model()->index(row, 0);
             const QRect rect = rows.rowRect(duplicates->visualRect(index));
             const DuplicateRowGeometry parts = rows.geometry(row, rect);
+            // As drawn: a path too long for its lines is shortened in the
+            // middle (the test's own folder is as long as its temporary
+            // folder makes it).
             const QString text = index.data().toString();
-            QVERIFY2(folderMetrics.horizontalAdvance(text) <= parts.folder.width()
-                         && folderMetrics.height() <= parts.folder.height() && rect.contains(parts.folder),
-                     qPrintable(text));
+            const QStringList drawn =
+                duplicateFolderLines(text, metrics.folderFont, parts.folder.width(), rows.folderLines(row)).split(u'\n');
+            bool fits = int(drawn.size()) <= rows.folderLines(row)
+                && folderMetrics.height() * int(drawn.size()) <= parts.folder.height() && rect.contains(parts.folder);
+            for (const QString &line : drawn)
+                fits = fits && folderMetrics.horizontalAdvance(line) <= parts.folder.width();
+            QVERIFY2(fits, qPrintable(drawn.join(u" / ")));
             const QString size = duplicates->rows().duplicateAt(row).size;
             QVERIFY2(size.isEmpty()
                          || (sizeMetrics.horizontalAdvance(size) <= parts.size.width()

@@ -3,7 +3,7 @@
 
 #include "core/Localizable.h"
 #include "pages/management/views/AffectedLibrariesConfirmSheet.h"
-#include "pages/management/views/ElidedLabel.h"
+#include "ui/ElidedLabel.h"
 #include "pages/management/views/ExternalToExternalPanel.h"
 #include "pages/management/views/Page3ViewRules.h"
 #include "pages/management/views/TransferSheet.h"

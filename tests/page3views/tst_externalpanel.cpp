@@ -3,7 +3,7 @@
 #include "Page3ScreenTesting.h"
 
 #include "pages/management/views/DestinationPanelHost.h"
-#include "pages/management/views/ElidedLabel.h"
+#include "ui/ElidedLabel.h"
 #include "pages/management/views/ExternalAssignedItemRow.h"
 #include "pages/management/views/ExternalItemsModel.h"
 #include "pages/management/views/ExternalToExternalPanel.h"

@@ -9,6 +9,7 @@
 #include "pages/libraries/views/EventRowDelegate.h"
 #include "pages/libraries/views/Page1Widgets.h"
 #include "pages/libraries/views/RenderStatsCard.h"
+#include "ui/ElidedLabel.h"
 #include "ui/FileIcons.h"
 #include "ui/FileListRow.h"
 #include "ui/KeyboardNavigableList.h"
@@ -144,7 +145,13 @@ LibraryInfoView::LibraryInfoView(Page1ViewModel &model, FCPLibraryWatcher *watch
     headerRow->addWidget(m_icon);
     m_name = styledLabel(QString(), TextStyle::title3, kindcolors::primaryText(), header, QFont::DemiBold);
     headerRow->addWidget(m_name);
-    m_folder = styledLabel(QString(), TextStyle::caption2, shellcolors::secondaryText(), header);
+    // A folder's path may be longer than the card is wide: shortened in the
+    // middle, its drive and its last folders stay readable.
+    m_folder = new ElidedLabel(QString(), header);
+    QPalette folderPalette = m_folder->palette();
+    folderPalette.setColor(QPalette::WindowText, shellcolors::secondaryText());
+    m_folder->setPalette(folderPalette);
+    setStyledFont(m_folder, TextStyle::caption2);
     m_folder->setMinimumWidth(20);
     headerRow->addWidget(m_folder, 1);
     content->addWidget(header);
@@ -234,7 +241,7 @@ void LibraryInfoView::setLibrary(std::optional<FCPLibraryInfo> library)
         return;
     }
     m_name->setText(m_library->name);
-    m_folder->setText(volumePrefixedDisplayPath(QFileInfo(m_library->url).path()));
+    m_folder->setFullText(volumePrefixedDisplayPath(QFileInfo(m_library->url).path()));
     m_icon->setPixmap(fileIcon(m_library->url).pixmap(scaled(m_icon, 36)));
     // The events shown follow the library; the navigator is set up again
     // when a library appears or another one replaces it.

@@ -17,6 +17,7 @@ class QVBoxLayout;
 
 namespace rc {
 
+class ElidedLabel;
 class FCPLibraryWatcher;
 class Page1ViewModel;
 class RenderStatsCard;
@@ -75,7 +76,7 @@ private:
     QStackedWidget *m_stack = nullptr;
     QLabel *m_icon = nullptr;
     QLabel *m_name = nullptr;
-    QLabel *m_folder = nullptr;
+    ElidedLabel *m_folder = nullptr;
     QWidget *m_detail = nullptr;
     QVBoxLayout *m_infoColumn = nullptr;
     QListView *m_eventList = nullptr;

@@ -3,7 +3,7 @@
 #include "core/Localizable.h"
 #include "model/UiText.h"
 
-#include "pages/management/views/ElidedLabel.h"
+#include "ui/ElidedLabel.h"
 #include "pages/management/views/Page3ViewRules.h"
 #include "ui/FileIcons.h"
 #include "ui/KindColors.h"

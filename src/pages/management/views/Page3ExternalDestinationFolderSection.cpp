@@ -5,7 +5,7 @@
 
 #include "model/TransferActivityState.h"
 #include "pages/management/Page3ViewModel.h"
-#include "pages/management/views/ElidedLabel.h"
+#include "ui/ElidedLabel.h"
 #include "pages/management/views/ExternalAssignedItemRow.h"
 #include "pages/management/views/ExternalItemsModel.h"
 #include "pages/management/views/Page3DragPayload.h"

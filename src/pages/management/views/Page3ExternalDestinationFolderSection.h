@@ -17,11 +17,11 @@ class QToolButton;
 
 namespace rc {
 
+class ElidedLabel;
 class Page3ViewModel;
 
 namespace page3 {
 
-class ElidedLabel;
 class ExternalAssignedItemRow;
 class ExternalItemsModel;
 class TransferProgressHeaderView;

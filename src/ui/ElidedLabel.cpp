@@ -1,8 +1,9 @@
-#include "pages/management/views/ElidedLabel.h"
+#include "ui/ElidedLabel.h"
 
+#include <QEvent>
 #include <QResizeEvent>
 
-namespace rc::page3 {
+namespace rc {
 
 ElidedLabel::ElidedLabel(const QString &text, QWidget *parent)
     : QLabel(parent)
@@ -33,9 +34,16 @@ void ElidedLabel::resizeEvent(QResizeEvent *event)
     elide();
 }
 
+void ElidedLabel::changeEvent(QEvent *event)
+{
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        elide();
+}
+
 void ElidedLabel::elide()
 {
     setText(fontMetrics().elidedText(m_fullText, Qt::ElideMiddle, std::max(width(), 1)));
 }
 
-} // namespace rc::page3
+} // namespace rc
