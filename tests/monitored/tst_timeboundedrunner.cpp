@@ -58,9 +58,10 @@ private slots:
         TimeBoundedRunner runner(clock, threads);
         const auto held = std::make_shared<test::StuckCheck>();
         held->hold();
+        QSemaphore ended;
         QList<std::function<QString()>> list;
         for (qsizetype i = 0; i < works.size(); ++i)
-            list.append([held, i, kind = works.at(i)] {
+            list.append([held, i, kind = works.at(i), marker = std::make_shared<EndMarker>(ended)] {
                 if (kind == u'h')
                     held->passOrWait();
                 return QString::number(i);
@@ -68,6 +69,8 @@ private slots:
         auto task = runner.runAll<QString>(std::move(list), 5000ms);
         if (works.contains(u'h')) {
             QVERIFY(held->waitUntilEntered());
+            // The time runs out once the others have answered.
+            QVERIFY(ended.tryAcquire(int(answered.count(u'y')), 10000));
             clock.advance(4999ms);
             QCOMPARE(clock.pendingSleepers(), 1); // still waiting
             clock.advance(1ms);
@@ -98,15 +101,16 @@ private slots:
         {
             auto clock = std::make_unique<test::FakeClock>();
             auto runner = std::make_unique<TimeBoundedRunner>(*clock, 2);
-            const auto marker = std::make_shared<EndMarker>(ended);
+            QSemaphore answered;
             QList<std::function<QStringList()>> list;
-            list.append([held, marker] {
+            list.append([held, marker = std::make_shared<EndMarker>(ended)] {
                 held->passOrWait();
                 return QStringList(64, QStringLiteral("late"));
             });
-            list.append([marker] { return QStringList{QStringLiteral("in time")}; });
+            list.append([marker = std::make_shared<EndMarker>(answered)] { return QStringList{QStringLiteral("in time")}; });
             auto task = runner->runAll<QStringList>(std::move(list), 100ms);
             QVERIFY(held->waitUntilEntered());
+            QVERIFY(answered.tryAcquire(1, 10000));
             clock->advance(100ms);
             const QList<std::optional<QStringList>> results = QCoro::waitFor(std::move(task));
             QVERIFY(!results.at(0));
