@@ -2,20 +2,20 @@
 # ("empty") and after them ("check"): whatever the check finds there a test
 # left behind (a test program that ends removes its own folder, "rc-XXXXXX",
 # whose ".program" names it); it is listed, the check fails, and the folder
-# is emptied either way.
+# goes either way.
 cmake_minimum_required(VERSION 3.22)
 
-function(empty_folder folder)
+function(remove_folder folder)
   if(EXISTS "${folder}")
     # A test may have left folders that even their owner cannot list.
     execute_process(COMMAND chmod -R u+rwx "${folder}" OUTPUT_QUIET ERROR_QUIET)
     file(REMOVE_RECURSE "${folder}")
   endif()
-  file(MAKE_DIRECTORY "${folder}")
 endfunction()
 
 if(STEP STREQUAL "empty")
-  empty_folder("${FOLDER}")
+  remove_folder("${FOLDER}")
+  file(MAKE_DIRECTORY "${FOLDER}")
   return()
 endif()
 
@@ -30,7 +30,7 @@ foreach(_entry IN LISTS _left)
   endif()
   list(APPEND _lines "${_line}")
 endforeach()
-empty_folder("${FOLDER}")
+remove_folder("${FOLDER}")
 if(_lines)
   list(JOIN _lines "\n  " _listed)
   message(FATAL_ERROR "Tests left these behind in their temporary folder:\n  ${_listed}")
