@@ -7,6 +7,7 @@
 // /proc/self/status) then belong to the load alone, not to building the data.
 
 #include "BenchProcess.h"
+#include "core/JsonCoding.h"
 #include "storage/FCPLibraryStorageManager.h"
 #include "storage/LibraryStoreFile.h"
 #include "core/StoreFile.h"

@@ -18,9 +18,9 @@ function(rc_add_library name)
   # CMake would add per library makes each reject a shared precompiled header.
   set_target_properties(${name} PROPERTIES DEFINE_SYMBOL "")
   # A library's sources share most of their headers: compiled in batches
-  # they are parsed once per batch instead of once per file. Batches of 16
-  # take a tenth less than batches of 8; a file-local name must then be
-  # unique among the files of its library.
+  # they are parsed once per batch instead of once per file (the batch size
+  # is RC_UNITY_BATCH_SIZE); a file-local name must then be unique among the
+  # files of its library.
   # A record's JSON description names itself the same way in every file
   # (`kMembers` over a one-letter alias), so such files compile alone.
   if(RC_UNITY_BUILD)
@@ -56,7 +56,8 @@ endfunction()
 # (Qt) and nothing of the project's, so that the application (linked from the
 # libraries' objects) and the test programs (linked against the libraries)
 # open the same file. It is built beside the application, where the program
-# looks first.
+# looks first; an installation puts it in the module folder
+# (RC_MODULE_INSTALL_DIR), where an installed program looks.
 function(rc_add_program_module name)
   cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
   file(GLOB _sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
@@ -65,6 +66,7 @@ function(rc_add_program_module name)
   target_compile_options(${name} PRIVATE ${RC_WARNINGS})
   target_link_libraries(${name} PRIVATE ${ARG_LINKS})
   set_target_properties(${name} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/src)
+  install(TARGETS ${name} LIBRARY DESTINATION ${RC_MODULE_INSTALL_DIR})
   # A symbol of the project's would resolve against whichever copy the
   # process holds, or none: the link refuses it. (The sanitizers' and the
   # fuzzer's hooks come from the program.)

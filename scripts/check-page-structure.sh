@@ -2,7 +2,8 @@
 # Measures how findable the page models and the manage-media window are:
 # headers in src/pages over 300 lines, and classes whose members are defined
 # in more than one .cpp file (a class whose methods need several files is
-# several classes).
+# several classes). Also keeps the coroutine rules of the README in all of
+# src and tests, the ones that GCC 12 and QCoro compile without a word.
 #
 #   scripts/check-page-structure.sh [folder ...]   (default src/pages src/managemedia)
 #
@@ -63,5 +64,83 @@ while IFS=$'\t' read -r owner count files; do
 done < <(printf '%s\n' "$definitions" | awk -F'\t' 'NF == 2 {
         n[$1]++; f[$1] = f[$1] == "" ? $2 : f[$1] " " $2 }
     END { for (o in n) if (n[o] > 1) print o "\t" n[o] "\t" f[o] }' | sort)
+
+# Coroutine traps. Comments and string literals are blanked first, so that
+# neither a comment nor a log text can hide or fake a finding.
+perl - $(find src tests -name '*.cpp' -o -name '*.h') <<'PERL' || status=1
+use strict; use warnings;
+my $status = 0;
+sub report {
+    my ($file, $text, $pos, $why) = @_;
+    my $line = 1 + (substr($text, 0, $pos) =~ tr/\n//);
+    print "coroutine trap, $why: $file:$line\n";
+    $status = 1;
+}
+# The index after the bracket that closes the one at $pos.
+sub closing {
+    my ($text, $pos) = @_;
+    my $open = substr($text, $pos, 1);
+    my $close = $open eq '(' ? ')' : '}';
+    my $depth = 0;
+    for (my $i = $pos; $i < length $text; $i++) {
+        my $c = substr($text, $i, 1);
+        $depth++ if $c eq $open;
+        return $i + 1 if $c eq $close && --$depth == 0;
+    }
+    return length $text;
+}
+for my $file (@ARGV) {
+    open my $in, '<', $file or die "$file: $!";
+    my $text = do { local $/; <$in> };
+    close $in;
+    next unless $text =~ /\bco_(?:await|return)\b/;
+    $text =~ s{//[^\n]*|/\*.*?\*/|R"(\w*)\(.*?\)\1"|"(?:\\.|[^"\\\n])*"|'(?:\\.|[^'\\\n])*'}
+              { (my $blank = $&) =~ s/[^\n]/ /g; $blank }gse;
+
+    # `if (co_await task())` miscompiles: the result is bound first.
+    while ($text =~ /\b(if|while|for|switch)\s*(?:constexpr\s*)?\(/g) {
+        my ($keyword, $open) = ($1, $+[0] - 1);
+        my $end = closing($text, $open);
+        report($file, $text, $open, "co_await in the condition of $keyword")
+            if substr($text, $open, $end - $open) =~ /\bco_await\b/;
+        pos($text) = $open + 1;
+    }
+    # The same with the operand evaluated on a condition.
+    while ($text =~ /(\?|&&|\|\|)\s*[(!]*\s*co_await\b|\?[^;{}]*:\s*[(!]*\s*co_await\b/g) {
+        report($file, $text, $-[0], "co_await as an operand of " . ($1 // "?:"));
+    }
+    # `co_return member;` moves out of the member: std::as_const or a copy.
+    while ($text =~ /\bco_return\s+\*?\s*(?:this\s*->\s*)?m_\w+(?:\s*(?:\.|->)\s*\w+)*\s*;/g) {
+        report($file, $text, $-[0], "co_return of a member");
+    }
+    # A temporary of a co_await expression can be destroyed twice: a future
+    # is named before it is awaited ...
+    while ($text =~ /\bco_await\s+(?:QtConcurrent|QtFuture)::/g) {
+        report($file, $text, $-[0], "co_await of an unnamed future");
+    }
+    # ... and a lambda inside co_await suspendUntilResumed(...) captures by
+    # reference only.
+    while ($text =~ /\bco_await\s+(?:[\w:]*::)?suspendUntilResumed\s*\(\s*\[([^\]]*)\]/g) {
+        my ($captures, $pos) = ($1, $-[0]);
+        for my $capture (split /,/, $captures) {
+            $capture =~ s/^\s+|\s+$//g;
+            next if $capture eq '' || $capture =~ /^&/ || $capture eq 'this';
+            report($file, $text, $pos, "a copy ($capture) captured inside co_await suspendUntilResumed");
+        }
+    }
+    # A coroutine lambda keeps only a pointer to its closure: one that
+    # captures is never called where it is written (its closure would die
+    # before its task); a function taking its arguments by value does that.
+    while ($text =~ /\[([^\[\]]*)\]\s*\([^()]*(?:\([^()]*\)[^()]*)*\)\s*(?:mutable\s*)?->\s*QCoro::Task\b[^{;]*\{/g) {
+        my ($captures, $start) = ($1, $-[0]);
+        my $end = closing($text, $+[0] - 1);
+        pos($text) = $start + 1;
+        next if $captures =~ /^\s*$/;
+        report($file, $text, $start, "a capturing coroutine lambda called where it is written")
+            if substr($text, $end) =~ /^\s*\(/;
+    }
+}
+exit $status;
+PERL
 
 exit $status

@@ -21,6 +21,9 @@ packages=(
   # The page 3 load benchmark reads its snapshot file beside simdjson.
   libsimdjson-dev
   ffmpeg xvfb xauth
+  # The installation test checks the desktop entry and the metainfo with the
+  # validators the desktop's own packages use.
+  desktop-file-utils appstream
   fonts-noto-cjk
 )
 

@@ -3,11 +3,13 @@
 #include "shell/SettingsActions.h"
 #include "shell/StartupScreenSource.h"
 #include "core/Log.h"
+#include "core/VolumeEventService.h"
 #include "shell/ShellPageServices.h"
 #include "wiring/ApplicationPageModels.h"
 #include "wiring/ApplicationScreens.h"
 #include "wiring/ApplicationServices.h"
 #include "wiring/ApplicationStartup.h"
+#include "wiring/InstallationCheck.h"
 #include "wiring/StartupRecovery.h"
 #include "platform/FirstFrameGate.h"
 #include "preview/MediaPlayback.h"
@@ -80,7 +82,7 @@ int main(int argc, char *argv[])
             return QApplication::exec();
         }
         // Before any store is read and any file operation can start.
-        const rc::FileOperationJournal::Recovery recovered = rc::prepareApplicationStorage();
+        rc::prepareApplicationStorage();
         rc::installApplicationServices();
         rc::installApplicationAlerts();
         const std::unique_ptr<rc::StartupScreenSource> bootstrap = rc::applicationStartupScreen();
@@ -89,8 +91,13 @@ int main(int argc, char *argv[])
         const rc::ApplicationPageModels models = rc::applicationPageModels();
         rc::ShellPageServices pages = rc::applicationShellPages(models);
         app.showMainWindow(*bootstrap, std::move(pages));
-        rc::followUpStartupRecovery(models, recovered, app.mainWindow());
+        // What a file operation cut off last time left is brought to an end
+        // once the stores can say what Reelcask knows, and again whenever a
+        // drive it waits for comes back.
+        rc::JournalRecoveryRunner recovery(models, app.mainWindow(), rc::VolumeEventService::shared());
+        recovery.start();
         exitAfterFirstPaintIfAsked(app);
+        rc::checkInstallationIfAsked(app.mainWindow());
         status = QApplication::exec();
     }
     // After the single-instance channel has closed, so that the new copy

@@ -5,7 +5,6 @@
 #include "analysis/FolderPrefetchManager.h"
 #include "core/AnalysisTaskManager.h"
 #include "core/Log.h"
-#include "core/ReleaseOffMainThread.h"
 #include "crossindex/CrossStoreDirtyQueue.h"
 #include "mediafolders/FolderLookups.h"
 #include "mediafolders/MediaFoldersManager.h"
@@ -257,20 +256,6 @@ void Phase3Launcher::handlePhase3Timeout(const QUuid &folderId, const QString &f
             u')');
 }
 
-QCoro::Task<LibrarySnapshotID> Phase3Launcher::snapshotOf(LibraryRecords libraries)
-{
-    if (libraries.isSharedWith(m_lastLibraries) && !m_lastSnapshot.hash.isEmpty())
-        co_return m_lastSnapshot;
-    QFuture<LibrarySnapshotID> hashing = QtConcurrent::run([libraries] { return LibrarySnapshotID::compute(libraries); });
-    const LibrarySnapshotID snapshot = co_await hashing;
-    // The records replaced are often the last copy of the libraries as they
-    // were (every file's locations): freed on the pool, not between two turns
-    // of the main thread's loop.
-    releaseOffMainThread(std::exchange(m_lastLibraries, libraries));
-    m_lastSnapshot = snapshot;
-    co_return snapshot;
-}
-
 void Phase3Launcher::cancelFolderAnalysis(const QUuid &folderId)
 {
     if (const auto it = m_tasks.constFind(folderId); it != m_tasks.cend())
@@ -406,7 +391,7 @@ QCoro::Task<> Phase3Launcher::analyzeSubfoldersBatch(QUuid folderId, QString fol
             input.index = index;
     }
     if (!libraries.isEmpty()) {
-        QCoro::Task<LibrarySnapshotID> hashing = snapshotOf(libraries);
+        QCoro::Task<LibrarySnapshotID> hashing = m_snapshots.snapshotOf(libraries);
         input.librarySnapshot = co_await hashing;
         if (!self || !registry || token.isCancelled())
             co_return;

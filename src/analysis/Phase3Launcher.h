@@ -2,6 +2,7 @@
 
 #include "analysis/AnalysisEngine.h"
 #include "analysis/FolderLibraryTracker.h"
+#include "analysis/LibrarySnapshotCache.h"
 #include "core/MemoryAwareGate.h"
 #include "mediafolders/FolderAnalysisLaunching.h"
 
@@ -92,14 +93,9 @@ private:
     void floorProgress(const QUuid &folderId, double value);
     void endRun(const QUuid &folderId, quint64 serial);
 
-    QCoro::Task<LibrarySnapshotID> snapshotOf(LibraryRecords libraries);
-
     AnalysisServices m_services;
     FolderPrefetchManager &m_prefetch;
-    // The digest of the library records last seen: the store hands out the
-    // same shared records until one changes, so most runs skip the digest.
-    LibraryRecords m_lastLibraries;
-    LibrarySnapshotID m_lastSnapshot;
+    LibrarySnapshotCache m_snapshots;
     QPointer<MediaFoldersManager> m_registry;
     FolderLibraryTracker m_tracker;
     std::unique_ptr<MemoryAwareGate> m_gate;

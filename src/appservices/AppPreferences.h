@@ -146,6 +146,10 @@ public:
 
     static constexpr bool metadataPreloadEnabled = true;
 
+    // The domain the preferences are kept in; the windows keep their size
+    // and place there beside them ("windowGeometry.<window>").
+    UserDefaults &settings() const { return m_settings; }
+
     // Each setter stores the value, writes its key and then announces it,
     // also when the value is the one already held (the page models' sort
     // subscriptions see every assignment).

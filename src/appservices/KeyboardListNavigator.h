@@ -3,11 +3,12 @@
 #include "appservices/KeyboardSectionRoutable.h"
 #include "appservices/NavigatorSignals.h"
 #include "core/Clock.h"
-#include "core/Debouncer.h"
 
 #include <QHash>
 #include <QList>
 #include <QMetaObject>
+#include <QString>
+#include <QUuid>
 
 #include <algorithm>
 #include <chrono>
@@ -16,6 +17,8 @@
 #include <optional>
 
 namespace rc {
+
+class Debouncer;
 
 // Keyboard focus over one list of identifiers (URLs of a library list, UUIDs
 // of a file list). An arrow step moves the focus at once, posts
@@ -38,11 +41,8 @@ public:
     static constexpr std::chrono::milliseconds kDefaultDebounce{300};
 
     explicit KeyboardListNavigator(Clock &clock = Clock::system(),
-                                   std::chrono::milliseconds debounceInterval = kDefaultDebounce)
-        : debounceInterval(debounceInterval),
-          m_settle(kSettleDelay, [this] { runSettle(); }, clock)
-    {
-    }
+                                   std::chrono::milliseconds debounceInterval = kDefaultDebounce);
+    ~KeyboardListNavigator() override;
 
     // Set by the owner after construction.
     std::chrono::milliseconds debounceInterval;
@@ -61,7 +61,7 @@ public:
     std::optional<Id> scrollHintId() const { return m_scrollHintId; }
     std::optional<qsizetype> currentIndex() const { return m_currentIndex; }
     bool isNavigating() const { return m_isNavigating; }
-    bool isSettlePending() const { return m_settle.isPending(); }
+    bool isSettlePending() const;
 
     // New row ids after the list was rebuilt. The focus stays on its id when
     // the id is still listed (at its new position), else it is cleared with
@@ -96,7 +96,7 @@ public:
     // callers that do their own follow-up.
     void select(const std::optional<Id> &id)
     {
-        m_settle.cancel();
+        cancelSettle();
         m_isNavigating = false;
         m_scrollHintId = id;
         const QHash<Id, qsizetype> &map = indexMap();
@@ -145,11 +145,11 @@ public:
         if (!m_isNavigating)
             return;
         m_isNavigating = false;
-        m_settle.cancel();
+        cancelSettle();
         if (!m_focusedId)
             return;
         m_settleTarget = m_focusedId;
-        m_settle.schedule(kSettleDelay);
+        scheduleSettle(kSettleDelay);
     }
 
     // The first selectable position from `start` in steps of `step`, none
@@ -207,7 +207,7 @@ private:
         }
         if (navigating) {
             m_isNavigating = true;
-            m_settle.cancel();
+            cancelSettle();
         } else {
             scheduleSettle(item);
         }
@@ -215,15 +215,18 @@ private:
 
     void scheduleSettle(const Id &item)
     {
-        m_settle.cancel();
+        cancelSettle();
         m_settleTarget = item;
         if (debounceInterval.count() > 0) {
-            m_settle.schedule(debounceInterval);
+            scheduleSettle(debounceInterval);
         } else if (onSettled) {
             onSettled(item);
         }
     }
 
+    // The settle wait (in KeyboardListNavigator.cpp, with the debouncer).
+    void cancelSettle();
+    void scheduleSettle(std::chrono::milliseconds delay);
     void runSettle()
     {
         if (m_settleTarget && m_focusedId == m_settleTarget) {
@@ -249,7 +252,12 @@ private:
     std::optional<Id> m_settleTarget;
     bool m_isNavigating = false;
     NavigatorSignals m_signals;
-    Debouncer m_settle;
+    std::unique_ptr<Debouncer> m_settle;
 };
+
+// The lists the pages navigate; the members that wait are built once, in
+// KeyboardListNavigator.cpp.
+extern template class KeyboardListNavigator<QString>;
+extern template class KeyboardListNavigator<QUuid>;
 
 } // namespace rc

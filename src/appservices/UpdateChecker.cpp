@@ -2,6 +2,7 @@
 
 #include "appservices/HttpSession.h"
 #include "appservices/WebUrl.h"
+#include "core/Debouncer.h"
 #include "core/Log.h"
 
 namespace rc {
@@ -25,7 +26,7 @@ UpdateChecker::UpdateChecker(UserDefaults &settings, QString currentVersion, Clo
       m_settings(settings),
       m_currentVersion(std::move(currentVersion)),
       m_feedUrl(feedUrlFromSetting(settings.value(kFeedUrlKey))),
-      m_nextAutomaticCheck(kAutomaticCheckInterval, [this] { beginCheck(false); }, clock)
+      m_nextAutomaticCheck(std::make_unique<Debouncer>(kAutomaticCheckInterval, [this] { beginCheck(false); }, clock))
 {
 }
 
@@ -61,16 +62,16 @@ void UpdateChecker::setAutomaticallyChecksForUpdates(bool enabled)
     m_settings.setValue(kAutomaticKey, enabled);
     m_settings.sync();
     if (!enabled)
-        m_nextAutomaticCheck.cancel();
+        m_nextAutomaticCheck->cancel();
     else if (m_started && canCheckForUpdates())
-        m_nextAutomaticCheck.schedule();
+        m_nextAutomaticCheck->schedule();
 }
 
 void UpdateChecker::beginCheck(bool userInitiated)
 {
     if (!canCheckForUpdates())
         return;
-    m_nextAutomaticCheck.cancel();
+    m_nextAutomaticCheck->cancel();
     m_userInitiated = userInitiated;
     if (!m_network)
         m_network = m_makeSession();
@@ -102,7 +103,7 @@ void UpdateChecker::finishCheck(UpdateCheckResult result)
     if (result.outcome == UpdateCheckResult::Outcome::failed)
         logLine(QStringLiteral("⚠️ [Updater] 업데이트 확인 실패: ") + result.failure);
     if (m_started && automaticallyChecksForUpdates() && !m_withoutHttp)
-        m_nextAutomaticCheck.schedule();
+        m_nextAutomaticCheck->schedule();
     emit canCheckForUpdatesChanged(canCheckForUpdates());
     emit checkFinished(result);
 }

@@ -4,7 +4,6 @@
 #include "appservices/UserDefaults.h"
 #include "appservices/UpdateFeed.h"
 #include "core/Clock.h"
-#include "core/Debouncer.h"
 
 #include <QObject>
 #include <QString>
@@ -14,6 +13,8 @@
 #include <memory>
 
 namespace rc {
+
+class Debouncer;
 
 // The application updater: reads the version feed (app/UpdateFeed.h) and
 // says whether a newer version exists; the shell then tells the user and
@@ -79,7 +80,7 @@ private:
     bool m_withoutHttp = false;
     bool m_userInitiated = false;
     bool m_started = false;
-    Debouncer m_nextAutomaticCheck;
+    std::unique_ptr<Debouncer> m_nextAutomaticCheck;
     HttpSessionMaker m_makeSession = makeHttpSession;
     // Made with the first check. Last, so that it goes first: a check in
     // flight then reports to nobody.

@@ -3,7 +3,7 @@
 // The pages that can own an analysis. The raw texts are the case names; a
 // text that is none of them gives no owner (enumFromText).
 
-#include "core/JsonCoding.h"
+#include "core/JsonEnumTexts.h"
 
 #include <QHashFunctions>
 

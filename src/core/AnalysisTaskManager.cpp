@@ -3,6 +3,7 @@
 #include <qcoro/qcorofuture.h>
 
 #include "core/Localizable.h"
+#include "core/Throttler.h"
 
 #include <QPointer>
 
@@ -15,15 +16,16 @@ AnalysisTaskManager::AnalysisTaskManager(Clock &clock, QObject *parent)
     , m_clock(clock)
     // The delay of a deferred refresh counts from the request that asked for
     // it, not from the last refresh.
-    , m_refresh(progressThrottleInterval, [this] { refreshPublishedState(m_refreshOwner); }, clock,
-                Throttler::Trailing::afterRequest)
+    , m_refresh(std::make_unique<Throttler>(
+          progressThrottleInterval, [this] { refreshPublishedState(m_refreshOwner); }, clock,
+          Throttler::Trailing::afterRequest))
 {
 }
 
 AnalysisTaskManager::~AnalysisTaskManager()
 {
     // Pipelines check the QPointer after every suspension; cancelling lets
-    // them end at their next check. The deferred refresh goes with m_refresh.
+    // them end at their next check. The deferred refresh goes with m_refresh->
     for (auto &task : m_analysisTasks)
         task.token.cancel();
 }
@@ -218,24 +220,24 @@ void AnalysisTaskManager::cancelAll()
 
 void AnalysisTaskManager::cancelPendingRefresh()
 {
-    m_refresh.cancel();
+    m_refresh->cancel();
 }
 
 void AnalysisTaskManager::scheduleRefresh(std::optional<AnalysisOwner> owner, bool force)
 {
     // A request that refreshes at once or starts the wait names the owner; one
     // that a pending refresh covers has its owner dropped.
-    if (force || m_refresh.isDue() || !m_refresh.isPending())
+    if (force || m_refresh->isDue() || !m_refresh->isPending())
         m_refreshOwner = owner;
     if (force)
-        m_refresh.runNow();
+        m_refresh->runNow();
     else
-        m_refresh.trigger();
+        m_refresh->trigger();
 }
 
 void AnalysisTaskManager::refreshPublishedState(std::optional<AnalysisOwner> preferredOwner)
 {
-    m_refresh.markRun();
+    m_refresh->markRun();
 
     const auto analysing = [this](AnalysisOwner owner) {
         const auto it = m_ownerStates.constFind(owner);
@@ -290,6 +292,11 @@ void AnalysisTaskManager::setPublishedProgress(double value)
 {
     m_progress = value;
     emit progressChanged();
+}
+
+bool AnalysisTaskManager::hasPendingRefresh() const
+{
+    return m_refresh->isPending();
 }
 
 } // namespace rc

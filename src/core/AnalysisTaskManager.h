@@ -3,7 +3,7 @@
 #include "core/AnalysisOwner.h"
 #include "core/CancellationToken.h"
 #include "core/Clock.h"
-#include "core/Debouncer.h"
+#include "core/IntervalMark.h"
 
 #include <QFuture>
 #include <QFutureInterface>
@@ -15,9 +15,12 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace rc {
+
+class Throttler;
 
 // One step of an analysis pipeline. The handler reports its own fraction
 // through AnalysisTaskManager::updateStepProgress; only the ratio of the
@@ -83,7 +86,7 @@ public:
     QCoro::Task<> waitForPipeline(AnalysisOwner owner) const;
     // Whether the owner holds a pipeline task (running or finished).
     bool hasAnalysisTask(AnalysisOwner owner) const { return m_analysisTasks.contains(owner); }
-    bool hasPendingRefresh() const { return m_refresh.isPending(); }
+    bool hasPendingRefresh() const;
 
     // Published state.
     bool isAnalyzing() const { return m_isAnalyzing; }
@@ -133,7 +136,7 @@ private:
 
     // The published fields' throttle, with at most one deferred refresh,
     // and the owner that refresh prefers.
-    Throttler m_refresh;
+    std::unique_ptr<Throttler> m_refresh;
     std::optional<AnalysisOwner> m_refreshOwner;
 };
 

@@ -1,5 +1,7 @@
 #include "core/Debouncer.h"
 
+#include "core/Throttler.h"
+
 namespace rc {
 namespace {
 

@@ -11,6 +11,9 @@
 //  - optional members: left out when absent; missing or null reads as absent;
 //  - a required member that is missing, null or mistyped fails the record.
 
+#include "core/JsonDecoded.h"
+#include "core/JsonEnumTexts.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QHash>
@@ -31,29 +34,6 @@
 #include <utility>
 
 namespace rc::json {
-
-// The streaming forms (core/JsonStreamCodec.h): records on the hot paths of
-// the large store files give `void writeJson(StreamWriter &) const` and
-// `static bool readJson(PullReader &, T &)` beside their tree form.
-class StreamWriter;
-class PullReader;
-
-struct DecodeError {
-    enum class Kind { InvalidJson, MissingKey, TypeMismatch, DataCorrupted };
-    Kind kind = Kind::DataCorrupted;
-    QString path;   // "folders[3].files[0].url"
-    QString detail;
-    QString toString() const;
-};
-
-struct EncodeError {
-    QString path;
-    QString detail;
-    QString toString() const;
-};
-
-template<typename T>
-using Decoded = std::expected<T, DecodeError>;
 
 DecodeError missingKey(const QString &path);
 DecodeError typeMismatch(const QString &path, const QString &expected);
@@ -88,42 +68,6 @@ template<typename T>
 concept WrittenOnlyRecord = !JsonRecord<T> && requires(const T &t) {
     { t.toJson() } -> std::convertible_to<QJsonValue>;
 };
-
-// Specialize with `static constexpr std::array<std::pair<E, const char *>, N> values`.
-template<typename E>
-struct EnumTexts;
-// Same shape; the enumeration is written as {"caseName":{}}.
-template<typename E>
-struct EnumCases;
-
-// Records that come in long lists (a library's media files): the streaming
-// form decodes such a list in parallel once it grows long, and keeps it
-// without spare room (JsonStreamCodec.h). Specialize as std::true_type.
-template<typename T>
-struct LongLists : std::false_type {};
-
-template<typename E>
-concept TextEnum = std::is_enum_v<E> && requires { EnumTexts<E>::values; };
-template<typename E>
-concept CaseEnum = std::is_enum_v<E> && requires { EnumCases<E>::values; };
-
-template<TextEnum E>
-QString enumText(E value)
-{
-    for (const auto &[v, text] : EnumTexts<E>::values)
-        if (v == value)
-            return QString::fromUtf8(text);
-    return {};
-}
-
-template<TextEnum E>
-std::optional<E> enumFromText(const QString &text)
-{
-    for (const auto &[v, t] : EnumTexts<E>::values)
-        if (text == QLatin1StringView(t))
-            return v;
-    return std::nullopt;
-}
 
 template<>
 struct ValueCodec<bool> {

@@ -1,5 +1,6 @@
 #include "crossindex/CrossAnalysisService.h"
 
+#include "core/Debouncer.h"
 #include "core/Log.h"
 #include "core/UsageKeys.h"
 #include "core/VolumePaths.h"
@@ -59,7 +60,7 @@ CrossAnalysisService &CrossAnalysisService::shared()
 CrossAnalysisService::CrossAnalysisService(Clock &clock, FCPLibraryStorageManager *libraryStore,
                                            FolderAnalysisStorageManager *folderStore, QObject *parent)
     : QObject(parent), m_clock(clock), m_libraryStore(libraryStore), m_folderStore(folderStore),
-      m_persistDebouncer(kPersistDelay, [this] { persistIndex(); }, clock),
+      m_persistDebouncer(std::make_unique<Debouncer>(kPersistDelay, [this] { persistIndex(); }, clock)),
       m_writer(storageFileURL(kIndexFileName))
 {
     TerminationFlush::shared().add(this, [this] {
@@ -73,7 +74,7 @@ CrossAnalysisService::~CrossAnalysisService()
 {
     if (reverseIndexView() == this)
         installReverseIndexView(nullptr);
-    m_persistDebouncer.cancel();
+    m_persistDebouncer->cancel();
     m_writer.waitForIdle();
 }
 
@@ -298,7 +299,7 @@ void CrossAnalysisService::schedulePersist()
 {
     if (m_factoryResetInProgress)
         return;
-    m_persistDebouncer.schedule();
+    m_persistDebouncer->schedule();
 }
 
 QCoro::Task<> CrossAnalysisService::persistIndex()
@@ -318,7 +319,7 @@ QCoro::Task<> CrossAnalysisService::persistIndex()
 
 void CrossAnalysisService::flushNow()
 {
-    m_persistDebouncer.cancel();
+    m_persistDebouncer->cancel();
     if (!m_hasMeaningfulIndex || m_factoryResetInProgress)
         return;
     const ReverseIndexPersistence::Snapshot snapshot{m_index.primaryIndex(), m_index.stableKeyIndex(),
@@ -334,7 +335,7 @@ void CrossAnalysisService::prepareForFactoryReset()
     m_prefetchedIndex = {};
     m_hasMeaningfulIndex = false;
     m_factoryResetInProgress = true;
-    m_persistDebouncer.cancel();
+    m_persistDebouncer->cancel();
     m_flushAtTermination = false;
 }
 
@@ -342,7 +343,7 @@ void CrossAnalysisService::clearIndex()
 {
     // A read begun before the file goes must not be adopted after it.
     m_prefetchedIndex = {};
-    m_persistDebouncer.cancel();
+    m_persistDebouncer->cancel();
     applySerially([this] {
         m_index = ReverseIndexData();
         setSnapshotID({});
@@ -353,6 +354,11 @@ void CrossAnalysisService::clearIndex()
             return {};
         });
     });
+}
+
+bool CrossAnalysisService::hasPendingPersist() const
+{
+    return m_persistDebouncer->isPending();
 }
 
 } // namespace rc

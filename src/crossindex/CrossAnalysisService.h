@@ -3,7 +3,6 @@
 #include "core/AsyncSemaphore.h"
 #include "core/CancellationToken.h"
 #include "core/Clock.h"
-#include "core/Debouncer.h"
 #include "crossindex/AffectedFolderResults.h"
 #include "crossindex/ReverseIndexData.h"
 #include "crossindex/StoredCrossAnalysisIndex.h"
@@ -24,11 +23,13 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 
 namespace rc {
 
+class Debouncer;
 class FCPLibraryStorageManager;
 class FolderAnalysisStorageManager;
 
@@ -183,7 +184,7 @@ public:
     QSet<QString> libraryRefKeys() const { return m_index.libraryRefKeys(); }
     bool hasMeaningfulIndex() const { return m_hasMeaningfulIndex; }
     bool factoryResetInProgress() const { return m_factoryResetInProgress; }
-    bool hasPendingPersist() const { return m_persistDebouncer.isPending(); }
+    bool hasPendingPersist() const;
     QString indexFilePath() const { return m_writer.path(); }
     // Resolves once every change asked for so far has been applied (tests).
     QCoro::Task<> waitForIndexChanges();
@@ -221,7 +222,7 @@ private:
     bool m_hasMeaningfulIndex = false;
     bool m_factoryResetInProgress = false;
     bool m_flushAtTermination = true;
-    Debouncer m_persistDebouncer;
+    std::unique_ptr<Debouncer> m_persistDebouncer;
 
     // One turn at a time: the serial path of every index change.
     AsyncSemaphore m_turn{1};

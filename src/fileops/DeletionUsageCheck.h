@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/UsageGap.h"
+
 #include <QString>
 
 namespace rc {
@@ -19,6 +21,12 @@ public:
     // before the file is deleted (a library may have started using it since
     // the list was made).
     virtual bool isInUseNow(const QString &path) const = 0;
+
+    // The libraries Reelcask should know of and does not (a monitored folder
+    // it could not read, a library without an analysis): while any is left,
+    // a file no known library uses may still be used by one of them, so
+    // nothing may be deleted.
+    virtual UsageGaps usageGaps() const { return {}; }
 };
 
 // The check in force until a usage manager is installed: never ready, every

@@ -1,5 +1,6 @@
 #include "fileops/DestinationPathTracker.h"
 
+#include "core/Debouncer.h"
 #include "core/StandardizedPath.h"
 #include "platform/FolderMoveWatcher.h"
 #include "platform/VolumeInfo.h"
@@ -20,10 +21,10 @@ QString parentOf(const QString &path)
 
 DestinationPathTracker::DestinationPathTracker(Clock &clock, QObject *parent)
     : QObject(parent),
-      m_recheck(std::chrono::milliseconds(500), [this] {
+      m_recheck(std::make_unique<Debouncer>(std::chrono::milliseconds(500), [this] {
           if (onNeedsRecheck)
               onNeedsRecheck();
-      }, clock)
+      }, clock))
 {
 }
 
@@ -141,12 +142,12 @@ void DestinationPathTracker::startMonitoring()
     }
     connect(m_watcher.get(), &platform::FolderMoveWatcher::moved, this,
             [this](const QString &from, const QString &to) { noteMove(from, to); });
-    connect(m_watcher.get(), &platform::FolderMoveWatcher::changed, this, [this] { m_recheck.schedule(); });
+    connect(m_watcher.get(), &platform::FolderMoveWatcher::changed, this, [this] { m_recheck->schedule(); });
 }
 
 void DestinationPathTracker::stopMonitoring()
 {
-    m_recheck.cancel();
+    m_recheck->cancel();
     m_watcher.reset();
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/Clock.h"
-#include "core/Debouncer.h"
 #include "platform/EntryIdentity.h"
 
 #include <QHash>
@@ -14,6 +13,8 @@
 #include <memory>
 
 namespace rc {
+
+class Debouncer;
 
 namespace platform {
 class FolderMoveWatcher;
@@ -75,7 +76,7 @@ private:
     QHash<QString, QString> m_moves; // old path -> new path, from the move events
 
     std::unique_ptr<platform::FolderMoveWatcher> m_watcher;
-    Debouncer m_recheck;
+    std::unique_ptr<Debouncer> m_recheck;
 };
 
 } // namespace rc

@@ -70,7 +70,10 @@ bool isSameOrInsideFolder(const QString &destination, const std::optional<RealPl
         return false;
     if (const auto identity = platform::entryIdentity(folder))
         return place->holds(*identity);
-    return isSameOrInside(place->canonical, written);
+    // Not made yet: compared where it would be, its own links resolved as
+    // the destination's are (a cache folder set through a linked folder).
+    const std::optional<RealPlace> folderPlace = realPlaceOf(folder);
+    return isSameOrInside(place->canonical, folderPlace ? folderPlace->canonical : written);
 }
 
 bool isFolderItself(const std::optional<RealPlace> &place, const QString &destination, const QString &folder)
@@ -79,8 +82,10 @@ bool isFolderItself(const std::optional<RealPlace> &place, const QString &destin
         return true;
     if (!place || place->chain.isEmpty())
         return false;
-    const auto identity = platform::entryIdentity(folder);
-    return identity && place->chain.first() == *identity;
+    if (const auto identity = platform::entryIdentity(folder))
+        return place->chain.first() == *identity;
+    const std::optional<RealPlace> folderPlace = realPlaceOf(folder);
+    return folderPlace && folderPlace->canonical == place->canonical;
 }
 
 // A folder on a volume mounted below the removable-media folder: its device
@@ -140,6 +145,25 @@ QString DestinationRefusal::messageKey() const
 
 QString DestinationRefusal::message() const { return localized(messageKey()); }
 
+QString DestinationRefusal::mediaFolderMessageKey() const
+{
+    switch (reason) {
+    case DestinationRefusalReason::fileSystemRoot:
+        return QStringLiteral("media_folder_refused_root_message");
+    case DestinationRefusalReason::systemFolder:
+        return QStringLiteral("media_folder_refused_system_folder_message");
+    case DestinationRefusalReason::programFolder:
+        return QStringLiteral("media_folder_refused_app_folder_message");
+    case DestinationRefusalReason::insideLibraryBundle:
+        return QStringLiteral("media_folder_refused_inside_bundle_message");
+    case DestinationRefusalReason::insideSource:
+        break; // nothing is being moved
+    }
+    return messageKey();
+}
+
+QString DestinationRefusal::mediaFolderMessage() const { return localized(mediaFolderMessageKey()); }
+
 FileJobError DestinationRefusal::jobError() const
 {
     return FileJobError::keyed(FileJobErrorCode::destinationRefused, messageKey());
@@ -186,6 +210,15 @@ std::optional<DestinationRefusal> refusedDestination(const QString &destination,
         if (isSameOrInsideFolder(destination, place, source))
             return refusal(DestinationRefusalReason::insideSource, source);
     return std::nullopt;
+}
+
+JudgedDestination holdAndJudgeDestination(const QString &destination, const QStringList &sources)
+{
+    JudgedDestination judged;
+    if (auto held = platform::HeldFolder::open(destination))
+        judged.folder = *held;
+    judged.refusal = refusedDestination(destination, sources);
+    return judged;
 }
 
 } // namespace rc

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "platform/HeldFolder.h"
+
 #include "fileops/FileJobResult.h"
 
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
 namespace rc {
@@ -22,6 +25,10 @@ struct DestinationRefusal {
     // The alert's text (the catalog's, in the current language), and its key.
     QString message() const;
     QString messageKey() const;
+    // The same refusal of a folder chosen as a media folder (whose page
+    // offers to delete its unused files), and its key.
+    QString mediaFolderMessage() const;
+    QString mediaFolderMessageKey() const;
     // The refusal as the error of the job it stopped.
     FileJobError jobError() const;
 };
@@ -55,5 +62,15 @@ struct DestinationRules {
 // disk: call it on a worker, never on the GUI thread.
 std::optional<DestinationRefusal> refusedDestination(const QString &destination, const QStringList &sources = {},
                                                      const DestinationRules &rules = DestinationRules::forThisProcess());
+
+// The destination as a run takes it: held open first (platform HeldFolder),
+// then judged, so that what is judged is what the run writes into. No
+// folder when it cannot be held (it is missing, say): each file's own step
+// then tells why. Reads the disk: any thread but the GUI's.
+struct JudgedDestination {
+    std::optional<DestinationRefusal> refusal;
+    std::shared_ptr<const platform::HeldFolder> folder;
+};
+JudgedDestination holdAndJudgeDestination(const QString &destination, const QStringList &sources);
 
 } // namespace rc

@@ -74,6 +74,8 @@ QCoro::Task<ExternalRenameResult> renameExternalFile(QString oldPath, QString ne
     }
     // The rename's journal before the file moves, with its links as they
     // read now: killed before they all follow, the next start turns them.
+    QFuture<void> recovered = FileOperationJournal::whenRecoveryEnds();
+    co_await recovered;
     QFuture<std::shared_ptr<FileOperationJournal>> opening =
         QtConcurrent::run([records = store.allLibraryData(), oldLocation, newPath] {
             JournalEntry entry;
@@ -115,7 +117,8 @@ QCoro::Task<ExternalRenameResult> renameExternalFile(QString oldPath, QString ne
         for (const FCPMediaFile &file : *migration.oldData.symbolicLinkFiles)
             if (migration.affectedFileIds.contains(file.id))
                 previousTarget.insert(file.url, resolveSymlinkDestinationPath(*file.symlinkTarget, file.url));
-        QFuture<QPair<QSet<QString>, QStringList>> swapping = QtConcurrent::run([links, newPath, oldLocation] {
+        QFuture<QPair<QSet<QString>, QStringList>> swapping = QtConcurrent::run([links, newPath, oldLocation, journal] {
+            const auto hidden = journal->hiddenNames();
             QSet<QString> swapped;
             QStringList left;
             const SameFileIndex oldPlace({oldLocation});
@@ -190,6 +193,9 @@ QCoro::Task<ExternalRenameResult> renameExternalFile(QString oldPath, QString ne
     }
     if (!stranded.isEmpty())
         result.errorMessage = QStringLiteral("link update failed: ") + stranded.join(QStringLiteral(", "));
+    // The journal goes (at the end) only once the records name the new
+    // place on the disk too.
+    co_await store.flushPendingPersist();
 
     if (tracker.removeLocations) {
         QList<DuplicateTrackerHooks::RemovedLocation> removed;

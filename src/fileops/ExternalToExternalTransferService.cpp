@@ -7,6 +7,7 @@
 #include "fileops/OverwriteSetAside.h"
 #include "fileops/SameFileIndex.h"
 #include "platform/EntryIdentity.h"
+#include "platform/HeldFolder.h"
 #include "platform/SafeFileCopy.h"
 #include "platform/SymbolicLink.h"
 
@@ -22,10 +23,12 @@ namespace rc {
 QString ExternalTransferError::description() const
 {
     switch (kind) {
+    // The Korean words are the catalog's keys: the row reads in the window's
+    // language.
     case Kind::sourceMissing:
-        return QStringLiteral("외부 소스 파일을 찾을 수 없습니다: ") + name;
+        return localized(QStringLiteral("외부 소스 파일을 찾을 수 없습니다: ")) + name;
     case Kind::destinationExists:
-        return QStringLiteral("도착지에 동일 이름의 파일이 이미 존재합니다: ") + name;
+        return localized(QStringLiteral("도착지에 동일 이름의 파일이 이미 존재합니다: ")) + name;
     }
     return name;
 }
@@ -127,23 +130,28 @@ QList<ExternalConflictItem> detectConflicts(const QList<ExternalTransferItem> &i
 }
 
 FileResult transferFile(bool overwrite, const QString &destinationFile, TransferMode mode, const QString &source,
-                        const CancellationToken &stopCopy, ByteProgressBox *box)
+                        const CancellationToken &stopCopy, ByteProgressBox *box, const HeldFolderPtr &folder)
 {
+    if (folder && !folder->isStillAtItsPath())
+        return std::unexpected(platform::fileOperationError(ENOENT, destinationFile,
+                                                            localized(QStringLiteral("transfer_destination_changed"))));
     std::optional<OverwriteSetAside> aside;
     if (overwrite) {
-        auto setAside = OverwriteSetAside::of(destinationFile);
+        auto setAside = OverwriteSetAside::of(destinationFile, folder);
         if (!setAside)
             return std::unexpected(setAside.error());
         aside = *setAside;
     }
-    if (platform::entryExists(destinationFile)) {
+    const std::optional<QString> name = folder ? folder->nameOf(destinationFile) : std::nullopt;
+    if (name ? platform::entryExistsIn(*folder, *name) : platform::entryExists(destinationFile)) {
         return std::unexpected(platform::fileOperationError(
             EEXIST, destinationFile,
             ExternalTransferError{ExternalTransferError::Kind::destinationExists, QFileInfo(destinationFile).fileName()}
                 .description()));
     }
-    FileResult result = mode == TransferMode::move ? moveFileWithProgress(source, destinationFile, stopCopy, box)
-                                                   : copyFileWithProgress(source, destinationFile, false, stopCopy, box);
+    FileResult result = mode == TransferMode::move
+                            ? moveFileWithProgress(source, destinationFile, stopCopy, box, folder)
+                            : copyFileWithProgress(source, destinationFile, false, stopCopy, box, nullptr, folder);
     if (aside) {
         // A move whose copy stands but whose source could not go still
         // failed: the replaced file comes back only where the name is free.
@@ -170,9 +178,12 @@ QCoro::Task<Run> transfer(QList<ExternalTransferItem> items, QString destination
     QStringList sources;
     for (const ExternalTransferItem &item : std::as_const(items))
         sources.append(item.source.url);
-    QFuture<std::optional<DestinationRefusal>> checking =
-        QtConcurrent::run([destination, sources] { return refusedDestination(destination, sources); });
-    if (const std::optional<DestinationRefusal> refusal = co_await checking) {
+    // Held from before it is judged: every file goes into what was judged.
+    QFuture<JudgedDestination> judging = QtConcurrent::run(&holdAndJudgeDestination, destination, sources);
+    const JudgedDestination judged = co_await judging;
+    const HeldFolderPtr folder = judged.folder;
+    const std::optional<DestinationRefusal> refusal = judged.refusal;
+    if (refusal) {
         logLine(QStringLiteral("🚫 ") + kExternalToExternalTransferServiceTag + QStringLiteral(" 목적지 거부 — 전송 거부: ") + destination);
         const QString text = refusal->message();
         run.refusal = refusal;
@@ -196,13 +207,23 @@ QCoro::Task<Run> transfer(QList<ExternalTransferItem> items, QString destination
     const CancellationToken stopCopy = journal ? CancellationToken::either(cancel, journal->abortToken()) : cancel;
 
     // What a copy killed before left in the folder goes before this one writes.
-    QFuture<int> clearing = QtConcurrent::run([destination] { return platform::removeStalePartialCopies(destination); });
+    QFuture<int> clearing = QtConcurrent::run([destination, folder] {
+        return folder ? platform::removeStalePartialCopies(*folder) : platform::removeStalePartialCopies(destination);
+    });
     co_await clearing;
 
     qsizetype reached = 0;
     for (const ExternalTransferItem &item : items) {
         if (stopCopy.isCancelled() || job.isCancelled()) {
             run.cancelled = true;
+            break;
+        }
+        if (folder && !folder->isStillAtItsPath()) {
+            // The folder judged is no longer at its name: the run stops and
+            // says why, before anything goes where the name leads now.
+            logLine(QStringLiteral("🚫 ") + kExternalToExternalTransferServiceTag + QStringLiteral(" 목적지 폴더가 바뀜 — 전송 중단: ") +
+                    destination);
+            run.error = FileJobError::keyed(FileJobErrorCode::destinationChanged, QStringLiteral("transfer_destination_changed"));
             break;
         }
         ++reached;
@@ -216,7 +237,8 @@ QCoro::Task<Run> transfer(QList<ExternalTransferItem> items, QString destination
         const QString name = item.source.name;
         const QString destinationFile = pathInFolder(destination, name);
         QFuture<bool> comparing = QtConcurrent::run([destinationFile, source] { return isTheSource(destinationFile, source); });
-        if (co_await comparing) {
+        const bool alreadyThere = co_await comparing;
+        if (alreadyThere) {
             logLine(QStringLiteral("⏭️ ") + kExternalToExternalTransferServiceTag + QStringLiteral(" 이미 목적지에 있는 파일: ") + name);
             ExternalTransferResult already{QUuid::createUuid(), name, source, source, true, std::nullopt};
             already.alreadyThere = true;
@@ -245,7 +267,9 @@ QCoro::Task<Run> transfer(QList<ExternalTransferItem> items, QString destination
             // (Named future: a temporary in a co_await expression is destroyed
             // twice by GCC 12.)
             QFuture<FileResult> moving = QtConcurrent::run([=] {
-                FileResult moved = transferFile(overwrite, destinationFile, mode, source, stopCopy, box.get());
+                // The run's hidden names carry its journal's token.
+                const platform::HiddenNameScope hidden(journal ? journal->token() : platform::hiddenNameToken());
+                FileResult moved = transferFile(overwrite, destinationFile, mode, source, stopCopy, box.get(), folder);
                 if (journal)
                     recordStep(*journal, source, mode, moved.has_value());
                 return moved;
@@ -256,13 +280,15 @@ QCoro::Task<Run> transfer(QList<ExternalTransferItem> items, QString destination
                 const FileError &error = result.error();
                 sourceChanged = error.sourceChanged;
                 const bool ours = error.alreadyExists() && !error.reason.isEmpty();
+                const bool folderChanged = folder && !folder->isStillAtItsPath();
                 const QString text = ours ? error.reason : error.description();
                 failure = ItemFailure{ours ? QStringLiteral("destinationExists(") + QFileInfo(destinationFile).fileName() + u')'
                                            : text,
                                       text,
-                                      error.alreadyExists() ? FileJobErrorCode::destinationExists
-                                      : sourceChanged      ? FileJobErrorCode::sourceChanged
-                                                           : FileJobErrorCode::copyFailed,
+                                      folderChanged           ? FileJobErrorCode::destinationChanged
+                                      : error.alreadyExists() ? FileJobErrorCode::destinationExists
+                                      : sourceChanged         ? FileJobErrorCode::sourceChanged
+                                                              : FileJobErrorCode::copyFailed,
                                       // A copy the cancel stopped leaves nothing of the item.
                                       error.isCancellation() ? FileJobOutcome::undone
                                       : sourceChanged        ? FileJobOutcome::changedDuringTransfer
@@ -288,8 +314,15 @@ QCoro::Task<Run> transfer(QList<ExternalTransferItem> items, QString destination
             status(item, TransferFileStatus::failed(failure->description));
         }
     }
-    for (const ExternalTransferItem &item : items.mid(reached))
+    for (const ExternalTransferItem &item : items.mid(reached)) {
+        if (run.error && run.error->code == FileJobErrorCode::destinationChanged) {
+            status(item, TransferFileStatus::failed(run.error->text));
+            run.results.append({QUuid::createUuid(), item.source.name, item.source.url, std::nullopt, false, run.error->text});
+            run.add(item.id, item.source.url, FileJobOutcome::failed, run.error);
+            continue;
+        }
         run.add(item.id, item.source.url, FileJobOutcome::undone);
+    }
     run.cancelled = run.cancelled || run.count(FileJobOutcome::undone) > 0;
     progress->flush();
     co_return run;

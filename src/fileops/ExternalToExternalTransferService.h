@@ -86,9 +86,10 @@ QList<JournalEntry> journalEntries(const QList<ExternalTransferItem> &items, con
                                    const FCPLibraryStorageManager::Records &records);
 
 // One item's disk work; any thread. An overwrite sets the old destination
-// aside and gives it back when the item fails.
+// aside and gives it back when the item fails. With the run's held
+// destination `folder`, everything is made there by its descriptor.
 FileResult transferFile(bool overwrite, const QString &destinationFile, TransferMode mode, const QString &source,
-                        const CancellationToken &stopCopy, ByteProgressBox *box);
+                        const CancellationToken &stopCopy, ByteProgressBox *box, const HeldFolderPtr &folder = nullptr);
 
 } // namespace ExternalToExternalTransferService
 

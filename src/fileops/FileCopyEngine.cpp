@@ -28,9 +28,10 @@ void storeFinalSize(const QString &path, ByteProgressBox *box)
 
 std::expected<PendingCopy, FileError> startCopyWithProgress(const QString &source, const QString &destination,
                                                             bool replaceExisting, const CancellationToken &cancel,
-                                                            ByteProgressBox *box)
+                                                            ByteProgressBox *box, const HeldFolderPtr &folder)
 {
     platform::FileCopyOptions options;
+    options.folder = folder;
     options.replaceExisting = replaceExisting;
     options.isCancelled = [cancel] { return cancel.isCancelled(); };
     if (box)
@@ -48,9 +49,9 @@ FileResult placeCopy(PendingCopy &copy, bool replaceExisting, const Cancellation
 
 FileResult copyFileWithProgress(const QString &source, const QString &destination, bool replaceExisting,
                                 const CancellationToken &cancel, ByteProgressBox *box,
-                                platform::FileVersion *copiedVersion)
+                                platform::FileVersion *copiedVersion, const HeldFolderPtr &folder)
 {
-    auto pending = startCopyWithProgress(source, destination, replaceExisting, cancel, box);
+    auto pending = startCopyWithProgress(source, destination, replaceExisting, cancel, box, folder);
     if (!pending)
         return std::unexpected(pending.error());
     if (copiedVersion)
@@ -73,18 +74,24 @@ FileResult finishMoveByCopy(PendingCopy &copy, const QString &source, const Canc
 }
 
 FileResult moveFileWithProgress(const QString &source, const QString &destination, const CancellationToken &cancel,
-                                ByteProgressBox *box)
+                                ByteProgressBox *box, const HeldFolderPtr &folder)
 {
-    if (platform::entryExists(destination))
+    const std::optional<QString> name = folder ? folder->nameOf(destination) : std::nullopt;
+    if (folder && !name)
+        return std::unexpected(platform::fileOperationError(EINVAL, destination, QStringLiteral("not in the held folder")));
+    // Without following a link at the destination: one standing there, even
+    // leading nowhere, holds the name.
+    if (name ? platform::entryExistsIn(*folder, *name) : platform::entryExists(destination))
         return std::unexpected(platform::fileOperationError(EEXIST, destination));
-    auto moved = platform::moveEntryNoReplace(source, destination);
+    auto moved = name ? platform::moveEntryIntoNoReplace(source, *folder, *name)
+                      : platform::moveEntryNoReplace(source, destination);
     if (moved) {
         storeFinalSize(destination, box);
         return {};
     }
     if (!moved.error().isOtherVolume())
         return moved;
-    auto pending = startCopyWithProgress(source, destination, false, cancel, box);
+    auto pending = startCopyWithProgress(source, destination, false, cancel, box, folder);
     if (!pending)
         return std::unexpected(pending.error());
     return finishMoveByCopy(*pending, source, cancel, box);

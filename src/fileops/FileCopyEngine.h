@@ -20,6 +20,7 @@
 
 #include <expected>
 #include <functional>
+#include <memory>
 
 namespace rc {
 
@@ -35,9 +36,14 @@ using PendingCopy = platform::PendingFileCopy;
 // (ECANCELED) leaves no partial file and the destination as it was.
 // `copiedVersion`, when given, receives the version of the source whose
 // bytes were copied (taken when it was opened).
+//
+// With `folder`, the run's held destination folder (platform HeldFolder),
+// the destination must lie directly in it and is made there by its
+// descriptor, whatever its path leads to by then.
+using HeldFolderPtr = std::shared_ptr<const platform::HeldFolder>;
 FileResult copyFileWithProgress(const QString &source, const QString &destination, bool replaceExisting,
                                 const CancellationToken &cancel, ByteProgressBox *box,
-                                platform::FileVersion *copiedVersion = nullptr);
+                                platform::FileVersion *copiedVersion = nullptr, const HeldFolderPtr &folder = nullptr);
 
 // The two halves of copyFileWithProgress, for a caller that copies the next
 // file while the last one goes to the disk. The first checks and copies the
@@ -46,7 +52,7 @@ FileResult copyFileWithProgress(const QString &source, const QString &destinatio
 // unless `replaceExisting`), the box ending at the file's size.
 std::expected<PendingCopy, FileError> startCopyWithProgress(const QString &source, const QString &destination,
                                                             bool replaceExisting, const CancellationToken &cancel,
-                                                            ByteProgressBox *box);
+                                                            ByteProgressBox *box, const HeldFolderPtr &folder = nullptr);
 FileResult placeCopy(PendingCopy &copy, bool replaceExisting, const CancellationToken &cancel, ByteProgressBox *box);
 
 // Moves `source` to `destination`, never replacing anything there (EEXIST).
@@ -55,7 +61,7 @@ FileResult placeCopy(PendingCopy &copy, bool replaceExisting, const Cancellation
 // source removed afterwards; when that removal fails, the move fails with its
 // error and the file is at both places.
 FileResult moveFileWithProgress(const QString &source, const QString &destination, const CancellationToken &cancel,
-                                ByteProgressBox *box);
+                                ByteProgressBox *box, const HeldFolderPtr &folder = nullptr);
 
 // The end of a move across volumes whose data is copied: the copy goes into
 // place, and the source is removed only while it is still the version that

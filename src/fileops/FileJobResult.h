@@ -28,6 +28,7 @@ enum class FileJobErrorCode {
     destinationRefused, // the folder may not receive media
     journalUnavailable, // the run's journal could not be written: nothing started
     notReady,           // what the job must know first is not complete
+    destinationChanged, // the destination folder judged was replaced while the job ran
     // One item:
     sourceMissing,     // the file, or a link's target, is not there
     destinationExists, // a file of that name is there and was not to be replaced

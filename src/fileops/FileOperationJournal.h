@@ -2,63 +2,33 @@
 
 #include "core/CancellationToken.h"
 #include "core/RunningOperations.h"
+#include "fileops/JournalEntry.h"
+#include "platform/HiddenNameScope.h"
 
 #include <QElapsedTimer>
+#include <QFuture>
 #include <QHash>
 #include <QList>
 #include <QMutex>
-#include <QPair>
 #include <QString>
-#include <QStringList>
 
 #include <functional>
 #include <memory>
 
 namespace rc {
 
-// One file of a journaled operation: what goes where, which library links
-// must then lead to the new place (with the text each reads before), and
-// whether the source goes once the bytes are there.
-struct JournalEntry {
-    enum class Kind {
-        transfer, // source's bytes to destination; the links follow them
-        embed,    // the link at destination becomes a real copy of source, by way of temporary
-        externalize, // the original at source leaves for a link to its checked copy at destination
-    };
-    // How far the file got; each state is on the disk before the next change.
-    enum class State {
-        pending,   // nothing certain: its bytes may be on their way
-        placed,    // the whole bytes stand at destination (and, for a move, the source may be gone)
-        repointed, // the links lead to destination
-        done,
-    };
-    struct Link {
-        QString path;     // the library's link
-        QString expected; // the text it reads before the operation
-    };
-
-    Kind kind = Kind::transfer;
-    QString source;
-    QString destination;
-    QList<Link> links;
-    bool removesSource = false;
-    // The source is a library's original that becomes a link to destination.
-    bool replacesSourceWithLink = false;
-    // Where a copy of this file may leave its hidden partial temporaries
-    // (".<name>.rc-partial-*", ".<name>.rc-replaced-*").
-    QStringList partialFolders;
-    // A whole copy under a working name (embed's "<name>.embed_tmp").
-    QString temporary;
-    State state = State::pending;
-};
-
-// The durable record of one multi-step file operation while it runs: a JSON
-// file in the storage folder's "file_operation_journals" folder, written
-// through the atomic writer (the file, then its folder, synced) before the
-// first byte moves, and a small progress file beside it written the same way
-// as files end (see setState). When the operation ends, both go. A file that outlives its process is finished or rolled back by
-// recover(), so that every link it names leads to whole bytes and no partial
-// copy it names stays.
+// The durable record of one multi-step file operation while it runs: a plan
+// in the storage folder's "file_operation_journals" folder (JournalFile),
+// written through the atomic writer (the file, then its folder, synced)
+// before the first byte moves, and a small progress file beside it written
+// the same way as files end (see setState). When the operation and the
+// records it changes are on the disk, both go (close). A journal that
+// outlives its process is brought to an end by JournalRecovery, so that
+// every link it names leads to whole bytes and no partial copy it made
+// stays.
+//
+// Each journal has a token of its own, which every hidden name its run makes
+// carries (hiddenNames()): the recovery removes only names with the token.
 //
 // It also stands for the operation among the running ones: its token is
 // cancelled when the process is asked to end (copies check it), and it
@@ -72,14 +42,21 @@ public:
 
     // Writes the journal before anything moves. Fails (nullptr) when the
     // record cannot be made durable: the operation must not start then.
+    // Waits while a recovery holds new operations back (see below); a caller
+    // on a coroutine awaits whenRecoveryEnds() first instead. Reads the
+    // sources' sizes: a worker thread.
     static std::shared_ptr<FileOperationJournal> open(QString operation, QList<JournalEntry> entries,
                                                       QString folder = folderPath());
     ~FileOperationJournal(); // closes
 
     const QString &path() const { return m_path; }
     const QString &operation() const { return m_operation; }
+    const QString &token() const { return m_token; }
     CancellationToken abortToken() const { return m_abort; }
     bool isAborted() const { return m_abort.isCancelled(); }
+
+    // The scope under which a worker makes this run's hidden names.
+    platform::HiddenNameScope hiddenNames() const { return platform::HiddenNameScope(m_token); }
 
     // The entry for a file by its source, -1 when the operation has none.
     qsizetype indexOf(const QString &source) const;
@@ -94,36 +71,45 @@ public:
     // Gives the links turned.
     int repointLinks(qsizetype index, const QString &logTag);
     void markDone(qsizetype index);
-    // Drops the file (no unfinished step is left) and leaves the running
-    // operations.
-    void close();
 
-    // What a start-up recovery did with the journals it found.
-    struct Recovery {
-        int journals = 0;
-        int finished = 0;   // files completed at their destination
-        int rolledBack = 0; // files left (or put back) at their source
-        int partialsRemoved = 0;
-        QString line; // one line for the window; empty when there was nothing
-        // Old target -> new target of every file whose links now lead to its
-        // new place (turned here or before the cut): the stored records still
-        // name the old one until the live follow-up of a move takes these.
-        QList<QPair<QString, QString>> moved;
-        QStringList movedAway; // the old places among them that are gone
-        // The library bundles whose own entries changed kind (a link became
-        // its copy, an original a link): their records need the bundle read
-        // again, as after a live embed or relocate.
-        QStringList changedLibraries;
-    };
-    // Finishes or rolls back every journal left in `folder` by a process
-    // that no longer runs, then removes it. Before the file operations take
-    // a new one; any thread.
-    static Recovery recover(QString folder = folderPath());
+    // An externalize's steps, each written into the plan (durably) before
+    // the next one starts: the digest the copy was checked with, and where
+    // the original went. False when it could not be written: the step that
+    // follows must not be taken.
+    bool recordChecked(qsizetype index, const QString &digest);
+    bool recordTrashed(qsizetype index, const QString &trashedPath);
+
+    // Every file has ended its step: nothing half done is left on the disk.
+    // The journal stays until close(), once the records the run changes are
+    // durable too; until then it stays among the running operations, so that
+    // the end of the process gives that follow-up its time as well.
+    void filesEnded();
+    // Drops the files and leaves the running operations.
+    void close();
+    // Lets go of the journal without dropping its files: what it changes
+    // may not be durable, and the next recovery takes it from there.
+    void leaveForRecovery();
+
+    // ---- what a recovery and new operations share ----
+    // While a recovery holds them back (from the start of the process, when
+    // journals were found, until the recovery has brought their files to an
+    // end), no operation takes a journal. Main thread for hold and release.
+    static void holdNewOperations();
+    static void releaseNewOperations();
+    static QFuture<void> whenRecoveryEnds();
+    // A journal this process has open, or that a recovery is working on, is
+    // never taken for a dead process's. claim() is false when it already
+    // is one of them.
+    static bool claim(const QString &path);
+    static void release(const QString &path);
+
+    // The progress file beside a plan.
+    static QString progressPathOf(const QString &journalPath);
 
     // Tests only: called after each durable step and before the journal's
     // removal, with what was just made durable and the file's index (-1
     // for the whole operation). A child process ends itself here.
-    enum class Step { opened, placed, repointed, done, closing };
+    enum class Step { opened, placed, repointed, done, filesEnded, closing };
     static void setStepHookForTesting(std::function<void(Step step, qsizetype index)> hook);
 
 private:
@@ -136,11 +122,13 @@ private:
     mutable QMutex m_lock;
     QString m_path;
     QString m_operation;
+    QString m_token;
     QList<JournalEntry> m_entries;
     QHash<QString, qsizetype> m_bySource;
     CancellationToken m_abort;
     RunningOperations::Id m_runningId = 0;
     bool m_closed = false;
+    bool m_filesEnded = false;
     qsizetype m_doneBefore = 0; // the files from the start that have ended
     QElapsedTimer m_sinceProgress; // since the progress was last written
 };

@@ -15,6 +15,7 @@
 #include "platform/EntryIdentity.h"
 #include "platform/EntryMove.h"
 #include "platform/EntryRemoval.h"
+#include "platform/HeldFolder.h"
 #include "platform/SafeFileCopy.h"
 #include "platform/SymbolicLink.h"
 #include "platform/SymbolicLinkWriting.h"
@@ -52,6 +53,33 @@ BodyFailure failureOf(const FileError &error, FileJobErrorCode code = FileJobErr
     return {error.description(), FileJobOutcome::failed, false, code};
 }
 
+// The destination folder was replaced (by a link to another folder, another
+// folder) after it was judged: nothing more goes there.
+BodyFailure destinationChanged(const QString &destinationFile)
+{
+    return {localized(QStringLiteral("transfer_destination_changed")) + QStringLiteral(" (") + destinationFile + u')',
+            FileJobOutcome::failed, false, FileJobErrorCode::destinationChanged};
+}
+
+// Removes the run's own copy at the destination again: in the held folder,
+// by its descriptor, never by a path that may lead elsewhere by now.
+void removeCopy(const QString &destinationFile, const HeldFolderPtr &folder)
+{
+    if (const std::optional<QString> name = folder ? folder->nameOf(destinationFile) : std::nullopt)
+        (void)platform::removeNonFolderEntryIn(*folder, *name);
+    else
+        (void)platform::removeNonFolderEntry(destinationFile);
+}
+
+// A path that reaches `destinationFile` through the held folder's descriptor
+// (the process's own /proc/self/fd link), for the rare step that can only
+// take a path.
+QString heldPath(const QString &destinationFile, const HeldFolderPtr &folder)
+{
+    const std::optional<QString> name = folder ? folder->nameOf(destinationFile) : std::nullopt;
+    return name ? QStringLiteral("/proc/self/fd/%1/").arg(folder->descriptor()) + *name : destinationFile;
+}
+
 // The source changed while it was copied: it stays as it is now, and so does
 // the copy of the version that was read.
 BodyFailure changedDuringTransfer(const QString &name, const QString &copy)
@@ -82,23 +110,26 @@ std::optional<BodyFailure> verifySize(const platform::FileVersion &copied, const
 // Makes the destination file hold the source's data as a new file: by
 // placing the copy made ahead, or by copying now. Gives the version copied.
 FileResult bringData(const QString &source, const QString &destinationFile, PendingCopy *ahead,
-                     const CancellationToken &stopCopy, ByteProgressBox *box, platform::FileVersion *copied)
+                     const CancellationToken &stopCopy, ByteProgressBox *box, platform::FileVersion *copied,
+                     const HeldFolderPtr &folder)
 {
     if (!ahead)
-        return copyFileWithProgress(source, destinationFile, false, stopCopy, box, copied);
+        return copyFileWithProgress(source, destinationFile, false, stopCopy, box, copied, folder);
     *copied = ahead->sourceVersion();
     return placeCopy(*ahead, false, stopCopy, box);
 }
 
-// Whether links can be made beside the original; none is left behind.
+// Whether links can be made beside the original; none is left behind. The
+// probe has a hidden name of the run's (role "probe"), so that one a kill
+// leaves is neither seen in the library nor left by the recovery.
 std::optional<BodyFailure> probeLinks(const QString &source, const QString &destinationFile)
 {
-    const QString probe = source + QStringLiteral(".symlink_test");
-    if (auto probed = platform::createSymbolicLink(probe, destinationFile); !probed) {
+    auto probed = platform::createSymbolicLinkBeside(source, destinationFile, QStringLiteral("probe"));
+    if (!probed) {
         logLine(QStringLiteral("⚠️ ") + kFileTransferServiceTag + QStringLiteral(" 심링크 생성 불가 환경 — 원본 유지: ") + lastPathComponent(source));
         return failureOf(probed.error(), FileJobErrorCode::linkFailed);
     }
-    (void)platform::removeEntry(probe);
+    (void)platform::removeNonFolderEntry(*probed);
     return std::nullopt;
 }
 
@@ -107,11 +138,12 @@ std::optional<BodyFailure> probeLinks(const QString &source, const QString &dest
 // library only when the link to a complete, synced copy of that very version
 // stands there; a version saved meanwhile stays, beside the copy.
 Body transferOriginalInto(const QString &destinationFile, TransferMode mode, const QString &source,
-                          const CancellationToken &stopCopy, ByteProgressBox *box, PendingCopy *ahead)
+                          const CancellationToken &stopCopy, ByteProgressBox *box, PendingCopy *ahead,
+                          const HeldFolderPtr &folder)
 {
     platform::FileVersion copied;
     if (mode == TransferMode::backup) {
-        if (auto brought = bringData(source, destinationFile, ahead, stopCopy, box, &copied); !brought)
+        if (auto brought = bringData(source, destinationFile, ahead, stopCopy, box, &copied, folder); !brought)
             return std::unexpected(failureOf(brought.error()));
         return destinationFile;
     }
@@ -119,10 +151,10 @@ Body transferOriginalInto(const QString &destinationFile, TransferMode mode, con
         if (auto refused = probeLinks(source, destinationFile))
             return std::unexpected(*refused);
     }
-    if (auto brought = bringData(source, destinationFile, ahead, stopCopy, box, &copied); !brought)
+    if (auto brought = bringData(source, destinationFile, ahead, stopCopy, box, &copied, folder); !brought)
         return std::unexpected(failureOf(brought.error()));
-    if (auto mismatch = verifySize(copied, destinationFile)) {
-        (void)platform::removeEntry(destinationFile);
+    if (auto mismatch = verifySize(copied, heldPath(destinationFile, folder))) {
+        removeCopy(destinationFile, folder);
         return std::unexpected(*mismatch);
     }
     if (platform::fileVersion(source, false) != copied)
@@ -131,7 +163,7 @@ Body transferOriginalInto(const QString &destinationFile, TransferMode mode, con
         if (linked.error().sourceChanged)
             return std::unexpected(changedDuringTransfer(lastPathComponent(source), destinationFile));
         // The original never left; the copy goes again, so the item is as before.
-        (void)platform::removeEntry(destinationFile);
+        removeCopy(destinationFile, folder);
         return std::unexpected(
             BodyFailure{linked.error().description(), FileJobOutcome::rolledBack, false, FileJobErrorCode::linkFailed});
     }
@@ -140,19 +172,19 @@ Body transferOriginalInto(const QString &destinationFile, TransferMode mode, con
 
 Body transferSymlinkTargetInto(const QString &destinationFile, TransferMode mode, const QString &target,
                                const CancellationToken &stopCopy, ByteProgressBox *box, const QString &linkPath,
-                               const FCPMediaFile &file, PendingCopy *ahead)
+                               const FCPMediaFile &file, PendingCopy *ahead, const HeldFolderPtr &folder)
 {
     const bool moving = mode == TransferMode::move;
     if (moving) {
         const FileResult moved = ahead ? finishMoveByCopy(*ahead, target, stopCopy, box)
-                                       : moveFileWithProgress(target, destinationFile, stopCopy, box);
+                                       : moveFileWithProgress(target, destinationFile, stopCopy, box, folder);
         if (!moved && moved.error().sourceChanged)
             return std::unexpected(changedDuringTransfer(file.name, destinationFile));
         if (!moved)
             return std::unexpected(failureOf(moved.error()));
     } else {
         platform::FileVersion copied;
-        if (auto brought = bringData(target, destinationFile, ahead, stopCopy, box, &copied); !brought)
+        if (auto brought = bringData(target, destinationFile, ahead, stopCopy, box, &copied, folder); !brought)
             return std::unexpected(failureOf(brought.error()));
     }
     if (mode == TransferMode::backup)
@@ -170,11 +202,11 @@ Body transferSymlinkTargetInto(const QString &destinationFile, TransferMode mode
     const TransferError updateFailed{TransferError::Kind::symlinkUpdateFailed, file.name, {}};
     if (!moving) {
         // The old target was never touched.
-        (void)platform::removeEntry(destinationFile);
+        removeCopy(destinationFile, folder);
         return std::unexpected(
             BodyFailure{updateFailed.description(), FileJobOutcome::rolledBack, false, FileJobErrorCode::linkFailed});
     }
-    if (moveItem(destinationFile, target, QStringLiteral("[FileTransfer.rollback]")))
+    if (moveItem(heldPath(destinationFile, folder), target, QStringLiteral("[FileTransfer.rollback]")))
         return std::unexpected(
             BodyFailure{updateFailed.description(), FileJobOutcome::rolledBack, false, FileJobErrorCode::linkFailed});
     logLine(QStringLiteral("🛟 ") + kFileTransferServiceTag + QStringLiteral(" 심링크 갱신+원위치 복원 모두 실패 — 유일 사본 보존: ") +
@@ -254,11 +286,11 @@ void recordStep(FileOperationJournal &journal, qsizetype entry, bool arrived, Tr
 // With an overwrite, the file at the destination steps aside first and comes
 // back when the item fails, so a failed overwrite loses nothing either.
 template<typename Work>
-Body withOverwrite(bool overwrite, const QString &destinationFile, Work work)
+Body withOverwrite(bool overwrite, const QString &destinationFile, const HeldFolderPtr &folder, Work work)
 {
     if (!overwrite)
         return work();
-    auto aside = OverwriteSetAside::of(destinationFile);
+    auto aside = OverwriteSetAside::of(destinationFile, folder);
     if (!aside)
         return std::unexpected(failureOf(aside.error()));
     Body body = work();
@@ -270,18 +302,20 @@ Body withOverwrite(bool overwrite, const QString &destinationFile, Work work)
 }
 
 Body transferOriginal(bool overwrite, const QString &destinationFile, TransferMode mode, const QString &source,
-                      const CancellationToken &stopCopy, ByteProgressBox *box, PendingCopy *ahead)
+                      const CancellationToken &stopCopy, ByteProgressBox *box, PendingCopy *ahead,
+                      const HeldFolderPtr &folder)
 {
-    return withOverwrite(overwrite, destinationFile,
-                         [&] { return transferOriginalInto(destinationFile, mode, source, stopCopy, box, ahead); });
+    return withOverwrite(overwrite, destinationFile, folder, [&] {
+        return transferOriginalInto(destinationFile, mode, source, stopCopy, box, ahead, folder);
+    });
 }
 
 Body transferSymlinkTarget(bool overwrite, const QString &destinationFile, TransferMode mode, const QString &target,
                            const CancellationToken &stopCopy, ByteProgressBox *box, const QString &linkPath,
-                           const FCPMediaFile &file, PendingCopy *ahead)
+                           const FCPMediaFile &file, PendingCopy *ahead, const HeldFolderPtr &folder)
 {
-    return withOverwrite(overwrite, destinationFile, [&] {
-        return transferSymlinkTargetInto(destinationFile, mode, target, stopCopy, box, linkPath, file, ahead);
+    return withOverwrite(overwrite, destinationFile, folder, [&] {
+        return transferSymlinkTargetInto(destinationFile, mode, target, stopCopy, box, linkPath, file, ahead, folder);
     });
 }
 
@@ -354,10 +388,11 @@ QList<ConflictItem> FileTransferService::detectConflicts(const QList<TransferFil
 FileTransferService::Prepared FileTransferService::prepareSingleFile(const FCPMediaFile &file,
                                                                      const QString &destination, ByteProgressBox *box,
                                                                      const CancellationToken &stopCopy, TransferMode mode,
-                                                                     bool overwrite)
+                                                                     bool overwrite, const HeldFolderPtr &folder)
 {
     Prepared prepared;
     prepared.destinationFile = pathInFolder(destination, file.name);
+    prepared.folder = folder;
     const TransferResult record = recordFor(file);
     if (file.isSymlink) {
         if (!file.symlinkTarget || file.symlinkTarget->isEmpty()) {
@@ -368,7 +403,9 @@ FileTransferService::Prepared FileTransferService::prepareSingleFile(const FCPMe
         prepared.source = resolvedTarget(file);
         if (isAlreadyInDestination(prepared.source, destination)) {
             logLine(QStringLiteral("⏭️ ") + kFileTransferServiceTag + QStringLiteral(" 이미 전송된 심링크 스킵: ") + file.name);
-            prepared.done = StepOutcome{record, FileJobOutcome::skipped};
+            TransferResult already = record;
+            already.alreadyThere = true;
+            prepared.done = StepOutcome{already, FileJobOutcome::skipped};
             return prepared;
         }
         if (!platform::existsFollowingLinks(prepared.source)) {
@@ -396,7 +433,7 @@ FileTransferService::Prepared FileTransferService::prepareSingleFile(const FCPMe
     }
     // An overwrite sets the old file aside only when the copy is placed; the
     // copy ahead is merely allowed to start with a file at its name.
-    auto ahead = startCopyWithProgress(prepared.source, prepared.destinationFile, overwrite, stopCopy, box);
+    auto ahead = startCopyWithProgress(prepared.source, prepared.destinationFile, overwrite, stopCopy, box, folder);
     if (!ahead) {
         const BodyFailure failure = failureOf(ahead.error());
         prepared.done = std::unexpected(StepFailure{failure.text, failure.outcome, false, failure.code});
@@ -414,10 +451,18 @@ FileTransferService::Step FileTransferService::finishSingleFile(const FCPMediaFi
         return *prepared.done;
     TransferResult record = recordFor(file);
     PendingCopy *ahead = prepared.ahead.get();
+    // Nothing goes into a folder that is no longer the one judged: its name
+    // may lead into another library or the storage folder by now.
+    if (prepared.folder && !prepared.folder->isStillAtItsPath()) {
+        if (ahead)
+            ahead->discard();
+        const BodyFailure changed = destinationChanged(prepared.destinationFile);
+        return std::unexpected(StepFailure{changed.text, changed.outcome, false, changed.code});
+    }
     const Body body = file.isSymlink ? transferSymlinkTarget(overwrite, prepared.destinationFile, mode, prepared.source,
-                                                             stopCopy, box, file.url, file, ahead)
+                                                             stopCopy, box, file.url, file, ahead, prepared.folder)
                                      : transferOriginal(overwrite, prepared.destinationFile, mode, prepared.source,
-                                                        stopCopy, box, ahead);
+                                                        stopCopy, box, ahead, prepared.folder);
     if (ahead) // a step that ended before placing it leaves no temporary behind it
         ahead->discard();
     if (!body)
@@ -454,9 +499,12 @@ QCoro::Task<FileTransferService::Run> FileTransferService::transferFiles(
         sources.append(file.isSymlink && file.symlinkTarget ? resolveSymlinkDestinationPath(*file.symlinkTarget, file.url)
                                                             : file.url);
     }
-    QFuture<std::optional<DestinationRefusal>> judging =
-        QtConcurrent::run([destination, sources] { return refusedDestination(destination, sources); });
-    if (const std::optional<DestinationRefusal> refusal = co_await judging) {
+    // Held from before it is judged: every file goes into what was judged.
+    QFuture<JudgedDestination> judging = QtConcurrent::run(&holdAndJudgeDestination, destination, sources);
+    const JudgedDestination judged = co_await judging;
+    const HeldFolderPtr folder = judged.folder;
+    const std::optional<DestinationRefusal> refusal = judged.refusal;
+    if (refusal) {
         logLine(QStringLiteral("🚫 [FileTransfer] 목적지 거부 — 전송 거부: ") + destination);
         const QString text = refusal->message();
         run.refusal = refusal;
@@ -474,6 +522,9 @@ QCoro::Task<FileTransferService::Run> FileTransferService::transferFiles(
     FCPLibraryStorageManager::Records records;
     if (mode != TransferMode::backup)
         records = co_await store().allLibraryDataLoaded();
+    // Not while a recovery is bringing a cut-off run to an end.
+    QFuture<void> recovered = FileOperationJournal::whenRecoveryEnds();
+    co_await recovered;
     QFuture<std::shared_ptr<FileOperationJournal>> opening = QtConcurrent::run([files, destination, mode, conflictResolutions, records] {
         QList<JournalEntry> entries;
         for (const TransferFileItem &item : files)
@@ -507,7 +558,9 @@ QCoro::Task<FileTransferService::Run> FileTransferService::transferFiles(
     auto progress = std::make_shared<ProgressRateLimiter>(callbacks.onProgress, clock());
 
     // What a copy killed before left in the folder goes before this one writes.
-    QFuture<int> clearing = QtConcurrent::run([destination] { return platform::removeStalePartialCopies(destination); });
+    QFuture<int> clearing = QtConcurrent::run([destination, folder] {
+        return folder ? platform::removeStalePartialCopies(*folder) : platform::removeStalePartialCopies(destination);
+    });
     co_await clearing;
 
     const auto finished = [&](const FCPMediaFile &file, const Step &step) {
@@ -544,6 +597,13 @@ QCoro::Task<FileTransferService::Run> FileTransferService::transferFiles(
             run.cancelled = true;
             break;
         }
+        if (folder && !folder->isStillAtItsPath()) {
+            // The folder judged is no longer at its name: the run stops, and
+            // says why, before anything goes where the name leads now.
+            logLine(QStringLiteral("🚫 ") + kFileTransferServiceTag + QStringLiteral(" 목적지 폴더가 바뀜 — 전송 중단: ") + destination);
+            run.error = FileJobError::keyed(FileJobErrorCode::destinationChanged, QStringLiteral("transfer_destination_changed"));
+            break;
+        }
         ++reached;
         const qsizetype entry = journalIndex.value(file.id, -1);
         const auto choice = conflictResolutions.constFind(file.id);
@@ -572,8 +632,9 @@ QCoro::Task<FileTransferService::Run> FileTransferService::transferFiles(
         // and the box, and writes log lines (thread-safe).
         // (The futures are named: GCC 12 destroys a temporary of a co_await
         // expression twice, and these lambdas hold the box.)
-        QFuture<Prepared> preparing = QtConcurrent::run([file, destination, box, stopCopy, mode, overwrite] {
-            return prepareSingleFile(file, destination, box.get(), stopCopy, mode, overwrite);
+        QFuture<Prepared> preparing = QtConcurrent::run([file, destination, box, stopCopy, mode, overwrite, journal, folder] {
+            const auto hidden = journal->hiddenNames();
+            return prepareSingleFile(file, destination, box.get(), stopCopy, mode, overwrite, folder);
         });
         if (placing) {
             const Step placed = co_await placing->step;
@@ -586,6 +647,7 @@ QCoro::Task<FileTransferService::Run> FileTransferService::transferFiles(
             completed += qMax<qint64>(file.sizeBytes, 0);
             progress->report(completed, total, name);
             placing = Placing{file, QtConcurrent::run([file, prepared, box, stopCopy, mode, overwrite, journal, entry] {
+                                  const auto hidden = journal->hiddenNames();
                                   const Step step = finishSingleFile(file, prepared, box.get(), stopCopy, mode, overwrite);
                                   recordStep(*journal, entry, step.has_value() && step->record.destinationURL, mode);
                                   return step;
@@ -595,6 +657,7 @@ QCoro::Task<FileTransferService::Run> FileTransferService::transferFiles(
         // Nothing copied ahead (a check ended the step, or a rename moves
         // the file): the whole step runs now, with its progress.
         QFuture<Step> stepping = QtConcurrent::run([file, prepared, box, stopCopy, mode, overwrite, journal, entry] {
+            const auto hidden = journal->hiddenNames();
             const Step step = finishSingleFile(file, prepared, box.get(), stopCopy, mode, overwrite);
             recordStep(*journal, entry, step.has_value() && step->record.destinationURL, mode);
             return step;
@@ -608,10 +671,18 @@ QCoro::Task<FileTransferService::Run> FileTransferService::transferFiles(
         const Step placed = co_await placing->step;
         finished(placing->file, placed);
     }
-    for (const TransferFileItem &item : files.mid(reached))
+    for (const TransferFileItem &item : files.mid(reached)) {
+        if (run.error && run.error->code == FileJobErrorCode::destinationChanged) {
+            status(item.sourceFile.id, TransferFileStatus::failed(run.error->text));
+            run.results.append(recordFor(item.sourceFile));
+            run.add(item.sourceFile.id, item.sourceFile.url, FileJobOutcome::failed, run.error);
+            continue;
+        }
         run.add(item.sourceFile.id, item.sourceFile.url, FileJobOutcome::undone);
+    }
     run.cancelled = run.cancelled || run.count(FileJobOutcome::undone) > 0;
-    journal->close();
+    journal->filesEnded();
+    run.journal = journal;
     progress->flush();
     co_return run;
 }

@@ -24,6 +24,8 @@
 
 namespace rc {
 
+class FileOperationJournal;
+
 class FCPLibraryStorageManager;
 
 // Carries the media files of one library to a destination folder, one file
@@ -55,6 +57,12 @@ public:
         // The destination was refused before anything was written; every
         // file failed with its message (the job's error).
         std::optional<DestinationRefusal> refusal;
+        // The run's journal, its files ended: it stays on the disk until the
+        // caller has made the records the run changes durable and closes
+        // it (or lets go of it, which closes it), so that a kill before then
+        // leaves it for the recovery to take the records where the links
+        // lead. Null when the run did not start.
+        std::shared_ptr<FileOperationJournal> journal;
     };
 
     struct OtherLibrarySymlinkUpdateResult {
@@ -139,9 +147,11 @@ private:
         QString source;          // the original, or the link's resolved target
         QString destinationFile; // the destination folder with the file's name
         std::shared_ptr<PendingCopy> ahead;
+        HeldFolderPtr folder; // the destination folder as it was judged; none when it could not be held
     };
     static Prepared prepareSingleFile(const FCPMediaFile &file, const QString &destination, ByteProgressBox *box,
-                                      const CancellationToken &stopCopy, TransferMode mode, bool overwrite);
+                                      const CancellationToken &stopCopy, TransferMode mode, bool overwrite,
+                                      const HeldFolderPtr &folder);
     static Step finishSingleFile(const FCPMediaFile &file, const Prepared &prepared, ByteProgressBox *box,
                                  const CancellationToken &stopCopy, TransferMode mode, bool overwrite);
 

@@ -22,7 +22,13 @@ ExternalizeResult externalizeOriginalJournaled(const QString &originalPath, cons
         refused.error = platform::fileOperationError(EIO, FileOperationJournal::folderPath());
         return refused;
     }
-    ExternalizeResult result = externalizeOriginal(originalPath, candidatePath, expectedSize, kind, allowDirectRemoval, tag);
+    ExternalizeSteps steps;
+    steps.checked = [&journal](const QString &digest) { return journal->recordChecked(0, digest); };
+    steps.trashed = [&journal](const QString &trashedPath) { (void)journal->recordTrashed(0, trashedPath); };
+    // The set-aside original and the link made beside it carry the run's token.
+    const auto hidden = journal->hiddenNames();
+    ExternalizeResult result =
+        externalizeOriginal(originalPath, candidatePath, expectedSize, kind, allowDirectRemoval, tag, steps);
     journal->markDone(0);
     journal->close();
     return result;

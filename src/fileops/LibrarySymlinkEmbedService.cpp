@@ -239,6 +239,8 @@ QCoro::Task<LibrarySymlinkEmbedService::RunResult> LibrarySymlinkEmbedService::e
     // The run's journal before the first byte moves: a run cut off half way
     // leaves every link or its whole copy, and no hidden partial, after the
     // next start. (Named future, as below.)
+    QFuture<void> recovered = FileOperationJournal::whenRecoveryEnds();
+    co_await recovered;
     QFuture<std::shared_ptr<FileOperationJournal>> opening = QtConcurrent::run([inputs] {
         QList<JournalEntry> entries;
         for (const Input &input : inputs)
@@ -288,6 +290,7 @@ QCoro::Task<LibrarySymlinkEmbedService::RunResult> LibrarySymlinkEmbedService::e
         const bool clearFolder = !clearedFolders.contains(folder);
         clearedFolders.insert(folder);
         QFuture<Embedded> embedding = QtConcurrent::run([file, box, stopped, clearFolder, folder, journal, index] {
+            const auto hidden = journal->hiddenNames();
             // What a copy killed before left beside the links goes first.
             if (clearFolder)
                 platform::removeStalePartialCopies(folder);

@@ -358,13 +358,21 @@ void recordFileLocation(FCPLibraryStorageManager &store, const QString &libraryP
     const FileExistenceState state = exists ? FileExistenceState::healthy : FileExistenceState::missing;
     QHash<QString, FileExistenceState> map = record->fileExistenceMap.value_or(QHash<QString, FileExistenceState>());
     QSet<QString> broken = record->brokenSymlinkIds.value_or(QSet<QString>());
-    if (map.value(key, FileExistenceState::unknown) == state && broken.contains(idText) == !exists && map.contains(key))
+    // A file looked at on its volume says the volume is there.
+    QSet<QString> unmounted = record->unmountedVolumeSymlinkIds.value_or(QSet<QString>());
+    if (map.value(key, FileExistenceState::unknown) == state && broken.contains(idText) == !exists && map.contains(key)
+        && !unmounted.contains(idText))
         return;
     map.insert(key, state);
     if (exists)
         broken.remove(idText);
     else
         broken.insert(idText);
+    if (unmounted.remove(idText)) {
+        record->unmountedVolumeSymlinkIds = unmounted;
+        if (record->unmountedVolumeNames)
+            record->unmountedVolumeNames->remove(idText);
+    }
     record->version = 9;
     record->fileExistenceMap = map;
     record->brokenSymlinkIds = broken;

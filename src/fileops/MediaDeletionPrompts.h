@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QStringList>
+
 namespace rc {
 
 // The questions and notices of media deletion. The page's view implements
@@ -21,10 +23,19 @@ public:
     };
     // "delete_media_confirm_*": to the trash.
     virtual Confirmation confirmDeletion(int count) { (void)count; return {}; }
-    // "delete_trash_unavailable_*": local files the trash refused, which only
-    // a permanent removal can delete.
-    virtual bool confirmRemovalWithoutTrash(int count) { (void)count; return false; }
+    // "delete_trash_unavailable_*": local files the trash refused (or a
+    // drive where no trash can be made), which only a permanent removal can
+    // delete; `reason` says why, in the user's language.
+    virtual bool confirmRemovalWithoutTrash(int count, const QString &reason)
+    {
+        (void)count;
+        (void)reason;
+        return false;
+    }
     virtual void showKeptByPolicyAlert(int count) { (void)count; }
+    // "usage_unknown_*": nothing was deleted, since a library Reelcask
+    // should know of is unread; `reasons` says which, one sentence each.
+    virtual void showUsageUnknownAlert(const QStringList &reasons) { (void)reasons; }
     virtual void showPartialFailureAlert(int deleted, int failed) { (void)deleted; (void)failed; }
 };
 

@@ -1,8 +1,10 @@
 #include "fileops/MediaDeletionService.h"
 
 #include "appservices/AppPreferences.h"
+#include "core/Localizable.h"
 #include "core/PathNormalizer.h"
 #include "fileops/SameFileIndex.h"
+#include "model/UiText.h"
 #include "core/StandardizedPath.h"
 #include "core/UsageKeys.h"
 #include "platform/EntryIdentity.h"
@@ -30,6 +32,14 @@ MediaDeletionService::Services &installedServices()
 {
     static MediaDeletionService::Services services;
     return services;
+}
+
+// Why a file cannot go to the trash, for the question that follows.
+QString noTrashReason(const QString &file)
+{
+    const QString drive = platform::volumeInfo().volumeName(file).value_or(QString());
+    return drive.isEmpty() ? localized(QStringLiteral("delete_trash_unavailable_reason"))
+                           : UiText::format(QStringLiteral("delete_trash_unavailable_reason_on %@"), {drive});
 }
 
 // Unknown counts as local.
@@ -127,6 +137,26 @@ QList<bool> MediaDeletionService::usedByStoredLibraries(const QStringList &files
     return used;
 }
 
+MediaDeletionService::DeletionResult MediaDeletionService::refusedForUnknownUsage(const QStringList &files,
+                                                                                 const UsageGaps &gaps) const
+{
+    // Nothing goes, and the user is told which libraries are unread.
+    QStringList reasons;
+    for (const UsageGap &gap : gaps)
+        reasons.append(gap.text());
+    prompts().showUsageUnknownAlert(reasons);
+    DeletionResult result;
+    result.error = FileJobError{FileJobErrorCode::notReady, QStringLiteral("usage_unknown_message"), reasons.join(u'\n')};
+    for (const QString &file : files)
+        result.add({}, file, FileJobOutcome::skipped, result.error);
+    return result;
+}
+
+UsageGaps MediaDeletionService::usageGaps() const
+{
+    return (m_services.usage ? *m_services.usage : static_cast<const DeletionUsageCheck &>(refusingUsage())).usageGaps();
+}
+
 QPair<QStringList, QStringList> MediaDeletionService::splitByUsage(const QStringList &files) const
 {
     const DeletionUsageCheck &usage = m_services.usage ? *m_services.usage : refusingUsage();
@@ -152,6 +182,10 @@ QCoro::Task<MediaDeletionService::DeletionResult> MediaDeletionService::deleteFi
             result.add({}, file, FileJobOutcome::skipped, result.error);
         co_return result;
     }
+
+    // A file no known library uses may be used by one that is unread.
+    if (const UsageGaps gaps = usage.usageGaps(); !gaps.isEmpty())
+        co_return refusedForUnknownUsage(files, gaps);
 
     const auto [used, free] = splitByUsage(files);
     if (!used.isEmpty()) {
@@ -202,10 +236,13 @@ QCoro::Task<MediaDeletionService::DeletionResult> MediaDeletionService::deleteFi
     for (const QString &file : kept)
         result.keptByPolicy(file);
     QStringList refusedByTrash;
+    std::optional<QString> trashReason; // why the first of them cannot go to the trash
     // The list may be minutes old (the confirmation waited on the user): a
     // library may use a file by now. Nothing below yields to the event loop,
     // so the stored records cannot change between this check and the files'
     // deletion.
+    if (const UsageGaps gaps = usage.usageGaps(); !gaps.isEmpty())
+        co_return refusedForUnknownUsage(files, gaps); // a drive left while the user was asked
     const QList<bool> usedNow = usedByStoredLibraries(toDelete);
     for (qsizetype i = 0; i < toDelete.size(); ++i) {
         const QString &file = toDelete[i];
@@ -223,18 +260,35 @@ QCoro::Task<MediaDeletionService::DeletionResult> MediaDeletionService::deleteFi
         auto trashed = platform::moveToTrash(file);
         if (trashed) {
             result.deleted(file);
-        } else if (permanentDelete) {
+        } else if (permanentDelete || trashed.error().isOtherVolume()) {
+            // No trash reaches it (none can be made on its drive): only a
+            // removal for good can delete it, and only the user can say so.
             refusedByTrash.append(file);
+            if (!trashReason)
+                trashReason = trashed.error().isOtherVolume() ? noTrashReason(file) : trashed.error().reasonText();
         } else {
             result.failed(file, trashed.error());
         }
     }
     // A local file the trash refused goes for good only when the user says so.
     if (!refusedByTrash.isEmpty()) {
-        const bool remove = prompts().confirmRemovalWithoutTrash(int(refusedByTrash.size()));
-        for (const QString &file : refusedByTrash) {
+        const bool remove = prompts().confirmRemovalWithoutTrash(int(refusedByTrash.size()), *trashReason);
+        // The question waited on the user, with the event loop running: a
+        // library may use a file by now, or one may have become unknown.
+        const QList<bool> usedAfterAsking = remove ? usedByStoredLibraries(refusedByTrash) : QList<bool>();
+        const bool unknownAfterAsking = remove && !usage.usageGaps().isEmpty();
+        if (!remove) {
+            result.wasCancelled = true;
+            result.cancelled = true;
+        }
+        for (qsizetype i = 0; i < refusedByTrash.size(); ++i) {
+            const QString &file = refusedByTrash[i];
             if (!remove) {
-                result.failed(file, platform::fileOperationError(EXDEV, file, QStringLiteral("not moved to the trash")));
+                result.add({}, file, FileJobOutcome::undone); // the user's no: left as it was
+                continue;
+            }
+            if (unknownAfterAsking || usedAfterAsking[i] || usage.isInUseNow(file)) {
+                result.inUse(file);
                 continue;
             }
             if (auto removed = platform::removeEntry(file))

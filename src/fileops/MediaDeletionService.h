@@ -74,6 +74,10 @@ public:
     QCoro::Task<DeletionResult> deleteFiles(QStringList files, int context, bool skipConfirmation,
                                             bool permanentDelete);
 
+    // What keeps every deletion back: the libraries Reelcask should know of
+    // and does not (none: the usage check knows them all).
+    UsageGaps usageGaps() const;
+
     // Files a library uses, and the others, each in input order.
     QPair<QStringList, QStringList> splitByUsage(const QStringList &files) const;
 
@@ -81,6 +85,7 @@ private:
     // For each file, whether a stored library links to it or holds it as an
     // original.
     QList<bool> usedByStoredLibraries(const QStringList &files) const;
+    DeletionResult refusedForUnknownUsage(const QStringList &files, const UsageGaps &gaps) const;
     MediaDeletionPrompts &prompts() const;
     AppPreferences &preferences() const;
     FCPLibraryStorageManager &store() const;

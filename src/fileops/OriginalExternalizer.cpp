@@ -73,7 +73,8 @@ bool isPathOnLocalVolume(const QString &path)
 }
 
 ExternalizeResult externalizeOriginal(const QString &originalPath, const QString &candidatePath, qint64 expectedSize,
-                                      MediaKind kind, bool allowDirectRemoval, const QString &tag)
+                                      MediaKind kind, bool allowDirectRemoval, const QString &tag,
+                                      const ExternalizeSteps &steps)
 {
     if (!platform::existsFollowingLinks(candidatePath)) {
         log(QStringLiteral("⚠️"), tag, QStringLiteral(" 외부 후보 없음: ") + candidatePath);
@@ -127,6 +128,11 @@ ExternalizeResult externalizeOriginal(const QString &originalPath, const QString
             return mismatch();
         if (!isVersion(platform::fileVersion(originalPath, false), checked) || !candidateUnchanged())
             return mismatch();
+        if (steps.checked && !steps.checked(theirs->digest)) {
+            ExternalizeResult out = result(Kind::trashFailed); // nothing changed
+            out.error = platform::fileOperationError(EIO, originalPath, QStringLiteral("the step could not be recorded"));
+            return out;
+        }
     }
 
     // The original moves out of the way, and what moved is checked to be the
@@ -136,6 +142,8 @@ ExternalizeResult externalizeOriginal(const QString &originalPath, const QString
     bool removedDirectly = false;
     if (auto moved = platform::moveToTrash(originalPath)) {
         trashed = *moved;
+        if (steps.trashed)
+            steps.trashed(*trashed);
         if (checked && !isVersion(platform::fileVersion(*trashed, false), checked)) {
             if (auto back = platform::restoreFromTrash(*trashed, originalPath); !back) {
                 ExternalizeResult out = result(Kind::restoreFailed);

@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <functional>
+
 #include <optional>
 
 namespace rc {
@@ -56,8 +58,17 @@ bool extensionMatchesMediaType(MediaKind kind, const QString &path);
 // one replaced meanwhile brings the original back (fingerprintMismatch,
 // restoredFromTrash). Blocks the
 // calling thread (it reads both files); any thread.
+// What a journal keeps of the steps, each before the next one starts:
+// `checked` receives the digest the candidate was checked with, before the
+// original moves (false: it was not kept, and nothing moves); `trashed` the
+// original's new place in the trash.
+struct ExternalizeSteps {
+    std::function<bool(const QString &digest)> checked;
+    std::function<void(const QString &trashedPath)> trashed;
+};
 ExternalizeResult externalizeOriginal(const QString &originalPath, const QString &candidatePath, qint64 expectedSize,
-                                      MediaKind kind, bool allowDirectRemoval, const QString &tag);
+                                      MediaKind kind, bool allowDirectRemoval, const QString &tag,
+                                      const ExternalizeSteps &steps = {});
 
 // Whether the volume holding the path is local; a volume that cannot be
 // asked counts as local.

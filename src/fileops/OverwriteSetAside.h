@@ -9,13 +9,15 @@
 namespace rc {
 
 // The file an overwrite replaces, moved under a hidden name beside its place
-// (".<name>.rc-replaced-XXXXXXXX", one rename) until the item has succeeded,
+// (platform hiddenNameBeside, role "replaced"; one rename) until the item has succeeded,
 // so that a failed item gives it back and a failed overwrite loses nothing.
 class OverwriteSetAside
 {
 public:
     // Nothing at `path`: nothing set aside, and restore/discard do nothing.
-    static std::expected<OverwriteSetAside, FileError> of(const QString &path);
+    // With the run's held `folder`, `path` lies directly in it and every
+    // rename is made there by its descriptor.
+    static std::expected<OverwriteSetAside, FileError> of(const QString &path, const HeldFolderPtr &folder = nullptr);
 
     // The item failed: the replaced file goes back, unless something new
     // took its name (then it stays under the hidden name).
@@ -26,6 +28,7 @@ public:
 private:
     QString m_original;
     QString m_hidden;
+    HeldFolderPtr m_folder;
 };
 
 } // namespace rc

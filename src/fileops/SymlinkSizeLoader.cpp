@@ -1,6 +1,7 @@
 #include "fileops/SymlinkSizeLoader.h"
 
 #include "core/AnalysisTaskManager.h"
+#include "core/Debouncer.h"
 #include "core/StandardizedPath.h"
 #include "model/FileSizeFormat.h"
 #include "platform/EntryIdentity.h"

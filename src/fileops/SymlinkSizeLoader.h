@@ -2,7 +2,6 @@
 
 #include "core/AnalysisOwner.h"
 #include "core/Clock.h"
-#include "core/Debouncer.h"
 #include "model/FCPMediaFile.h"
 
 #include <QDateTime>
@@ -17,6 +16,7 @@
 
 namespace rc {
 
+class Debouncer;
 class AnalysisTaskManager;
 class GlobalFileMetadataCache;
 

@@ -11,6 +11,8 @@
 
 #include <algorithm>
 
+#include <cerrno>
+
 namespace rc::FCPLibraryDiscoveryService {
 namespace {
 
@@ -103,13 +105,13 @@ const QSet<QString> &skippedDirectoryNames()
     return names;
 }
 
-QStringList discoverLibraries(const QString &folder)
+LibraryListing discoverLibraries(const QString &folder)
 {
     const QString standardized = standardizedPath(folder);
     if (standardized.isEmpty())
-        return {};
+        return platform::operationFailure(ENOENT, folder);
     if (lowerCaseExtension(lastPathComponent(standardized)) == bundle::kBundleExtension && !isBackupLibrary(standardized))
-        return {standardized};
+        return QStringList{standardized};
 
     QStringList found;
     const bool listed = platform::listDirectory(standardized, typesOnly(), [&](const platform::DirEntry &entry) {
@@ -118,7 +120,7 @@ QStringList discoverLibraries(const QString &folder)
         return platform::WalkAction::proceed;
     });
     if (!listed)
-        return {};
+        return platform::operationFailure(errno, standardized);
     found.removeIf([](const QString &library) { return isBackupLibrary(library); });
     std::stable_sort(found.begin(), found.end(), [](const QString &a, const QString &b) {
         return finderLess(lastPathComponent(a), lastPathComponent(b));

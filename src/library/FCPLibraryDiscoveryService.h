@@ -1,10 +1,14 @@
 #pragma once
 
+#include "platform/FileOperationError.h"
+
 #include <QList>
 #include <QRegularExpression>
 #include <QSet>
 #include <QString>
 #include <QStringList>
+
+#include <expected>
 
 // Finding the editor's libraries that sit directly in a folder, telling
 // backup copies apart, and the name sets that keep a volume walk out of
@@ -23,10 +27,17 @@ const QSet<QString> &skippedPackageExtensions();
 // Folder names (exact) a library walk does not enter.
 const QSet<QString> &skippedDirectoryNames();
 
+// What listing a folder's libraries gave: the libraries, or why the folder
+// could not be listed. A folder that could not be listed is not a folder
+// without libraries: what it holds is unknown.
+using LibraryListing = std::expected<QStringList, platform::FileOperationError>;
+
 // The libraries directly in `folder` (or `folder` itself when it is a
 // library that is not a backup), backups left out, as standardized paths
-// sorted by name in the Finder's order. Never fails: problems give nothing.
-QStringList discoverLibraries(const QString &folder);
+// sorted by name in the Finder's order. A folder named through a link is
+// listed where it leads; the paths keep the folder's spelling. Fails when
+// the folder cannot be listed (missing, not a folder, unreadable).
+LibraryListing discoverLibraries(const QString &folder);
 
 // Whether the library at this standardized path is a backup: below a backup
 // folder, or named like a dated backup and holding no event media.

@@ -1,4 +1,5 @@
 #include "library/FCPLibraryWatcher.h"
+#include "core/Debouncer.h"
 #include "core/PathComponents.h"
 
 #include "core/MediaExtensions.h"
@@ -96,8 +97,10 @@ FCPLibraryWatcher &FCPLibraryWatcher::shared()
 FCPLibraryWatcher::FCPLibraryWatcher(Services services, QObject *parent)
     : QObject(parent)
     , m_services(services)
-    , m_renderStatsDebouncer(kDebounceInterval, [this] { startRenderStatsUpdate(); }, services.clock)
-    , m_basicInfoDebouncer(kBasicInfoDelay, [this] { startBasicInfoUpdate(); }, services.clock)
+    , m_renderStatsDebouncer(std::make_unique<Debouncer>(
+          kDebounceInterval, [this] { startRenderStatsUpdate(); }, services.clock))
+    , m_basicInfoDebouncer(std::make_unique<Debouncer>(
+          kBasicInfoDelay, [this] { startBasicInfoUpdate(); }, services.clock))
 {
     connect(&m_services.volumeEvents, &VolumeEventService::volumeMounted, this, &FCPLibraryWatcher::volumeMounted);
 }
@@ -149,8 +152,8 @@ void FCPLibraryWatcher::seedFromStore(const QString &libraryPath)
 void FCPLibraryWatcher::stopWatching()
 {
     stopEventStream();
-    m_renderStatsDebouncer.cancel();
-    m_basicInfoDebouncer.cancel();
+    m_renderStatsDebouncer->cancel();
+    m_basicInfoDebouncer->cancel();
     // What was held back belongs to the library that is no longer watched.
     m_heldPaths.clear();
     m_heldPathSet.clear();
@@ -313,12 +316,12 @@ std::chrono::milliseconds FCPLibraryWatcher::basicInfoDelay() const
 
 void FCPLibraryWatcher::scheduleRenderStatsUpdate()
 {
-    m_renderStatsDebouncer.schedule();
+    m_renderStatsDebouncer->schedule();
 }
 
 void FCPLibraryWatcher::scheduleBasicInfoUpdate()
 {
-    m_basicInfoDebouncer.schedule(basicInfoDelay());
+    m_basicInfoDebouncer->schedule(basicInfoDelay());
 }
 
 void FCPLibraryWatcher::startRenderStatsUpdate()

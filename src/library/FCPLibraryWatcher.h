@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/Clock.h"
-#include "core/Debouncer.h"
 #include "model/FCPLibraryInfo.h"
 #include "platform/FileEventStream.h"
 
@@ -16,10 +15,12 @@
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 
 namespace rc {
 
+class Debouncer;
 class FCPLibraryStorageManager;
 class GlobalFileMetadataCache;
 class Page1EventBus;
@@ -142,8 +143,8 @@ private:
     QPointer<platform::FileEventStream> m_eventStream;
     std::optional<QString> m_libraryPath;
     // The quiet delays before each set is measured again.
-    Debouncer m_renderStatsDebouncer;
-    Debouncer m_basicInfoDebouncer;
+    std::unique_ptr<Debouncer> m_renderStatsDebouncer;
+    std::unique_ptr<Debouncer> m_basicInfoDebouncer;
     int m_suspendCount = 0;
     bool m_basicInfoUpdateInFlight = false;
     bool m_pendingBasicInfo = false;

@@ -1,4 +1,5 @@
 #include "library/FCPQuickScanService.h"
+#include "model/VolumeNames.h"
 
 #include "core/FinderOrder.h"
 #include "core/StandardizedPath.h"
@@ -363,7 +364,8 @@ QList<FCPQuickScanService::VolumeInfo> FCPQuickScanService::mountedVolumes(const
         if (!readOnly)
             continue; // gone since the table was read, or unreadable
         const std::optional<QString> name = platform::volumeInfo().volumeName(root);
-        volumes.append(VolumeInfo{root, name && !name->isEmpty() ? *name : volumeDisplayName(root),
+        // The drive search shows the internal disk as the desktop names it.
+        volumes.append(VolumeInfo{root, name && !name->isEmpty() ? displayedVolumeName(*name) : volumeDisplayName(root),
                                   platform::volumeInfo().volumeIsLocal(root).value_or(false), *readOnly});
     }
     return volumes;

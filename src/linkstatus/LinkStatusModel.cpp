@@ -224,6 +224,12 @@ QCoro::Task<> LinkStatusModel::runLoad(LoadInputs inputs, CancellationToken toke
 {
     QPointer<LinkStatusModel> self(this);
     const qint64 generation = inputs.generation;
+    // Why each broken link is broken, read before its row says it.
+    QFuture<QHash<QUuid, LinkResolutionState>> reasoning = QtConcurrent::run(
+        [links = inputs.links, states = inputs.states] { return withBrokenReasons(links, states); });
+    inputs.states = co_await reasoning;
+    if (!self || token.isCancelled() || generation != self->generation())
+        co_return;
     QFuture<QList<LinkStatusEntry>> lightRows = QtConcurrent::run([inputs] {
         return buildPlaceholderEntries(inputs.links, inputs.originals, inputs.states, inputs.placeholders, inputs.field,
                                        inputs.direction);
@@ -292,10 +298,14 @@ QCoro::Task<> LinkStatusModel::runLoad(LoadInputs inputs, CancellationToken toke
 
 void LinkStatusModel::startTargetExistenceValidation(qint64 generation)
 {
+    // Every link row is asked, whatever the record said of it: a target
+    // moved back since is healthy again, one whose drive left is away.
     QList<std::pair<QUuid, QString>> requests;
     for (const LinkStatusEntry &row : state().linkStatusEntries) {
-        if (!row.isOriginal && !row.file.isMissingReference && row.resolutionState == LinkResolutionState::healthy
-            && !row.currentTargetPath.isEmpty())
+        if (!row.isOriginal && !row.file.isMissingReference && !row.currentTargetPath.isEmpty()
+            && (row.resolutionState == LinkResolutionState::healthy
+                || row.resolutionState == LinkResolutionState::missing
+                || row.resolutionState == LinkResolutionState::unmounted))
             requests.append({row.id, row.currentTargetPath});
     }
     if (requests.isEmpty())
@@ -312,29 +322,21 @@ QCoro::Task<> LinkStatusModel::runTargetExistence(QList<std::pair<QUuid, QString
 {
     QPointer<LinkStatusModel> self(this);
     const QSet<QString> mounted = mountedVolumeNames();
-    QFuture<QSet<QUuid>> checking = QtConcurrent::run([requests, mounted] {
+    QFuture<QHash<QUuid, LinkResolutionState>> checking = QtConcurrent::run([requests, mounted] {
         QStringList targets;
-        QHash<QString, QList<QUuid>> idsOfTarget;
-        for (const auto &[id, target] : requests) {
-            if (!idsOfTarget.contains(target))
+        for (const auto &[id, target] : requests)
+            if (!targets.contains(target))
                 targets.append(target);
-            idsOfTarget[target].append(id);
-        }
-        const auto results = checkPaths(targets, kCheckWidth, [&mounted](const QString &path) {
-            return isTargetMissing(path, mounted);
-        });
-        QSet<QUuid> ids;
-        for (const auto &[target, isMissing] : results) {
-            if (isMissing)
-                for (const QUuid &id : idsOfTarget.value(target))
-                    ids.insert(id);
-        }
-        return ids;
+        const QHash<QString, LinkResolutionState> byTarget = targetStates(targets, kCheckWidth, mounted);
+        QHash<QUuid, LinkResolutionState> states;
+        for (const auto &[id, target] : requests)
+            states.insert(id, byTarget.value(target, LinkResolutionState::healthy));
+        return states;
     });
-    const QSet<QUuid> missing = co_await checking;
+    const QHash<QUuid, LinkResolutionState> seen = co_await checking;
     if (!self || token.isCancelled())
         co_return;
-    self->applyTargetExistence(generation, missing, library);
+    self->applyTargetExistence(generation, seen, library);
     emit self->targetExistenceFinished(generation);
 }
 
@@ -584,26 +586,37 @@ void LinkStatusModel::applyLocationValidation(qint64 generation, const QList<std
     m_model.rebuildLinkStatusVolumeBars();
 }
 
-void LinkStatusModel::applyTargetExistence(qint64 generation, const QSet<QUuid> &missingIds,
+void LinkStatusModel::applyTargetExistence(qint64 generation, const QHash<QUuid, LinkResolutionState> &seen,
                                            const std::optional<QString> &library)
 {
-    if (generation != this->generation() || missingIds.isEmpty())
+    if (generation != this->generation() || seen.isEmpty())
         return;
     QList<LinkStatusEntry> rows = state().linkStatusEntries;
-    QList<std::pair<QUuid, QString>> marked;
+    // What the disk says of each changed row's target: there or not (a
+    // drive away tells nothing of the file).
+    QList<std::tuple<QUuid, QString, bool>> observed;
+    bool changed = false;
     for (LinkStatusEntry &row : rows) {
-        if (missingIds.contains(row.id) && row.resolutionState != LinkResolutionState::missing) {
-            row.resolutionState = LinkResolutionState::missing;
-            marked.append({row.id, row.currentTargetPath});
-        }
+        const auto found = seen.constFind(row.id);
+        if (found == seen.cend() || *found == row.resolutionState)
+            continue;
+        // A kind of breakage the load found (a wrong type) stays: this check
+        // tells only there, gone or away.
+        if (row.resolutionState != LinkResolutionState::healthy && row.resolutionState != LinkResolutionState::missing
+            && row.resolutionState != LinkResolutionState::unmounted)
+            continue;
+        row.resolutionState = *found;
+        changed = true;
+        if (*found != LinkResolutionState::unmounted)
+            observed.append({row.id, row.currentTargetPath, *found == LinkResolutionState::healthy});
     }
-    if (marked.isEmpty())
+    if (!changed)
         return;
     m_model.setLinkStatusEntries(std::move(rows));
     m_model.rebuildLinkStatusVolumeBars();
     if (library && m_services.libraryStore) {
-        for (const auto &[id, target] : std::as_const(marked))
-            LibrarySymlinkResolution::recordFileLocation(*m_services.libraryStore, *library, id, target, false);
+        for (const auto &[id, target, exists] : std::as_const(observed))
+            LibrarySymlinkResolution::recordFileLocation(*m_services.libraryStore, *library, id, target, exists);
     }
     m_model.markFixBrokenStale();
 }

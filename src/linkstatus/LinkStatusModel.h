@@ -80,7 +80,10 @@ public:
     // ---- places ----
     void applyLocationValidation(qint64 generation, const QList<std::pair<QString, bool>> &results,
                                  const QList<NormalizedLocationSnapshot> &snapshots);
-    void applyTargetExistence(qint64 generation, const QSet<QUuid> &missingIds, const std::optional<QString> &library);
+    // The states the disk gave the link rows' targets (healthy, missing,
+    // unmounted); the rows that differ take them and the record learns it.
+    void applyTargetExistence(qint64 generation, const QHash<QUuid, LinkResolutionState> &seen,
+                              const std::optional<QString> &library);
     void selectLocation(const QUuid &entryId, int index);
     // Whether a changed original lies on a volume that does not report itself
     // as local (unknown counts as not local). The search text is not applied.

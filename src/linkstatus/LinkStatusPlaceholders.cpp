@@ -1,6 +1,7 @@
 #include "linkstatus/LinkStatusPlaceholders.h"
 
 #include "core/PathNormalizer.h"
+#include "fileops/LibrarySymlinkResolution.h"
 #include "linkstatus/LinkStatusPaths.h"
 #include "model/FileSizeFormat.h"
 #include "model/VolumeNames.h"
@@ -28,6 +29,23 @@ QHash<QUuid, LinkResolutionState> resolutionStatesOf(const QList<FCPMediaFile> &
         else
             states.insert(link.id, LinkResolutionState::healthy);
     }
+    return states;
+}
+
+QHash<QUuid, LinkResolutionState> withBrokenReasons(const QList<FCPMediaFile> &links,
+                                                    QHash<QUuid, LinkResolutionState> states)
+{
+    QList<FCPMediaFile> broken;
+    for (const FCPMediaFile &link : links)
+        if (states.value(link.id) == LinkResolutionState::missing && !link.isMissingReference)
+            broken.append(link);
+    if (broken.isEmpty())
+        return states;
+    const LinkResolutionResult read =
+        LibrarySymlinkResolution::resolveLibrarySymlinks(broken, std::nullopt, false, 1).resolution;
+    for (auto it = read.stateById.cbegin(); it != read.stateById.cend(); ++it)
+        if (*it == LinkResolutionState::incompatible || *it == LinkResolutionState::ambiguous)
+            states.insert(it.key(), *it);
     return states;
 }
 

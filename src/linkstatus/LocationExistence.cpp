@@ -89,7 +89,28 @@ std::optional<QList<LinkStatusEntry>> withoutMissingLocations(const QList<LinkSt
 
 bool isTargetMissing(const QString &target, const QSet<QString> &mountedNames)
 {
-    return platform::isPathVolumeMounted(target, mountedNames) && !platform::existsFollowingLinks(target);
+    return targetState(target, mountedNames) == LinkResolutionState::missing;
+}
+
+LinkResolutionState targetState(const QString &target, const QSet<QString> &mountedNames)
+{
+    if (!platform::isPathVolumeMounted(target, mountedNames))
+        return LinkResolutionState::unmounted;
+    return platform::existsFollowingLinks(target) ? LinkResolutionState::healthy : LinkResolutionState::missing;
+}
+
+QHash<QString, LinkResolutionState> targetStates(const QStringList &targets, int width,
+                                                 const QSet<QString> &mountedNames)
+{
+    QThreadPool pool;
+    pool.setMaxThreadCount(std::max(width, 1));
+    const auto states = parallelMapped(
+        targets, [&mountedNames](const QString &target) { return targetState(target, mountedNames); }, &pool);
+    QHash<QString, LinkResolutionState> out;
+    out.reserve(targets.size());
+    for (qsizetype i = 0; i < targets.size(); ++i)
+        out.insert(targets[i], states[i]);
+    return out;
 }
 
 } // namespace rc

@@ -24,6 +24,7 @@
 #include "relink/LinkStatusLists.h"
 #include "relink/RelinkVolumes.h"
 #include "ui/ClickToFocusTextField.h"
+#include "ui/GroupTabStop.h"
 #include "ui/DonutProgressView.h"
 #include "ui/DraggableDivider.h"
 #include "ui/ScaleFollower.h"
@@ -202,16 +203,19 @@ QWidget *AutoRelinkView::buildTopBar()
     for (RelinkMode mode : tabs) {
         auto *button = new QPushButton(localized(QStringLiteral("relink_mode_") + modeKey(mode)), m_tabPicker);
         button->setCheckable(true);
-        button->setFocusPolicy(Qt::NoFocus);
+        // One Tab stop for the tabs, the chosen one's; the arrows move
+        // between them and choose, as the group's own keys do.
+        button->setFocusPolicy(Qt::TabFocus);
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         m_tabs->addButton(button, int(mode));
         segments->addWidget(button);
         connect(button, &QAbstractButton::clicked, this, [this, mode] { m_model.setRelinkMode(mode); });
     }
+    keepTabStopOnChecked(*m_tabs);
     // The segments as the page switcher draws them: the chosen tab blue.
     m_tabPicker->setStyleSheet(
         QStringLiteral("QPushButton { padding: 3px 10px; border: 1px solid #48484c; background: #2c2c2e; color: #e5e5ea; }"
-                       "QPushButton:checked { background: #0a84ff; color: white; border-color: #0a84ff; }"
+                       "QPushButton:checked { background: #0071e3; color: white; border-color: #0071e3; }"
                        "QPushButton:disabled { color: #6e6e73; }"));
     row->addWidget(m_tabPicker);
     row->addSpacing(8);
@@ -229,7 +233,7 @@ QWidget *AutoRelinkView::buildTopBar()
     search->addWidget(m_searchField, 1);
     m_clearSearch = new QToolButton(m_searchBox);
     m_clearSearch->setAutoRaise(true);
-    m_clearSearch->setFocusPolicy(Qt::NoFocus);
+    m_clearSearch->setAccessibleName(localized(QStringLiteral("clear_search")));
     m_clearSearch->setIcon(QIcon(symbols::pixmap(QStringLiteral("xmark.circle.fill"), 12, colors::secondary(), 2)));
     connect(m_clearSearch, &QAbstractButton::clicked, this, [this] { m_model.setSearchText(QString()); });
     search->addWidget(m_clearSearch);
@@ -321,6 +325,7 @@ QWidget *AutoRelinkView::buildCentre()
     // Side: the shared panel (distribution and the mode section), or the
     // destination chooser with its own distribution.
     auto *sideScroll = new QScrollArea;
+    sideScroll->setAccessibleName(localized(QStringLiteral("manage_media_summary")));
     sideScroll->setWidgetResizable(true);
     sideScroll->setFrameShape(QFrame::NoFrame);
     sideScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

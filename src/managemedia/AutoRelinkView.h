@@ -100,6 +100,7 @@ public:
     ListPane mediaChangePane() const { return m_mediaChangePane; }
     FixBrokenPane fixBrokenPane() const { return m_fixBrokenPane; }
     LinkStatusReadOnlyView *linkStatusView() const { return m_linkStatusView; }
+    LinkStatusModel &linkStatus() const { return m_linkStatus; }
     QListView *externalizeList() const { return m_externalizeList; }
     QListView *mediaChangeList() const { return m_mediaChangeList; }
     FixBrokenTreeView *fixBrokenList() const { return m_fixBrokenList; }

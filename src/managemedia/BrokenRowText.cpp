@@ -39,7 +39,8 @@ BrokenRowText makeBrokenRowText(const RelinkEntry &entry)
     for (const AlternativeCandidate &candidate : entry.alternatives) {
         CandidateText c;
         c.fileName = candidate.path.section(u'/', -1);
-        c.placeLine = QStringLiteral("→ ") + candidate.volumeName + u'/' + relativeFolderPath(candidate.path);
+        c.placeLine =
+            QStringLiteral("→ ") + displayedVolumeName(candidate.volumeName) + u'/' + relativeFolderPath(candidate.path);
         c.normalized = standardizedForRows(candidate.path);
         c.modDateText = dateText(candidate.modificationDate);
         text.candidates.append(c);

@@ -1,4 +1,5 @@
 #include "managemedia/DestinationChooser.h"
+#include "model/VolumeNames.h"
 
 #include "managemedia/CurrentDistributionPanel.h"
 #include "managemedia/PaintedRow.h"
@@ -101,7 +102,7 @@ void DestinationChooser::refresh()
         } else if (item.isAmbiguous) {
             row = addRow(item.volumeName, {});
             row->setParts({RowPart::symbol(QStringLiteral("exclamationmark.triangle.fill"), colors::orange()),
-                           RowPart::text(item.volumeName, colors::secondary()),
+                           RowPart::text(displayedVolumeName(item.volumeName), colors::secondary()),
                            RowPart::text(localized(QStringLiteral("media_change_dest_ambiguous_reason")),
                                          colors::secondary(), TextStyle::caption2),
                            RowPart::spacer()});
@@ -112,9 +113,11 @@ void DestinationChooser::refresh()
             row->setSpacing(6);
             row->setParts({RowPart::symbol(QStringLiteral("circle"), colors::secondary()),
                            RowPart::drive(item.isNetwork, item.isInternal),
-                           RowPart::text(keyed(QStringLiteral("media_change_dist_consolidate %@"), item.volumeName),
+                           RowPart::text(keyed(QStringLiteral("media_change_dist_consolidate %@"),
+                                               displayedVolumeName(item.volumeName)),
                                          colors::secondary()),
-                           RowPart::capsule(QStringLiteral("externaldrive.badge.xmark"), item.volumeName, colors::orange()),
+                           RowPart::capsule(QStringLiteral("externaldrive.badge.xmark"),
+                                            displayedVolumeName(item.volumeName), colors::orange()),
                            RowPart::spacer()});
         } else {
             const QString name = item.volumeName;
@@ -122,7 +125,9 @@ void DestinationChooser::refresh()
             row = addRow(name, [this, name] { m_linkStatus.selectMediaChangeVolume(name); });
             row->setSpacing(6);
             row->setParts({radio(chosen), RowPart::drive(item.isNetwork, item.isInternal),
-                           RowPart::text(keyed(QStringLiteral("media_change_dist_consolidate %@"), name), colors::primary()),
+                           RowPart::text(keyed(QStringLiteral("media_change_dist_consolidate %@"),
+                                               displayedVolumeName(name)),
+                                         colors::primary()),
                            RowPart::spacer()});
             row->setTinted(chosen);
         }

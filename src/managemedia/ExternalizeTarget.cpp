@@ -1,4 +1,5 @@
 #include "managemedia/ExternalizeTarget.h"
+#include "model/VolumeNames.h"
 
 #include "managemedia/PaintedRow.h"
 #include "managemedia/SidePanelParts.h"
@@ -60,15 +61,18 @@ void ExternalizeTarget::refresh()
             row->setSpacing(6);
             row->setParts({RowPart::symbol(QStringLiteral("circle"), colors::secondary()),
                            RowPart::drive(item.isNetwork, item.isInternal),
-                           RowPart::text(keyed(QStringLiteral("externalize_to_volume %@"), name), colors::secondary()),
-                           RowPart::capsule(QStringLiteral("externaldrive.badge.xmark"), name, colors::orange()),
+                           RowPart::text(keyed(QStringLiteral("externalize_to_volume %@"), displayedVolumeName(name)),
+                                         colors::secondary()),
+                           RowPart::capsule(QStringLiteral("externaldrive.badge.xmark"), displayedVolumeName(name),
+                                            colors::orange()),
                            RowPart::spacer(4)});
         } else {
             const bool chosen = s.selectedExternalizeVolumeName == name;
             row = addRow(name, [this, name] { m_linkStatus.selectExternalizeVolume(name); });
             row->setSpacing(6);
             QList<RowPart> parts{radio(chosen), RowPart::drive(item.isNetwork, item.isInternal),
-                                 RowPart::text(keyed(QStringLiteral("externalize_to_volume %@"), name), colors::primary())};
+                                 RowPart::text(keyed(QStringLiteral("externalize_to_volume %@"), displayedVolumeName(name)),
+                                               colors::primary())};
             if (item.selectedCount >= 1)
                 parts.append(RowPart::text(counted(item.selectedCount), colors::blue(), TextStyle::caption2));
             parts.append(RowPart::spacer(4));

@@ -183,12 +183,13 @@ void FixBrokenDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
             // The right end: the volume and the accessory.
             const QRectF reveal = layout.reveals[v];
             drawLocationAccessory(*painter, reveal.right(), QRectF(0, reveal.top(), 0, reveal.height()), existence, m);
-            const double volumeWidth = QFontMetricsF(m.caption2).horizontalAdvance(candidate.volumeName);
+            const QString volumeName = displayedVolumeName(candidate.volumeName);
+            const double volumeWidth = QFontMetricsF(m.caption2).horizontalAdvance(volumeName);
             const double volumeRight = reveal.left() - m.s(4) - m.s(12) - m.s(6);
             const double volumeLeft = volumeRight - volumeWidth - m.caption2Height - m.s(2);
             drawSymbol(*painter, volumeLeft, header, m.caption2Height * 0.9,
                        driveSymbol(candidate.isNetwork, candidate.isInternal), colors::secondary());
-            drawLine(*painter, volumeLeft + m.caption2Height + m.s(2), header, volumeWidth + 1, candidate.volumeName,
+            drawLine(*painter, volumeLeft + m.caption2Height + m.s(2), header, volumeWidth + 1, volumeName,
                      m.caption2, colors::secondary());
             const bool exact = nameMatches(candidate.matchingMode);
             const double badgeRoom = m.s(60);

@@ -83,7 +83,9 @@ QString dateText(const std::optional<QDateTime> &date)
 void setUpCentreList(QAbstractItemView *view)
 {
     view->setSelectionMode(QAbstractItemView::NoSelection);
-    view->setFocusPolicy(Qt::NoFocus);
+    // A Tab stop whose arrows move through the rows and scroll them.
+    view->setFocusPolicy(Qt::StrongFocus);
+    view->setAccessibleName(localized(QStringLiteral("manage_media_file_list")));
     view->setFrameShape(QFrame::NoFrame);
     view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

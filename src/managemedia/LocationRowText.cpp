@@ -32,14 +32,15 @@ LocationRowText makeLocationRowText(const LinkStatusEntry &entry)
         LocationText place;
         place.raw = location.absolutePath;
         place.normalized = standardizedForRows(location.absolutePath);
-        place.text = location.volumeName + u'/' + relativeFolderPath(location.absolutePath);
+        place.text = displayedVolumeName(location.volumeName) + u'/' + relativeFolderPath(location.absolutePath);
         if (entry.isOriginal)
             place.text += entry.file.name;
         text.locations.append(place);
     }
     if (!entry.isOriginal) {
         if (!entry.cachedRelativePath.isEmpty())
-            text.placeLine = QStringLiteral("→ ") + entry.currentVolumeName + u'/' + entry.cachedRelativePath;
+            text.placeLine =
+                QStringLiteral("→ ") + displayedVolumeName(entry.currentVolumeName) + u'/' + entry.cachedRelativePath;
         if (entry.resolvedSizeBytes >= 1)
             text.sizeLine = sizeBytesText(entry.cachedSizeString, entry.resolvedSizeBytes, QLocale());
     }

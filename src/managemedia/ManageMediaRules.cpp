@@ -199,12 +199,15 @@ QString linkCauseText(const LinkStatusEntry &entry)
     const QString location = path.isEmpty() ? QString() : volumePrefixedDisplayPath(path);
     QStringList parts;
     if (!entry.isOriginal) {
+        // The reason that holds: a target of another kind is there.
         if (entry.file.isMissingReference)
             parts.append(localized(QStringLiteral("link_status_cause_missingref")));
-        else if (entry.resolutionState == LinkResolutionState::missing
-                 || entry.resolutionState == LinkResolutionState::incompatible
-                 || entry.resolutionState == LinkResolutionState::ambiguous)
+        else if (entry.resolutionState == LinkResolutionState::missing)
             parts.append(localized(QStringLiteral("link_status_cause_broken")));
+        else if (entry.resolutionState == LinkResolutionState::incompatible)
+            parts.append(localized(QStringLiteral("link_status_cause_incompatible")));
+        else if (entry.resolutionState == LinkResolutionState::ambiguous)
+            parts.append(localized(QStringLiteral("link_status_cause_ambiguous")));
     }
     if (!location.isEmpty())
         parts.append(location);

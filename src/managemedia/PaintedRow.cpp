@@ -32,13 +32,16 @@ PaintedRow::PaintedRow(QWidget *parent)
     : QAbstractButton(parent)
 {
     setCursor(Qt::ArrowCursor);
-    setFocusPolicy(Qt::NoFocus);
+    // A row with an action is a button of the keyboard's too (Space
+    // chooses it); a row without one is disabled and skipped.
+    setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
 void PaintedRow::setParts(QList<RowPart> parts)
 {
     m_parts = std::move(parts);
+    setAccessibleName(plainText());
     updateGeometry();
     update();
 }

@@ -1,4 +1,5 @@
 #include "managemedia/RecoveryPolicy.h"
+#include "model/VolumeNames.h"
 
 #include "managemedia/PaintedRow.h"
 #include "managemedia/SidePanelParts.h"
@@ -69,7 +70,7 @@ void RecoveryPolicy::refresh()
         });
         row->setSpacing(6);
         QList<RowPart> parts{radio(chosen), RowPart::drive(item.isNetwork, item.isInternal),
-                             RowPart::text(keyed(QStringLiteral("fixbroken_recover_to_volume %@"), name),
+                             RowPart::text(keyed(QStringLiteral("fixbroken_recover_to_volume %@"), displayedVolumeName(name)),
                                            item.isOffline ? colors::secondary() : colors::primary()),
                              RowPart::spacer(4)};
         if (item.currentCount >= 1)

@@ -24,10 +24,13 @@ public:
     // emptied, its cache version raised).
     virtual void folderWentAway() {}
     virtual void setNeedsRecalculation() {}
-    // Removes the used paths under the folder and refreshes the folder state.
-    virtual QCoro::Task<> clearUsageForFolderAsync(MediaFolder folder)
+    // Removes the used paths under the folder and refreshes the folder state;
+    // what lies in one of the `kept` folders (other registered folders, a
+    // child of it among them) stays, for those folders still hold it.
+    virtual QCoro::Task<> clearUsageForFolderAsync(MediaFolder folder, QStringList kept = {})
     {
         Q_UNUSED(folder);
+        Q_UNUSED(kept);
         co_return;
     }
     // The folder structures are restored: restore the usage snapshot.

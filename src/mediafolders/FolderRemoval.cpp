@@ -162,8 +162,17 @@ QCoro::Task<> FolderRemoval::runPurge(std::optional<MediaFolder> snapshot, QUuid
     if (!subfolderPaths.isEmpty())
         co_await services.folderAnalyses.removeRecordsAsync(subfolderPaths);
     services.structures.deleteStructure(folderId);
-    if (snapshot)
-        co_await usage.clearUsageForFolderAsync(*snapshot);
+    if (snapshot) {
+        // A folder registered inside this one still holds its files' usage.
+        QStringList others;
+        for (const MediaFolder &folder : m_registry.folderList())
+            if (folder.id != folderId)
+                if (const auto path = registeredPath(folder))
+                    others.append(*path);
+        co_await usage.clearUsageForFolderAsync(*snapshot, others);
+        if (!registry)
+            co_return;
+    }
     usage.setNeedsRecalculation();
 }
 

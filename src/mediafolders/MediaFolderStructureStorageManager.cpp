@@ -1,5 +1,6 @@
 #include "mediafolders/MediaFolderStructureStorageManager.h"
 
+#include "core/JsonCoding.h"
 #include "core/Log.h"
 #include "mediafolders/AppStorageDirectory.h"
 #include "mediafolders/FolderStructureFiles.h"

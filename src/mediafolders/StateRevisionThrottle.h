@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/Clock.h"
-#include "core/Debouncer.h"
+#include "core/Throttler.h"
 
 #include <QHash>
 #include <QString>

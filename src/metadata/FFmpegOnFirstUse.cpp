@@ -10,6 +10,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavformat/avio.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/dict.h>
 #include <libavutil/display.h>
@@ -62,10 +63,13 @@ RC_FORWARD(AVDictionaryEntry *, av_dict_get,
 RC_FORWARD(int, av_dict_set, (AVDictionary * *pm, const char *key, const char *value, int flags),
            (pm, key, value, flags))
 RC_FORWARD(double, av_display_rotation_get, (const int32_t matrix[9]), (matrix))
+RC_FORWARD(void, av_free, (void *ptr), (ptr))
+RC_FORWARD(void, av_freep, (void *ptr), (ptr))
 RC_FORWARD(AVFrame *, av_frame_alloc, (void), ())
 RC_FORWARD(void, av_frame_free, (AVFrame * *frame), (frame))
 RC_FORWARD(void, av_frame_unref, (AVFrame * frame), (frame))
 RC_FORWARD(void, av_log_set_level, (int level), (level))
+RC_FORWARD(void *, av_malloc, (size_t size), (size))
 RC_FORWARD(void, av_max_alloc, (size_t max), (max))
 RC_FORWARD(int, av_opt_set_int, (void *obj, const char *name, int64_t val, int flags), (obj, name, val, flags))
 RC_FORWARD(const AVPixFmtDescriptor *, av_pix_fmt_desc_get, (enum AVPixelFormat format), (format))
@@ -103,6 +107,13 @@ RC_FORWARD(int, av_seek_frame, (AVFormatContext * s, int stream, int64_t timesta
            (s, stream, timestamp, flags))
 RC_FORWARD(uint8_t *, av_stream_get_side_data, (const AVStream *stream, enum AVPacketSideDataType type, size_t *size),
            (stream, type, size))
+RC_FORWARD(AVIOContext *, avio_alloc_context,
+           (unsigned char *buffer, int bufferSize, int writeFlag, void *opaque,
+            int (*readPacket)(void *opaque, uint8_t *buf, int bufSize),
+            int (*writePacket)(void *opaque, uint8_t *buf, int bufSize),
+            int64_t (*seek)(void *opaque, int64_t offset, int whence)),
+           (buffer, bufferSize, writeFlag, opaque, readPacket, writePacket, seek))
+RC_FORWARD(void, avio_context_free, (AVIOContext * *s), (s))
 RC_FORWARD(AVFormatContext *, avformat_alloc_context, (void), ())
 RC_FORWARD(void, avformat_close_input, (AVFormatContext * *s), (s))
 RC_FORWARD(int, avformat_find_stream_info, (AVFormatContext * context, AVDictionary **options), (context, options))

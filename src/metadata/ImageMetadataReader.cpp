@@ -4,12 +4,14 @@
 #include "metadata/IccProfileName.h"
 #include "metadata/ImageProperties.h"
 #include "metadata/PngHeaderBound.h"
+#include "platform/RegularFile.h"
 
 #include <QBuffer>
 #include <QFile>
-#include <QFileInfo>
 #include <QImageReader>
 #include <QPixelFormat>
+
+#include <cerrno>
 
 namespace rc {
 
@@ -58,16 +60,18 @@ qint64 bitsPerComponent(QImage::Format format)
 
 std::expected<QVariantMap, ExtractedMetadata> readImageProperties(const QString &path)
 {
-    const QFileInfo info(path);
-    if (!info.exists())
-        return std::unexpected(ExtractedMetadata::failed(QStringLiteral("Cannot open image"), true));
-    QFile file(path);
-    if (!info.isFile())
-        return std::unexpected(ExtractedMetadata::failed(QStringLiteral("Cannot open image"), false));
-    if (!file.open(QIODevice::ReadOnly))
+    // Only a regular file is read, judged on its descriptor: a FIFO or a
+    // device would block the read for good.
+    const auto regular = platform::RegularFile::open(path);
+    if (!regular) {
+        const bool lasting = platform::RegularFile::isNotRegularFile(regular.error()) || regular.error().code == EISDIR;
+        return std::unexpected(ExtractedMetadata::failed(QStringLiteral("Cannot open image"), !lasting));
+    }
+    QFile file;
+    if (!file.open(regular->descriptor(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
         return std::unexpected(ExtractedMetadata::failed(QStringLiteral("Cannot open image"), true));
 
-    ExivImage exiv = readExivImage(path);
+    ExivImage exiv = readExivImage(regular->path());
     const bool exivOpened = exiv.opened;
     QVariantMap properties = std::move(exiv.properties);
     if (!exiv.iccProfile.isEmpty())

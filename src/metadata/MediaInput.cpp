@@ -1,12 +1,18 @@
 #include "metadata/MediaInput.h"
 
-#include <QFileInfo>
+#include "platform/RegularFile.h"
+
+#include <QFile>
 
 #include <atomic>
 #include <cerrno>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 extern "C" {
 #include <libavformat/avformat.h>
+#include <libavformat/avio.h>
 #include <libavutil/dict.h>
 #include <libavutil/error.h>
 #include <libavutil/log.h>
@@ -72,10 +78,52 @@ struct MediaInput::Interrupt {
     }
 };
 
+// The file FFmpeg reads: opened by us as a regular file, read through our
+// own descriptor, so that no name is opened again after it was judged.
+struct MediaInput::Source {
+    static constexpr int kBufferSize = 64 * 1024;
+
+    platform::RegularFile file;
+    AVIOContext *io = nullptr;
+
+    explicit Source(platform::RegularFile opened) : file(std::move(opened)) {}
+    ~Source()
+    {
+        if (io) {
+            av_freep(&io->buffer);
+            avio_context_free(&io);
+        }
+    }
+    static int read(void *opaque, uint8_t *buffer, int size)
+    {
+        const int fd = static_cast<Source *>(opaque)->file.descriptor();
+        for (;;) {
+            const ssize_t n = ::read(fd, buffer, size_t(size));
+            if (n > 0)
+                return int(n);
+            if (n == 0)
+                return AVERROR_EOF;
+            if (errno != EINTR)
+                return AVERROR(errno);
+        }
+    }
+    static int64_t seek(void *opaque, int64_t offset, int whence)
+    {
+        const int fd = static_cast<Source *>(opaque)->file.descriptor();
+        if (whence == AVSEEK_SIZE) {
+            struct stat info {};
+            return ::fstat(fd, &info) == 0 ? int64_t(info.st_size) : AVERROR(errno);
+        }
+        const off_t at = ::lseek(fd, off_t(offset), whence & ~AVSEEK_FORCE);
+        return at < 0 ? AVERROR(errno) : int64_t(at);
+    }
+};
+
 MediaInput::MediaInput() = default;
 
 MediaInput::~MediaInput()
 {
+    // The format context goes first: it reads through the source's buffer.
     if (m_context)
         avformat_close_input(&m_context);
 }
@@ -83,11 +131,14 @@ MediaInput::~MediaInput()
 std::expected<std::unique_ptr<MediaInput>, MediaReadFailure>
 MediaInput::open(const QString &path, CancellationToken token, std::chrono::milliseconds timeLimit)
 {
-    const QFileInfo info(path);
-    if (!info.exists())
-        return std::unexpected(failureFor(AVERROR(ENOENT)));
-    if (!info.isFile())
-        return std::unexpected(MediaReadFailure{QStringLiteral("Not a regular file"), false});
+    // A FIFO or a device would block the open or never end a read: only a
+    // regular file is opened, judged on its descriptor.
+    auto regular = platform::RegularFile::open(path);
+    if (!regular) {
+        if (platform::RegularFile::isNotRegularFile(regular.error()) || regular.error().code == EISDIR)
+            return std::unexpected(MediaReadFailure{QStringLiteral("Not a regular file"), false});
+        return std::unexpected(failureFor(AVERROR(regular.error().code)));
+    }
 
     static std::once_flag configured;
     std::call_once(configured, [] {
@@ -110,17 +161,31 @@ MediaInput::open(const QString &path, CancellationToken token, std::chrono::mill
                            .count();
     input->m_interrupt->deadlineNs = now + std::chrono::duration_cast<std::chrono::nanoseconds>(timeLimit).count();
 
+    input->m_source = std::make_unique<Source>(std::move(*regular));
+    auto *buffer = static_cast<unsigned char *>(av_malloc(Source::kBufferSize));
+    if (!buffer)
+        return std::unexpected(failureFor(AVERROR(ENOMEM)));
+    input->m_source->io = avio_alloc_context(buffer, Source::kBufferSize, 0, input->m_source.get(), &Source::read,
+                                             nullptr, &Source::seek);
+    if (!input->m_source->io) {
+        av_free(buffer);
+        return std::unexpected(failureFor(AVERROR(ENOMEM)));
+    }
+
     AVFormatContext *context = avformat_alloc_context();
     if (!context)
         return std::unexpected(failureFor(AVERROR(ENOMEM)));
+    context->pb = input->m_source->io;
     context->interrupt_callback.callback = &Interrupt::callback;
     context->interrupt_callback.opaque = input->m_interrupt.get();
 
     AVDictionary *options = nullptr;
     av_dict_set(&options, "protocol_whitelist", "file", 0);
     av_dict_set(&options, "format_whitelist", kFormatWhitelist, 0);
-    // The explicit protocol prefix keeps a name such as "concat:x" or
-    // "subfile,..." from being read as a protocol.
+    // The data come through the source; the name is only the probe's hint
+    // (its extension). The explicit protocol prefix keeps a name such as
+    // "concat:x" or "subfile,..." from being read as a protocol by anything
+    // that would open it.
     const QByteArray url = "file:" + QFile::encodeName(path);
     const int opened = avformat_open_input(&context, url.constData(), nullptr, &options);
     av_dict_free(&options);

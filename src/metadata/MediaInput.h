@@ -75,10 +75,14 @@ public:
 
 private:
     struct Interrupt;
+    struct Source;
     MediaInput();
 
-    AVFormatContext *m_context = nullptr;
+    // Destroyed in reverse order: the context (closed by the destructor),
+    // then the file it read and the stop it asked.
     std::unique_ptr<Interrupt> m_interrupt;
+    std::unique_ptr<Source> m_source;
+    AVFormatContext *m_context = nullptr;
 };
 
 } // namespace rc

@@ -7,7 +7,7 @@
 // store's pieces rely on). Lists keep the order of the tree they were made
 // from.
 
-#include "core/JsonCoding.h"
+#include "core/JsonDecoded.h"
 #include "model/MediaKind.h"
 
 #include <QDateTime>

@@ -39,9 +39,7 @@ struct ConflictRow {
     qint64 sourceSizeBytes = 0;
     qint64 existingSizeBytes = 0;
     std::optional<QDateTime> existingDate;
-    // The file at the destination may be a different one under the same
-    // name: a row replaces it only when the user chooses so.
-    ConflictResolution resolution = ConflictResolution::skip;
+    ConflictResolution resolution = ConflictResolution::overwrite;
 };
 
 } // namespace rc

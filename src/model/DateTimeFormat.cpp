@@ -14,6 +14,11 @@ QString shortTimeFormatWithoutSeconds(const QLocale &locale)
     return format.simplified();
 }
 
+QString formatDateShort(const QDateTime &date, const QLocale &locale)
+{
+    return locale.toString(date.toLocalTime().date(), QLocale::ShortFormat);
+}
+
 QString formatDateTimeShort(const QDateTime &date, const QLocale &locale)
 {
     const QDateTime local = date.toLocalTime();

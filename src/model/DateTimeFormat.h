@@ -12,6 +12,9 @@ namespace rc {
 // panel never shows them.
 QString formatDateTimeShort(const QDateTime &date, const QLocale &locale = QLocale());
 
+// A date alone as the panels show it: the locale's short date, in local time.
+QString formatDateShort(const QDateTime &date, const QLocale &locale = QLocale());
+
 // The locale's short time format with its seconds taken out.
 QString shortTimeFormatWithoutSeconds(const QLocale &locale);
 

@@ -108,6 +108,13 @@ QString formatFileSize(qint64 bytes, ByteUnit largestUnit, const QLocale &locale
     return byteCountText(bytes, locale, largestUnit);
 }
 
+QString shownFileSize(qint64 bytes, const QString &stored, const QLocale &locale)
+{
+    if (bytes > 0 || (bytes == 0 && stored.isEmpty()))
+        return formatFileSize(bytes, locale);
+    return stored;
+}
+
 QString adjustedByteCountText(QString text)
 {
     text.replace(QStringLiteral("바이트"), QStringLiteral("Byte"));

@@ -19,6 +19,13 @@ enum class ByteUnit { bytes, KB, MB, GB, TB, PB, EB };
 // that unit (5,000 GB rather than 5 TB), with that unit's decimals.
 QString formatFileSize(qint64 bytes, ByteUnit largestUnit, const QLocale &locale = QLocale());
 
+// The size a list shows for a file whose record holds `stored`: its byte
+// count in the user's locale when it is known (above 0), so that a list
+// follows the locale its window's panels use whatever locale wrote the
+// record; else the stored text ("?", "-", or none). A stored text that is
+// empty for a size of 0 reads as the formatter's.
+QString shownFileSize(qint64 bytes, const QString &stored, const QLocale &locale = QLocale());
+
 // The two adjustments alone, applied to a formatter's text: "바이트" becomes
 // "Byte", then one blank at the first digit directly followed by a Latin letter.
 QString adjustedByteCountText(QString text);

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "core/JsonCoding.h"
+#include "core/JsonDecoded.h"
+#include "core/JsonEnumTexts.h"
 #include "model/MediaKind.h"
 
 #include <QList>

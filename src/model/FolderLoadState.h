@@ -5,7 +5,7 @@
 // name, and that text is what stores and checkpoints hold, so the spelling
 // here is a file format.
 
-#include "core/JsonCoding.h"
+#include "core/JsonEnumTexts.h"
 
 #include <QHashFunctions>
 

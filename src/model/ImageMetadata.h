@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/JsonCoding.h"
+#include "core/JsonDecoded.h"
 
 #include <QDateTime>
 #include <QString>

@@ -3,13 +3,15 @@
 #include "model/LibraryEmbedRejectReason.h"
 
 #include <QHash>
+#include <QStringList>
 
 namespace rc {
 
-// How many files of one drop on the embed queue were refused, per reason;
-// only reasons that occurred are keys.
+// How many files of one drop on the embed queue were refused, per reason,
+// and which; only reasons that occurred are keys.
 struct LibraryEmbedRejectSummary {
     QHash<LibraryEmbedRejectReason, qint64> counts;
+    QHash<LibraryEmbedRejectReason, QStringList> names; // in the drop's order
 
     qint64 totalCount() const
     {

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "core/JsonCoding.h"
+#include "core/JsonEnumTexts.h"
 
+#include <QHashFunctions>
 #include <QString>
 
 #include <optional>

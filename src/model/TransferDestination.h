@@ -1,9 +1,10 @@
 #pragma once
 
-#include "core/JsonCoding.h"
+#include "core/JsonDecoded.h"
 #include "model/FCPMediaFile.h"
 #include "model/TransferFileStatus.h"
 
+#include <QJsonArray>
 #include <QByteArray>
 #include <QList>
 #include <QString>

@@ -67,13 +67,25 @@ std::optional<QString> TransferResultData::commonSourceName(const QStringList &p
     return name;
 }
 
+UiText TransferResultData::outcomeTitle(Status status, qint64 successCount, const OutcomeTitles &titles)
+{
+    switch (status) {
+    case Status::cancelled: return UiText::fromKey(titles.cancelled);
+    case Status::partial: return UiText::fromKey(successCount > 0 ? titles.partial : titles.failed);
+    case Status::success: break;
+    }
+    return UiText::fromKey(titles.completed);
+}
+
 TransferResultData TransferResultData::fromLibraryEmbed(const LibraryEmbedSummary &s)
 {
     Data d;
     d.id = QUuid::createUuid();
     d.status = statusOf(s.wasCancelled, s.failedCount);
-    d.title = UiText::fromKey(s.wasCancelled ? QStringLiteral("library_embed_result_cancelled")
-                                             : QStringLiteral("library_embed_result_completed"));
+    d.title = outcomeTitle(d.status, s.successCount,
+                           {QStringLiteral("library_embed_result_completed"), QStringLiteral("library_embed_result_partial"),
+                            QStringLiteral("library_embed_result_failed"),
+                            QStringLiteral("library_embed_result_cancelled")});
     if (s.deletedCount >= 1)
         d.extraRows.append(row("trash", RowTint::neutral,
                                UiText::fromKey(QStringLiteral("library_embed_result_deleted_count %lld"),
@@ -122,12 +134,11 @@ TransferResultData TransferResultData::fromPage3External(const ExternalCopySumma
     Data d;
     d.id = QUuid::createUuid();
     d.status = statusOf(s.wasCancelled, s.failedCount + s.relinkFailures.size());
-    if (s.wasCancelled)
-        d.title = UiText::fromKey(QStringLiteral("page3_external_cancelled"));
-    else if (s.mode == TransferMode::move)
-        d.title = UiText::fromKey(QStringLiteral("page3_external_result_title"));
-    else
-        d.title = UiText::fromKey(QStringLiteral("page3_external_result_title_copy"));
+    const QString base = s.mode == TransferMode::move ? QStringLiteral("page3_external_result_title")
+                                                      : QStringLiteral("page3_external_result_title_copy");
+    d.title = outcomeTitle(d.status, s.successCount,
+                           {base, base + QStringLiteral("_partial"), base + QStringLiteral("_failed"),
+                            QStringLiteral("page3_external_cancelled")});
 
     if (s.relinkedSymlinkCount >= 1)
         d.extraRows.append(row("link", RowTint::info,

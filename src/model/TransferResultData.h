@@ -79,6 +79,13 @@ struct TransferResultData {
     QList<FileRow> cancelledItems;
     Reanalysis reanalysis;
 
+    // A run's heading says how it ended: cancelled, complete, failed (no
+    // file done) or partly failed; these are the catalog keys of each.
+    struct OutcomeTitles {
+        QString completed, partial, failed, cancelled;
+    };
+    static UiText outcomeTitle(Status status, qint64 successCount, const OutcomeTitles &titles);
+
     static TransferResultData fromLibraryEmbed(const LibraryEmbedSummary &summary);
     static TransferResultData fromPage3External(const ExternalCopySummary &summary);
 

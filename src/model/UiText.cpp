@@ -2,6 +2,7 @@
 
 #include "core/Localizable.h"
 
+#include <QLocale>
 #include <QRegularExpression>
 
 namespace rc {
@@ -18,6 +19,7 @@ QString UiText::format(const QString &key, const QStringList &arguments)
             format = singular;
     }
     static const QRegularExpression specifier(QStringLiteral("%lld|%d|%@"));
+    const QLocale locale;
     QString out;
     qsizetype from = 0;
     for (const QString &argument : arguments) {
@@ -25,7 +27,11 @@ QString UiText::format(const QString &key, const QStringList &arguments)
         if (!match.hasMatch())
             break;
         out += QStringView(format).mid(from, match.capturedStart() - from);
-        out += argument;
+        // A count is written as the locale writes numbers ("10,000 items",
+        // "10.000 Objekte"), as the sizes and dates beside it are.
+        bool isNumber = false;
+        const qlonglong number = match.capturedView() != u"%@" ? argument.toLongLong(&isNumber) : 0;
+        out += isNumber ? locale.toString(number) : argument;
         from = match.capturedEnd();
     }
     out += QStringView(format).mid(from);

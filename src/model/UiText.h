@@ -27,7 +27,9 @@ struct UiText {
     // argument's own text is never filled again, and a text with fewer
     // specifiers leaves the rest unused. A single argument "1" takes the
     // key's singular form, kept under the key with "|one" appended, where
-    // the language has one. The one formatter of the screens' texts.
+    // the language has one. A number at "%lld" or "%d" is written in the
+    // user's locale, its digits grouped ("10,000"). The one formatter of the
+    // screens' texts.
     static QString format(const QString &key, const QStringList &arguments);
 
     bool isVerbatim() const { return verbatim.has_value(); }

@@ -1,6 +1,7 @@
 #include "model/VolumeNames.h"
 
 #include "core/PathComponents.h"
+#include "core/Localizable.h"
 #include "core/PathContainment.h"
 #include "platform/VolumeInfo.h"
 
@@ -32,6 +33,20 @@ QString internalVolumeName()
         return fromPlatform && !fromPlatform->isEmpty() ? *fromPlatform : QStringLiteral("Macintosh HD");
     }();
     return name;
+}
+
+QString internalDiskDisplayName()
+{
+    static const QString name = [] {
+        const std::optional<QString> label = platform::volumeInfo().internalDiskLabel();
+        return label && !label->isEmpty() ? *label : localized(QStringLiteral("internal_disk_computer_name"));
+    }();
+    return name;
+}
+
+QString displayedVolumeName(const QString &name)
+{
+    return name == internalVolumeName() ? internalDiskDisplayName() : name;
 }
 
 std::optional<QString> volumeNameFromComponents(const QString &path)
@@ -129,10 +144,11 @@ QString volumePrefixedDisplayPath(const QString &path, const QString &volumes)
     // Computed outside the lock: the first call may ask the platform for the
     // internal disk's name, and readers must not wait for that.
     // A path given relative still reads as a place on the disk, not glued
-    // to its name ("Macintosh HD/x", never "Macintosh HDx").
-    const QString display = path == QLatin1String("/") ? internalVolumeName()
-                            : path.startsWith(u'/')    ? internalVolumeName() + path
-                                                       : internalVolumeName() + u'/' + path;
+    // to its name ("Computer/x", never "Computerx").
+    const QString disk = internalDiskDisplayName();
+    const QString display = path == QLatin1String("/") ? disk
+                            : path.startsWith(u'/')    ? disk + path
+                                                       : disk + u'/' + path;
     QMutexLocker locker(&lock);
     cache.insert(path, display);
     return display;

@@ -13,9 +13,17 @@
 
 namespace rc {
 
-// The internal disk's name, asked of the platform once per process;
-// "Macintosh HD" when the platform gives none.
+// The internal disk's name in records and keys, asked of the platform once
+// per process; "Macintosh HD" when the platform gives none.
 QString internalVolumeName();
+
+// The internal disk as the windows show it: its file-system label, else the
+// name the desktop's file manager gives the computer ("Computer"). Only what
+// is shown: records and keys keep internalVolumeName().
+QString internalDiskDisplayName();
+// A volume name as the windows show it: the internal disk's under its shown
+// name, every other one as it is.
+QString displayedVolumeName(const QString &name);
 
 // The name of the volume that holds `path`: the component after the volumes
 // folder when there is one (the volume need not be mounted); otherwise the
@@ -42,8 +50,8 @@ QString volumeNameFromPath(const QString &path, const QString &volumesFolder);
 QString volumeMountPathFromPath(const QString &path);
 
 // The path as the lists show it, volume name first: "Media/Shoot1/a.mov" for
-// a path on the volume Media, "Macintosh HD/Users/me" for one on the internal
-// disk. Safe from any thread; internal-disk results are cached for the
+// a path on the volume Media, "Computer/Users/me" (internalDiskDisplayName)
+// for one on the internal disk. Safe from any thread; internal-disk results are cached for the
 // process's life because list views call this while drawing.
 QString volumePrefixedDisplayPath(const QString &path);
 // The same against a volumes folder asked for once.

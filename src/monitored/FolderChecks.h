@@ -1,5 +1,6 @@
 #pragma once
 
+#include "library/FCPLibraryDiscoveryService.h"
 #include "library/FCPLibraryFacts.h"
 
 #include <QByteArray>
@@ -34,8 +35,9 @@ struct FolderChecks {
     std::function<FolderReach(const QString &path)> reach;
     // A new bookmark of a folder the user chose, or why none could be made.
     std::function<std::expected<QByteArray, QString>(const QString &path)> makeBookmark;
-    // The libraries directly in a folder, as the discovery service finds them.
-    std::function<QStringList(const QString &folder)> discoverLibraries;
+    // The libraries directly in a folder, as the discovery service finds
+    // them, or why the folder could not be listed.
+    std::function<FCPLibraryDiscoveryService::LibraryListing(const QString &folder)> discoverLibraries;
     std::function<FCPLibraryAnalyzer::FileDates(const QString &path)> readDates;
 
     // The real file system: the platform's bookmarks, the discovery service.

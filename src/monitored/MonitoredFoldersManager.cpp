@@ -65,7 +65,7 @@ MonitoredFoldersManager::MonitoredFoldersManager(Services services, QObject *par
       m_dates(m_runner, m_services.checks.readDates, m_services.checkBound),
       m_persistence(m_services.clock,
                     MonitoredFoldersPersistence::Snapshots{[this] { return m_folders; },
-                                                           [this] { return m_folderLibraries; }},
+                                                           [this] { return listedLibraries(); }},
                     this)
 {
     connect(&m_dates, &SupplementalDateCache::versionChanged, this, &MonitoredFoldersManager::dateCacheVersionChanged);
@@ -261,7 +261,39 @@ QCoro::Task<> MonitoredFoldersManager::migrateLegacyBookmark()
 void MonitoredFoldersManager::setLibraryList(const QUuid &id, QStringList libraries)
 {
     m_folderLibraries.insert(id, std::move(libraries));
+    m_listingErrors.remove(id);
+    m_unlistedFolders.remove(id);
     emit folderLibrariesChanged();
+}
+
+std::optional<platform::FileOperationError> MonitoredFoldersManager::listingError(const QUuid &id) const
+{
+    const auto error = m_listingErrors.constFind(id);
+    return error == m_listingErrors.cend() ? std::nullopt : std::optional(*error);
+}
+
+bool MonitoredFoldersManager::isListed(const QUuid &id) const
+{
+    return m_folderLibraries.contains(id) && !m_unlistedFolders.contains(id);
+}
+
+void MonitoredFoldersManager::setListingFailed(const QUuid &id, platform::FileOperationError error)
+{
+    if (!findFolder(id))
+        return;
+    logLine(QStringLiteral("⚠️ [MonitoredFolders] 라이브러리 목록 실패: ") + error.description());
+    m_listingErrors.insert(id, std::move(error));
+    emit folderLibrariesChanged();
+}
+
+MonitoredFoldersManager::FolderLibraries MonitoredFoldersManager::listedLibraries() const
+{
+    if (m_unlistedFolders.isEmpty())
+        return m_folderLibraries;
+    FolderLibraries listed = m_folderLibraries;
+    for (const QUuid &id : m_unlistedFolders)
+        listed.remove(id);
+    return listed;
 }
 
 void MonitoredFoldersManager::setLibraries(const QUuid &id, QStringList libraryURLs)
@@ -276,6 +308,8 @@ void MonitoredFoldersManager::setLibraries(const QUuid &id, QStringList libraryU
 void MonitoredFoldersManager::pruneOrphanedLibraryLists()
 {
     m_folderLibraries.removeIf([this](const auto &it) { return findFolder(it.key()) == nullptr; });
+    m_listingErrors.removeIf([this](const auto &it) { return findFolder(it.key()) == nullptr; });
+    m_unlistedFolders.removeIf([this](const QUuid &id) { return findFolder(id) == nullptr; });
     emit folderLibrariesChanged();
     saveLibraryCacheAsync();
 }
@@ -349,6 +383,8 @@ void MonitoredFoldersManager::removeFolders(const QList<QUuid> &ids)
     for (const QUuid &id : ids) {
         m_libraryScanTasks.cancel(id);
         listsRemoved |= m_folderLibraries.remove(id);
+        m_listingErrors.remove(id);
+        m_unlistedFolders.remove(id);
     }
     if (listsRemoved)
         emit folderLibrariesChanged();
@@ -371,6 +407,8 @@ void MonitoredFoldersManager::resetForFactoryReset()
     m_folders.clear();
     emit foldersChanged();
     m_folderLibraries.clear();
+    m_listingErrors.clear();
+    m_unlistedFolders.clear();
     emit folderLibrariesChanged();
 }
 
@@ -416,6 +454,8 @@ QCoro::Task<> MonitoredFoldersManager::loadFromDisk()
     m_folders = loaded.folders;
     emit foldersChanged();
     m_folderLibraries = loaded.libraries;
+    m_listingErrors.clear();
+    m_unlistedFolders.clear();
     emit folderLibrariesChanged();
 }
 
@@ -501,8 +541,9 @@ QCoro::Task<> MonitoredFoldersManager::scanLibrariesOf(QList<QUuid> ids, bool fo
         QString path;
         LibraryScanTasks::Ticket ticket;
     };
+    using Listing = FCPLibraryDiscoveryService::LibraryListing;
     QList<Walk> walks;
-    QList<std::function<QStringList()>> works;
+    QList<std::function<Listing()>> works;
     bool listsChanged = false;
     const auto discover = m_services.checks.discoverLibraries;
     for (const QUuid &id : std::as_const(ids)) {
@@ -513,18 +554,27 @@ QCoro::Task<> MonitoredFoldersManager::scanLibrariesOf(QList<QUuid> ids, bool fo
         if (folder && folder->isAccessible && !folder->resolvedURL)
             continue;
         if (!folder || !folder->isAccessible || !folder->resolvedURL) {
-            m_folderLibraries.insert(id, {});
-            listsChanged = true;
+            // A folder out of reach holds what it held: a list listed before
+            // stays, and a folder never listed gets an empty stand-in that
+            // does not count as listed and is never saved.
+            if (!m_folderLibraries.contains(id)) {
+                m_folderLibraries.insert(id, {});
+                m_unlistedFolders.insert(id);
+                listsChanged = true;
+            }
             continue;
         }
-        if (!forceRescan && m_folderLibraries.contains(id))
+        if (!forceRescan && isListed(id))
             continue;
         const QString path = *folder->resolvedURL;
         walks.append({id, path, m_libraryScanTasks.start(id)});
-        works.append([discover, path] {
-            QStringList libraries = inPathForm(discover(path));
-            sortByPath(libraries);
-            return libraries;
+        works.append([discover, path]() -> Listing {
+            Listing listing = discover(path);
+            if (listing) {
+                *listing = inPathForm(std::move(*listing));
+                sortByPath(*listing);
+            }
+            return listing;
         });
     }
     if (listsChanged)
@@ -535,8 +585,8 @@ QCoro::Task<> MonitoredFoldersManager::scanLibrariesOf(QList<QUuid> ids, bool fo
     // Side by side on the runner's threads; the lists land together, so that
     // a refresh of many folders redraws the pages and saves the cache once.
     QPointer<MonitoredFoldersManager> self(this);
-    const QList<std::optional<QStringList>> found =
-        co_await m_runner.runAll<QStringList>(std::move(works), m_services.discoveryBound);
+    const QList<std::optional<Listing>> found =
+        co_await m_runner.runAll<Listing>(std::move(works), m_services.discoveryBound);
     if (!self)
         co_return;
     listsChanged = false;
@@ -549,7 +599,14 @@ QCoro::Task<> MonitoredFoldersManager::scanLibrariesOf(QList<QUuid> ids, bool fo
             logLine(QStringLiteral("⚠️ [MonitoredFolders] 라이브러리 목록 시간 초과, 이전 목록 유지: ") + walk.path);
             continue;
         }
-        m_folderLibraries.insert(walk.id, *found.at(i));
+        if (!*found.at(i)) {
+            // Unknown, not empty: the list listed before stays.
+            setListingFailed(walk.id, found.at(i)->error());
+            continue;
+        }
+        m_folderLibraries.insert(walk.id, **found.at(i));
+        m_listingErrors.remove(walk.id);
+        m_unlistedFolders.remove(walk.id);
         listsChanged = true;
     }
     if (!listsChanged)

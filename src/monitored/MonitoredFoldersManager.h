@@ -11,6 +11,7 @@
 #include "monitored/MonitoredFoldersPersistence.h"
 #include "monitored/SupplementalDateCache.h"
 #include "monitored/TimeBoundedRunner.h"
+#include "platform/FileOperationError.h"
 #include "storage/StoredLibraryData.h"
 
 #include <QHash>
@@ -109,6 +110,15 @@ public:
     // ---- state ----
     const QList<MonitoredFolder> &folders() const { return m_folders; }
     const FolderLibraries &folderLibraries() const { return m_folderLibraries; }
+    // Why the folder's libraries could not be listed the last time it was
+    // tried (its list is then the one listed before, if any); nothing once a
+    // listing succeeded.
+    std::optional<platform::FileOperationError> listingError(const QUuid &id) const;
+    // Whether the folder's list in folderLibraries came from a listing, in
+    // this run or an earlier one. Not for a folder never listed, nor for the
+    // empty list that stands in for a folder that could not be reached:
+    // what such a folder holds is unknown.
+    bool isListed(const QUuid &id) const;
     const QHash<QString, Dates> &supplementalDateCache() const { return m_dates.entries(); }
     qint64 dateCacheVersion() const { return m_dates.version(); }
     // Folder paths whose access this manager started and has not stopped.
@@ -131,6 +141,9 @@ public:
     // it, a call after it returns at once.
     QCoro::Task<> bootstrapLoad();
     void setLibraries(const QUuid &id, QStringList libraryURLs);
+    // A listing of the folder that failed: the error is kept for its row, the
+    // list listed before stays (none is made up).
+    void setListingFailed(const QUuid &id, platform::FileOperationError error);
     void removeFolder(const QUuid &id);
     // Several folders as one change: one pass over the library store and one
     // write of it, one change notice of the folders and of their lists, one
@@ -200,6 +213,8 @@ private:
     bool grantAccess(const QString &path, const FolderReach &reach);
     void stopAccess(const QString &path);
     void setLibraryList(const QUuid &id, QStringList libraries);
+    // folderLibraries without the stand-ins of folders never listed.
+    FolderLibraries listedLibraries() const;
     // Library records under the folders that no folder staying covers leave
     // the library store, and the cross-library index is told.
     void forgetLibrariesUnder(const QStringList &folderPaths, const FolderCoverage &coverage);
@@ -228,6 +243,12 @@ private:
 
     QList<MonitoredFolder> m_folders;
     FolderLibraries m_folderLibraries;
+    // Run-time only, both cleared by a listing that succeeds: the folders
+    // whose last listing failed, and those whose entry in m_folderLibraries
+    // is the empty stand-in of a folder that could not be reached (never
+    // saved to the library cache).
+    QHash<QUuid, platform::FileOperationError> m_listingErrors;
+    QSet<QUuid> m_unlistedFolders;
     SupplementalDateCache m_dates;
     QSet<QString> m_accessingURLs;
     LibraryScanTasks m_libraryScanTasks;

@@ -1,5 +1,6 @@
 #include "monitored/MonitoredFoldersPersistence.h"
 
+#include "core/Debouncer.h"
 #include "core/JsonCoding.h"
 #include "model/MonitoredFoldersData.h"
 #include "monitored/MonitoredPaths.h"
@@ -31,29 +32,31 @@ MonitoredFoldersPersistence::MonitoredFoldersPersistence(Clock &clock, Snapshots
                       QStringLiteral("모니터링 폴더 저장 실패: ")),
       m_libraryCacheWriter(storageFileURL(QString::fromLatin1(kLibraryCacheFileName)), kMonitoredFoldersPersistenceTag,
                            QStringLiteral("모니터링 폴더 라이브러리 캐시 저장 실패: ")),
-      m_foldersSave(kFoldersSaveDelay, [this] { writeFolders(); }, clock),
-      m_libraryCacheSave(kLibraryCacheSaveDelay, [this] { writeLibraryCache(); }, clock)
+      m_foldersSave(std::make_unique<Debouncer>(kFoldersSaveDelay, [this] { writeFolders(); }, clock)),
+      m_libraryCacheSave(std::make_unique<Debouncer>(kLibraryCacheSaveDelay, [this] { writeLibraryCache(); }, clock))
 {
     TerminationFlush::shared().add(owner, [this] { flushNow(); });
 }
 
+MonitoredFoldersPersistence::~MonitoredFoldersPersistence() = default;
+
 void MonitoredFoldersPersistence::scheduleFoldersSave()
 {
     if (!m_stopped)
-        m_foldersSave.schedule();
+        m_foldersSave->schedule();
 }
 
 void MonitoredFoldersPersistence::scheduleLibraryCacheSave()
 {
     if (!m_stopped)
-        m_libraryCacheSave.schedule();
+        m_libraryCacheSave->schedule();
 }
 
 void MonitoredFoldersPersistence::stop()
 {
     m_stopped = true;
-    m_foldersSave.cancel();
-    m_libraryCacheSave.cancel();
+    m_foldersSave->cancel();
+    m_libraryCacheSave->cancel();
 }
 
 void MonitoredFoldersPersistence::writeFolders()
@@ -72,8 +75,8 @@ void MonitoredFoldersPersistence::writeLibraryCache()
 
 void MonitoredFoldersPersistence::flushNow()
 {
-    m_foldersSave.flush();
-    m_libraryCacheSave.flush();
+    m_foldersSave->flush();
+    m_libraryCacheSave->flush();
     waitForWrites();
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/Clock.h"
-#include "core/Debouncer.h"
 #include "model/MonitoredFolder.h"
 #include "storage/AwaitableFileWriter.h"
 
@@ -17,8 +16,11 @@
 #include <chrono>
 #include <expected>
 #include <functional>
+#include <memory>
 
 namespace rc {
+
+class Debouncer;
 
 // The two files of the monitored folders in the storage folder:
 // "monitored_folders.json" (the folders) and
@@ -63,6 +65,7 @@ public:
 
     // `owner` scopes the termination flush.
     MonitoredFoldersPersistence(Clock &clock, Snapshots snapshots, QObject *owner);
+    ~MonitoredFoldersPersistence();
     MonitoredFoldersPersistence(const MonitoredFoldersPersistence &) = delete;
     MonitoredFoldersPersistence &operator=(const MonitoredFoldersPersistence &) = delete;
 
@@ -118,8 +121,8 @@ private:
     Snapshots m_snapshots;
     AwaitableFileWriter m_foldersWriter;
     AwaitableFileWriter m_libraryCacheWriter;
-    Debouncer m_foldersSave;
-    Debouncer m_libraryCacheSave;
+    std::unique_ptr<Debouncer> m_foldersSave;
+    std::unique_ptr<Debouncer> m_libraryCacheSave;
     bool m_stopped = false;
 };
 

@@ -160,21 +160,25 @@ bool AtomicFile::writeAll(const char *data, qint64 size)
     return true;
 }
 
-bool syncFolder(const QString &folder)
+int syncFolderDescriptor(int fd)
 {
-    const int fd = ::open(encoded(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
     std::function<int(int)> fsyncCall;
     {
         QMutexLocker lock(&callsLock());
         fsyncCall = installedCalls().fsync;
     }
-    const bool synced = (fsyncCall ? fsyncCall(fd) : ::fsync(fd)) == 0;
-    const int error = errno;
+    return (fsyncCall ? fsyncCall(fd) : ::fsync(fd)) == 0 ? 0 : (errno != 0 ? errno : EIO);
+}
+
+bool syncFolder(const QString &folder)
+{
+    const int fd = ::open(encoded(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const int error = syncFolderDescriptor(fd);
     ::close(fd);
     errno = error;
-    return synced;
+    return error == 0;
 }
 
 bool AtomicFile::commit(FolderSync folderSync)

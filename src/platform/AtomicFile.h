@@ -28,6 +28,9 @@ enum class FolderSync { now, byCaller };
 // set) when the folder cannot be opened or synced. Its sync goes through the
 // fsync of the calls in force.
 bool syncFolder(const QString &folder);
+// The same for a folder held open: fsync of the descriptor, through the
+// calls in force. 0, or the errno.
+int syncFolderDescriptor(int fd);
 
 // A file replaced whole, or not at all. The text goes into a new temporary
 // file beside the target ("<name>.tmp-<pid>-<n>", created with O_EXCL so it

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
+#include <expected>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -401,12 +402,17 @@ struct OpenedRoot {
     quint64 device = 0;
 };
 
-std::optional<OpenedRoot> openRoot(const QString &root)
+// The root is resolved here, once: a folder the user named through a link
+// (a linked home folder, a second mount point) is walked where it leads.
+// Every entry below it is then opened relative to a descriptor with
+// O_NOFOLLOW, so nothing further is followed and a swap after this open
+// changes nothing. On failure: open's errno.
+std::expected<OpenedRoot, int> openRoot(const QString &root)
 {
     const QByteArray encoded = QFile::encodeName(root);
-    const int fd = ::open(encoded.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = ::open(encoded.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
-        return std::nullopt;
+        return std::unexpected(errno);
     OpenedRoot opened;
     opened.fd = fd;
     opened.device = deviceOfOpenFd(fd).value_or(0);
@@ -422,9 +428,11 @@ std::optional<OpenedRoot> openRoot(const QString &root)
 
 bool walkDirectory(const QString &root, const WalkOptions &options, const Visit &visit)
 {
-    const std::optional<OpenedRoot> opened = openRoot(root);
-    if (!opened)
+    const std::expected<OpenedRoot, int> opened = openRoot(root);
+    if (!opened) {
+        errno = opened.error(); // nothing is freed after this
         return false;
+    }
     std::atomic<bool> stopped{false};
     Walker walker(options, visit, stopped, opened->device);
     walker.walkOpen(opened->fd, opened->base, 1);
@@ -435,14 +443,20 @@ bool listDirectory(const QString &directory, const WalkOptions &options, const V
 {
     WalkOptions once = options;
     once.maxDepth = 1;
-    return walkDirectory(directory, once, visit);
+    const bool opened = walkDirectory(directory, once, visit);
+    const int error = errno;
+    once = WalkOptions{}; // its functions are freed here, before errno is set again
+    errno = error;
+    return opened;
 }
 
 bool walkDirectoryParallel(const QString &root, const WalkOptions &options, const Visit &visit, int threads)
 {
-    const std::optional<OpenedRoot> opened = openRoot(root);
-    if (!opened)
+    const std::expected<OpenedRoot, int> opened = openRoot(root);
+    if (!opened) {
+        errno = opened.error(); // nothing is freed after this
         return false;
+    }
     if (threads <= 0)
         threads = int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
     std::atomic<bool> stopped{false};

@@ -76,8 +76,11 @@ enum class WalkAction {
 // Deep enumeration of `root` (the root itself is not reported). Depth first,
 // the entries of one directory in the order the file system lists them.
 // Directories that cannot be opened are skipped silently, as are entries that
-// vanish between listing and stat. Never follows a symbolic link, not even
-// one given as the root. Returns false when the root could not be opened.
+// vanish between listing and stat. The root is resolved once, when it is
+// opened: a root named through a symbolic link (or whose own name is one) is
+// walked where it leads, its entries reported under the root's spelling.
+// Below the root no symbolic link is ever followed. Returns false when the
+// root could not be opened as a folder; errno then says why.
 //
 // Without wantStat an entry costs no stat call where the file system gives
 // its type in the listing; a mount point is then still recognised for

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/FileOperationError.h"
+#include "platform/HeldFolder.h"
 
 #include <QString>
 
@@ -21,9 +22,22 @@ std::expected<void, FileOperationError> moveEntryNoReplace(const QString &from, 
 // that count themselves (the copy's rename into place, the trash).
 std::expected<void, FileOperationError> renameNoReplaceUnchecked(const QString &from, const QString &to);
 
+// The same for entries named relative to folders held open (a descriptor,
+// or AT_FDCWD for a path): `fromName` in `fromFolder` to `toName` in
+// `toFolder`, neither followed if it is a link. `shownAs` is the path an
+// error names.
+std::expected<void, FileOperationError> renameNoReplaceAt(int fromFolder, const QString &fromName, int toFolder,
+                                                          const QString &toName, const QString &shownAs);
+
+// moveEntryNoReplace into a folder held open: `from` (a path) becomes
+// `name` in `folder`. Asks the fault seam as a rename.
+std::expected<void, FileOperationError> moveEntryIntoNoReplace(const QString &from, const HeldFolder &folder,
+                                                               const QString &name);
+
 // A hidden name in the folder of `path` for an entry that stands in for it a
-// moment: ".<name>.rc-<role>-<random hex>". Not reserved; callers create with
-// no-replace and draw again on EEXIST.
+// moment: ".<name>.rc-<role>-<random hex>", with the token of this thread's
+// run before the random part (HiddenNameScope). Not reserved; callers create
+// with no-replace and draw again on EEXIST.
 QString hiddenNameBeside(const QString &path, const QString &role);
 
 // Moves the entry at `path` to a fresh hidden name beside it (role "aside")

@@ -1,5 +1,7 @@
 #include "platform/EntryRemoval.h"
 
+#include "platform/HeldFolder.h"
+
 #include "platform/FileOperationFaults.h"
 
 #include <QFile>
@@ -221,6 +223,26 @@ Result removeEntry(const QString &path)
     if (::fstatat(parent.fd(), split->second.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
         return errno == ENOENT ? Result{} : failure(path, errno);
     return removeAt(parent.fd(), split->second, path, S_ISDIR(info.st_mode));
+}
+
+Result removeNonFolderEntry(const QString &path)
+{
+    if (const int fault = injectedFault(FileOperation::remove))
+        return failure(path, fault);
+    // unlink refuses a folder (EISDIR) by itself, and never follows the
+    // entry's own link.
+    if (::unlink(QFile::encodeName(path).constData()) == 0 || errno == ENOENT)
+        return {};
+    return failure(path, errno);
+}
+
+Result removeNonFolderEntryIn(const HeldFolder &folder, const QString &name)
+{
+    if (const int fault = injectedFault(FileOperation::remove))
+        return failure(name, fault);
+    if (::unlinkat(folder.descriptor(), QFile::encodeName(name).constData(), 0) == 0 || errno == ENOENT)
+        return {};
+    return failure(name, errno);
 }
 
 Result removeFolderContents(const QString &folder, const QStringList &keptNames)

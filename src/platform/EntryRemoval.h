@@ -8,6 +8,8 @@
 
 namespace rc::platform {
 
+class HeldFolder;
+
 struct RemovalFailure {
     QString path; // what could not be listed or removed
     int code = 0; // errno
@@ -32,6 +34,14 @@ struct RemovalFailure {
 // given. Stops at the first failure; what was removed before it stays
 // removed. A missing entry is no failure.
 std::expected<void, RemovalFailure> removeEntry(const QString &path);
+
+// Removes the entry at `path` only when it is no folder: a file, a link (the
+// link itself) or a special file is unlinked; a folder stays as it is, with
+// all it holds, and the call fails (EISDIR). A missing entry is no failure.
+// Asks the fault seam as a remove.
+std::expected<void, RemovalFailure> removeNonFolderEntry(const QString &path);
+// The same for `name` in a folder held open.
+std::expected<void, RemovalFailure> removeNonFolderEntryIn(const HeldFolder &folder, const QString &name);
 
 // The direct entries of `folder`, hidden ones included, each removed as by
 // removeEntry, in listing order; an entry named one of `keptNames` stays. The

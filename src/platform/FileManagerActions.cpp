@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QProcess>
+#include <QThreadPool>
 
 namespace rc::platform {
 
@@ -52,12 +53,12 @@ bool openWithXdgOpen(const QUrl &url, std::function<void(QString)> failedLater)
 // as failed.
 void openFolderOf(const DesktopFileManagerActions::Launcher &launcher, const QString &path)
 {
-    FileManagerFailure failure{FileManagerFailure::Action::reveal, path, {}};
+    FileManagerFailure failure{FileManagerFailure::Action::reveal, path, {}, {}};
     if (!launcher(enclosingFolderUrl(path), [failure](QString detail) mutable {
             failure.detail = std::move(detail);
-            FileManagerActions::reportFailure(failure);
+            FileManagerActions::reportFailureOfEntry(failure);
         }))
-        FileManagerActions::reportFailure(failure);
+        FileManagerActions::reportFailureOfEntry(failure);
 }
 
 } // namespace
@@ -86,6 +87,29 @@ void FileManagerActions::reportFailure(const FileManagerFailure &failure)
 {
     if (g_failureHandler)
         g_failureHandler(failure);
+}
+
+void FileManagerActions::reportFailureOfEntry(FileManagerFailure failure)
+{
+    // The entry may sit on a drive that does not answer: asked off the GUI
+    // thread, and the alert waits for it rather than the window.
+    QThreadPool::globalInstance()->start([failure]() mutable {
+        failure.entry = fileManagerEntryAt(failure.path);
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [failure] { reportFailure(failure); },
+                                  Qt::QueuedConnection);
+    });
+}
+
+FileManagerFailure::Entry fileManagerEntryAt(const QString &path)
+{
+    const QFileInfo info(QDir::cleanPath(path));
+    if (!info.exists())
+        return FileManagerFailure::Entry::unknown;
+    if (!info.isDir())
+        return FileManagerFailure::Entry::file;
+    return info.fileName().endsWith(QLatin1String(".fcpbundle"), Qt::CaseInsensitive)
+               ? FileManagerFailure::Entry::library
+               : FileManagerFailure::Entry::folder;
 }
 
 DesktopFileManagerActions::DesktopFileManagerActions()
@@ -137,12 +161,12 @@ void DesktopFileManagerActions::reveal(const QStringList &paths)
 bool DesktopFileManagerActions::open(const QString &path)
 {
     const QUrl url = QUrl::fromLocalFile(path);
-    FileManagerFailure failure{FileManagerFailure::Action::open, path, {}};
+    FileManagerFailure failure{FileManagerFailure::Action::open, path, {}, {}};
     if (!m_launcher(url, [failure](QString detail) mutable {
             failure.detail = std::move(detail);
-            reportFailure(failure);
+            reportFailureOfEntry(failure);
         })) {
-        reportFailure(failure);
+        reportFailureOfEntry(failure);
         return false;
     }
     return true;

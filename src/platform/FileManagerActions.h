@@ -9,13 +9,22 @@
 namespace rc::platform {
 
 // What failed when the desktop could not do what was asked: which action,
-// on which entry, and the desktop's own words when it gave any.
+// on which entry and what the entry is, and the desktop's own words when it
+// gave any (for the log: a helper's output can run to many lines).
 struct FileManagerFailure {
     enum class Action { reveal, open };
+    // A library is a bundle folder; unknown: the entry is gone or cannot be
+    // read.
+    enum class Entry { file, folder, library, unknown };
     Action action = Action::reveal;
     QString path;
     QString detail;
+    Entry entry = Entry::unknown;
 };
+
+// What the entry at `path` is, links followed. Reads the disk: never on the
+// GUI thread.
+FileManagerFailure::Entry fileManagerEntryAt(const QString &path);
 
 // What the desktop's file manager does for us: show entries selected in
 // their folder, and open a file or a bundle with the application registered
@@ -46,6 +55,9 @@ public:
     // One handler for the process; empty: failures go unreported.
     static void setFailureHandler(FailureHandler handler);
     static void reportFailure(const FileManagerFailure &failure);
+    // Finds out what the failed entry is on a worker, then reports the
+    // failure from the main thread's event loop.
+    static void reportFailureOfEntry(FileManagerFailure failure);
 };
 
 // The freedesktop.org desktop: FileManager1's ShowItems over the session bus,

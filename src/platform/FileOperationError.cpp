@@ -9,10 +9,14 @@ bool FileOperationError::isCancellation() const { return code == ECANCELED; }
 bool FileOperationError::isOtherVolume() const { return code == EXDEV; }
 bool FileOperationError::alreadyExists() const { return code == EEXIST; }
 
+QString FileOperationError::reasonText() const
+{
+    return reason.isEmpty() ? QString::fromLocal8Bit(std::strerror(code)) : reason;
+}
+
 QString FileOperationError::description() const
 {
-    const QString why = reason.isEmpty() ? QString::fromLocal8Bit(std::strerror(code)) : reason;
-    QString text = why + QStringLiteral(" (errno %1)").arg(code);
+    QString text = reasonText() + QStringLiteral(" (errno %1)").arg(code);
     if (!path.isEmpty())
         text += QStringLiteral(": ") + path;
     return text;

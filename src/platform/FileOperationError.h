@@ -24,6 +24,8 @@ struct FileOperationError {
     bool alreadyExists() const; // EEXIST
     // "<reason or the OS's text> (errno N): <path>"
     QString description() const;
+    // The reason alone, for the screen: ours, or the OS's text of the errno.
+    QString reasonText() const;
 };
 
 FileOperationError fileOperationError(int code, const QString &path, const QString &reason = {});

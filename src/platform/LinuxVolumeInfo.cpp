@@ -159,6 +159,12 @@ std::optional<QString> LinuxVolumeInfo::uuidOfDevice(const QString &device, cons
     return std::nullopt;
 }
 
+std::optional<QString> LinuxVolumeInfo::internalDiskLabel() const
+{
+    const QString label = QStorageInfo::root().name();
+    return label.isEmpty() ? std::nullopt : std::optional<QString>(label);
+}
+
 QString LinuxVolumeInfo::internalDiskName() const
 {
     // Without a label, the Mac's default name keeps volume keys of the

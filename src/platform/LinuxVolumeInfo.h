@@ -22,6 +22,7 @@ public:
     std::optional<bool> volumeIsLocal(const QString &path) const override;
     QString volumesFolder() const override { return volumesFolderFromEnvironment(); }
     QString internalDiskName() const override;
+    std::optional<QString> internalDiskLabel() const override;
     bool isVolumeMounted(const QString &root) const override;
     // From the mount that really holds the path (a folder in the volumes
     // folder that is no mount takes its disk's).

@@ -1,7 +1,9 @@
 #include "platform/SafeFileCopy.h"
 
+#include "platform/AtomicFile.h"
 #include "platform/EntryMove.h"
 #include "platform/FileOperationFaults.h"
+#include "platform/HiddenNameScope.h"
 
 #include <QFile>
 #include <QMutex>
@@ -104,22 +106,21 @@ QString folderOf(const QString &path)
 
 QString nameOf(const QString &path) { return path.mid(path.lastIndexOf(u'/') + 1); }
 
-const QString kPartialMark = QStringLiteral(".rc-partial-");
-
-int openTemporary(const QString &destination, QByteArray *chosen, QByteArray *key, mode_t mode)
+// A fresh temporary beside `name` in the folder `folderFd` holds; gives its
+// descriptor, with its name in `chosen`.
+int openTemporary(int folderFd, const QString &name, QByteArray *chosen, QByteArray *key, mode_t mode)
 {
-    const QString folder = folderOf(destination);
     struct stat folderInfo {};
-    if (::stat(QFile::encodeName(folder).constData(), &folderInfo) != 0)
+    if (::fstat(folderFd, &folderInfo) != 0)
         return -1;
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QString suffix = QString::number(QRandomGenerator::global()->generate() % 1000000, 16);
-        const QByteArray name = QFile::encodeName(u'.' + nameOf(destination) + kPartialMark + suffix);
-        const QByteArray candidate = QFile::encodeName(folder) + '/' + name;
+        const QByteArray candidate =
+            QFile::encodeName(hiddenNamePrefix(name, QStringLiteral("partial"), hiddenNameToken()) + suffix);
         // Listed before it exists, so that no cleaner of this process sees it unlocked.
-        const QByteArray candidateKey = liveKey(folderInfo, name);
+        const QByteArray candidateKey = liveKey(folderInfo, candidate);
         setLive(candidateKey, true);
-        const int fd = ::open(candidate.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        const int fd = ::openat(folderFd, candidate.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd >= 0) {
             // Held until the descriptor closes, or the process dies. A file
             // system without locks leaves the file unremovable by others,
@@ -138,6 +139,19 @@ int openTemporary(const QString &destination, QByteArray *chosen, QByteArray *ke
     }
     errno = EEXIST;
     return -1;
+}
+
+// The folder a copy writes into, held for the copy's life: the run's held
+// folder, or the destination's own, opened once by its path.
+int openDestinationFolder(const QString &destination, const FileCopyOptions &options)
+{
+    if (options.folder)
+        return ::fcntl(options.folder->descriptor(), F_DUPFD_CLOEXEC, 0);
+    const QByteArray folder = QFile::encodeName(folderOf(destination));
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0 || errno != EACCES)
+        return fd;
+    return ::open(folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
 }
 
 // copy_file_range cannot serve every pair of files on one device either
@@ -216,7 +230,8 @@ PendingFileCopy::PendingFileCopy(PendingFileCopy &&other) noexcept
     : m_fd(std::exchange(other.m_fd, -1)), m_folderFd(std::exchange(other.m_folderFd, -1)),
       m_temporary(std::exchange(other.m_temporary, {})),
       m_liveKey(std::exchange(other.m_liveKey, {})),
-      m_destination(std::move(other.m_destination)), m_sourceVersion(other.m_sourceVersion),
+      m_destination(std::move(other.m_destination)), m_name(std::move(other.m_name)), m_folderHeld(other.m_folderHeld),
+      m_sourceVersion(other.m_sourceVersion),
       m_bytesCopied(other.m_bytesCopied)
 {
     m_times[0] = other.m_times[0];
@@ -232,6 +247,8 @@ PendingFileCopy &PendingFileCopy::operator=(PendingFileCopy &&other) noexcept
         m_temporary = std::exchange(other.m_temporary, {});
         m_liveKey = std::exchange(other.m_liveKey, {});
         m_destination = std::move(other.m_destination);
+        m_name = std::move(other.m_name);
+        m_folderHeld = other.m_folderHeld;
         m_sourceVersion = other.m_sourceVersion;
         m_bytesCopied = other.m_bytesCopied;
         m_times[0] = other.m_times[0];
@@ -248,10 +265,7 @@ void PendingFileCopy::abandon()
         ::close(m_fd);
     m_fd = -1;
     if (!m_temporary.isEmpty()) {
-        if (m_folderFd >= 0)
-            ::unlinkat(m_folderFd, m_temporary.mid(m_temporary.lastIndexOf('/') + 1).constData(), 0);
-        else
-            ::unlink(m_temporary.constData());
+        ::unlinkat(m_folderFd, m_temporary.constData(), 0);
         setLive(m_liveKey, false);
     }
     m_temporary.clear();
@@ -293,15 +307,27 @@ std::expected<void, FileOperationError> PendingFileCopy::place(bool replaceExist
         return operationFailure(ECANCELED, m_destination, QStringLiteral("cancelled"));
     }
 
+    const QByteArray name = QFile::encodeName(m_name);
+    // Without a folder held for the run, the copy goes to its destination's
+    // path: a folder moved away from that path meanwhile does not take it,
+    // since every later step of the caller goes by the path.
+    if (!m_folderHeld) {
+        struct stat atPath {};
+        struct stat held {};
+        if (::stat(QFile::encodeName(folderOf(m_destination)).constData(), &atPath) != 0 ||
+            ::fstat(m_folderFd, &held) != 0 || atPath.st_dev != held.st_dev || atPath.st_ino != held.st_ino)
+            return failed(ENOENT);
+    }
     if (replaceExisting) {
-        const QByteArray destination = QFile::encodeName(m_destination);
-        if (const int error = attempt(FaultStep::place, m_destination,
-                                      [&] { return ::rename(m_temporary.constData(), destination.constData()); }))
+        if (const int error = attempt(FaultStep::place, m_destination, [&] {
+                return ::renameat(m_folderFd, m_temporary.constData(), m_folderFd, name.constData());
+            }))
             return failed(error);
     } else {
         std::optional<FileOperationError> refused;
         if (const int error = attempt(FaultStep::place, m_destination, [&] {
-                auto placed = renameNoReplaceUnchecked(QFile::decodeName(m_temporary), m_destination);
+                auto placed = renameNoReplaceAt(m_folderFd, QFile::decodeName(m_temporary), m_folderFd, m_name,
+                                                m_destination);
                 if (placed)
                     return 0;
                 refused = placed.error();
@@ -315,14 +341,12 @@ std::expected<void, FileOperationError> PendingFileCopy::place(bool replaceExist
     setLive(m_liveKey, false);
     m_temporary.clear();
     m_liveKey.clear();
-    closeFolder();
     // The new name is on the disk before anyone (a relocation replacing its
-    // source) relies on it; a folder that cannot be synced still holds it.
-    const int folder = ::open(QFile::encodeName(folderOf(m_destination)).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-        (void)::fsync(folder);
-        ::close(folder);
-    }
+    // source) relies on it: the folder it was made in is synced, by the
+    // descriptor it was made through. A folder that cannot be synced still
+    // holds it.
+    (void)syncFolderDescriptor(m_folderFd);
+    closeFolder();
     return {};
 }
 
@@ -330,7 +354,6 @@ std::expected<PendingFileCopy, FileOperationError> startFileCopy(const QString &
                                                                  const FileCopyOptions &options)
 {
     const QByteArray sourcePath = QFile::encodeName(source);
-    const QByteArray destinationPath = QFile::encodeName(destination);
 
     if (const int injected = fault(FaultStep::open, destination))
         return operationFailure(injected, source);
@@ -343,11 +366,22 @@ std::expected<PendingFileCopy, FileOperationError> startFileCopy(const QString &
     if (!S_ISREG(sourceInfo.st_mode))
         return operationFailure(S_ISDIR(sourceInfo.st_mode) ? EISDIR : EINVAL, source, QStringLiteral("not a regular file"));
 
+    PendingFileCopy pending;
+    pending.m_destination = destination;
+    pending.m_name = nameOf(destination);
+    if (options.folder && !options.folder->nameOf(destination))
+        return operationFailure(EINVAL, destination, QStringLiteral("not in the held folder"));
+    pending.m_folderFd = openDestinationFolder(destination, options);
+    pending.m_folderHeld = options.folder != nullptr;
+    if (pending.m_folderFd < 0)
+        return operationFailure(errno, destination);
+    const QByteArray name = QFile::encodeName(pending.m_name);
+
     // The destination as it is now: the entry itself, and what it leads to.
     struct stat entry {};
-    if (::lstat(destinationPath.constData(), &entry) == 0) {
+    if (::fstatat(pending.m_folderFd, name.constData(), &entry, AT_SYMLINK_NOFOLLOW) == 0) {
         struct stat followed {};
-        const bool leadsSomewhere = ::stat(destinationPath.constData(), &followed) == 0;
+        const bool leadsSomewhere = ::fstatat(pending.m_folderFd, name.constData(), &followed, 0) == 0;
         const bool sameEntry = entry.st_dev == sourceInfo.st_dev && entry.st_ino == sourceInfo.st_ino;
         const bool leadsToSource =
             leadsSomewhere && followed.st_dev == sourceInfo.st_dev && followed.st_ino == sourceInfo.st_ino;
@@ -363,12 +397,10 @@ std::expected<PendingFileCopy, FileOperationError> startFileCopy(const QString &
 
     if (const int injected = fault(FaultStep::open, destination))
         return operationFailure(injected, destination);
-    PendingFileCopy pending;
-    pending.m_destination = destination;
-    pending.m_fd = openTemporary(destination, &pending.m_temporary, &pending.m_liveKey, (sourceInfo.st_mode & 0777) | S_IWUSR);
+    pending.m_fd = openTemporary(pending.m_folderFd, pending.m_name, &pending.m_temporary, &pending.m_liveKey,
+                                 (sourceInfo.st_mode & 0777) | S_IWUSR);
     if (pending.m_fd < 0)
         return operationFailure(errno, destination);
-    pending.m_folderFd = ::open(QFile::encodeName(folderOf(destination)).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     const auto version = fileVersionOfDescriptor(in.get());
     if (!version)
         return operationFailure(errno, source);
@@ -451,11 +483,13 @@ std::expected<void, FileOperationError> copyFileData(const QString &source, cons
     return pending->place(options.replaceExisting, options.isCancelled);
 }
 
-int removeStalePartialCopies(const QString &folder)
+namespace {
+
+int removeStalePartialCopiesIn(int heldFd, const QString &token)
 {
-    static const QRegularExpression pattern(QStringLiteral("^\\..+\\.rc-partial-[0-9a-f]{1,8}$"));
-    const QByteArray folderPath = QFile::encodeName(folder);
-    Descriptor folderFd(::open(folderPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    // With or without a run's token (HiddenNameScope); with `token`, that one only.
+    static const QRegularExpression pattern(QStringLiteral("^\\..+\\.rc-partial-(?:([0-9a-f]{8})-)?[0-9a-f]{1,8}$"));
+    Descriptor folderFd(::fcntl(heldFd, F_DUPFD_CLOEXEC, 0));
     if (folderFd.get() < 0)
         return 0;
     DIR *listing = ::fdopendir(::dup(folderFd.get()));
@@ -464,7 +498,10 @@ int removeStalePartialCopies(const QString &folder)
     QList<QByteArray> candidates;
     while (const dirent *item = ::readdir(listing)) {
         const QByteArray name(item->d_name);
-        if (name.startsWith('.') && name.contains(".rc-partial-") && pattern.match(QFile::decodeName(name)).hasMatch())
+        if (!name.startsWith('.') || !name.contains(".rc-partial-"))
+            continue;
+        const QRegularExpressionMatch match = pattern.match(QFile::decodeName(name));
+        if (match.hasMatch() && (token.isEmpty() || match.captured(1) == token))
             candidates.append(name);
     }
     ::closedir(listing);
@@ -492,6 +529,19 @@ int removeStalePartialCopies(const QString &folder)
             ++removed;
     }
     return removed;
+}
+
+} // namespace
+
+int removeStalePartialCopies(const QString &folder, const QString &token)
+{
+    const Descriptor folderFd(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return folderFd.get() < 0 ? 0 : removeStalePartialCopiesIn(folderFd.get(), token);
+}
+
+int removeStalePartialCopies(const HeldFolder &folder, const QString &token)
+{
+    return removeStalePartialCopiesIn(folder.descriptor(), token);
 }
 
 } // namespace rc::platform

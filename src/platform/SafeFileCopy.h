@@ -2,6 +2,7 @@
 
 #include "platform/EntryIdentity.h"
 #include "platform/FileOperationError.h"
+#include "platform/HeldFolder.h"
 
 #include <QString>
 
@@ -29,6 +30,11 @@ struct FileCopyOptions {
     // written, so that the disk writes while the copy still reads and the
     // final fsync waits only for the tail.
     qint64 writebackBytes = qint64(32) << 20;
+    // The destination's folder, judged and held by the run: the copy is made,
+    // renamed and synced in it by its descriptor, whatever its path leads to
+    // by then. The destination must lie directly in it (by the held path).
+    // None: the destination's folder, opened by its path when the copy starts.
+    std::shared_ptr<const HeldFolder> folder;
 };
 
 // A copy whose data is complete under its temporary name beside the
@@ -52,12 +58,17 @@ public:
 
     // Waits until every byte is on the disk (fsync), gives the copy the
     // source's times, closes it with the close's error checked, and then,
-    // unless `isCancelled` answers true, renames it to its destination:
-    // without replacement by renameat2(RENAME_NOREPLACE), so a destination
-    // that appeared meanwhile is refused; with replacement by rename(2),
-    // which swaps the old file for the new one in one step. The folder is
-    // synced after the rename so that the name is as durable as the data. On
-    // failure the temporary file goes and the destination is as it was.
+    // unless `isCancelled` answers true, renames it to its destination in
+    // the folder it was made in (by that folder's descriptor): without
+    // replacement by renameat2(RENAME_NOREPLACE), so a destination that
+    // appeared meanwhile is refused; with replacement by renameat(2), which
+    // swaps the old file for the new one in one step. The folder's
+    // descriptor is synced after the rename (through the fsync of the calls
+    // in force, platform AtomicFile) so that the name is as durable as the
+    // data. Without a folder held for the run, a destination folder moved
+    // away from its path meanwhile takes nothing (ENOENT): the caller's
+    // later steps go by that path. On failure the temporary file goes and
+    // the destination is as it was.
     std::expected<void, FileOperationError> place(bool replaceExisting, const std::function<bool()> &isCancelled = {});
 
     // Gives the copy up: its temporary goes now, not when the last owner
@@ -72,19 +83,21 @@ private:
     void closeFolder();
 
     int m_fd = -1;
-    // The folder the temporary was made in, held open: a folder renamed
-    // away meanwhile still loses the temporary by its name there.
+    // The folder the temporary was made in, held open: it is renamed and
+    // removed there by name, whatever the folder's path leads to meanwhile.
     int m_folderFd = -1;
-    QByteArray m_temporary;
+    QByteArray m_temporary; // its name in that folder
     QByteArray m_liveKey;
     QString m_destination;
+    QString m_name; // the destination's name in that folder
+    bool m_folderHeld = false; // the run's held folder, not the destination's own
     FileVersion m_sourceVersion;
     qint64 m_bytesCopied = 0;
     struct timespec m_times[2] = {};
 };
 
 // Copies the data of the regular file at `source` into a temporary name
-// beside `destination` (".<name>.rc-partial-XXXXXX"), never following a
+// beside `destination` (hiddenNameBeside's form, role "partial"), never following a
 // symbolic link at either end (O_NOFOLLOW on the source, O_EXCL on the
 // temporary), in chunks: by copy_file_range(2) when both lie on one file
 // system (a reflink where the file system has them), by large aligned
@@ -111,9 +124,12 @@ std::expected<void, FileOperationError> copyFileData(const QString &source, cons
                                                       FileVersion *copiedVersion = nullptr);
 
 // Removes from `folder` the temporary files of copies that no longer run:
-// names of this program's own pattern (".<name>.rc-partial-<hex>"), regular
-// files of this user, neither written by a copy of this process nor locked
-// by a copy of another. Nothing else is touched. Returns how many went.
-int removeStalePartialCopies(const QString &folder);
+// names of this program's own pattern (".<name>.rc-partial-[<token>-]<hex>";
+// with `token`, only that run's), regular files of this user, neither
+// written by a copy of this process nor locked by a copy of another. Nothing
+// else is touched. Returns how many went.
+int removeStalePartialCopies(const QString &folder, const QString &token = {});
+// The same in a folder held open.
+int removeStalePartialCopies(const HeldFolder &folder, const QString &token = {});
 
 } // namespace rc::platform

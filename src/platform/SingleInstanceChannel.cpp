@@ -128,6 +128,11 @@ std::optional<QString> whyNotClosed(const QString &base, uid_t self)
 // `folder`, a folder of this user's own: made with mode 0700, or, when it
 // exists, used only if it is a real folder (not a link) owned by this user,
 // and then closed to others. The reason when it cannot be had.
+bool fitsASocketAddress(const QString &path)
+{
+    return QFile::encodeName(path).size() < qsizetype(sizeof(sockaddr_un::sun_path));
+}
+
 std::optional<QString> whyNotOwnFolder(const QString &folder, uid_t self)
 {
     const QByteArray encoded = QFile::encodeName(folder);
@@ -160,8 +165,15 @@ QString SingleInstanceChannel::serverNameFor(const QString &bundleIdentifier, co
     const uid_t self = ::getuid();
     const QString name = bundleIdentifier + QLatin1Char('.') + QString::number(self);
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && QFileInfo(runtime).isDir() && QFileInfo(runtime).ownerId() == self)
-        return QDir(runtime).filePath(name);
+    QStringList reasons;
+    if (!runtime.isEmpty() && QFileInfo(runtime).isDir() && QFileInfo(runtime).ownerId() == self) {
+        const QString socket = QDir(runtime).filePath(name);
+        // A socket's path has room for 107 bytes: a runtime folder too deep
+        // for it gives way to the folders below, as a deep cache folder does.
+        if (fitsASocketAddress(socket))
+            return socket;
+        reasons.append(QStringLiteral("%1 is too long for a socket").arg(socket));
+    }
 
     // Else in a folder of the user's own inside the user's cache folder, then
     // inside the home folder: folders where no other user can take the name
@@ -170,7 +182,6 @@ QString SingleInstanceChannel::serverNameFor(const QString &bundleIdentifier, co
     if (bases.isEmpty())
         bases = {QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation), QDir::homePath()};
     const QString folderName = bundleIdentifier + QLatin1Char('-') + QString::number(self);
-    QStringList reasons;
     for (qsizetype i = 0; i < bases.size(); ++i) {
         const QString &base = bases[i];
         if (base.isEmpty())
@@ -187,7 +198,7 @@ QString SingleInstanceChannel::serverNameFor(const QString &bundleIdentifier, co
         const QString socket = QDir(folder).filePath(name);
         // A socket's path has room for 107 bytes: a deep cache folder gives
         // way to the home folder.
-        if (QFile::encodeName(socket).size() >= qsizetype(sizeof(sockaddr_un::sun_path))) {
+        if (!fitsASocketAddress(socket)) {
             reasons.append(QStringLiteral("%1 is too long for a socket").arg(socket));
             continue;
         }

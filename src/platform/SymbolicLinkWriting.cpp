@@ -48,13 +48,14 @@ Result createSymbolicLink(const QString &path, const QString &destination)
     return {};
 }
 
-std::expected<QString, FileOperationError> createSymbolicLinkBeside(const QString &path, const QString &destination)
+std::expected<QString, FileOperationError> createSymbolicLinkBeside(const QString &path, const QString &destination,
+                                                                    const QString &role)
 {
     if (const int fault = injectedFault(FileOperation::link))
         return std::unexpected(fileOperationError(fault, path));
     const QByteArray target = QFile::encodeName(destination);
     for (int attempt = 0;; ++attempt) {
-        const QString temporary = hiddenNameBeside(path, QStringLiteral("link"));
+        const QString temporary = hiddenNameBeside(path, role);
         if (::symlink(target.constData(), QFile::encodeName(temporary).constData()) == 0)
             return temporary;
         if (errno != EEXIST || attempt > 100)

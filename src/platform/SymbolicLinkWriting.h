@@ -16,9 +16,12 @@ namespace rc::platform {
 std::expected<void, FileOperationError> createSymbolicLink(const QString &path, const QString &destination);
 
 // Makes a symbolic link holding `destination` under a fresh hidden name
-// beside `path` (hiddenNameBeside, role "link") and returns that name; the
-// caller checks it and renames it into place. Asks the fault seam as a link.
-std::expected<QString, FileOperationError> createSymbolicLinkBeside(const QString &path, const QString &destination);
+// beside `path` (hiddenNameBeside, of `role`: "link" for a link the caller
+// checks and renames into place, "probe" for one that only tries whether
+// links can be made there) and returns that name. Asks the fault seam as a
+// link.
+std::expected<QString, FileOperationError> createSymbolicLinkBeside(const QString &path, const QString &destination,
+                                                                    const QString &role = QStringLiteral("link"));
 
 // Re-points the symbolic link at `path` to `destination` without a moment in
 // which no link stands there: the new link is made under a temporary name in

@@ -34,33 +34,73 @@ bool makeFolder(const QString &path, mode_t mode)
     return errno == EEXIST && ::lstat(encoded.constData(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-bool prepare(const TrashPlace &place)
+// A folder of a volume's trash: made 0700 when missing; one that is there
+// must be a folder of ours, never a link, and is kept to 0700 (an earlier
+// Reelcask made them 0755). Judged on the folder itself, opened without
+// following a link.
+bool ownTrashFolder(const QString &path)
 {
-    return QDir().mkpath(place.folder) && makeFolder(place.folder + QStringLiteral("/files"), 0700) &&
-           makeFolder(place.folder + QStringLiteral("/info"), 0700);
+    const QByteArray encoded = QFile::encodeName(path);
+    if (::mkdir(encoded.constData(), 0700) == 0)
+        return true;
+    if (errno != EEXIST)
+        return false;
+    const int fd = ::open(encoded.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat info {};
+    bool ours = ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::getuid();
+    if (ours && (info.st_mode & 07777) != 0700)
+        ours = ::fchmod(fd, 0700) == 0;
+    ::close(fd);
+    return ours;
+}
+
+bool hasOwnSubfolders(const QString &folder)
+{
+    return ownTrashFolder(folder + QStringLiteral("/files")) && ownTrashFolder(folder + QStringLiteral("/info"));
+}
+
+bool prepareHome(const QString &folder)
+{
+    // The home trash is the user's as the desktop made it (a link to another
+    // disk included); only a missing one is made, private.
+    return (makeFolder(folder, 0700) || QFileInfo(folder).isDir()) && makeFolder(folder + QStringLiteral("/files"), 0700)
+           && makeFolder(folder + QStringLiteral("/info"), 0700);
 }
 
 std::optional<TrashPlace> trashFor(const QString &path)
 {
     const QString home = homeTrashFolder();
-    QDir().mkpath(home);
+    // Made (private) before its device is asked: a link to another disk is
+    // that disk's.
+    QDir().mkpath(QFileInfo(home).path());
+    makeFolder(home, 0700);
     const auto homeDevice = entryIdentity(home);
     const auto entryDevice = volumeDeviceOf(path);
     if (!entryDevice)
         return std::nullopt;
     if (homeDevice && homeDevice->device == *entryDevice)
-        return TrashPlace{home, {}};
+        return prepareHome(home) ? std::optional(TrashPlace{home, {}}) : std::nullopt;
 
     const auto topDir = mountRootOf(path.left(qMax<qsizetype>(1, path.lastIndexOf(u'/'))));
     if (!topDir)
         return std::nullopt;
-    const QString uid = QString::number(::getuid());
-    const QString shared = *topDir + QStringLiteral("/.Trash");
-    struct stat info {};
-    if (::lstat(QFile::encodeName(shared).constData(), &info) == 0 && S_ISDIR(info.st_mode) &&
-        (info.st_mode & S_ISVTX))
-        return TrashPlace{shared + u'/' + uid, *topDir};
-    return TrashPlace{*topDir + QStringLiteral("/.Trash-") + uid, *topDir};
+    const std::optional<QString> folder = volumeTrashFolder(*topDir);
+    if (!folder)
+        return std::nullopt;
+    return TrashPlace{*folder, *topDir};
+}
+
+// "clip 2.mp4" for the second "clip.mp4": the number before the extension,
+// so that the trashed file keeps its type; "Notes 2" and ".hidden 2" for
+// names without one.
+QString numberedName(const QString &name, int n)
+{
+    const qsizetype dot = name.lastIndexOf(u'.');
+    if (dot <= 0 || dot == name.size() - 1)
+        return QStringLiteral("%1 %2").arg(name).arg(n);
+    return QStringLiteral("%1 %2%3").arg(name.left(dot)).arg(n).arg(name.mid(dot));
 }
 
 QString infoText(const QString &path, const TrashPlace &place)
@@ -80,7 +120,7 @@ std::expected<QString, FileOperationError> writeInfo(const QString &path, const 
     const QString base = path.mid(path.lastIndexOf(u'/') + 1);
     const QByteArray text = infoText(path, place).toUtf8();
     for (int n = 1; n < 10000; ++n) {
-        const QString name = n == 1 ? base : QStringLiteral("%1 %2").arg(base).arg(n);
+        const QString name = n == 1 ? base : numberedName(base, n);
         const QString infoPath = place.folder + QStringLiteral("/info/") + name + QStringLiteral(".trashinfo");
         if (entryExists(place.folder + QStringLiteral("/files/") + name))
             continue;
@@ -117,12 +157,29 @@ QString homeTrashFolder()
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Trash");
 }
 
+std::optional<QString> volumeTrashFolder(const QString &topDir)
+{
+    const QString uid = QString::number(::getuid());
+    const QString shared = topDir + QStringLiteral("/.Trash");
+    struct stat info {};
+    if (::lstat(QFile::encodeName(shared).constData(), &info) == 0 && S_ISDIR(info.st_mode) &&
+        (info.st_mode & S_ISVTX)) {
+        const QString mine = shared + u'/' + uid;
+        if (ownTrashFolder(mine) && hasOwnSubfolders(mine))
+            return mine;
+    }
+    const QString own = topDir + QStringLiteral("/.Trash-") + uid;
+    if (ownTrashFolder(own) && hasOwnSubfolders(own))
+        return own;
+    return std::nullopt;
+}
+
 std::expected<QString, FileOperationError> moveToTrash(const QString &path)
 {
     if (!entryExists(path))
         return std::unexpected(fileOperationError(ENOENT, path));
     const auto place = trashFor(path);
-    if (!place || !prepare(*place))
+    if (!place)
         return std::unexpected(fileOperationError(EXDEV, path, QStringLiteral("no trash on this volume")));
     if (const int fault = injectedFault(FileOperation::trash))
         return std::unexpected(fileOperationError(fault, path));

@@ -25,8 +25,13 @@ public:
     // "/Volumes", or the folder named by REELCASK_VOLUMES_DIR. No trailing slash.
     virtual QString volumesFolder() const = 0;
 
-    // The name the internal disk (the volume of "/") goes by.
+    // The name the internal disk (the volume of "/") goes by in records and
+    // volume keys: its label, or the Mac's "Macintosh HD" without one, so
+    // that keys stay those written before and on a Mac.
     virtual QString internalDiskName() const = 0;
+    // The internal disk's file-system label; nothing when it has none. What
+    // the windows show it as (model/VolumeNames.h).
+    virtual std::optional<QString> internalDiskLabel() const { return std::nullopt; }
 
     // Whether the volume whose root is `root` (a folder directly under the
     // volumes folder) is there now. The default asks whether anything exists

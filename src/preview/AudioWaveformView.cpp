@@ -146,7 +146,7 @@ AudioWaveformView::AudioWaveformView(PreviewServices services, QWidget *parent)
     m_totalLabel = new QLabel(m_controls);
     for (QLabel *label : {m_timeLabel, m_totalLabel}) {
         label->setFont(scaledFont(this, TextStyle::caption2, std::nullopt, FontDesign::standard, true));
-        label->setStyleSheet(QStringLiteral("color: gray;"));
+        label->setStyleSheet(QStringLiteral("color: %1;").arg(shellcolors::secondaryText().name()));
     }
     m_slider = new SeekSlider(Qt::Horizontal, m_controls);
     connect(m_slider, &QSlider::sliderMoved, this, [this](int ms) {
@@ -341,7 +341,8 @@ void AudioWaveformView::installTimeObserver()
     [](QPointer<AudioWaveformView> self, std::shared_ptr<MediaPlayback> player, Clock *clock,
        CancellationToken token) -> QCoro::Task<> {
         while (!token.isCancelled()) {
-            if (!co_await clock->sleep(std::chrono::milliseconds(50), token))
+            const bool slept = co_await clock->sleep(std::chrono::milliseconds(50), token);
+            if (!slept)
                 co_return;
             if (!self || token.isCancelled())
                 co_return;
@@ -434,6 +435,7 @@ void AudioWaveformView::refreshControls()
     const QColor white(Qt::white);
     m_playButton->setIcon(QIcon(symbols::pixmap(m_isPlaying ? QStringLiteral("pause.fill") : QStringLiteral("play.fill"),
                                                 14, white, devicePixelRatioF())));
+    m_playButton->setAccessibleName(localized(m_isPlaying ? QStringLiteral("pause") : QStringLiteral("play")));
     m_playButton->setEnabled(m_player != nullptr);
     m_timeLabel->setText(formatTime(m_currentTime));
     m_totalLabel->setText(formatTime(m_duration));

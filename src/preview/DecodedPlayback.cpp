@@ -150,6 +150,7 @@ void DecodedPlayback::release()
     pause();
     stopThread();
     m_path.clear();
+    letGoOfFile();
     emit itemStatusChanged();
 }
 
@@ -414,6 +415,7 @@ void SilentPlayback::release()
 {
     pause();
     m_path.clear();
+    letGoOfFile();
     emit itemStatusChanged();
 }
 

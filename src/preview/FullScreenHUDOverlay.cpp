@@ -170,8 +170,9 @@ FullScreenHUDOverlay::FullScreenHUDOverlay(Clock &clock, Callbacks callbacks, QW
     CancellationToken token;
     m_ticker = token;
     [](QPointer<FullScreenHUDOverlay> self, Clock *clock, CancellationToken token) -> QCoro::Task<> {
-        while (co_await clock->sleep(std::chrono::milliseconds(250), token)) {
-            if (!self)
+        for (;;) {
+            const bool slept = co_await clock->sleep(std::chrono::milliseconds(250), token);
+            if (!slept || !self)
                 co_return;
             self->tick();
         }

@@ -1,5 +1,8 @@
 #include "preview/FullScreenMediaView.h"
 
+#include "platform/RegularFile.h"
+#include "preview/PreviewFile.h"
+
 #include "core/Clock.h"
 #include "core/VolumeEventService.h"
 #include "core/VolumePaths.h"
@@ -8,11 +11,12 @@
 #include "preview/MediaPlayback.h"
 #include "preview/PlayerViews.h"
 #include "preview/PreviewFormatting.h"
+#include "preview/PreviewPlaceholder.h"
 #include "ui/DonutProgressView.h"
 #include "ui/UITextSizeScaling.h"
 
-#include <QImageReader>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPainter>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -36,12 +40,15 @@ FullScreenMediaView::FullScreenMediaView(Inputs inputs, PreviewServices services
     m_imageView = new FittedImageView(this);
     m_imageView->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_loading = new DonutProgressView(30, 3, *m_services.clock, this);
+    m_unplayable = previewPlaceholder(this, QStringLiteral("exclamationmark.triangle"), 48,
+                                      QStringLiteral("preview_cannot_be_played"));
+    m_unplayable->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_hud = new FullScreenHUDOverlay(*m_services.clock,
                                      {[this] { closeViewer(); }, [this] { showPreviousFile(); },
                                       [this] { showNextFile(); }, [this] { playOrPause(); }},
                                      this);
     for (QWidget *w : {static_cast<QWidget *>(m_playerView), static_cast<QWidget *>(m_waveform),
-                       static_cast<QWidget *>(m_imageView), m_loading})
+                       static_cast<QWidget *>(m_imageView), m_loading, m_unplayable})
         w->hide();
     // Moves over the media and the HUD's own parts come up to the viewer,
     // which shows the HUD for them.
@@ -58,6 +65,11 @@ FullScreenMediaView::~FullScreenMediaView()
         m_hideTask->cancel();
 }
 
+QString FullScreenMediaView::unplayableText() const
+{
+    return surface() == Surface::unplayable ? m_unplayable->findChildren<QLabel *>().last()->text() : QString();
+}
+
 qsizetype FullScreenMediaView::currentFileIndex() const
 {
     for (qsizetype i = 0; i < m_allFiles.size(); ++i)
@@ -68,6 +80,8 @@ qsizetype FullScreenMediaView::currentFileIndex() const
 
 FullScreenMediaView::Surface FullScreenMediaView::surface() const
 {
+    if ((m_currentPlayer && m_currentPlayer->itemStatus() == MediaPlayback::ItemStatus::failed) || m_imageUnreadable)
+        return Surface::unplayable;
     if (m_currentPlayer && m_currentFile.mediaType == MediaKind::audio)
         return Surface::audio;
     if (m_currentPlayer)
@@ -166,6 +180,7 @@ void FullScreenMediaView::loadMedia(const FCPMediaFile &file)
     m_currentPlayer.reset();
     m_loadedMediaURL.reset();
     m_currentImage = QImage();
+    m_imageUnreadable = false;
     m_isLoadingMedia = true;
     m_isPlaying = false;
     m_rotation = 0;
@@ -180,16 +195,36 @@ void FullScreenMediaView::loadMedia(const FCPMediaFile &file)
         const PreviewServices services = self->m_services;
         auto routeOf = services.route;
         const bool isVideo = file.mediaType == MediaKind::video;
+        struct Routed {
+            QString target;
+            PreviewFile opened;
+            PlaybackRoute route = PlaybackRoute::qtBackend;
+        };
         auto pending1 = QtConcurrent::run([file, routeOf, isVideo] {
-            const QString target = previewTargetPath(file);
-            return std::pair(target, routeOf(target, isVideo));
+            Routed routed;
+            routed.target = previewTargetPath(file);
+            routed.opened = PreviewFile::open(routed.target);
+            if (routed.opened.state == PreviewFile::State::opened)
+                routed.route = routeOf(routed.opened.file->path(), isVideo);
+            else if (routed.opened.state == PreviewFile::State::missing)
+                routed.route = routeOf(routed.target, isVideo); // its player says it cannot play it
+            return routed;
         });
-        const std::pair<QString, PlaybackRoute> routed = co_await pending1;
-        const QString target = routed.first;
-        const PlaybackRoute route = routed.second;
+        const Routed routed = co_await pending1;
+        const QString target = routed.target;
+        const PlaybackRoute route = routed.route;
         if (!self || self->m_currentFile.url != file.url)
             co_return;
-        self->m_currentPlayer = services.playbackFactory(target, route);
+        if (routed.opened.state == PreviewFile::State::unreadable) {
+            // Neither played nor waited for: a FIFO or a device is no media.
+            self->m_isLoadingMedia = false;
+            self->refresh();
+            co_return;
+        }
+        const bool opened = routed.opened.state == PreviewFile::State::opened;
+        self->m_currentPlayer = services.playbackFactory(opened ? routed.opened.file->path() : target, route);
+        if (opened)
+            self->m_currentPlayer->holdFile(routed.opened.file);
         self->m_loadedMediaURL = target;
         self->m_isLoadingMedia = false;
         self->observePlaybackEnd();
@@ -210,14 +245,15 @@ void FullScreenMediaView::loadImage(const FCPMediaFile &file)
     refresh();
     [](QPointer<FullScreenMediaView> self, FCPMediaFile file) -> QCoro::Task<> {
         auto pending2 = QtConcurrent::run([file] {
-            QImageReader reader(previewTargetPath(file));
-            reader.setAutoTransform(true);
-            return reader.read();
+            const QString target = previewTargetPath(file);
+            const PreviewFile opened = PreviewFile::open(target);
+            return opened.state == PreviewFile::State::opened ? PreviewFile::readImage(*opened.file, target) : QImage();
         });
         const QImage image = co_await pending2;
         if (!self || self->m_currentFile.url != file.url)
             co_return;
         self->m_currentImage = image;
+        self->m_imageUnreadable = image.isNull();
         self->m_isLoadingMedia = false;
         self->refresh();
     }(QPointer<FullScreenMediaView>(this), file);
@@ -293,6 +329,10 @@ void FullScreenMediaView::scheduleHUDHide()
 void FullScreenMediaView::observePlaybackEnd()
 {
     stopObservingPlaybackEnd();
+    // A file the player cannot open says so when the player finds out.
+    if (m_currentPlayer)
+        m_itemStatus = connect(m_currentPlayer.get(), &MediaPlayback::itemStatusChanged, this,
+                               &FullScreenMediaView::refresh);
     if (m_currentPlayer)
         m_endOfPlayback = connect(m_currentPlayer.get(), &MediaPlayback::endOfMedia, this, [this] {
             m_isPlaying = false;
@@ -303,6 +343,7 @@ void FullScreenMediaView::observePlaybackEnd()
 void FullScreenMediaView::stopObservingPlaybackEnd()
 {
     disconnect(m_endOfPlayback);
+    disconnect(m_itemStatus);
 }
 
 void FullScreenMediaView::releaseMediaOnUnmount(const QString &volume)
@@ -387,6 +428,8 @@ void FullScreenMediaView::refresh()
     m_imageView->setVisible(shown == Surface::image);
     m_imageView->setImage(shown == Surface::image ? m_currentImage : QImage());
     m_imageView->setGeometry(rect());
+    m_unplayable->setVisible(shown == Surface::unplayable);
+    m_unplayable->setGeometry(rect());
     m_loading->setVisible(shown == Surface::loading);
     m_loading->move((width() - m_loading->width()) / 2, (height() - m_loading->height()) / 2);
     m_hud->setGeometry(rect());

@@ -30,7 +30,9 @@ class FullScreenMediaView : public QWidget
     Q_OBJECT
 
 public:
-    enum class Surface { loading, video, audio, image, empty };
+    // unplayable: the player failed to open the file (gone, unreadable, a
+    // link that leads nowhere) or the image could not be read; it says so.
+    enum class Surface { loading, video, audio, image, unplayable, empty };
 
     struct Inputs {
         FCPMediaFile initialFile;
@@ -58,6 +60,8 @@ public:
     bool hasNext() const { return currentFileIndex() < m_allFiles.size() - 1; }
     Surface surface() const;
     FullScreenHUDOverlay *hud() const { return m_hud; }
+    // The text shown on the unplayable surface; empty on the others.
+    QString unplayableText() const;
     ControlFreePlayerView *playerView() const { return m_playerView; }
 
     void showPreviousFile();
@@ -101,12 +105,15 @@ private:
     std::optional<QString> m_loadedMediaURL;
     bool m_appeared = false;
     bool m_closed = false;
+    bool m_imageUnreadable = false;
+    QMetaObject::Connection m_itemStatus;
     int m_rotation = 0;
 
     ControlFreePlayerView *m_playerView;
     AudioWaveformView *m_waveform;
     FittedImageView *m_imageView;
     QWidget *m_loading;
+    QWidget *m_unplayable;
     FullScreenHUDOverlay *m_hud;
 };
 

@@ -1,5 +1,6 @@
 #include "preview/MediaPlayback.h"
 
+#include "core/Localizable.h"
 #include "metadata/VideoFrameDecoder.h"
 #include "preview/DecodedPlayback.h"
 #include "preview/PlaybackBackend.h"
@@ -123,12 +124,20 @@ MediaPlayback::ItemStatus QtMediaPlayback::itemStatus() const
     }
 }
 
+QString QtMediaPlayback::failureText() const
+{
+    return itemStatus() == ItemStatus::failed && !isPlaybackAvailable()
+               ? localized(QStringLiteral("preview_playback_unavailable"))
+               : QString();
+}
+
 void QtMediaPlayback::release()
 {
     m_player->pause();
     // An empty source makes the backend close its demuxer and the file.
     m_player->setSource(QString());
     m_path.clear();
+    letGoOfFile();
 }
 
 PlaybackRoute choosePlaybackRoute(const QString &path, bool isVideo)
@@ -136,6 +145,9 @@ PlaybackRoute choosePlaybackRoute(const QString &path, bool isVideo)
     // The playback module is opened here, on the worker that chooses, rather
     // than on the GUI thread that then makes the player.
     PlaybackBackend &backend = playbackBackend();
+    // Without the module the backend's player is the one that says so.
+    if (!isPlaybackAvailable())
+        return PlaybackRoute::qtBackend;
     if (!isVideo)
         return backend.hasAudioOutput() ? PlaybackRoute::qtBackend : PlaybackRoute::silentClock;
     return VideoFrameDecoder::qtShowsPixelFormat(path) ? PlaybackRoute::qtBackend : PlaybackRoute::ownDecoder;

@@ -10,6 +10,9 @@ class QVideoSink;
 
 namespace rc {
 
+namespace platform {
+class RegularFile;
+}
 class BackendPlayer;
 
 // One open media file being played: what the previews ask of a player. Times
@@ -43,12 +46,25 @@ public:
     virtual QVideoSink *videoSink() const = 0;
     // The file it was opened on (links resolved), empty once released.
     virtual QString path() const = 0;
+    // Why a failed item fails, in the user's words, when the player knows
+    // more than that the file cannot be played; empty otherwise.
+    virtual QString failureText() const { return {}; }
+
+    // The opened file the player reads by path() ("/proc/self/fd/N"): held
+    // as long as the player is, let go of by release().
+    void holdFile(std::shared_ptr<platform::RegularFile> file) { m_heldFile = std::move(file); }
+
+protected:
+    void letGoOfFile() { m_heldFile.reset(); }
 
 signals:
     void playingChanged(bool playing);
     void endOfMedia();
     void durationChanged(qint64 ms);
     void itemStatusChanged();
+
+private:
+    std::shared_ptr<platform::RegularFile> m_heldFile;
 };
 
 // Which path plays a file: Qt Multimedia's FFmpeg backend for sound and for
@@ -90,6 +106,7 @@ public:
     void release() override;
     QVideoSink *videoSink() const override;
     QString path() const override { return m_path; }
+    QString failureText() const override;
 
 private:
     std::unique_ptr<BackendPlayer> m_player;

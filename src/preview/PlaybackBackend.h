@@ -112,8 +112,11 @@ public:
 
 // The module's backend, opened at the first call (from any thread) and kept
 // for the life of the process. A program without its module cannot play:
-// that call ends the process, naming the module.
+// the backend is then one whose players fail on every file, with no audio
+// output and no pictures, and one log line names the module.
 PlaybackBackend &playbackBackend();
+// Whether the module was opened (opens it on the first call).
+bool isPlaybackAvailable();
 
 // The module's one entry point: its backend, made at the first call.
 using PlaybackBackendEntry = PlaybackBackend *(*)();

@@ -1,4 +1,5 @@
 #include "preview/PlayerViews.h"
+#include "core/Localizable.h"
 #include "preview/PreviewLayout.h"
 
 #include "preview/MediaPlayback.h"
@@ -125,6 +126,7 @@ void HoverControlsPlayerView::refreshControls()
     const bool playing = p && p->isPlaying();
     m_playButton->setIcon(QIcon(symbols::pixmap(playing ? QStringLiteral("pause.fill") : QStringLiteral("play.fill"),
                                                 16, Qt::white, devicePixelRatioF())));
+    m_playButton->setAccessibleName(localized(playing ? QStringLiteral("pause") : QStringLiteral("play")));
     const qint64 duration = p ? p->duration() : 0;
     const qint64 position = p ? p->position() : 0;
     if (!m_slider->isSliderDown()) {

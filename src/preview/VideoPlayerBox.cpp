@@ -1,4 +1,7 @@
 #include "preview/VideoPlayerBox.h"
+
+#include "platform/RegularFile.h"
+#include "preview/PreviewFile.h"
 #include "preview/PreviewLayout.h"
 
 #include "core/Clock.h"
@@ -9,6 +12,7 @@
 #include "preview/MediaPlayback.h"
 #include "preview/PlayerViews.h"
 #include "preview/PreviewFormatting.h"
+#include "preview/PreviewPlaceholder.h"
 #include "ui/DonutProgressView.h"
 #include "ui/ScaleFollower.h"
 #include "ui/ScaledFont.h"
@@ -18,7 +22,6 @@
 #include "ui/UITextSizeScaling.h"
 
 #include <QFileInfo>
-#include <QImageReader>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -35,27 +38,6 @@ namespace {
 
 const QColor kBackdrop = QColor::fromRgbF(0.09f, 0.09f, 0.09f);
 constexpr double kDefaultAspect = 16.0 / 9.0;
-
-// A symbol over a caption, centred, in gray.
-QWidget *placeholder(QWidget *parent, const QString &symbol, double points, const QString &textKey)
-{
-    auto *page = new QWidget(parent);
-    auto *column = vstackOn(page, std::nullopt, Qt::AlignCenter);
-    auto *icon = new QLabel(page);
-    icon->setAlignment(Qt::AlignCenter);
-    auto *text = new QLabel(localized(textKey), page);
-    text->setStyleSheet(QStringLiteral("color: gray;"));
-    text->setAlignment(Qt::AlignCenter);
-    column->addWidget(icon);
-    column->addWidget(text);
-    // The hint follows the text size chosen after the box was made.
-    new ScaleFollower(page, [page, icon, text, symbol, points] {
-        const int side = qRound(points * uiFontScaleOf(page));
-        icon->setPixmap(symbols::pixmap(symbol, side, QColor(Qt::gray), page->devicePixelRatioF()));
-        text->setFont(scaledFont(page, TextStyle::caption));
-    });
-    return page;
-}
 
 // Holds the player view at the video's aspect, fitted into the box.
 class AspectHolder final : public QWidget
@@ -79,7 +61,7 @@ private:
 
 struct Probe {
     QString target;
-    bool exists = false;
+    PreviewFile opened;
     PlaybackRoute route = PlaybackRoute::qtBackend;
 };
 
@@ -90,7 +72,7 @@ VideoPlayerBox::VideoPlayerBox(PreviewServices services, QWidget *parent)
 {
     m_stack = new QStackedLayout(this);
     m_stack->setContentsMargins(0, 0, 0, 0);
-    m_fullScreenPage = placeholder(this, QStringLiteral("arrow.up.left.and.arrow.down.right"), 36,
+    m_fullScreenPage = previewPlaceholder(this, QStringLiteral("arrow.up.left.and.arrow.down.right"), 36,
                                    QStringLiteral("fullscreen_active"));
     m_waveform = new AudioWaveformView(m_services, this);
     m_waveform->setShowsControls(true);
@@ -104,12 +86,12 @@ VideoPlayerBox::VideoPlayerBox(PreviewServices services, QWidget *parent)
         auto *progress = new DonutProgressView(20 * 1.15, 2, *m_services.clock, m_loadingPage);
         auto *text = new QLabel(localized(QStringLiteral("loading_media_preview")), m_loadingPage);
         new ScaleFollower(m_loadingPage, [this, text] { text->setFont(scaledFont(this, TextStyle::caption)); });
-        text->setStyleSheet(QStringLiteral("color: gray;"));
+        text->setStyleSheet(QStringLiteral("color: %1;").arg(shellcolors::secondaryText().name()));
         column->addWidget(progress, 0, Qt::AlignCenter);
         column->addWidget(text, 0, Qt::AlignCenter);
     }
-    m_idlePage = placeholder(this, QStringLiteral("video"), 48, QStringLiteral("select_file_to_preview"));
-    m_unplayablePage = placeholder(this, QStringLiteral("exclamationmark.triangle"), 36,
+    m_idlePage = previewPlaceholder(this, QStringLiteral("video"), 48, QStringLiteral("select_file_to_preview"));
+    m_unplayablePage = previewPlaceholder(this, QStringLiteral("exclamationmark.triangle"), 36,
                                    QStringLiteral("preview_cannot_be_played"));
     m_unplayableText = m_unplayablePage->findChildren<QLabel *>().last();
     m_unplayableText->setWordWrap(true);
@@ -224,30 +206,29 @@ void VideoPlayerBox::loadMedia(FCPMediaFile file, CancellationToken token)
         auto pending1 = QtConcurrent::run([file, isVideo, wantsRoute, routeOf] {
             Probe p;
             p.target = previewTargetPath(file);
-            const QFileInfo info(p.target);
-            p.exists = info.exists() && !info.isDir();
-            if (p.exists && wantsRoute)
-                p.route = routeOf(p.target, isVideo);
+            p.opened = PreviewFile::open(p.target);
+            if (p.opened.state == PreviewFile::State::opened && wantsRoute)
+                p.route = routeOf(p.opened.file->path(), isVideo);
             return p;
         });
         const Probe probe = co_await pending1;
         if (!self)
             co_return;
-        if (!probe.exists) {
+        if (probe.opened.state != PreviewFile::State::opened) {
             if (self->stillSelected(file)) {
-                self->m_isMissing = true;
+                // A FIFO, a device or a file that cannot be opened is not
+                // played: it says so instead.
+                self->m_isMissing = probe.opened.state == PreviewFile::State::missing;
+                self->m_imageUnreadable = probe.opened.state == PreviewFile::State::unreadable;
                 self->m_isLoadingPreview = false;
                 self->refreshContent();
             }
             co_return;
         }
         if (file.mediaType == MediaKind::image) {
-            const QString target = probe.target;
-            auto pending2 = QtConcurrent::run([target] {
-                QImageReader reader(target);
-                reader.setAutoTransform(true);
-                return reader.read();
-            });
+            const std::shared_ptr<platform::RegularFile> opened = probe.opened.file;
+            const QString name = probe.target;
+            auto pending2 = QtConcurrent::run([opened, name] { return PreviewFile::readImage(*opened, name); });
             const QImage image = co_await pending2;
             if (!self || !self->stillSelected(file))
                 co_return;
@@ -262,7 +243,8 @@ void VideoPlayerBox::loadMedia(FCPMediaFile file, CancellationToken token)
             self->refreshContent();
             co_return;
         }
-        std::shared_ptr<MediaPlayback> player = services.playbackFactory(probe.target, probe.route);
+        std::shared_ptr<MediaPlayback> player = services.playbackFactory(probe.opened.file->path(), probe.route);
+        player->holdFile(probe.opened.file);
         if (!self->stillSelected(file)) {
             // Made for a file no longer shown: close it again.
             player->release();
@@ -397,8 +379,9 @@ void VideoPlayerBox::startControlsTick()
     CancellationToken token;
     m_controlsTick = token;
     [](QPointer<VideoPlayerBox> self, Clock *clock, CancellationToken token) -> QCoro::Task<> {
-        while (co_await clock->sleep(std::chrono::milliseconds(250), token)) {
-            if (!self)
+        for (;;) {
+            const bool slept = co_await clock->sleep(std::chrono::milliseconds(250), token);
+            if (!slept || !self)
                 co_return;
             if (self->m_playerView->isHovering())
                 self->m_playerView->refreshControls();
@@ -445,6 +428,10 @@ void VideoPlayerBox::refreshContent()
     case Content::loading: page = m_loadingPage; break;
     case Content::unplayable: page = m_unplayablePage; break;
     case Content::idle: page = m_idlePage; break;
+    }
+    if (content == Content::unplayable) {
+        const QString why = m_player && !m_imageUnreadable ? m_player->failureText() : QString();
+        m_unplayableText->setText(why.isEmpty() ? localized(QStringLiteral("preview_cannot_be_played")) : why);
     }
     m_stack->setCurrentWidget(page);
     if (content == Content::video)

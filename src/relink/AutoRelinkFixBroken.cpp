@@ -7,6 +7,7 @@
 #include "core/Localizable.h"
 #include "core/PathNormalizer.h"
 #include "core/StandardizedPath.h"
+#include "fileops/LibrarySymlinkResolution.h"
 #include "library/FCPLibraryWatcher.h"
 #include "library/FCPMissingReferences.h"
 #include "metadata/MediaMetadataExtractor.h"
@@ -109,17 +110,17 @@ void AutoRelinkViewModel::publishNoBrokenFiles()
 
 AutoRelinkViewModel::LinksOnDisk AutoRelinkViewModel::checkLinksOnDisk(const QList<FCPMediaFile> &links)
 {
+    // The one resolution of links that link status, the records and usage
+    // use too: a drive mounted under another name ("Shuttle-1") leads a link
+    // to its file, and a target of another kind is no healthy link.
+    const LinkResolutionResult resolution =
+        LibrarySymlinkResolution::resolveLibrarySymlinks(links, std::nullopt, false, 1).resolution;
+    const QSet<QUuid> broken = LibrarySymlinkResolution::brokenLinkIds(resolution.stateById);
     LinksOnDisk found;
-    const QSet<QString> roots = mountedVolumeRootPaths();
-    for (const FCPMediaFile &file : links) {
-        const QString target = resolveSymlinkDestinationPath(*file.symlinkTarget, file.url);
-        if (!isOnMountedVolume(target, roots)) {
-            found.unmounted.insert(file.id);
+    found.unmounted = LibrarySymlinkResolution::unmountedLinkIds(resolution.stateById);
+    for (const FCPMediaFile &file : links)
+        if (broken.contains(file.id) || found.unmounted.contains(file.id))
             found.broken.append(file);
-        } else if (!QFileInfo::exists(target)) {
-            found.broken.append(file);
-        }
-    }
     return found;
 }
 

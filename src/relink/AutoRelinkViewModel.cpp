@@ -1,8 +1,10 @@
 #include "relink/AutoRelinkViewModel.h"
 
 #include "appservices/AppPreferences.h"
+#include "core/Debouncer.h"
 #include "core/PathNormalizer.h"
 #include "core/StandardizedPath.h"
+#include "core/Throttler.h"
 #include "core/VolumeEventService.h"
 #include "mediafolders/FolderLookups.h"
 #include "model/Page2EventBus.h"

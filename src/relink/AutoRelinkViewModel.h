@@ -3,7 +3,6 @@
 #include "appservices/AnalyticsEvent.h"
 #include "core/CancellationToken.h"
 #include "core/Clock.h"
-#include "core/Debouncer.h"
 #include "fileops/FileJobResult.h"
 #include "library/FCPExpectedSizeIndex.h"
 #include "model/MediaFolder.h"
@@ -32,6 +31,8 @@
 
 namespace rc {
 
+class Throttler;
+class Debouncer;
 class AppPreferences;
 class AutoRelinkSnapshotStorageManager;
 class FCPLibraryWatcher;

@@ -11,6 +11,7 @@
 #include <qcoro/qcorofuture.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace rc {
 
@@ -39,7 +40,7 @@ int MediaIndexCache::statWidth(int activeProcessors)
 QCoro::Task<SharedMediaIndex> MediaIndexCache::index(QList<MediaFolder> folders, quint64 revision)
 {
     if (isCached(revision))
-        co_return *m_cachedIndex;
+        co_return std::as_const(*m_cachedIndex);
     if (isBeingBuilt(revision)) {
         QFuture<SharedMediaIndex> joined = *m_buildTask;
         co_return co_await joined;

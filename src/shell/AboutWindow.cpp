@@ -6,12 +6,15 @@
 #include "ui/ShellColors.h"
 #include "shell/ShellIcons.h"
 #include "shell/SupportContact.h"
+#include "ui/OpenPanels.h"
 #include "ui/UITextSizeScaling.h"
+#include "ui/WindowGeometry.h"
 #include "core/Localizable.h"
 
 #include <QApplication>
 #include <QDesktopServices>
 #include <QLabel>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
@@ -51,6 +54,15 @@ public:
     AboutWindow() : QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {}
 
 protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        // A window with only a close button closes on Escape, as a dialog does.
+        if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+            close();
+            return;
+        }
+        QWidget::keyPressEvent(event);
+    }
     void mousePressEvent(QMouseEvent *event) override
     {
         if (event->button() == Qt::LeftButton && windowHandle())
@@ -92,7 +104,9 @@ void AboutWindowPresenter::show()
     auto *window = new AboutWindow;
     window->setObjectName(QStringLiteral("aboutWindow"));
     window->setAttribute(Qt::WA_DeleteOnClose);
-    window->setWindowTitle(QString());
+    // The title bar is the window manager's, and the title is what a
+    // screen reader and the window list name the window by.
+    window->setWindowTitle(localized(QStringLiteral("menu_about")));
     // The size is read once, when the window is built.
     applyUITextSize(window, AppPreferences::shared().uiTextSize());
 
@@ -152,7 +166,10 @@ void AboutWindowPresenter::show()
     window->setFixedWidth(scaled(view, 380));
     window->adjustSize();
     window->setFixedSize(window->size());
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
+    // Over the main window, as a dialog of it.
+    if (QWidget *owner = openPanelHostWindow(); owner && owner != window)
+        placeOver(window, owner);
+    else if (const QScreen *screen = QGuiApplication::primaryScreen())
         window->move(screen->availableGeometry().center() - window->rect().center());
 
     m_window = window;

@@ -2,6 +2,7 @@
 
 #include "appservices/SecondaryInstance.h"
 #include "core/Log.h"
+#include "model/UiText.h"
 #include "platform/SingleInstanceChannel.h"
 
 #include <QUrl>
@@ -28,6 +29,18 @@ AppDelegate::~AppDelegate() = default;
 bool AppDelegate::applicationWillFinishLaunching()
 {
     if (!m_channel.connectToPrimary()) {
+        if (m_hooks.storageHeldBy) {
+            // Two copies must never write one storage: the one that holds it
+            // cannot be reached (another machine, or it does not answer).
+            const QString why = UiText::format(QStringLiteral("storage_held_by_another_copy %@"), {*m_hooks.storageHeldBy});
+            logLine(QStringLiteral("⛔ [App] 다른 Reelcask가 같은 저장 폴더를 쓰고 있어 종료합니다: %1").arg(*m_hooks.storageHeldBy));
+            becomeSecondaryInstance();
+            if (m_hooks.tellWhyItQuits)
+                m_hooks.tellWhyItQuits(why, [this] { end(1); });
+            else
+                end(1);
+            return true;
+        }
         // The first copy: later copies find this one from now on.
         if (!m_channel.listen()) {
             // Unguarded, a second copy would run beside this one on the same

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 
 namespace rc::platform {
 class SingleInstanceChannel;
@@ -38,6 +39,13 @@ public:
         std::function<void()> bringForward;
         // After launch, in the primary instance: the analytics client.
         std::function<void()> configureAnalytics;
+        // Set when another copy holds the storage folder (with another
+        // runtime folder, so on another channel): who it is, in a few words.
+        // The channel then is that copy's; a copy it cannot reach quits
+        // saying so, rather than write the same stores beside it.
+        std::optional<QString> storageHeldBy;
+        // Says why this copy quits where the user sees it, then calls `then`.
+        std::function<void(const QString &why, std::function<void()> then)> tellWhyItQuits;
     };
 
     AppDelegate(platform::SingleInstanceChannel &channel, Hooks hooks, QObject *parent = nullptr);

@@ -1,6 +1,7 @@
 #include "shell/ContentView.h"
 
 #include "appservices/AppPreferences.h"
+#include "core/Debouncer.h"
 #include "shell/AuthenticatedContentView.h"
 #include "shell/SegmentedTabBar.h"
 #include "shell/StartupScreen.h"
@@ -31,13 +32,13 @@ ContentView::ContentView(StartupScreenSource &bootstrap, AppPreferences &prefere
                          Clock &clock, QWidget *parent)
     : QMainWindow(parent), m_preferences(preferences), m_bootstrap(&bootstrap),
       m_pausePreloading(services.pauseMetadataPreloading), m_resumePreloading(services.resumeMetadataPreloading),
-      m_inactivePause(
+      m_inactivePause(std::make_unique<Debouncer>(
           std::chrono::milliseconds(500),
           [this] {
               if (m_pausePreloading)
                   m_pausePreloading(false);
           },
-          clock)
+          clock))
 {
     setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(QStringLiteral("Reelcask"));
@@ -70,15 +71,29 @@ ContentView::ContentView(StartupScreenSource &bootstrap, AppPreferences &prefere
 
 ContentView::~ContentView() = default;
 
-QSize ContentView::minimumWindowSize(double scale, std::optional<QSize> availableScreenSize)
+namespace {
+
+QSize cappedByScreen(double width, double height, std::optional<QSize> availableScreenSize)
 {
-    double width = 1280 * scale;
-    double height = 900 * scale;
     if (availableScreenSize) {
         width = std::min(width, 0.95 * availableScreenSize->width());
         height = std::min(height, 0.95 * availableScreenSize->height());
     }
     return {int(width), int(height)};
+}
+
+} // namespace
+
+QSize ContentView::minimumWindowSize(double scale, std::optional<QSize> availableScreenSize)
+{
+    // Half of a 1920-pixel screen at the small text size, so that the
+    // window tiles beside another one.
+    return cappedByScreen(kMinimumWidth * scale, kMinimumHeight * scale, availableScreenSize);
+}
+
+QSize ContentView::defaultWindowSize(double scale, std::optional<QSize> availableScreenSize)
+{
+    return cappedByScreen(1280 * scale, 900 * scale, availableScreenSize);
 }
 
 QSize ContentView::sizeAfterMinimumChange(QSize size, QSize oldMinimum, QSize newMinimum)
@@ -132,7 +147,7 @@ bool ContentView::eventFilter(QObject *watched, QEvent *event)
 
 void ContentView::handleApplicationStateChange(Qt::ApplicationState state)
 {
-    m_inactivePause.cancel();
+    m_inactivePause->cancel();
     switch (state) {
     case Qt::ApplicationHidden:
     case Qt::ApplicationSuspended:
@@ -140,7 +155,7 @@ void ContentView::handleApplicationStateChange(Qt::ApplicationState state)
             m_pausePreloading(true);
         break;
     case Qt::ApplicationInactive:
-        m_inactivePause.schedule();
+        m_inactivePause->schedule();
         break;
     case Qt::ApplicationActive:
         if (m_resumePreloading)

@@ -1,13 +1,14 @@
 #pragma once
 
+#include "core/Clock.h"
 #include "shell/ShellPageServices.h"
 #include "shell/StartupScreenSource.h"
-#include "core/Debouncer.h"
 
 #include <QElapsedTimer>
 #include <QMainWindow>
 #include <QPointer>
 
+#include <memory>
 #include <optional>
 
 class QScreen;
@@ -16,6 +17,7 @@ namespace rc {
 
 class AppPreferences;
 class AuthenticatedContentView;
+class Debouncer;
 
 // The main window: black behind its content, dark, at least the minimum size
 // the text size asks for (capped by the screen), the page switcher and the
@@ -37,9 +39,14 @@ public:
 
     AuthenticatedContentView *content() const { return m_content; }
 
-    // 1280 × 900 points times the text size's scale, each at most 95 % of the
-    // screen's available size.
+    // 960 × 600 points times the text size's scale, each at most 95 % of the
+    // screen's available size: the layout holds down to it.
     static QSize minimumWindowSize(double scale, std::optional<QSize> availableScreenSize);
+    // The size of a first start, when no size of the user's is stored:
+    // 1280 × 900 times the scale, each at most 95 % of the screen's.
+    static QSize defaultWindowSize(double scale, std::optional<QSize> availableScreenSize);
+    static constexpr int kMinimumWidth = 960;
+    static constexpr int kMinimumHeight = 600;
 
     // The window's size after its minimum changed from `oldMinimum` to
     // `newMinimum`: a length held at the old minimum follows the new one
@@ -67,7 +74,7 @@ private:
     AuthenticatedContentView *m_content = nullptr;
     std::function<void(bool)> m_pausePreloading;
     std::function<void()> m_resumePreloading;
-    Debouncer m_inactivePause;
+    std::unique_ptr<Debouncer> m_inactivePause;
     bool m_appeared = false;
     bool m_painted = false;
 };

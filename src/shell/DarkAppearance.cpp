@@ -1,6 +1,9 @@
 #include "shell/DarkAppearance.h"
 
 #include "shell/ShellStyle.h"
+#include "ui/ButtonNames.h"
+#include "ui/FocusRing.h"
+#include "ui/ShellColors.h"
 
 #include <QApplication>
 #include <QPalette>
@@ -24,7 +27,8 @@ void applyDarkAppearance(QApplication &application)
     p.setColor(QPalette::Button, QColor(44, 44, 46));
     p.setColor(QPalette::ButtonText, text);
     p.setColor(QPalette::BrightText, Qt::white);
-    p.setColor(QPalette::Highlight, accent);
+    // Selections carry white text: the fill that keeps 4.5:1 against it.
+    p.setColor(QPalette::Highlight, shellcolors::accentFill());
     p.setColor(QPalette::HighlightedText, Qt::white);
     p.setColor(QPalette::Link, accent);
     p.setColor(QPalette::Light, QColor(70, 70, 74));
@@ -36,6 +40,10 @@ void applyDarkAppearance(QApplication &application)
     p.setColor(QPalette::Disabled, QPalette::ButtonText, disabled);
     p.setColor(QPalette::Disabled, QPalette::WindowText, disabled);
     application.setPalette(p);
+    // Every window shows where the keyboard focus is, and every icon
+    // button has a name.
+    FocusRing::install(application);
+    ButtonNames::install(application);
 }
 
 } // namespace rc

@@ -10,22 +10,35 @@
 
 namespace rc {
 
+QString fileManagerFailureTitle(const platform::FileManagerFailure &failure)
+{
+    using Entry = platform::FileManagerFailure::Entry;
+    const bool reveal = failure.action == platform::FileManagerFailure::Action::reveal;
+    QString key = reveal ? QStringLiteral("file_manager_reveal_failed_title")
+                         : QStringLiteral("file_manager_open_failed_title");
+    switch (failure.entry) {
+    case Entry::file: break;
+    case Entry::folder: key += QStringLiteral("_folder"); break;
+    case Entry::library: key += QStringLiteral("_library"); break;
+    case Entry::unknown: key += QStringLiteral("_item"); break;
+    }
+    return localized(key);
+}
+
 QMessageBox *showFileManagerFailure(const platform::FileManagerFailure &failure, QWidget *parent)
 {
     const bool reveal = failure.action == platform::FileManagerFailure::Action::reveal;
     auto *box = new QMessageBox(parent);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setIcon(QMessageBox::Warning);
-    box->setWindowTitle(localized(reveal ? QStringLiteral("file_manager_reveal_failed_title")
-                                         : QStringLiteral("file_manager_open_failed_title")));
-    box->setText(localized(reveal ? QStringLiteral("file_manager_reveal_failed_title")
-                                  : QStringLiteral("file_manager_open_failed_title")));
-    QString message = UiText::format(reveal ? QStringLiteral("file_manager_reveal_failed_message %@")
-                                            : QStringLiteral("file_manager_open_failed_message %@"),
-                                     {failure.path});
-    if (!failure.detail.isEmpty())
-        message += QStringLiteral("\n\n") + failure.detail;
-    box->setInformativeText(message);
+    const QString title = fileManagerFailureTitle(failure);
+    box->setWindowTitle(title);
+    box->setText(title);
+    // One sentence: what failed, for what. The desktop's own words (a
+    // helper's output of twenty lines) are in the log.
+    box->setInformativeText(UiText::format(reveal ? QStringLiteral("file_manager_reveal_failed_message %@")
+                                                  : QStringLiteral("file_manager_open_failed_message %@"),
+                                           {failure.path}));
     box->setStandardButtons(QMessageBox::Ok);
     fitAlertToItsTexts(box);
     box->open();

@@ -5,6 +5,7 @@
 #include "ui/FullScreenPanel.h"
 #include "ui/KeyboardNavigableList.h"
 
+#include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
@@ -123,6 +124,11 @@ bool KeyboardRouting::handleKeyDown(const QKeyEvent &event)
         return router.handleArrowKey(*direction, modifiers.testFlag(Qt::ShiftModifier));
     }
     if (key == Qt::Key_Space) {
+        // Space presses a focused button (or opens a focused menu), as
+        // everywhere on the desktop; playback has it only elsewhere.
+        const QWidget *focus = QApplication::focusWidget();
+        if (qobject_cast<const QAbstractButton *>(focus) || qobject_cast<const QComboBox *>(focus))
+            return false;
         if (modifiers != Qt::NoModifier || preferences.isPreviewSectionHidden())
             return false;
         return router.handleSpaceKey();

@@ -7,6 +7,7 @@
 #include "appservices/UpdateChecker.h"
 #include "appservices/WebUrl.h"
 #include "shell/SupportContact.h"
+#include "ui/AccessKeys.h"
 #include "ui/UITextSizeScaling.h"
 #include "core/Localizable.h"
 
@@ -25,21 +26,11 @@ MenuCommands::MenuCommands(QMenuBar &menuBar, AppPreferences &preferences, Updat
 {
     auto &bus = AppMenuCommandBus::shared();
 
-    QMenu *app = menuBar.addMenu(QStringLiteral("Reelcask"));
-    add(app, QStringLiteral("menu_about"), actions.showAbout);
-    QAction *check = add(app, QStringLiteral("check_for_updates"), [this] { m_updates->checkForUpdates(); });
-    check->setEnabled(m_updates->canCheckForUpdates());
-    connect(m_updates, &CheckForUpdatesViewModel::canCheckForUpdatesChanged, check, &QAction::setEnabled);
-    app->addSeparator();
-    QAction *settings = add(app, QStringLiteral("menu_settings"), actions.showSettings);
-    settings->setShortcuts(settingsShortcuts());
-    settings->setMenuRole(QAction::PreferencesRole);
-    app->addSeparator();
-    QAction *quit = add(app, QStringLiteral("menu_quit"), actions.quit);
-    quit->setShortcut(QKeySequence::Quit);
-    quit->setMenuRole(QAction::QuitRole);
-
-    QMenu *file = menuBar.addMenu(localized(QStringLiteral("menu_file")));
+    // The desktop's order: Quit ends the File menu, the settings sit in
+    // the Edit menu, About ends the Help menu; every title and item has an
+    // access key.
+    AccessKeys titles;
+    QMenu *file = menuBar.addMenu(titles.mark(localized(QStringLiteral("menu_file")), u'F'));
     add(file, QStringLiteral("menu_add_library"), [&bus] { emit bus.addLibrary(); })
         ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     add(file, QStringLiteral("menu_add_media_folder"), [&bus] { emit bus.addMediaFolder(); })
@@ -48,8 +39,17 @@ MenuCommands::MenuCommands(QMenuBar &menuBar, AppPreferences &preferences, Updat
     file->addSeparator();
     add(file, QStringLiteral("menu_open_media_management"), [&bus] { emit bus.openMediaManagement(); })
         ->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M));
+    file->addSeparator();
+    QAction *quit = add(file, QStringLiteral("menu_quit"), actions.quit);
+    quit->setShortcut(QKeySequence::Quit);
+    quit->setMenuRole(QAction::QuitRole);
 
-    QMenu *view = menuBar.addMenu(localized(QStringLiteral("menu_view")));
+    QMenu *edit = menuBar.addMenu(titles.mark(localized(QStringLiteral("menu_edit")), u'E'));
+    QAction *settings = add(edit, QStringLiteral("menu_settings"), actions.showSettings);
+    settings->setShortcuts(settingsShortcuts());
+    settings->setMenuRole(QAction::PreferencesRole);
+
+    QMenu *view = menuBar.addMenu(titles.mark(localized(QStringLiteral("menu_view")), u'V'));
     add(view, QStringLiteral("menu_view_page1"), [&bus] { emit bus.selectPage1(); })
         ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_1));
     add(view, QStringLiteral("menu_view_page2"), [&bus] { emit bus.selectPage2(); })
@@ -61,12 +61,13 @@ MenuCommands::MenuCommands(QMenuBar &menuBar, AppPreferences &preferences, Updat
         [this] { m_preferences.setIsPreviewSectionHidden(!m_preferences.isPreviewSectionHidden()); });
     add(view, QStringLiteral("menu_reset_layout"), [this] { m_preferences.resetLayout(); });
     view->addSeparator();
+    // F11 as every Linux desktop has it, and the Mac's Control-Command-F.
     add(view, QStringLiteral("menu_toggle_fullscreen"), [] {
         if (QWidget *target = fullScreenTarget())
             target->setWindowState(target->windowState() ^ Qt::WindowFullScreen);
-    })->setShortcut(QKeySequence(Qt::CTRL | Qt::META | Qt::Key_F));
+    })->setShortcuts({QKeySequence(Qt::Key_F11), QKeySequence(Qt::CTRL | Qt::META | Qt::Key_F)});
 
-    QMenu *help = menuBar.addMenu(localized(QStringLiteral("menu_help")));
+    QMenu *help = menuBar.addMenu(titles.mark(localized(QStringLiteral("menu_help")), u'H'));
     const auto website = webUrl(appSettings().value(QStringLiteral("productWebsiteURL")).toString());
     add(help, QStringLiteral("menu_help_website"), [website] {
         if (website)
@@ -77,6 +78,19 @@ MenuCommands::MenuCommands(QMenuBar &menuBar, AppPreferences &preferences, Updat
         if (mail)
             QDesktopServices::openUrl(*mail);
     })->setEnabled(mail.has_value());
+    help->addSeparator();
+    QAction *check = add(help, QStringLiteral("check_for_updates"), [this] { m_updates->checkForUpdates(); });
+    check->setEnabled(m_updates->canCheckForUpdates());
+    connect(m_updates, &CheckForUpdatesViewModel::canCheckForUpdatesChanged, check, &QAction::setEnabled);
+    help->addSeparator();
+    add(help, QStringLiteral("menu_about"), actions.showAbout)->setMenuRole(QAction::AboutRole);
+
+    for (QMenu *menu : {file, edit, view, help}) {
+        AccessKeys keys;
+        for (QAction *item : menu->actions())
+            if (!item->isSeparator())
+                item->setText(keys.mark(item->text()));
+    }
 }
 
 MenuCommands::~MenuCommands() = default;

@@ -20,10 +20,14 @@ class AppPreferences;
 class CheckForUpdatesViewModel;
 class UpdateChecker;
 
-// The menus of the main window. Most items only send a command on the menu
-// command bus, which the main window and the libraries page act on; the rest
-// call the preferences, the about and settings windows, the updater or the
-// window system. There is no item that opens a second main window.
+// The menus of the main window, as a Linux desktop orders them: File (the
+// library and media folder commands, then Quit), Edit (the settings), View
+// (the pages, the preview, full screen on F11) and Help (the web site,
+// feedback, the update check, then About), each title and item with an access
+// key. Most items only send a command on the menu command bus, which the main
+// window and the libraries page act on; the rest call the preferences, the
+// about and settings windows, the updater or the window system. There is no
+// item that opens a second main window.
 //
 // The product's web site ("productWebsiteURL", an http or https URL) and the
 // support address ("supportEmail") are settings of the installation, like the

@@ -123,7 +123,7 @@ public:
             AutoRelinkSnapshotStorageManager *relinkSnapshots = &AutoRelinkSnapshotStorageManager::shared();
             FileDuplicationTracker *tracker = &FileDuplicationTracker::shared();
             GlobalFileUsageStorageManager *usage = &GlobalFileUsageStorageManager::shared();
-            co_await QtConcurrent::run([waveforms, index, structures, relinkSnapshots, tracker, usage] {
+            QFuture<void> waiting = QtConcurrent::run([waveforms, index, structures, relinkSnapshots, tracker, usage] {
                 waveforms->waitForWrites();
                 index->waitForWrites();
                 structures->waitForFileJobs();
@@ -131,6 +131,7 @@ public:
                 tracker->waitForPendingWrites();
                 usage->waitForPendingWrites();
             });
+            co_await waiting;
             break;
         }
         default:

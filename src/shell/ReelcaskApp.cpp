@@ -18,10 +18,16 @@
 #include "shell/StartupScreenSource.h"
 #include "shell/UpdateNotice.h"
 #include "core/Log.h"
+#include "platform/DesktopNotifications.h"
 #include "platform/FirstFrameGate.h"
 #include "platform/SingleInstanceChannel.h"
+#include "platform/StorageLock.h"
+#include "storage/StorageFacade.h"
+#include "ui/UITextSizeScaling.h"
+#include "ui/WindowGeometry.h"
 
 #include <QApplication>
+#include <QScreen>
 #include <QMenuBar>
 #include <QTimer>
 
@@ -42,17 +48,41 @@ ReelcaskApp::ReelcaskApp(QApplication &application, QObject *parent) : QObject(p
     logLine(QStringLiteral("⏱️ [Startup] ReelcaskApp.init() 총: %1ms").arg(m_sinceStart.elapsed()));
 }
 
-ReelcaskApp::~ReelcaskApp() = default;
+ReelcaskApp::~ReelcaskApp()
+{
+    if (m_followsNoticeClicks)
+        platform::DesktopNotifications::shared().setActivationHandler({});
+}
 
 bool ReelcaskApp::launch()
 {
     QString noName;
-    const QString serverName =
+    QString serverName =
         platform::SingleInstanceChannel::serverNameFor(QString::fromLatin1(kBundleIdentifier), {}, &noName);
     if (serverName.isEmpty())
         logLine(QStringLiteral("⛔ [App] 단일 인스턴스 소켓 폴더를 쓸 수 없음: %1").arg(noName));
-    m_channel = std::make_unique<platform::SingleInstanceChannel>(serverName);
     AppDelegate::Hooks hooks;
+    // One writer per storage, whatever the runtime folder: a copy that finds
+    // the storage held talks to the copy that holds it, over that copy's own
+    // channel, and quits saying why when it cannot reach it.
+    auto lock = platform::StorageLock::acquire(storageFolderPath(), serverName);
+    if (lock) {
+        m_storageLock = std::make_unique<platform::StorageLock>(std::move(*lock));
+    } else if (const std::optional<platform::StorageLock::Holder> holder = lock.error().holder) {
+        hooks.storageHeldBy = QStringLiteral("%1 (%2)").arg(holder->host, QString::number(holder->pid));
+        if (!holder->channel.isEmpty())
+            serverName = holder->channel;
+    } else {
+        logLine(QStringLiteral("⚠️ [App] 저장 폴더 잠금을 만들 수 없음: %1").arg(qt_error_string(lock.error().code)));
+    }
+    hooks.tellWhyItQuits = [](const QString &why, std::function<void()> then) {
+        platform::DesktopNotifications &notices = platform::DesktopNotifications::shared();
+        notices.ensureAuthorization([&notices, why, then](bool granted) {
+            notices.post(granted, QStringLiteral("Reelcask"), why);
+            then();
+        });
+    };
+    m_channel = std::make_unique<platform::SingleInstanceChannel>(serverName);
     hooks.exit = [](int status) {
         QMetaObject::invokeMethod(qApp, [status] { QCoreApplication::exit(status); }, Qt::QueuedConnection);
     };
@@ -105,6 +135,10 @@ void ReelcaskApp::showMainWindow(StartupScreenSource &bootstrap, ShellPageServic
             // the first one. Every window, this one included, takes it from
             // here.
             QApplication::setWindowIcon(applicationIcon());
+            // A click on one of our notices brings the window forward. The
+            // session bus is reached only now, not before the first frame.
+            platform::DesktopNotifications::shared().setActivationHandler([this] { bringMainWindowForward(); });
+            m_followsNoticeClicks = true;
             // Started in the primary instance only: a copy that hands over
             // at once has no business on the network. After the first frame:
             // a check opens the HTTP module, and with it Qt Network.
@@ -126,7 +160,15 @@ void ReelcaskApp::showMainWindow(StartupScreenSource &bootstrap, ShellPageServic
     QTimer::singleShot(1000, this, [] { platform::FirstFrameGate::open(); });
     // Closing the main window ends the application, as the last window would.
     m_application.setQuitOnLastWindowClosed(true);
-    m_window->resize(m_window->minimumSize());
+    // The size and place the window had when it last closed; a first start
+    // opens at the default size.
+    const auto *keeper = new WindowGeometryKeeper(*m_window, preferences.settings(), QStringLiteral("windowGeometry.mainWindow"));
+    if (!keeper->restored()) {
+        std::optional<QSize> available;
+        if (const QScreen *screen = QGuiApplication::primaryScreen())
+            available = screen->availableGeometry().size();
+        m_window->resize(ContentView::defaultWindowSize(uiFontScale(preferences.uiTextSize()), available));
+    }
     m_window->show();
 }
 

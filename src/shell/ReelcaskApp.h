@@ -13,6 +13,7 @@ class QApplication;
 
 namespace rc::platform {
 class SingleInstanceChannel;
+class StorageLock;
 }
 
 namespace rc {
@@ -63,9 +64,13 @@ private:
     std::unique_ptr<UpdateChecker> m_updater;
     std::unique_ptr<UpdateNotice> m_updateNotice;
     std::unique_ptr<platform::SingleInstanceChannel> m_channel;
+    // Held for the process's life once this copy is the one that writes
+    // the storage.
+    std::unique_ptr<platform::StorageLock> m_storageLock;
     std::unique_ptr<AppDelegate> m_delegate;
     std::unique_ptr<SettingsActions> m_settingsActions;
     QPointer<ContentView> m_window;
+    bool m_followsNoticeClicks = false;
     MenuCommands *m_menus = nullptr;
 };
 

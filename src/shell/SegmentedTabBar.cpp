@@ -2,6 +2,8 @@
 
 #include "core/Localizable.h"
 #include "model/UiText.h"
+#include "ui/GroupTabStop.h"
+#include "ui/KeyboardNavigableList.h"
 #include "ui/ScaledLength.h"
 
 #include <QAbstractButton>
@@ -36,12 +38,16 @@ SegmentedTabBar::SegmentedTabBar(QWidget *parent) : QWidget(parent), m_group(new
         segment->setAutoRaise(false);
         segment->setToolButtonStyle(Qt::ToolButtonTextOnly);
         segment->setObjectName(QStringLiteral("segment_") + pageTabText(page));
+        // One Tab stop, the chosen page's; the arrows move between the
+        // segments and choose (the group's own keys), never the page's lists.
+        keepArrowKeys(segment);
         m_group->addButton(segment, int(page));
         row->addWidget(segment);
     }
     m_group->button(int(m_selected))->setChecked(true);
+    keepTabStopOnChecked(*m_group);
     setStyleSheet(QStringLiteral("QToolButton { padding: 3px 14px; border: 1px solid #48484c; background: #2c2c2e; }"
-                                 "QToolButton:checked { background: #0a84ff; color: white; border-color: #0a84ff; }"
+                                 "QToolButton:checked { background: #0071e3; color: white; border-color: #0071e3; }"
                                  "QToolButton:disabled { color: #6e6e73; }"
                                  "QToolButton:checked:disabled { background: #3a3a3c; border-color: #3a3a3c; }"));
     connect(m_group, &QButtonGroup::idClicked, this, [this](int id) {

@@ -1,5 +1,7 @@
 #include "shell/SettingsView.h"
 
+#include "ui/OpenPanels.h"
+#include "ui/WindowGeometry.h"
 #include "ui/WindowPlacement.h"
 
 #include "appservices/AppPreferences.h"
@@ -194,7 +196,7 @@ QWidget *SettingsView::buildDisplay()
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     segments->setStyleSheet(QStringLiteral("QPushButton { padding: 3px 16px; border: 1px solid #48484c; background: #2c2c2e; }"
-                                           "QPushButton:checked { background: #0a84ff; color: white; border-color: #0a84ff; }"));
+                                           "QPushButton:checked { background: #0071e3; color: white; border-color: #0071e3; }"));
     auto *group = new QButtonGroup(segments);
     for (UITextSize size : allUITextSizes()) {
         auto *segment = new QPushButton(displayName(size), segments);
@@ -342,7 +344,12 @@ void SettingsWindowPresenter::show()
         return;
     if (!m_window) {
         m_window = new SettingsView(*m_preferences, m_updater, *m_actions);
-        m_window->resize(m_window->minimumSize());
+        // Its own size and place from the last time, else over the main window.
+        const auto *keeper = new WindowGeometryKeeper(*m_window, m_preferences->settings(),
+                                                      QStringLiteral("windowGeometry.settingsWindow"),
+                                                      openPanelHostWindow());
+        if (!keeper->restored())
+            m_window->resize(m_window->minimumSize());
     }
     m_window->show();
     // The window manager may place it so that its lower part is past the

@@ -62,11 +62,11 @@ QIcon toolbarExtensionIcon(Qt::Orientation orientation, bool rightToLeft)
     return icon;
 }
 
-QPixmap applicationIconPixmap(int side)
+QImage applicationIconImage(int side)
 {
-    QPixmap pixmap(side, side);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     const double s = side;
     QLinearGradient background(0, 0, 0, s);
@@ -84,7 +84,13 @@ QPixmap applicationIconPixmap(int side)
         painter.drawEllipse(centre + QPointF(std::cos(angle), std::sin(angle)) * 0.17 * s, 0.075 * s, 0.075 * s);
     }
     painter.drawEllipse(centre, 0.04 * s, 0.04 * s);
-    return pixmap;
+    painter.end();
+    return image;
+}
+
+QPixmap applicationIconPixmap(int side)
+{
+    return QPixmap::fromImage(applicationIconImage(side));
 }
 
 QIcon applicationIcon()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QIcon>
+#include <QImage>
 #include <QPixmap>
 
 namespace rc {
@@ -14,6 +15,9 @@ QIcon previewToggleIcon(bool previewHidden);
 QIcon toolbarExtensionIcon(Qt::Orientation orientation, bool rightToLeft);
 
 // The application's icon at `side` pixels: a film reel on a rounded square.
+// The image needs no application object: the build writes the installed
+// icon theme's files with it.
+QImage applicationIconImage(int side);
 QPixmap applicationIconPixmap(int side);
 QIcon applicationIcon();
 

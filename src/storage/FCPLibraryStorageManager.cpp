@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "core/Debouncer.h"
 #include "core/Log.h"
 #include "core/PathContainment.h"
 #include "storage/LibraryStoreFile.h"
@@ -55,8 +56,8 @@ FCPLibraryStorageManager &FCPLibraryStorageManager::shared()
 FCPLibraryStorageManager::FCPLibraryStorageManager(Clock &clock, P2RestartProfiler *profiler, QObject *parent)
     : QObject(parent),
       m_profiler(profiler),
-      m_persistDebouncer(
-          kPersistDelay, [this] { flushPendingPersist(); }, clock),
+      m_persistDebouncer(std::make_unique<Debouncer>(
+          kPersistDelay, [this] { flushPendingPersist(); }, clock)),
       m_writer(storageFileURL(QString::fromLatin1(kStorageFileName))),
       m_original(m_writer.path(), kFCPLibraryStorageManagerTag)
 {
@@ -319,7 +320,7 @@ QCoro::Task<FCPLibraryStorageManager::Records> FCPLibraryStorageManager::allLibr
 
 void FCPLibraryStorageManager::cancelPendingPersist()
 {
-    m_persistDebouncer.cancel();
+    m_persistDebouncer->cancel();
     m_pendingPersistKeys.clear();
 }
 
@@ -328,7 +329,7 @@ void FCPLibraryStorageManager::schedulePersist(const QString &path)
     if (m_factoryResetInProgress)
         return;
     m_pendingPersistKeys.insert(path);
-    m_persistDebouncer.schedule();
+    m_persistDebouncer->schedule();
     profiler().mark(QStringLiteral("persist.fcpLibrary.scheduled"), {{QStringLiteral("key"), lastPathComponent(path)}});
 }
 

@@ -2,7 +2,6 @@
 
 #include "core/CancellationToken.h"
 #include "core/Clock.h"
-#include "core/Debouncer.h"
 #include "core/LRUCache.h"
 #include "core/OriginalFileKeeper.h"
 #include "storage/SerialFileWriter.h"
@@ -24,6 +23,7 @@
 
 namespace rc {
 
+class Debouncer;
 class P2RestartProfiler;
 
 // The analysis record of every known library, keyed by the library's path
@@ -104,6 +104,9 @@ public:
     // (then calls schedulePersist); null while nothing is loaded.
     Records *memoryStorage() { return m_memoryStorage ? &*m_memoryStorage : nullptr; }
     bool hasLoadedFromDisk() const { return m_hasLoadedFromDisk; }
+    // The file could not be read whole (it is kept aside before the next
+    // write): what it held is unknown, not absent.
+    bool lastReadWasIncomplete() const { return m_original.isKeeping(); }
     bool isHydrating() const { return m_hydrating; }
     qsizetype pendingUpdateCount() const { return m_pendingUpdates.size(); }
     // A record saved since launch and not yet part of a loaded dictionary.
@@ -145,7 +148,7 @@ private:
     bool m_hasLoadedFromDisk = false;
     LRUCache<QString, StoredLibraryData> m_lruCache{100, 524288000};
     QSet<QString> m_pendingPersistKeys;
-    Debouncer m_persistDebouncer;
+    std::unique_ptr<Debouncer> m_persistDebouncer;
     QSet<QString> m_renderCacheValidatedThisLaunch;
     bool m_terminationFlushRegistered = true;
     bool m_factoryResetInProgress = false;

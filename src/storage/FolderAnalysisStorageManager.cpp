@@ -1,5 +1,6 @@
 #include "storage/FolderAnalysisStorageManager.h"
 
+#include "core/Debouncer.h"
 #include "core/Log.h"
 #include "core/PathContainment.h"
 #include "core/VolumePaths.h"
@@ -34,7 +35,7 @@ FolderAnalysisStorageManager::FolderAnalysisStorageManager(Clock &clock, P2Resta
     : m_clock(clock),
       m_profiler(profiler),
       m_options(options),
-      m_saveDebouncer(kSaveDelay, [this] { startPendingSave(); }, clock),
+      m_saveDebouncer(std::make_unique<Debouncer>(kSaveDelay, [this] { startPendingSave(); }, clock)),
       m_lruCache(std::make_unique<LRUCache<QString, StoredFolderAnalysis>>(options.cacheMaxEntries,
                                                                             options.cacheMaxBytes)),
       m_recordsFile(storageFileURL(QLatin1StringView(kStorageFileName)), QStringLiteral("FolderAnalysisStorage"),
@@ -258,9 +259,9 @@ void FolderAnalysisStorageManager::scheduleJSONSave()
     if (previous)
         previous->token.cancel();
     if (QThread::currentThread() == thread())
-        m_saveDebouncer.schedule();
+        m_saveDebouncer->schedule();
     else
-        QMetaObject::invokeMethod(this, [this] { m_saveDebouncer.schedule(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this] { m_saveDebouncer->schedule(); }, Qt::QueuedConnection);
 }
 
 void FolderAnalysisStorageManager::startPendingSave()

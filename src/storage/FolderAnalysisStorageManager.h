@@ -2,7 +2,6 @@
 
 #include "core/CancellationToken.h"
 #include "core/Clock.h"
-#include "core/Debouncer.h"
 #include "core/LRUCache.h"
 #include "model/FolderAnalysisResult.h"
 #include "storage/AwaitableFileWriter.h"
@@ -28,6 +27,7 @@
 
 namespace rc {
 
+class Debouncer;
 class P2RestartProfiler;
 
 // The stored analyses of the media folders against the editor libraries, one
@@ -244,7 +244,7 @@ private:
     P2RestartProfiler &m_profiler;
     const Options m_options;
     // The store's thread only; the save it starts is m_pendingSave's.
-    Debouncer m_saveDebouncer;
+    std::unique_ptr<Debouncer> m_saveDebouncer;
 
     mutable QMutex m_lock; // guards every field below down to m_tombstoneTimeFloor
     std::optional<StoredFolderAnalyses> m_memoryStorage;

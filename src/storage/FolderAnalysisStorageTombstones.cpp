@@ -1,5 +1,6 @@
 #include "storage/FolderAnalysisStorageManager.h"
 
+#include "core/JsonCoding.h"
 #include "core/Log.h"
 #include "core/StoreFile.h"
 

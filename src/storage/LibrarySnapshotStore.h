@@ -187,6 +187,16 @@ public:
 
     // Blocks until the writer thread has nothing left. Tests.
     void waitForFileWork() { m_writer.waitForDone(); }
+    // Finishes once every save and removal asked for before it is on the
+    // disk (the writer takes them one at a time, in order). Any thread.
+    QFuture<void> fileWorkDone()
+    {
+        QFutureInterface<void> promise;
+        promise.reportStarted();
+        QFuture<void> done = promise.future();
+        runOnWriter([promise]() mutable { promise.reportFinished(); });
+        return done;
+    }
 
 private:
     using Batch = QHash<QString, Snapshot>;

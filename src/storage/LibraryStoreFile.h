@@ -5,7 +5,7 @@
 // it is read a chunk at a time and records go straight between bytes and
 // values: never a tree of the whole file, nor of one record.
 
-#include "core/JsonCoding.h"
+#include "core/JsonDecoded.h"
 #include "storage/StoredLibraryData.h"
 
 #include <QByteArray>

@@ -1,5 +1,7 @@
 #include "storage/LibraryStoreFile.h"
 
+#include "core/JsonCoding.h"
+
 #include <QJsonDocument>
 
 namespace rc {

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "core/Clock.h"
-#include "core/JsonCoding.h"
+#include "core/JsonDecoded.h"
+#include "core/JsonEnumTexts.h"
 
 #include <QDateTime>
 #include <QHash>

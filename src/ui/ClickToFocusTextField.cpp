@@ -1,5 +1,7 @@
 #include "ui/ClickToFocusTextField.h"
 
+#include <QFocusEvent>
+
 #include "ui/UITextSizeScaling.h"
 
 #include <QApplication>
@@ -11,11 +13,26 @@ namespace rc {
 
 NonAutoFocusTextField::NonAutoFocusTextField(QWidget *parent) : QLineEdit(parent)
 {
-    // Click focus only: neither the window's first focus nor Tab reach it.
-    setFocusPolicy(Qt::ClickFocus);
+    // Tab reaches it as any control; the window's first focus does not
+    // (focusInEvent).
+    setFocusPolicy(Qt::StrongFocus);
     setFrame(false);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setRelativeFont(this, 1.0);
+}
+
+void NonAutoFocusTextField::focusInEvent(QFocusEvent *event)
+{
+    // A window that becomes active without a focus of its own picks its
+    // first control: not this field, unless the user was in it before.
+    if (event->reason() == Qt::ActiveWindowFocusReason && !m_chosen) {
+        QLineEdit::focusInEvent(event);
+        if (!focusNextChild())
+            clearFocus();
+        return;
+    }
+    m_chosen = true;
+    QLineEdit::focusInEvent(event);
 }
 
 void NonAutoFocusTextField::keyPressEvent(QKeyEvent *event)
@@ -31,6 +48,7 @@ void NonAutoFocusTextField::keyPressEvent(QKeyEvent *event)
 ClickToFocusTextField::ClickToFocusTextField(const QString &placeholder, QWidget *parent)
     : NonAutoFocusTextField(parent)
 {
+    setAccessibleName(placeholder);
     setPlaceholderText(placeholder);
 }
 

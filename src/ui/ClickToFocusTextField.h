@@ -5,10 +5,11 @@
 
 namespace rc {
 
-// A single-line field that takes the keyboard only after a click: a window
-// that opens never starts with the caret in it, and Tab never moves into
-// it. Return ends the editing (the window gets the keyboard back). Its font
-// is the body font at the window's text size.
+// A single-line field that a window never starts with the caret in: the
+// keyboard comes to it by a click or by Tab, as to any control, never by the
+// window's own choice of a first focus. Return ends the editing (the window
+// gets the keyboard back). Its font is the body font at the window's text
+// size.
 class NonAutoFocusTextField : public QLineEdit
 {
     Q_OBJECT
@@ -18,6 +19,10 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+
+private:
+    bool m_chosen = false; // the user has put the keyboard here once
 };
 
 // The field bound to a text its owner keeps: textEdited() reports every

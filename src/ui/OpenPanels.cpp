@@ -9,13 +9,33 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QLineEdit>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QSortFilterProxyModel>
 
 namespace rc {
 namespace {
 
 constexpr char kMainWindowName[] = "mainWindow";
+
+bool desktopDialogAllowed = true;
+
+// The outermost library bundle of `path`, when the path is one or lies in one.
+std::optional<QString> bundleHolding(const QString &path)
+{
+    QString walk = QDir::cleanPath(path);
+    std::optional<QString> outermost;
+    while (!walk.isEmpty() && walk != QDir::rootPath()) {
+        if (isLibraryBundleName(walk))
+            outermost = walk;
+        const QString up = QFileInfo(walk).path();
+        if (up == walk)
+            break;
+        walk = up;
+    }
+    return outermost;
+}
 
 // Hides library bundles from the folder panel.
 class HideLibraryBundles final : public QSortFilterProxyModel
@@ -41,9 +61,16 @@ bool isLibraryBundleName(const QString &path)
     return QFileInfo(QDir::cleanPath(path)).fileName().endsWith(QStringLiteral(".fcpbundle"), Qt::CaseInsensitive);
 }
 
+void OpenPanel::setDesktopDialogAllowed(bool allowed)
+{
+    desktopDialogAllowed = allowed;
+}
+
 OpenPanel::OpenPanel(const QString &message, bool multipleSelection, QWidget *parent) : QFileDialog(parent)
 {
-    setOption(QFileDialog::DontUseNativeDialog, true);
+    // Set first: the widget dialog's views, which the lines below reach,
+    // exist only once the dialog is known to be the widget one.
+    setOption(QFileDialog::DontUseNativeDialog, !desktopDialogAllowed);
     setOption(QFileDialog::ShowDirsOnly, true);
     setFileMode(QFileDialog::Directory);
     setAcceptMode(QFileDialog::AcceptOpen);
@@ -77,15 +104,48 @@ void MediaFolderPanel::folderShown(const QString &folder)
     QString outside = QDir::cleanPath(folder);
     while (isInsideLibraryBundle(outside) && outside != QDir::rootPath())
         outside = QFileInfo(outside).path();
+    // Going back out leaves what the user typed as it was.
+    auto *edit = findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    const QString typed = edit ? edit->text() : QString();
     setDirectory(outside);
+    if (edit && edit->text() != typed)
+        edit->setText(typed);
 }
 
-void MediaFolderPanel::accept()
+OpenPanel::Review MediaFolderPanel::review(const QStringList &chosen) const
 {
-    for (const QString &path : selectedFiles())
-        if (isInsideLibraryBundle(path))
-            return;
-    QFileDialog::accept();
+    // A bundle, or a folder inside one, is passed on as chosen: the caller
+    // refuses it with its reason rather than the panel reopening unexplained.
+    return {chosen, std::nullopt};
+}
+
+QStringList MediaFolderPanel::chosenPaths() const
+{
+    // The dialog's own answer maps the typed path through the view's model,
+    // which has no row for a hidden bundle: a path into one came back as
+    // the root of the disk. The typed names are taken as they stand.
+    const auto *edit = findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    const QString typed = edit ? edit->text().trimmed() : QString();
+    if (typed.isEmpty())
+        return selectedFiles();
+    QStringList names;
+    if (typed.startsWith(u'"')) {
+        static const QRegularExpression quoted(QStringLiteral("\"([^\"]+)\""));
+        for (const QRegularExpressionMatch &match : quoted.globalMatch(typed))
+            names.append(match.captured(1));
+    } else {
+        names.append(typed);
+    }
+    const QDir shown = directory();
+    QStringList paths;
+    for (QString name : std::as_const(names)) {
+        if (name == u'~' || name.startsWith(QStringLiteral("~/")))
+            name = QDir::homePath() + name.mid(1);
+        const QString path = QDir::cleanPath(shown.absoluteFilePath(name));
+        if (!paths.contains(path))
+            paths.append(path);
+    }
+    return paths;
 }
 
 LibraryBundlePanel::LibraryBundlePanel(const QString &message, bool multipleSelection, QWidget *parent)
@@ -110,6 +170,20 @@ void LibraryBundlePanel::folderShown(const QString &folder)
 QStringList LibraryBundlePanel::chosenPaths() const
 {
     return m_chosenBundle.isEmpty() ? selectedFiles() : m_chosenBundle;
+}
+
+OpenPanel::Review LibraryBundlePanel::review(const QStringList &chosen) const
+{
+    QStringList bundles;
+    for (const QString &path : chosen) {
+        const std::optional<QString> bundle = bundleHolding(path);
+        // An ordinary folder is walked into, never chosen.
+        if (!bundle)
+            return {{}, QDir::cleanPath(path)};
+        if (!bundles.contains(*bundle))
+            bundles.append(*bundle);
+    }
+    return {bundles, std::nullopt};
 }
 
 void LibraryBundlePanel::accept()
@@ -147,15 +221,22 @@ QCoro::Task<std::optional<QStringList>> present(OpenPanel *panel)
     } else {
         panel->setWindowModality(Qt::ApplicationModal);
     }
-    panel->open();
-    const int result = co_await qCoro(panel, &QDialog::finished);
-    if (!guard)
-        co_return std::nullopt;
-    const QStringList chosen = panel->chosenPaths();
-    panel->deleteLater();
-    if (result != QDialog::Accepted || chosen.isEmpty())
-        co_return std::nullopt;
-    co_return chosen;
+    for (;;) {
+        panel->open();
+        const int result = co_await qCoro(panel, &QDialog::finished);
+        if (!guard)
+            co_return std::nullopt;
+        const OpenPanel::Review review =
+            result == QDialog::Accepted ? panel->review(panel->chosenPaths()) : OpenPanel::Review{};
+        if (review.reopenAt) {
+            panel->setDirectory(*review.reopenAt);
+            continue;
+        }
+        panel->deleteLater();
+        if (review.chosen.isEmpty())
+            co_return std::nullopt;
+        co_return review.chosen;
+    }
 }
 
 QCoro::Task<std::optional<QStringList>> pickFolders(QString message, bool multipleSelection)

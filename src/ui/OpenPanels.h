@@ -11,13 +11,16 @@ class QWidget;
 
 namespace rc {
 
-// The open panels of the application. Qt's own dialog, not the desktop's, so
-// that an editor library (a ".fcpbundle" folder, one item on the Mac) is
-// treated as one item here too.
+// The open panels of the application: the desktop's own file chooser where
+// the platform has one (its portal, GTK's or KDE's, as Qt's platform theme
+// says), with its bookmarks and drives, else Qt's widget dialog. An editor
+// library (a ".fcpbundle" folder, one item on the Mac) is one item here too:
+// the widget dialog keeps to that as the user moves through it, and what any
+// dialog chose is reviewed by the same rule when it closes.
 
-// The panels' common part: Qt's dialog in its folder mode, with the message,
-// and a watch on every folder it goes to, however it got there (a double
-// click, the path field, the sidebar, the history).
+// The panels' common part: a dialog in its folder mode, with the message,
+// and, in the widget dialog, a watch on every folder it goes to, however it
+// got there (a double click, the path field, the sidebar, the history).
 class OpenPanel : public QFileDialog
 {
     Q_OBJECT
@@ -25,19 +28,37 @@ public:
     // What the user chose once the panel was accepted.
     virtual QStringList chosenPaths() const { return selectedFiles(); }
 
+    // A choice judged by the panel's rule: the paths to take, or the folder
+    // to show the panel again on (the rule refuses the choice there, as the
+    // widget dialog's own accept would).
+    struct Review {
+        QStringList chosen;
+        std::optional<QString> reopenAt;
+    };
+    virtual Review review(const QStringList &chosen) const = 0;
+
+    // Whether panels made from now on may be the desktop's dialog; off, they
+    // are Qt's widget dialog, which tests drive (the desktop's dialog is
+    // another process's window).
+    static void setDesktopDialogAllowed(bool allowed);
+
 protected:
     OpenPanel(const QString &message, bool multipleSelection, QWidget *parent);
     virtual void folderShown(const QString &folder) = 0;
 };
 
 // Choosing media folders: library bundles are not offered (neither shown nor
-// entered; a path into one goes back to the folder holding it).
+// entered; going into one goes back to the folder holding it). What is
+// chosen is exactly the folder named: the path typed (a bundle, or a folder
+// inside one, included: the caller refuses it with its reason), else the
+// folders selected, never a folder the view could not show in its place.
 class MediaFolderPanel : public OpenPanel
 {
     Q_OBJECT
 public:
     MediaFolderPanel(const QString &message, bool multipleSelection, QWidget *parent = nullptr);
-    void accept() override;
+    QStringList chosenPaths() const override;
+    Review review(const QStringList &chosen) const override;
 
 protected:
     void folderShown(const QString &folder) override;
@@ -53,6 +74,7 @@ public:
     LibraryBundlePanel(const QString &message, bool multipleSelection, QWidget *parent = nullptr);
     void accept() override;
     QStringList chosenPaths() const override;
+    Review review(const QStringList &chosen) const override;
 
 protected:
     void folderShown(const QString &folder) override;
@@ -70,8 +92,9 @@ bool isLibraryBundleName(const QString &path);
 QWidget *openPanelHostWindow();
 
 // Shows the configured panel (as a sheet of the host window when there is
-// one) and waits for it; takes ownership. The chosen paths in the panel's
-// order, or nothing when it was cancelled or nothing was chosen.
+// one) and waits for it; takes ownership. A choice the panel's review
+// refuses shows the panel again where the review says. The chosen paths in
+// the panel's order, or nothing when it was cancelled or nothing was chosen.
 QCoro::Task<std::optional<QStringList>> present(OpenPanel *panel);
 
 QCoro::Task<std::optional<QStringList>> pickFolders(QString message, bool multipleSelection);

@@ -7,6 +7,8 @@
 #include <QVariant>
 #include <QWidget>
 
+#include <cmath>
+
 namespace rc {
 namespace {
 constexpr char kScaleProperty[] = "uiFontScale";
@@ -141,6 +143,17 @@ void refreshTreeFonts(QWidget *root)
     // Fonts and sizes a widget chose for itself while it had no window.
     for (ScaleFollower *follower : root->findChildren<ScaleFollower *>())
         follower->reapply();
+}
+
+void applyOwnersTextSize(QWidget *window, const QWidget *owner)
+{
+    const double scale = uiFontScaleOf(owner);
+    for (const UITextSize size : {UITextSize::small, UITextSize::medium, UITextSize::large}) {
+        if (std::abs(uiFontScale(size) - scale) < 1e-9) {
+            applyUITextSize(window, size);
+            return;
+        }
+    }
 }
 
 double uiFontScaleOf(const QWidget *widget)

@@ -16,6 +16,10 @@ namespace rc {
 // that drop down) included, which Qt's own font inheritance leaves out.
 void applyUITextSize(QWidget *root, UITextSize size);
 
+// A window opened from another one's widget (a sheet of a page) takes the
+// text size that widget's tree shows.
+void applyOwnersTextSize(QWidget *window, const QWidget *owner);
+
 // The uiFontScale a widget sees: the value set by applyUITextSize on it or
 // on an ancestor in the same window (a popup counts as part of the window
 // that owns it), else 1.0. A new window does not inherit the scale of the

@@ -1,5 +1,6 @@
 #include "usage/FileDuplicationTracker.h"
 
+#include "core/Debouncer.h"
 #include "usage/BackgroundWork.h"
 
 #include "core/Log.h"
@@ -91,7 +92,7 @@ FileDuplicationTracker::FileDuplicationTracker(Clock &clock, QObject *parent)
       m_clock(clock),
       m_writer(storageFileURL(QString::fromLatin1(kStorageFileName)), QStringLiteral("FileDuplicationTracker"),
                QStringLiteral("❌ ") + kFileDuplicationTrackerTag + QStringLiteral("JSON 저장 실패: ")),
-      m_saveDebouncer(kSaveDelay, [this] { saveToDisk(); }, clock)
+      m_saveDebouncer(std::make_unique<Debouncer>(kSaveDelay, [this] { saveToDisk(); }, clock))
 {
     m_updates.setMaxThreadCount(1);
     m_terminateObserver = new QObject(this);
@@ -195,14 +196,14 @@ void FileDuplicationTracker::applyRemovalsBeforeLoadLocked()
 
 void FileDuplicationTracker::scheduleSave()
 {
-    m_saveDebouncer.schedule();
+    m_saveDebouncer->schedule();
 }
 
 void FileDuplicationTracker::flushNow()
 {
     if (m_factoryResetInProgress)
         return;
-    m_saveDebouncer.cancel();
+    m_saveDebouncer->cancel();
     saveToDisk();
 }
 
@@ -264,7 +265,7 @@ QCoro::Task<bool> FileDuplicationTracker::saveToDisk()
 
 void FileDuplicationTracker::flushOnTerminate()
 {
-    m_saveDebouncer.cancel();
+    m_saveDebouncer->cancel();
     waitForUpdates(); // what was recorded or removed before the end is written
     const TakenChanges taken = takeChanges();
     if (!taken.any())
@@ -323,7 +324,7 @@ void FileDuplicationTracker::prepareForFactoryReset()
         m_dirtyKeys.clear();
         m_deletedKeys.clear();
     }
-    m_saveDebouncer.cancel();
+    m_saveDebouncer->cancel();
     {
         QMutexLocker lock(&m_stateLock);
         m_duplications.clear();
@@ -374,6 +375,11 @@ QSet<QString> FileDuplicationTracker::deletedKeys() const
 {
     QMutexLocker lock(&m_stateLock);
     return m_deletedKeys;
+}
+
+bool FileDuplicationTracker::hasPendingSave() const
+{
+    return m_saveDebouncer->isPending();
 }
 
 } // namespace rc

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/Clock.h"
-#include "core/Debouncer.h"
 #include "core/LRUCache.h"
 #include "crossindex/FileDuplicationView.h"
 #include "model/CompactDuplicationRecord.h"
@@ -18,10 +17,13 @@
 #include <QThreadPool>
 
 #include <atomic>
+#include <memory>
 
 #include <qcoro/qcorotask.h>
 
 namespace rc {
+
+class Debouncer;
 
 // Every place a file of each identity (name without the copy suffix, and
 // size) has been seen, kept in memory with a second-level cache and in
@@ -129,7 +131,7 @@ public:
     QSet<QString> dirtyKeys() const;
     QSet<QString> deletedKeys() const;
     bool factoryResetInProgress() const { return m_factoryResetInProgress; }
-    bool hasPendingSave() const { return m_saveDebouncer.isPending(); }
+    bool hasPendingSave() const;
     bool secondLevelContains(const QString &key) const { return m_lruCache.contains(key); }
     QString storagePath() const { return m_writer.path(); }
     // Waits until every operation and write asked for so far has ended
@@ -213,7 +215,7 @@ private:
     // there instead of bringing records back after it.
     quint64 m_clearGeneration = 0;
     AwaitableFileWriter m_writer;
-    Debouncer m_saveDebouncer;
+    std::unique_ptr<Debouncer> m_saveDebouncer;
     // Operations issued and not yet landed (touched on both threads).
     std::atomic<int> m_pendingUpdates{0};
     // One thread: the operations land in the order they were issued.

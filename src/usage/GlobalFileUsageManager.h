@@ -151,7 +151,11 @@ public:
     void clearUsageForFolder(const MediaFolder &folder);
     // (Hands the folder to its coroutine as a named value: GCC 12 destroys a
     // temporary passed straight to a coroutine's by-value parameter twice.)
-    QCoro::Task<> clearUsageForFolderAsync(const MediaFolder &folder) { return runClearUsageForFolder(folder); }
+    // What lies inside one of the `kept` folders stays.
+    QCoro::Task<> clearUsageForFolderAsync(const MediaFolder &folder, const QStringList &kept = {})
+    {
+        return runClearUsageForFolder(folder, kept);
+    }
     // Replaces the used paths by the index's, in the background. An index
     // that is not built, or that is empty while paths are used, is never
     // swapped in: an unloaded index would make every file look unused.
@@ -208,7 +212,7 @@ private:
     void setInitialized(bool value);
     void setInitializing(bool value);
     void setProgress(double value);
-    QCoro::Task<> runClearUsageForFolder(MediaFolder folder);
+    QCoro::Task<> runClearUsageForFolder(MediaFolder folder, QStringList kept);
     void startNormalization(const QSet<QString> &paths, qint64 generation, bool logResult);
     QCoro::Task<> runNormalization(QSet<QString> paths, qint64 generation, bool logResult);
     QCoro::Task<> runIndexRefresh(QSet<QString> paths, qint64 generation, qsizetype before);

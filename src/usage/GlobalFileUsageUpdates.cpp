@@ -15,6 +15,8 @@
 #include <QHashFunctions>
 #include <QPointer>
 
+#include <algorithm>
+
 
 namespace rc {
 namespace {
@@ -189,7 +191,7 @@ void GlobalFileUsageManager::clearUsageForFolder(const MediaFolder &folder)
     m_appliedUsageGuardKeys.clear();
 }
 
-QCoro::Task<> GlobalFileUsageManager::runClearUsageForFolder(MediaFolder folder)
+QCoro::Task<> GlobalFileUsageManager::runClearUsageForFolder(MediaFolder folder, QStringList kept)
 {
     if (!folder.resolvedURL)
         co_return;
@@ -207,13 +209,21 @@ QCoro::Task<> GlobalFileUsageManager::runClearUsageForFolder(MediaFolder folder)
     // every folder on the main thread before removing this folder's.
     QPointer<GlobalFileUsageManager> self(this);
     taskStarted();
-    QFuture<Found> foundRunning = QtConcurrent::run([folderPath, folderKey, used = m_usedFilePaths,
+    QFuture<Found> foundRunning = QtConcurrent::run([folderPath, folderKey, kept, used = m_usedFilePaths,
                                                      keys = m_normalizedPathCache, files = m_fileColors,
                                                      folders = m_folderColors, statuses = m_cachedFolderStatus] {
+        // Each kept folder in both its spellings, as the keys come.
+        QStringList keptForms;
+        for (const QString &folder : kept)
+            keptForms << folder << usagePathKey(folder);
+        const auto isKept = [&keptForms](const QString &key) {
+            return std::any_of(keptForms.cbegin(), keptForms.cend(),
+                               [&key](const QString &folder) { return isSameOrInside(key, folder); });
+        };
         Found out;
         const auto collect = [&](const auto &keysOf, QSet<QString> &into) {
             for (const QString &key : keysOf)
-                if (isBelowFolder(key, folderPath) || isBelowFolder(key, folderKey))
+                if ((isBelowFolder(key, folderPath) || isBelowFolder(key, folderKey)) && !isKept(key))
                     into.insert(key);
         };
         collect(used, out.usedFilePaths);

@@ -23,9 +23,9 @@ void UsageRegistryHooks::setNeedsRecalculation()
 }
 
 // Not coroutines: the tasks are handed on as they are.
-QCoro::Task<> UsageRegistryHooks::clearUsageForFolderAsync(MediaFolder folder)
+QCoro::Task<> UsageRegistryHooks::clearUsageForFolderAsync(MediaFolder folder, QStringList kept)
 {
-    return m_usage.clearUsageForFolderAsync(folder);
+    return m_usage.clearUsageForFolderAsync(folder, kept);
 }
 
 QCoro::Task<> UsageRegistryHooks::handleStructureRestoreCompleted()

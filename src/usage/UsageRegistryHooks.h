@@ -18,7 +18,7 @@ public:
     // A folder went: the results of a folder added again are merged afresh.
     void folderWentAway() override;
     void setNeedsRecalculation() override;
-    QCoro::Task<> clearUsageForFolderAsync(MediaFolder folder) override;
+    QCoro::Task<> clearUsageForFolderAsync(MediaFolder folder, QStringList kept) override;
     QCoro::Task<> handleStructureRestoreCompleted() override;
     QCoro::Task<> removeLocationsUnderFolder(QString folderPath) override;
     void flushDuplicateTracker() override;

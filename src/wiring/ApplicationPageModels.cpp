@@ -98,6 +98,17 @@ std::shared_ptr<Page2ViewModel> makePage2Model()
     };
     held->model = std::make_unique<Page2ViewModel>(std::move(services));
     Page2ViewModel *model = held->model.get();
+    // What the page says is unknown follows the monitored folders, the
+    // library records and the usage state.
+    Page2Deletion *deletion = &model->deletion();
+    const auto refresh = [deletion] { deletion->scheduleUnknownUsageRefresh(); };
+    QObject::connect(&MonitoredFoldersManager::shared(), &MonitoredFoldersManager::foldersChanged, deletion, refresh);
+    QObject::connect(&MonitoredFoldersManager::shared(), &MonitoredFoldersManager::folderLibrariesChanged, deletion,
+                     refresh);
+    QObject::connect(&Page1EventBus::shared(), &Page1EventBus::storageUpdated, deletion, refresh);
+    QObject::connect(&GlobalFileUsageManager::shared(), &GlobalFileUsageManager::usageKnownChanged, deletion, refresh);
+    QObject::connect(&GlobalFileUsageManager::shared(), &GlobalFileUsageManager::usedFilePathsChanged, deletion,
+                     refresh);
     return std::shared_ptr<Page2ViewModel>(std::move(held), model);
 }
 

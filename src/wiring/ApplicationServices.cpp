@@ -19,9 +19,11 @@
 #include "mediafolders/MediaFoldersManager.h"
 #include "metadata/MediaMetadataPreloader.h"
 #include "metadata/MetadataSelfHealService.h"
+#include "monitored/LibraryUsageGaps.h"
 #include "monitored/MonitoredFoldersManager.h"
 #include "platform/VolumeInfo.h"
 #include "relink/AutoRelinkSnapshotStorageManager.h"
+#include "storage/FCPLibraryStorageManager.h"
 #include "storage/Page3SnapshotStorageManager.h"
 #include "relink/MediaIndexCache.h"
 #include "usage/FileDuplicationTracker.h"
@@ -97,7 +99,9 @@ void installFileOperationSeams(GlobalFileUsageManager &usage, FileDuplicationTra
     LibrarySnapshotRemovers::shared().removers.append(
         [](const QString &libraryPath) { AutoRelinkSnapshotStorageManager::shared().removeSnapshot(libraryPath); });
 
-    static UsageDeletionCheck deletionCheck(usage);
+    static UsageDeletionCheck deletionCheck(usage, [] {
+        return libraryUsageGaps(MonitoredFoldersManager::shared(), FCPLibraryStorageManager::shared());
+    });
     MediaDeletionService::Services deletion;
     deletion.usage = &deletionCheck;
     // Only once the whole restore is through, the usage state included:

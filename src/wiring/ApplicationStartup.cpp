@@ -1,6 +1,8 @@
 #include "wiring/ApplicationStartup.h"
 
 #include "bootstrap/StartupBootstrapManager.h"
+#include "fileops/FileOperationJournal.h"
+#include "fileops/JournalRecovery.h"
 #include "fileops/MediaDeletionService.h"
 #include "pages/mediafolders/views/MediaDeletionAlerts.h"
 #include "shell/BootstrapScreenSource.h"
@@ -10,11 +12,12 @@
 
 namespace rc {
 
-FileOperationJournal::Recovery prepareApplicationStorage()
+void prepareApplicationStorage()
 {
     TerminationFlush::shared().installSignalHandlers();
     removeStaleStoreTemporaries();
-    return FileOperationJournal::recover();
+    if (JournalRecovery::hasJournals())
+        FileOperationJournal::holdNewOperations();
 }
 
 void installApplicationAlerts()

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "fileops/FileOperationJournal.h"
 
 #include <memory>
 
@@ -10,9 +9,11 @@ class StartupScreenSource;
 
 // Before anything reads or writes a store: a logout's SIGTERM still takes
 // the debounced writes to the disk, the temporaries a killed writer left
-// are removed, and what a file operation cut off last time (a kill, a
-// crash, a power cut) is finished or put back. Main thread, once.
-FileOperationJournal::Recovery prepareApplicationStorage();
+// are removed, and, when a file operation was cut off last time (a kill, a
+// crash, a power cut), no new one may start until the recovery
+// (JournalRecoveryRunner) has finished or put back its files. Main thread,
+// once.
+void prepareApplicationStorage();
 
 // The media deletion's questions and notices, and the file manager's
 // failures, as the window's alerts. Before the page models, whose deletion

@@ -19,6 +19,11 @@ bool UsageDeletionCheck::isInUseNow(const QString &path) const
     return m_usage.fileUsage(path).value_or(true);
 }
 
+UsageGaps UsageDeletionCheck::usageGaps() const
+{
+    return m_gaps ? m_gaps() : UsageGaps();
+}
+
 QCoro::Task<> UsageStartupSteps::loadCacheAsync()
 {
     QCoro::Task<> loading = m_usage.loadCacheAsync();

@@ -4,6 +4,8 @@
 #include "fileops/DeletionUsageCheck.h"
 #include "fileops/DuplicateTrackerHooks.h"
 
+#include <functional>
+
 namespace rc {
 
 class FileDuplicationTracker;
@@ -14,15 +16,22 @@ class GlobalFileUsageManager;
 
 // A deletion trusts the usage state only once it is known; until then every
 // file counts as in use.
+// The libraries it should know of are those of the monitored folders: one
+// unread, or without an analysis, keeps every deletion back.
 class UsageDeletionCheck final : public DeletionUsageCheck
 {
 public:
-    explicit UsageDeletionCheck(GlobalFileUsageManager &usage) : m_usage(usage) {}
+    UsageDeletionCheck(GlobalFileUsageManager &usage, std::function<UsageGaps()> gaps)
+        : m_usage(usage), m_gaps(std::move(gaps))
+    {
+    }
     bool isUsageReady() const override;
     bool isInUseNow(const QString &path) const override;
+    UsageGaps usageGaps() const override;
 
 private:
     GlobalFileUsageManager &m_usage;
+    std::function<UsageGaps()> m_gaps;
 };
 
 class UsageStartupSteps final : public UsageRestoreSteps

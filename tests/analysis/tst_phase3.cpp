@@ -3,6 +3,7 @@
 
 #include "analysis/AnalysisEngine.h"
 #include "analysis/FolderMatching.h"
+#include "analysis/LibrarySnapshotCache.h"
 #include "analysis/AnalysisTesting.h"
 #include "core/Log.h"
 
@@ -117,6 +118,39 @@ private slots:
         QVERIFY(changed.rootAnalysisResult);
         QCOMPARE(changed.rootAnalysisResult->usedFiles, 2);
         QVERIFY(changed.rootModDate);
+    }
+
+    // Most runs see the very records of the run before: they reuse its
+    // digest, and handing it out keeps it for the next one.
+    void theLibrariesDigestIsKeptWhileTheRecordsAreTheSame()
+    {
+        AnalysisTestRun run;
+        const LibraryRecords libraries = usingA(run);
+        const LibrarySnapshotID expected = LibrarySnapshotID::compute(libraries);
+        LibrarySnapshotCache cache;
+        QVERIFY(!cache.cached(libraries));
+        QCOMPARE(await(cache.snapshotOf(libraries)), expected);
+        for (int round = 0; round < 2; ++round) {
+            QCOMPARE(cache.cached(libraries), std::optional<LibrarySnapshotID>(expected));
+            QCOMPARE(await(cache.snapshotOf(libraries)), expected);
+        }
+        QCOMPARE(cache.cached(libraries), std::optional<LibrarySnapshotID>(expected));
+
+        // Equal records that are not the same ones, and changed ones, are
+        // digested anew; the store's empty digest is never kept.
+        LibraryRecords equal;
+        for (auto it = libraries.cbegin(); it != libraries.cend(); ++it)
+            equal.insert(it.key(), it.value());
+        QVERIFY(!cache.cached(equal));
+        QCOMPARE(await(cache.snapshotOf(equal)), expected);
+        LibraryRecords changed = equal;
+        changed.insert(run.media(QStringLiteral("Two.fcpbundle")),
+                       libraryRecord({libraryFile(run.media(QStringLiteral("F/B/b.mov")))}));
+        QVERIFY(!cache.cached(changed));
+        QVERIFY(await(cache.snapshotOf(changed)) != expected);
+        const LibraryRecords none;
+        QCOMPARE(await(cache.snapshotOf(none)), LibrarySnapshotID());
+        QVERIFY(!cache.cached(none));
     }
 
     void launchCompletesTheFolder()

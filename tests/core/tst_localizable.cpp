@@ -173,6 +173,10 @@ private slots:
             "transfer_result_reveal", "transfer_result_file_count %lld", "transfer_failed_files %lld",
             "transfer_success_files %lld", "library_embed_result_completed", "library_embed_result_cancelled",
             "page3_external_result_title", "page3_external_result_title_copy", "library_embed_rejected_count %lld",
+            "transfer_result_partial", "transfer_result_failed", "library_embed_result_partial",
+            "library_embed_result_failed", "page3_external_result_title_partial", "page3_external_result_title_failed",
+            "page3_external_result_title_copy_partial", "page3_external_result_title_copy_failed",
+            "no_library_matches_file", "no_library_matches_file_description",
             // The manage-media window: its four tabs, their subtitles and actions.
             "relink_mode_link_status", "relink_mode_externalize", "relink_mode_media_change",
             "relink_mode_fix_broken", "relink_subtitle_link_status", "relink_subtitle_externalize",

@@ -1,6 +1,7 @@
 #include "core/CancellationToken.h"
 #include "core/Collector.h"
 #include "core/Debouncer.h"
+#include "core/Throttler.h"
 #include "support/FakeClock.h"
 
 #include <QtTest>

@@ -8,6 +8,7 @@
 
 #include "FolderUpdateFixture.h"
 #include "storage/FolderAnalysisTesting.h"
+#include "support/AsyncWaits.h"
 
 #include <QMutex>
 #include <QSignalSpy>
@@ -67,11 +68,6 @@ class TestAffectedFolderUpdates : public QObject
         m_store->saveAnalysis(dir, QDateTime(QDate(2025, 12, 1), QTime(8, 0), Qt::UTC), result);
     }
     FolderAnalysisResult storedAt(const QString &dir) { return m_store->getFromMemory(dir, true)->analysisResult; }
-    template<typename T>
-    T await(QCoro::Task<T> task)
-    {
-        return QCoro::waitFor(std::move(task));
-    }
 
 private slots:
     void init()

@@ -119,6 +119,40 @@ private slots:
         QVERIFY(!refusal->message().isEmpty());
     }
 
+    // A program folder whose own spelling goes through a linked folder (a
+    // data or cache folder set through a link): a destination inside the
+    // folder's real path is refused, whether the folder is made yet or not;
+    // its neighbours are not.
+    void aProgramFolderSpelledThroughALinkRefusesItsRealPath_data()
+    {
+        QTest::addColumn<QString>("destination"); // "{real}" the real parent of the program folders
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("inside the made one") << "{real}/com.Quillmoor.reelcask/page3_snapshots" << true;
+        QTest::newRow("not made yet, inside the made one") << "{real}/com.Quillmoor.reelcask/new/child" << true;
+        QTest::newRow("the one not made yet") << "{real}/com.Quillmoor.reelcask-cache" << true;
+        QTest::newRow("inside the one not made yet") << "{real}/com.Quillmoor.reelcask-cache/waveforms" << true;
+        QTest::newRow("a neighbour sharing the made one's prefix") << "{real}/com.Quillmoor.reelcask 2" << false;
+        QTest::newRow("a neighbour sharing the other's prefix") << "{real}/com.Quillmoor.reelcask-cache 2" << false;
+        QTest::newRow("the folder holding them") << "{real}" << false;
+    }
+    void aProgramFolderSpelledThroughALinkRefusesItsRealPath()
+    {
+        QFETCH(QString, destination);
+        QFETCH(bool, refused);
+        const QString real = m_env->root() + "/RealData";
+        QDir().mkpath(real + "/com.Quillmoor.reelcask/page3_snapshots");
+        QDir().mkpath(real + "/com.Quillmoor.reelcask 2");
+        QVERIFY(QFile::link(real, m_env->root() + "/links/data"));
+        DestinationRules rules;
+        rules.programFolders = {m_env->root() + "/links/data/com.Quillmoor.reelcask",
+                                m_env->root() + "/links/data/com.Quillmoor.reelcask-cache"};
+        destination.replace("{real}", real);
+        const std::optional<DestinationRefusal> refusal = refusedDestination(destination, {}, rules);
+        QCOMPARE(refusal.has_value(), refused);
+        if (refused)
+            QCOMPARE(int(refusal->reason), int(Reason::programFolder));
+    }
+
     // Where the desktop mounts removable drives lies inside a system folder;
     // a folder on a volume mounted there is a drive and is accepted, the
     // mount folder itself is not. (/dev/shm is a volume of its own below

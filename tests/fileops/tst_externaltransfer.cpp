@@ -85,8 +85,10 @@ private slots:
     {
         QTest::addColumn<QString>("setup");
         QTest::addColumn<QString>("error");
-        QTest::newRow("destination exists without a choice") << "exists" << "도착지에 동일 이름의 파일이 이미 존재합니다: a.mov";
-        QTest::newRow("source gone") << "missing" << "외부 소스 파일을 찾을 수 없습니다: a.mov";
+        // The texts of the window's language.
+        QTest::newRow("destination exists without a choice")
+            << "exists" << localized(QStringLiteral("도착지에 동일 이름의 파일이 이미 존재합니다: ")) + "a.mov";
+        QTest::newRow("source gone") << "missing" << localized(QStringLiteral("외부 소스 파일을 찾을 수 없습니다: ")) + "a.mov";
         const QString insideBundle = localized(QStringLiteral("transfer_dest_inside_bundle_message"));
         QTest::newRow("destination inside a bundle") << "bundle" << insideBundle;
         QTest::newRow("destination reaching a bundle through a link") << "bundleLink" << insideBundle;
@@ -118,6 +120,33 @@ private slots:
             QCOMPARE(read(m_to + "/a.mov"), QByteArray("resident"));
         if (setup != "missing")
             QCOMPARE(read(m_from + "/a.mov"), bytesOf("a.mov"));
+    }
+
+    // The destination swapped for a link to another folder once the first
+    // file has arrived: nothing goes where the name leads now, the others
+    // stay where they were and fail with the reason.
+    void aDestinationSwappedMidRunReceivesNothingMore()
+    {
+        const QList<ExternalTransferItem> items{makeItem("a.mov"), makeItem("b.mov"), makeItem("c.mov")};
+        const QString elsewhere = m_env->root() + "/Elsewhere";
+        QDir().mkpath(elsewhere);
+        const QString judged = m_env->root() + "/To judged";
+        test::FakeClock clock;
+        ItemStatusCallback onStatus = [&](const ExternalTransferItem &item, const TransferFileStatus &s) {
+            if (item.id == items[0].id && s.kind == TransferFileStatus::Kind::completed) {
+                QDir().rename(m_to, judged);
+                QFile::link(elsewhere, m_to);
+            }
+        };
+        const Run run = QCoro::waitFor(transfer(items, m_to, TransferMode::move, {}, {}, onStatus, {}, {}, &clock));
+        QCOMPARE(QDir(elsewhere).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+        QCOMPARE(read(judged + "/a.mov"), bytesOf("a.mov"));
+        QCOMPARE(run.outcomeOf(items[0].id), FileJobOutcome::succeeded);
+        for (const ExternalTransferItem &item : {items[1], items[2]}) {
+            QCOMPARE(run.outcomeOf(item.id), FileJobOutcome::failed);
+            QCOMPARE(run.item(item.id)->error->code, FileJobErrorCode::destinationChanged);
+            QCOMPARE(read(item.source.url), bytesOf(item.source.name));
+        }
     }
 
     void everyItemSkippedGivesNoRows()

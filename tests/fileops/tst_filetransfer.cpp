@@ -3,6 +3,7 @@
 // of every original is at its old path or its new one and every library link
 // leads to an existing file.
 
+#include "fileops/FileOperationJournal.h"
 #include "fileops/FileTransferService.h"
 #include "fileops/SymlinkTargetSwap.h"
 #include "platform/EntryIdentity.h"
@@ -111,6 +112,70 @@ private slots:
         QCOMPARE(run.outcomeOf(run.results[0].sourceFile.id), FileJobOutcome::failed);
         QCOMPARE(read(m_media + "/a.mov"), contentOf("a"));
         QVERIFY(!platform::isSymbolicLink(m_media + "/a.mov"));
+    }
+
+    // The destination folder is swapped for a link once the first file is
+    // done (to the storage folder, into another library's bundle, or to
+    // another folder of the user's): not a byte goes where the name leads
+    // now, the rest of the run fails with its reason, and what was done
+    // stays in the folder that was judged.
+    void aDestinationSwappedMidRunReceivesNothingMore_data()
+    {
+        QTest::addColumn<QString>("into");
+        QTest::addColumn<TransferMode>("mode");
+        QTest::newRow("the storage folder, backing up originals") << "storage" << TransferMode::backup;
+        QTest::newRow("another library's bundle, relocating originals") << "bundle" << TransferMode::relocate;
+        QTest::newRow("another folder, moving link targets") << "folder" << TransferMode::move;
+    }
+    void aDestinationSwappedMidRunReceivesNothingMore()
+    {
+        QFETCH(QString, into);
+        QFETCH(TransferMode, mode);
+        const bool links = mode == TransferMode::move;
+        QList<FCPMediaFile> files;
+        for (const QString &name : {QStringLiteral("a.mov"), QStringLiteral("b.mov"), QStringLiteral("c.mov")})
+            files.append(makeItem(links, name));
+        const QString target = into == u"storage" ? m_env->storageFolder()
+                               : into == u"bundle" ? m_env->root() + "/Other.fcpbundle/Event/Original Media"
+                                                   : m_env->root() + "/elsewhere";
+        QDir().mkpath(target);
+        const auto entriesOf = [](const QString &folder) {
+            QStringList names;
+            QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                            QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                const QString path = it.next();
+                if (!path.contains("/file_operation_journals"))
+                    names.append(path);
+            }
+            names.sort();
+            return names;
+        };
+        const QStringList before = entriesOf(target);
+        const QString judged = m_env->root() + "/Dest judged";
+        FileOperationJournal::setStepHookForTesting([&](FileOperationJournal::Step step, qsizetype index) {
+            if (step != FileOperationJournal::Step::done || index != 0)
+                return;
+            QDir().rename(m_destination, judged);
+            QFile::link(target, m_destination);
+        });
+        const auto unhook = qScopeGuard([] { FileOperationJournal::setStepHookForTesting({}); });
+        const Run run = transfer(files, m_destination, mode);
+        FileOperationJournal::setStepHookForTesting({});
+
+        QCOMPARE(entriesOf(target), before);
+        QCOMPARE(run.outcomeOf(files[0].id), FileJobOutcome::succeeded);
+        QCOMPARE(read(judged + "/a.mov"), contentOf("a.mov"));
+        for (const FCPMediaFile &file : {files[1], files[2]}) {
+            QCOMPARE(run.outcomeOf(file.id), FileJobOutcome::failed);
+            QCOMPARE(run.item(file.id)->error->code, FileJobErrorCode::destinationChanged);
+            // Still where it was, its link as it was.
+            const QString place = links ? m_external + "/" + file.name : file.url;
+            QCOMPARE(read(place), contentOf(file.name));
+            QVERIFY(!platform::isSymbolicLink(place));
+            QVERIFY(!QFileInfo::exists(judged + "/" + file.name));
+        }
+        QCOMPARE(partialLeftovers(judged), QStringList());
     }
 
     void modesLeaveLibraryAndDestinationAsSaid_data()

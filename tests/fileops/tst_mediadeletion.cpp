@@ -4,6 +4,7 @@
 
 #include "appservices/AppPreferences.h"
 #include "appservices/AppSettings.h"
+#include "core/Localizable.h"
 #include "fileops/MediaDeletionService.h"
 #include "platform/Trash.h"
 #include "storage/FCPLibraryStorageManager.h"
@@ -60,11 +61,15 @@ public:
             whileConfirming();
         return {answer, dontAsk};
     }
-    bool confirmRemovalWithoutTrash(int count) override
+    bool confirmRemovalWithoutTrash(int count, const QString &reason) override
     {
         calls << QStringLiteral("noTrash %1").arg(count);
+        reasons << reason;
+        if (whileConfirming)
+            whileConfirming();
         return answer;
     }
+    QStringList reasons;
     void showKeptByPolicyAlert(int count) override { calls << QStringLiteral("kept %1").arg(count); }
     void showPartialFailureAlert(int deleted, int failed) override
     {
@@ -79,6 +84,7 @@ class TestMediaDeletion : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { setLocalizationLanguage(QLocale::English); }
     void init()
     {
         m_env = std::make_unique<test::TestEnvironment>();
@@ -291,31 +297,56 @@ private slots:
     }
 
     // The trash refusing a local file: a failure when permanent removal is
-    // not allowed; when it is, only after asking.
+    // not allowed; when it is, only after asking. A drive where no trash can
+    // be made is asked about too, with the reason: only a removal for good
+    // can delete there. The user's no leaves the file as it was, no
+    // failure; a yes still checks use, since the question waited.
     void trashRefusingALocalFile_data()
     {
+        QTest::addColumn<QString>("trash"); // fault: the trash fails; none: no trash can be made
         QTest::addColumn<bool>("permanentDelete");
         QTest::addColumn<bool>("answer");
+        QTest::addColumn<bool>("takenWhileAsked");
         QTest::addColumn<QStringList>("calls");
-        QTest::addColumn<bool>("gone");
-        QTest::newRow("not permanent") << false << true << QStringList{"partial 0 1"} << false;
-        QTest::newRow("permanent, asked, yes") << true << true << QStringList{"noTrash 1"} << true;
-        QTest::newRow("permanent, asked, no") << true << false << QStringList{"noTrash 1", "partial 0 1"} << false;
+        QTest::addColumn<QString>("outcome");
+        QTest::newRow("a trash fault, not permanent") << "fault" << false << true << false
+                                                      << QStringList{"partial 0 1"} << "failed";
+        QTest::newRow("a trash fault, permanent, asked, yes") << "fault" << true << true << false
+                                                              << QStringList{"noTrash 1"} << "succeeded";
+        QTest::newRow("a trash fault, permanent, asked, no") << "fault" << true << false << false
+                                                             << QStringList{"noTrash 1"} << "undone";
+        QTest::newRow("no trash can be made, asked, yes") << "none" << false << true << false
+                                                          << QStringList{"noTrash 1"} << "succeeded";
+        QTest::newRow("no trash can be made, asked, no") << "none" << false << false << false
+                                                         << QStringList{"noTrash 1"} << "undone";
+        QTest::newRow("no trash can be made, taken into use while asked")
+            << "none" << false << true << true << QStringList{"noTrash 1"} << "skipped";
     }
     void trashRefusingALocalFile()
     {
+        QFETCH(QString, trash);
         QFETCH(bool, permanentDelete);
         QFETCH(bool, answer);
+        QFETCH(bool, takenWhileAsked);
         QFETCH(QStringList, calls);
-        QFETCH(bool, gone);
+        QFETCH(QString, outcome);
         m_prompts.answer = answer;
         const QString file = makeFile(m_local, "a.mov");
-        test::FaultPlan trashFails(platform::FileOperation::trash, 1);
+        if (takenWhileAsked)
+            m_prompts.whileConfirming = [&] { m_usage.used.insert(file); };
+        std::optional<test::FaultPlan> trashFails;
+        if (trash == "fault")
+            trashFails.emplace(platform::FileOperation::trash, 1);
+        else
+            test::TestEnvironment::writeFile(platform::homeTrashFolder(), 4); // no folder can be made there
         const Result result = run({file}, 2, true, permanentDelete);
         QCOMPARE(m_prompts.calls, calls);
-        QCOMPARE(!QFile::exists(file), gone);
-        QCOMPARE(result.failures.size(), gone ? 0 : 1);
+        test::verifyJobShape(result, {file}, [](const FileJobItem &item) { return item.path; }, outcome);
+        QCOMPARE(QFile::exists(file), outcome != "succeeded");
+        QCOMPARE(result.failures.size(), outcome == "failed" ? 1 : 0);
         QVERIFY(result.keptByPolicyURLs.isEmpty());
+        if (trash == "none")
+            QCOMPARE(m_prompts.reasons, QStringList{"No Trash can be made on the drive “Macintosh HD”."});
     }
 
     void keptComesBeforePartialFailure()

@@ -9,9 +9,11 @@
 #include "fileops/FileOperationJournal.h"
 #include "fileops/FileTransferService.h"
 #include "fileops/JournaledExternalize.h"
+#include "fileops/JournalRecovery.h"
 #include "fileops/LibrarySymlinkEmbedService.h"
 #include "fileops/LinkedLibrariesFixture.h"
 #include "core/PathComponents.h"
+#include "core/RunningOperations.h"
 #include "core/PathNormalizer.h"
 #include "platform/SymbolicLink.h"
 #include "platform/SymbolicLinkWriting.h"
@@ -90,16 +92,65 @@ FCPLibraryStorageManager::Records readRecords(const QString &path)
 
 std::shared_ptr<FileOperationJournal> g_journal;
 std::atomic<bool> g_flushed{false};
+// Cancelled, as every running operation is, when the end of the process
+// reaches them.
+CancellationToken g_ending;
+RunningOperations::Id g_endingId = 0;
 
-QCoro::Task<> runExternalMove(QList<ExternalTransferItem> items, QString destination, TransferMode mode)
+// What page 3 does once the files have ended: the stored records of every
+// library follow the links that were turned, and the journal goes only once
+// they are on the disk.
+QCoro::Task<> followUpRecords(FCPLibraryStorageManager &store, QList<QPair<QString, QString>> moves,
+                              std::shared_ptr<FileOperationJournal> journal)
 {
-    co_await E2E::transfer(items, destination, mode, {}, {}, {}, CancellationToken::none(),
-                           CancellationToken::none(), nullptr, g_journal);
-    g_journal->close();
+    FileTransferService service(&store);
+    const FileTransferService::OtherLibrarySymlinkUpdateResult swapped =
+        co_await service.updateOtherLibrarySymlinks(moves, QString());
+    for (auto it = swapped.updatedByLibrary.cbegin(); it != swapped.updatedByLibrary.cend(); ++it) {
+        std::optional<StoredLibraryData> record = store.libraryData(it.key());
+        if (!record || !record->symbolicLinkFiles)
+            continue;
+        QList<FCPMediaFile> links = *record->symbolicLinkFiles;
+        for (const auto &[id, target] : it.value())
+            for (FCPMediaFile &link : links)
+                if (link.id == id)
+                    link.symlinkTarget = target;
+        record->symbolicLinkFiles = links;
+        store.saveLibraryData(it.key(), *record);
+    }
+    co_await store.flushPendingPersist();
+    if (journal)
+        journal->close();
+}
+
+QCoro::Task<> runExternalMove(FCPLibraryStorageManager &store, QList<ExternalTransferItem> items, QString destination,
+                              TransferMode mode)
+{
+    const E2E::Run run = co_await E2E::transfer(items, destination, mode, {}, {}, {}, CancellationToken::none(),
+                                                CancellationToken::none(), nullptr, g_journal);
+    g_journal->filesEnded();
+    QList<QPair<QString, QString>> moves;
+    for (const ExternalTransferResult &result : run.results)
+        if (result.success && result.newPath && mode != TransferMode::backup)
+            moves.append({result.oldPath, *result.newPath});
+    co_await followUpRecords(store, moves, g_journal);
+}
+
+QCoro::Task<> runTransfer(FCPLibraryStorageManager &store, QList<TransferFileItem> files, QString into,
+                          TransferMode mode, QHash<QUuid, ConflictResolution> resolutions)
+{
+    FileTransferService service(&store);
+    const FileTransferService::Run run = co_await service.transferFiles(files, into, mode, resolutions, {}, {});
+    QList<QPair<QString, QString>> moves;
+    for (const TransferResult &result : run.results)
+        if (result.destinationURL && mode == TransferMode::move)
+            moves.append({result.oldTargetPath.value_or(result.sourceFile.url), *result.destinationURL});
+    co_await followUpRecords(store, moves, run.journal);
 }
 
 // RC_JOURNAL_CHILD is "operation:step:file": the operation (move, relocate,
-// embed), where it ends itself (a journal step, "copy" in the middle of a
+// embed), where it ends itself (a journal step, "filesEnded" once every
+// file has ended and before the records are saved, "copy" in the middle of a
 // file's copy, "removed" right after a move removed its source, "unremoved"
 // right before, "exchange" right before an embedded copy takes its link's
 // place, "sigterm" a SIGTERM in the middle of a copy) and the file's index.
@@ -113,7 +164,10 @@ int childRun(int argc, char **argv)
     const FCPLibraryStorageManager::Records records = readRecords(env("RC_JOURNAL_RECORDS"));
     if (operation == u"hold") {
         // An operation that runs on: its journal open until the parent ends it.
-        g_journal = FileOperationJournal::open(QStringLiteral("externalMove"), {JournalEntry{}});
+        JournalEntry entry;
+        entry.source = media + QStringLiteral("/clip1.mov");
+        entry.destination = destination + QStringLiteral("/clip1.mov");
+        g_journal = FileOperationJournal::open(QStringLiteral("externalMove"), {entry});
         std::printf("held\n");
         std::fflush(stdout);
         for (;;)
@@ -177,9 +231,10 @@ int childRun(int argc, char **argv)
             if (step == u"sigterm") {
                 ::kill(::getpid(), SIGTERM);
                 // The copy goes on once the end of the process has reached
-                // the operation, or has flushed the stores without it.
-                while (!(g_journal && g_journal->isAborted()) && !g_flushed)
+                // the running operations, or has flushed the stores without.
+                while (!g_ending.isCancelled() && !g_flushed)
                     std::this_thread::yield();
+                RunningOperations::shared().remove(g_endingId);
             }
         }
         if (point.operation == FileOperation::remove && removals++ == index) {
@@ -205,6 +260,7 @@ int childRun(int argc, char **argv)
                                                            {QStringLiteral("placed"), FileOperationJournal::Step::placed},
                                                            {QStringLiteral("repointed"), FileOperationJournal::Step::repointed},
                                                            {QStringLiteral("done"), FileOperationJournal::Step::done},
+                                                           {QStringLiteral("filesEnded"), FileOperationJournal::Step::filesEnded},
                                                            {QStringLiteral("closing"), FileOperationJournal::Step::closing}};
     if (steps.contains(step)) {
         const FileOperationJournal::Step at = steps.value(step);
@@ -214,6 +270,7 @@ int childRun(int argc, char **argv)
         });
     }
     if (step == u"sigterm") {
+        g_endingId = RunningOperations::shared().add(g_ending);
         TerminationFlush::shared().installSignalHandlers();
         TerminationFlush::shared().add(&application, [] { g_flushed = true; });
     }
@@ -252,9 +309,8 @@ int childRun(int argc, char **argv)
         }
         const QString into = relocatingOriginal ? parentFolderPath(relocatedIn(destination)) : destination;
         QDir().mkpath(into);
-        FileTransferService service(&store);
-        QCoro::waitFor(service.transferFiles(files, into, relocatingOriginal ? TransferMode::relocate : TransferMode::move,
-                                             resolutions, {}, {}));
+        QCoro::waitFor(runTransfer(store, files, into, relocatingOriginal ? TransferMode::relocate : TransferMode::move,
+                                   resolutions));
     } else if (embedding) {
         QList<LibrarySymlinkEmbedService::Input> inputs;
         for (const FCPMediaFile &link : links)
@@ -271,7 +327,10 @@ int childRun(int argc, char **argv)
                                                E2E::journalEntries(items, destination, transferMode, {}, records));
         if (!g_journal)
             return 2;
-        QCoro::waitFor(runExternalMove(items, destination, transferMode));
+        test::FakeClock clock;
+        FCPLibraryStorageManager store(clock);
+        store.replaceAllLibraryData(records);
+        QCoro::waitFor(runExternalMove(store, items, destination, transferMode));
     }
     std::printf("finished\n");
     std::fflush(stdout);
@@ -311,37 +370,45 @@ QStringList linksNotLeadingToWholeBytes(const LinkedLibrariesFixture &fixture)
     return wrong;
 }
 
-// The links whose stored record, once the recovery's moves have gone
-// through a live move's scan of the libraries, names another place than the
-// one the link leads to on disk. A place that holds no link (an embedded
-// copy) is the library's re-analysis's to record.
+// The links whose stored record names another place than the one the link
+// leads to on disk, once the recovery's moves have gone through the same
+// follow-up as a live move's: the records as the cut-off process left them
+// in the store's file (or as they were, where it saved none), then the
+// recovery's follow-up. A place that holds no link (an embedded copy) is the
+// library's re-analysis's to record.
 QStringList recordsNotFollowingTheirLinks(const LinkedLibrariesFixture &fixture,
-                                          const FileOperationJournal::Recovery &recovery)
+                                          const JournalRecovery::Result &recovery)
 {
     test::FakeClock clock;
     FCPLibraryStorageManager store(clock);
-    store.replaceAllLibraryData(fixture.records());
-    QList<QPair<QString, QString>> moves;
-    for (const auto &[from, to] : recovery.moved)
-        moves.append({resolveSymlinkDestinationPath(from), to});
-    FileTransferService service(&store);
-    const FileTransferService::OtherLibrarySymlinkUpdateResult swapped =
-        QCoro::waitFor(service.updateOtherLibrarySymlinks(moves, QString()));
+    if (QCoro::waitFor(store.allLibraryDataLoaded()).isEmpty())
+        store.replaceAllLibraryData(fixture.records());
+    QCoro::waitFor(followUpRecords(store, recovery.moved, nullptr));
     QStringList wrong;
     for (const LinkedLibrariesFixture::Library &library : fixture.libraries) {
-        QHash<QUuid, QString> turned;
-        for (const auto &[id, target] : swapped.updatedByLibrary.value(library.path))
-            turned.insert(id, target);
-        for (const FCPMediaFile &link : *library.record.symbolicLinkFiles) {
+        const std::optional<StoredLibraryData> record = store.libraryData(library.path);
+        for (const FCPMediaFile &link : record ? record->symbolicLinkFiles.value_or(QList<FCPMediaFile>())
+                                               : QList<FCPMediaFile>()) {
             const auto text = platform::symbolicLinkDestination(link.url);
             if (!text)
                 continue;
-            const QString recorded = resolveSymlinkDestinationPath(turned.value(link.id, *link.symlinkTarget), link.url);
+            const QString recorded = resolveSymlinkDestinationPath(link.symlinkTarget.value_or(QString()), link.url);
             if (recorded != resolveSymlinkDestinationPath(*text, link.url))
                 wrong.append(link.url + QStringLiteral(" records ") + recorded);
         }
     }
+    store.waitForWrites();
     return wrong;
+}
+
+// What Reelcask knows of in the fixture: its libraries, and the folder the
+// operations move to (the media's folder is known through the links).
+JournalPlaces placesOf(const LinkedLibrariesFixture &fixture)
+{
+    QStringList libraries;
+    for (const LinkedLibrariesFixture::Library &library : fixture.libraries)
+        libraries.append(library.path);
+    return JournalPlaces(libraries, {fixture.destination});
 }
 
 } // namespace
@@ -402,6 +469,60 @@ private:
         child.start(QCoreApplication::applicationFilePath(), {});
     }
 
+    // What every recovery must leave, once every drive is there: each link
+    // leading to whole bytes, each stored record where its link leads,
+    // nothing hidden, no file at two places or none, and the journal gone
+    // only once the records follow.
+    void checkEnded(const test::TestEnvironment &environment, const LinkedLibrariesFixture &fixture,
+                    const QString &mode, const JournalRecovery::Result &recovery)
+    {
+        QCOMPARE(recovery.journals, 1);
+        QCOMPARE(recovery.settled.size(), 1);
+        QCOMPARE(recovery.waiting, QStringList());
+        QCOMPARE(leftoversUnder(environment.root()), QStringList());
+        QCOMPARE(linksNotLeadingToWholeBytes(fixture), QStringList());
+        // The journal stays until the records follow the links; every
+        // library's stored record can follow them: the recovery names every
+        // file whose links it left at a new place, also one whose run had
+        // ended before its records were saved.
+        QCOMPARE(journalsLeft().filter(QStringLiteral(".json")).size(), 1);
+        QCOMPARE(recordsNotFollowingTheirLinks(fixture, recovery), QStringList());
+        JournalRecovery::settle(recovery);
+        QCOMPARE(journalsLeft(), QStringList());
+        // Lib1's own entries that changed kind (an embedded copy where a
+        // link was, a link where an original was) send it to be analysed.
+        const LinkedLibrariesFixture::Library &lib1 = fixture.library(QStringLiteral("Lib1"));
+        bool lib1Changed = platform::isSymbolicLink(originalIn(lib1.path));
+        for (const FCPMediaFile &link : *lib1.record.symbolicLinkFiles)
+            lib1Changed = lib1Changed || !platform::isSymbolicLink(link.url);
+        QCOMPARE(recovery.changedLibraries, lib1Changed ? QStringList{lib1.path} : QStringList());
+        for (const QString &name : LinkedLibrariesFixture::names())
+            QVERIFY2(fixture.bytesSomewhere(name, {fixture.media + u'/' + kRenamed}), qPrintable(name));
+        // The original is whole where the library has it: as itself, or
+        // through its link to the copy.
+        QCOMPARE(LinkedLibrariesFixture::read(originalIn(fixture.library(QStringLiteral("Lib1")).path)), originalBytes());
+        if (mode.startsWith(u"move") || mode.startsWith(u"transfer") || mode.startsWith(u"overwrite"))
+            QCOMPARE(movedFilesNotAtOnePlace(fixture), QStringList());
+        // A clip1 that stayed at its source gives the older file its place back.
+        if (mode.startsWith(u"overwrite") &&
+            LinkedLibrariesFixture::read(fixture.media + QStringLiteral("/clip1.mov")) ==
+                LinkedLibrariesFixture::contentOf(QStringLiteral("clip1.mov")))
+            QCOMPARE(LinkedLibrariesFixture::read(fixture.destination + QStringLiteral("/clip1.mov")), olderBytes());
+        // The relocated original stands once: as itself with no copy, or as
+        // a link to its copy.
+        if (mode.startsWith(u"originals")) {
+            const QString original = originalIn(fixture.library(QStringLiteral("Lib1")).path);
+            const QString copy = relocatedIn(fixture.destination);
+            if (platform::isSymbolicLink(original))
+                QCOMPARE(platform::symbolicLinkDestination(original), copy);
+            else
+                QVERIFY2(!QFileInfo::exists(copy), "a copy left beside the original it did not replace");
+        }
+
+        // A second start finds nothing more to do.
+        QCOMPARE(JournalRecovery::recover(placesOf(fixture)).journals, 0);
+    }
+
     static QStringList journalsLeft()
     {
         return QDir(FileOperationJournal::folderPath()).entryList(QDir::Files | QDir::Hidden | QDir::System);
@@ -440,11 +561,13 @@ private slots:
         QTest::newRow("move: after the first, during the third file's copy") << "move:copy:2" << true;
         QTest::newRow("move: second file's source removed, links not yet turned") << "move:removed:1" << true;
         QTest::newRow("move: third file placed") << "move:placed:2" << true;
-        QTest::newRow("move: every file done, journal not yet removed") << "move:closing:-1" << false;
+        QTest::newRow("move: every file done, records not yet saved") << "move:filesEnded:-1" << false;
+        QTest::newRow("move: records saved, journal not yet removed") << "move:closing:-1" << false;
         // A relocation copies and leaves the source.
         QTest::newRow("relocate: during the second file's copy") << "relocate:copy:1" << true;
         QTest::newRow("relocate: second file placed") << "relocate:placed:1" << true;
         QTest::newRow("relocate: second file's links turned") << "relocate:repointed:1" << true;
+        QTest::newRow("relocate: every file done, records not yet saved") << "relocate:filesEnded:-1" << false;
         // A library transfer moving Lib1's three link targets to the other
         // volume; Lib2's and Lib3's links to them follow.
         QTest::newRow("transfer: journal written") << "transfer:opened:-1" << true;
@@ -453,7 +576,8 @@ private slots:
         QTest::newRow("transfer: first target removed, links not yet turned") << "transfer:removed:0" << true;
         QTest::newRow("transfer: first file placed") << "transfer:placed:0" << true;
         QTest::newRow("transfer: second file's links turned") << "transfer:repointed:1" << true;
-        QTest::newRow("transfer: every file done, journal not yet removed") << "transfer:closing:-1" << false;
+        QTest::newRow("transfer: every file done, records not yet saved") << "transfer:filesEnded:-1" << false;
+        QTest::newRow("transfer: records saved, journal not yet removed") << "transfer:closing:-1" << false;
         // The same transfer, clip1 overwriting an older file at the
         // destination, which steps aside until clip1 is whole there.
         QTest::newRow("overwrite: journal written") << "overwrite:opened:-1" << true;
@@ -461,6 +585,7 @@ private slots:
         QTest::newRow("overwrite: copied, source not yet removed") << "overwrite:unremoved:0" << true;
         QTest::newRow("overwrite: source removed, links not yet turned") << "overwrite:removed:0" << true;
         QTest::newRow("overwrite: placed over the older file") << "overwrite:placed:0" << true;
+        QTest::newRow("overwrite: every file done, records not yet saved") << "overwrite:filesEnded:-1" << false;
         QTest::newRow("overwrite: every file done, journal not yet removed") << "overwrite:closing:-1" << false;
         // A library transfer relocating Lib1's original: copied, then
         // replaced by a link to its copy.
@@ -469,6 +594,7 @@ private slots:
         QTest::newRow("originals: copy whole, no link yet") << "originals:linking:1" << true;
         QTest::newRow("originals: copy whole, its link beside the original") << "originals:linking:2" << true;
         QTest::newRow("originals: the original is a link to its copy") << "originals:placed:0" << false;
+        QTest::newRow("originals: done, records not yet saved") << "originals:filesEnded:-1" << false;
         QTest::newRow("originals: done, journal not yet removed") << "originals:closing:-1" << false;
         // An embed of Lib1's three links into the library.
         QTest::newRow("embed: journal written") << "embed:opened:-1" << true;
@@ -500,58 +626,27 @@ private slots:
         if (mode == u"move:removed:0")
             QVERIFY(!QFileInfo::exists(fixture.media + QStringLiteral("/clip1.mov")) && !linksNotLeadingToWholeBytes(fixture).isEmpty());
 
-        const FileOperationJournal::Recovery recovery = FileOperationJournal::recover();
-        QCOMPARE(recovery.journals, 1);
+        const JournalRecovery::Result recovery = JournalRecovery::recover(placesOf(fixture));
         QCOMPARE(!recovery.line.isEmpty(), told);
-        QCOMPARE(journalsLeft(), QStringList());
-        QCOMPARE(leftoversUnder(environment.root()), QStringList());
-        QCOMPARE(linksNotLeadingToWholeBytes(fixture), QStringList());
-        // Each library's record can follow its links: the recovery names
-        // every file whose links it left at a new place.
-        QCOMPARE(recordsNotFollowingTheirLinks(fixture, recovery), QStringList());
-        // Lib1's own entries that changed kind (an embedded copy where a
-        // link was, a link where an original was) send it to be analysed.
-        const LinkedLibrariesFixture::Library &lib1 = fixture.library(QStringLiteral("Lib1"));
-        bool lib1Changed = platform::isSymbolicLink(originalIn(lib1.path));
-        for (const FCPMediaFile &link : *lib1.record.symbolicLinkFiles)
-            lib1Changed = lib1Changed || !platform::isSymbolicLink(link.url);
-        QCOMPARE(recovery.changedLibraries, lib1Changed ? QStringList{lib1.path} : QStringList());
-        for (const QString &name : LinkedLibrariesFixture::names())
-            QVERIFY2(fixture.bytesSomewhere(name, {fixture.media + u'/' + kRenamed}), qPrintable(name));
-        // The original is whole where the library has it: as itself, or
-        // through its link to the copy.
-        QCOMPARE(LinkedLibrariesFixture::read(originalIn(fixture.library(QStringLiteral("Lib1")).path)), originalBytes());
-        if (mode.startsWith(u"move") || mode.startsWith(u"transfer") || mode.startsWith(u"overwrite"))
-            QCOMPARE(movedFilesNotAtOnePlace(fixture), QStringList());
-        // A clip1 that stayed at its source gives the older file its place back.
-        if (mode.startsWith(u"overwrite") &&
-            LinkedLibrariesFixture::read(fixture.media + QStringLiteral("/clip1.mov")) ==
-                LinkedLibrariesFixture::contentOf(QStringLiteral("clip1.mov")))
-            QCOMPARE(LinkedLibrariesFixture::read(fixture.destination + QStringLiteral("/clip1.mov")), olderBytes());
-        // The relocated original stands once: as itself with no copy, or as
-        // a link to its copy.
-        if (mode.startsWith(u"originals")) {
-            const QString original = originalIn(fixture.library(QStringLiteral("Lib1")).path);
-            const QString copy = relocatedIn(fixture.destination);
-            if (platform::isSymbolicLink(original))
-                QCOMPARE(platform::symbolicLinkDestination(original), copy);
-            else
-                QVERIFY2(!QFileInfo::exists(copy), "a copy left beside the original it did not replace");
-        }
-
-        // A second start finds nothing more to do.
-        QCOMPARE(FileOperationJournal::recover().journals, 0);
+        checkEnded(environment, fixture, mode, recovery);
     }
 
     // A logout's SIGTERM while the second file copies: the copy stops at
     // once and takes its partial with it, the first file's links already
     // lead to its new place, the journal is gone before the process ends,
     // and nothing is left for the next start.
+    void sigtermDuringACopyCancelsItAndEndsTheJournal_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("an external move") << "move:sigterm:1";
+        QTest::newRow("a library transfer") << "transfer:sigterm:1";
+    }
     void sigtermDuringACopyCancelsItAndEndsTheJournal()
     {
+        QFETCH(QString, mode);
         test::TestEnvironment environment;
         const LinkedLibrariesFixture fixture(environment);
-        const Child child = runChild(environment, fixture, QStringLiteral("move:sigterm:1"));
+        const Child child = runChild(environment, fixture, mode);
         QVERIFY2(child.status == QProcess::NormalExit && child.exitCode == 0, child.output.constData());
         QVERIFY2(child.output.contains("SIGTERM"), child.output.constData());
         QCOMPARE(journalsLeft(), QStringList());
@@ -563,7 +658,56 @@ private slots:
         // The first file's links were turned as soon as its bytes were there.
         QCOMPARE(*platform::symbolicLinkDestination(fixture.link(QStringLiteral("Lib1"), QStringLiteral("clip1.mov")).url),
                  fixture.destination + QStringLiteral("/clip1.mov"));
-        QCOMPARE(FileOperationJournal::recover().journals, 0);
+        QCOMPARE(JournalRecovery::recover(placesOf(fixture)).journals, 0);
+    }
+
+    // The next start finds a drive of the cut-off run away (unmounted: its
+    // folder gone from the volumes folder): nothing of the run is touched,
+    // its journal stays and the window names the drive; once the drive is
+    // back, the next recovery ends the run as if it had been there.
+    void aRunWhoseDriveIsAwayWaitsForIt_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("away");
+        QTest::newRow("a library move, its destination away") << "transfer:removed:0" << "B";
+        QTest::newRow("a library move, its source away") << "transfer:unremoved:1" << "A";
+        QTest::newRow("a relocate, its destination away") << "relocate:placed:1" << "B";
+        QTest::newRow("an external move, its destination away") << "move:removed:0" << "B";
+        QTest::newRow("an external move, its source away") << "move:copy:1" << "A";
+        QTest::newRow("an embed, its source away") << "embed:exchange:1" << "A";
+    }
+    void aRunWhoseDriveIsAwayWaitsForIt()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QString, away);
+        test::TestEnvironment environment;
+        const LinkedLibrariesFixture fixture(environment);
+        const Child child = runChild(environment, fixture, mode);
+        QVERIFY2(child.status == QProcess::NormalExit && child.exitCode == kKilled, child.output.constData());
+        const QString volume = away == u"A" ? fixture.volumeA : fixture.volumeB;
+        const QString elsewhere = environment.root() + QStringLiteral("/unmounted-") + away;
+        QVERIFY(QDir().rename(volume, elsewhere));
+        QDirIterator before(environment.root(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                            QDirIterator::Subdirectories);
+        QStringList entries;
+        while (before.hasNext())
+            entries.append(before.next());
+
+        const JournalRecovery::Result waiting = JournalRecovery::recover(placesOf(fixture));
+        QCOMPARE(waiting.settled, QStringList());
+        QCOMPARE(waiting.waiting.size(), 1);
+        QCOMPARE(waiting.waitingFor, QStringList{away});
+        QVERIFY2(waiting.line.contains(away), qPrintable(waiting.line));
+        QCOMPARE(waiting.moved, (QList<QPair<QString, QString>>()));
+        QDirIterator after(environment.root(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                           QDirIterator::Subdirectories);
+        QStringList still;
+        while (after.hasNext())
+            still.append(after.next());
+        QCOMPARE(still, entries);
+
+        QVERIFY(QDir().rename(elsewhere, volume));
+        checkEnded(environment, fixture, mode, JournalRecovery::recover(placesOf(fixture)));
     }
 
     // An embed killed during a copy leaves its hidden partial beside the
@@ -582,7 +726,7 @@ private slots:
                                                       LibrarySymlinkEmbedService::PermanentDeletion::never, {}, {}));
         QCOMPARE(LibrarySymlinkEmbedService::succeededResults(run.results), 1);
         QCOMPARE(leftoversUnder(environment.root()), QStringList());
-        FileOperationJournal::recover();
+        JournalRecovery::settle(JournalRecovery::recover(placesOf(fixture)));
         QCOMPARE(linksNotLeadingToWholeBytes(fixture), QStringList());
     }
 
@@ -599,11 +743,13 @@ private slots:
             QVERIFY(child.waitForReadyRead(30000));
             output += child.readAllStandardOutput();
         }
-        QCOMPARE(FileOperationJournal::recover().journals, 0);
+        QCOMPARE(JournalRecovery::recover(placesOf(fixture)).journals, 0);
         QCOMPARE(journalsLeft().size(), 1);
         ::kill(pid_t(child.processId()), SIGKILL);
         QVERIFY(child.waitForFinished(30000));
-        QCOMPARE(FileOperationJournal::recover().journals, 1);
+        const JournalRecovery::Result recovery = JournalRecovery::recover(placesOf(fixture));
+        QCOMPARE(recovery.journals, 1);
+        JournalRecovery::settle(recovery);
         QCOMPARE(journalsLeft(), QStringList());
     }
 
@@ -620,7 +766,7 @@ private slots:
         LinkedLibrariesFixture::write(elsewhere, "other");
         const QString changed = fixture.link(QStringLiteral("Lib2"), QStringLiteral("clip1.mov")).url;
         QVERIFY(platform::replaceSymbolicLink(changed, elsewhere));
-        FileOperationJournal::recover();
+        JournalRecovery::recover(placesOf(fixture));
         QCOMPARE(*platform::symbolicLinkDestination(changed), elsewhere);
         QCOMPARE(*platform::symbolicLinkDestination(fixture.link(QStringLiteral("Lib1"), QStringLiteral("clip1.mov")).url),
                  fixture.destination + QStringLiteral("/clip1.mov"));

@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QTest>
 
+#include <cerrno>
+
 using namespace rc;
 using rc::test::BundleBuilder;
 
@@ -26,6 +28,17 @@ QString libraryWithoutMedia(const QString &folder, const QString &name)
     BundleBuilder b(folder, name);
     b.event("Day 1").project("Day 1", "Edit");
     return b.path();
+}
+
+// The libraries a listing found; a failed listing fails the test.
+QStringList listed(const QString &folder)
+{
+    const FCPLibraryDiscoveryService::LibraryListing listing = FCPLibraryDiscoveryService::discoverLibraries(folder);
+    if (!listing) {
+        QTest::qFail(qPrintable(listing.error().description()), __FILE__, __LINE__);
+        return {};
+    }
+    return *listing;
 }
 
 QStringList names(const QStringList &paths)
@@ -69,7 +82,7 @@ private slots:
 
     void findsLibrariesDirectlyInFolderWithoutBackups()
     {
-        const QStringList found = FCPLibraryDiscoveryService::discoverLibraries(m_folder);
+        const QStringList found = listed(m_folder);
         // Finder order: 9 before 10; the dated backup and everything hidden or
         // deeper are left out.
         QCOMPARE(names(found), (QStringList{"2024-01-15 10-30-00.fcpbundle", "Project 9.fcpbundle",
@@ -79,7 +92,7 @@ private slots:
 
     void folderGivenInOddFormIsStandardized()
     {
-        const QStringList found = FCPLibraryDiscoveryService::discoverLibraries(m_folder + "/Sub/../");
+        const QStringList found = listed(m_folder + "/Sub/../");
         QCOMPARE(found.size(), 3);
         QCOMPARE(found.last(), m_folder + "/Project 10.fcpbundle");
     }
@@ -87,10 +100,10 @@ private slots:
     void libraryGivenDirectly()
     {
         // Its parent is not listed: the siblings stay out.
-        const QStringList found = FCPLibraryDiscoveryService::discoverLibraries(m_folder + "/Project 9.fcpbundle/");
+        const QStringList found = listed(m_folder + "/Project 9.fcpbundle/");
         QCOMPARE(found, QStringList{m_folder + "/Project 9.fcpbundle"});
         // A backup given directly is looked into like any folder: nothing there.
-        QVERIFY(FCPLibraryDiscoveryService::discoverLibraries(m_folder + "/20240115_1030.fcpbundle").isEmpty());
+        QVERIFY(listed(m_folder + "/20240115_1030.fcpbundle").isEmpty());
     }
 
     void nothingBelowBackupFolders_data()
@@ -107,15 +120,56 @@ private slots:
         const QString folder = m_env.root() + "/Backups/" + backupFolder;
         const QString library = libraryWithMedia(folder, "Wedding.fcpbundle");
         QVERIFY(FCPLibraryDiscoveryService::isBackupLibrary(library));
-        QVERIFY(FCPLibraryDiscoveryService::discoverLibraries(folder).isEmpty());
-        QVERIFY(FCPLibraryDiscoveryService::discoverLibraries(library).isEmpty());
+        QVERIFY(listed(folder).isEmpty());
+        QVERIFY(listed(library).isEmpty());
     }
 
-    void missingOrUnlistableFolderGivesNothing()
+    // A folder that cannot be listed is unknown, not empty: the listing
+    // fails and says why.
+    void aFolderThatCannotBeListedIsAnError_data()
     {
-        QVERIFY(FCPLibraryDiscoveryService::discoverLibraries(m_env.root() + "/nowhere").isEmpty());
-        QVERIFY(FCPLibraryDiscoveryService::discoverLibraries(m_folder + "/notes.txt").isEmpty());
-        QVERIFY(FCPLibraryDiscoveryService::discoverLibraries(QString()).isEmpty());
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<int>("error");
+        QTest::newRow("missing") << "{root}/nowhere" << ENOENT;
+        QTest::newRow("a file") << "{folder}/notes.txt" << ENOTDIR;
+        QTest::newRow("a link that leads nowhere") << "{root}/deadLink" << ENOENT;
+        QTest::newRow("a link loop") << "{root}/loopA" << ELOOP;
+        QTest::newRow("no path") << "" << ENOENT;
+    }
+    void aFolderThatCannotBeListedIsAnError()
+    {
+        QFETCH(QString, folder);
+        QFETCH(int, error);
+        QFile::link(m_env.root() + "/gone", m_env.root() + "/deadLink");
+        QFile::link(m_env.root() + "/loopB", m_env.root() + "/loopA");
+        QFile::link(m_env.root() + "/loopA", m_env.root() + "/loopB");
+        folder.replace("{root}", m_env.root()).replace("{folder}", m_folder);
+        const FCPLibraryDiscoveryService::LibraryListing listing = FCPLibraryDiscoveryService::discoverLibraries(folder);
+        QVERIFY(!listing);
+        QCOMPARE(listing.error().code, error);
+    }
+
+    // The ways a folder can be reached: the same libraries, under the
+    // folder's own spelling (the user's name for it).
+    void aFolderReachedThroughALinkListsItsLibraries_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("the real path") << "{folder}";
+        QTest::newRow("its own name a link") << "{root}/FolderLink";
+        QTest::newRow("a parent through a link") << "{root}/RootLink/Editing";
+        QTest::newRow("its own name a link, trailing slash") << "{root}/FolderLink/";
+    }
+    void aFolderReachedThroughALinkListsItsLibraries()
+    {
+        QFETCH(QString, folder);
+        QFile::link(m_folder, m_env.root() + "/FolderLink");
+        QFile::link(m_env.root(), m_env.root() + "/RootLink");
+        folder.replace("{root}", m_env.root()).replace("{folder}", m_folder);
+        const QStringList found = listed(folder);
+        QCOMPARE(names(found), names(listed(m_folder)));
+        const QString spelled = QDir::cleanPath(folder);
+        for (const QString &library : found)
+            QVERIFY2(library.startsWith(spelled + u'/'), qPrintable(library));
     }
 
     void datedBackupNames_data()
@@ -143,7 +197,7 @@ private slots:
         QCOMPARE(FCPLibraryDiscoveryService::isBackupLibrary(empty), dated);
         // A dated name alone never makes a library with media a backup.
         QVERIFY(!FCPLibraryDiscoveryService::isBackupLibrary(full));
-        QCOMPARE(FCPLibraryDiscoveryService::discoverLibraries(folder).size(), dated ? 0 : 1);
+        QCOMPARE(listed(folder).size(), dated ? 0 : 1);
     }
 
     void eventMedia_data()

@@ -7,8 +7,10 @@
 #include "linkstatus/LinkStatusPlaceholders.h"
 #include "linkstatus/PreprocessSnapshotBuilder.h"
 #include "model/VolumeNames.h"
+#include "relink/LinkStatusLists.h"
 #include "support/GlobalPoolBlocker.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace rc;
@@ -342,6 +344,39 @@ private slots:
                 missing.insert(row.id);
         }
         QCOMPARE(missing, broken);
+    }
+
+    // A link the record knows as broken shows why it is: its target gone,
+    // of another kind (a ".mov" link leading to an ".m4a" that is there), or
+    // its destination unreadable; a neighbour of the target sharing its
+    // name's prefix does not make it there.
+    void aBrokenLinkShowsTheReasonThatHolds_data()
+    {
+        QTest::addColumn<QString>("target"); // below the Media volume; empty: no destination
+        QTest::addColumn<int>("state");
+        QTest::newRow("its target gone") << "R/gone.mov" << int(LinkResolutionState::missing);
+        QTest::newRow("only a neighbour sharing its prefix there") << "R/clip.mov" << int(LinkResolutionState::missing);
+        QTest::newRow("a target of another kind") << "R/sound.m4a" << int(LinkResolutionState::incompatible);
+        QTest::newRow("no destination") << "" << int(LinkResolutionState::ambiguous);
+    }
+    void aBrokenLinkShowsTheReasonThatHolds()
+    {
+        QFETCH(QString, target);
+        QFETCH(int, state);
+        LinkStatusRig rig;
+        writePattern(rig.media() + "/R/sound.m4a", 100);
+        writePattern(rig.media() + "/R/clip 2.mov", 100);
+        FCPMediaFile link = mediaFile(rig.library + "/Media/clip.mov", 100,
+                                      target.isEmpty() ? std::nullopt : std::optional(rig.media() + u'/' + target));
+        link.isSymlink = true;
+        link.mediaType = MediaKind::video;
+        QSignalSpy finished(rig.linkStatus.get(), &LinkStatusModel::linkStatusLoadFinished);
+        rig.linkStatus->loadLinkStatus({}, {link}, {link.id}, {}, false);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 10000);
+        QCOMPARE(rig.state().linkStatusEntries.size(), 1);
+        const LinkStatusEntry &row = rig.state().linkStatusEntries.first();
+        QCOMPARE(int(row.resolutionState), state);
+        QCOMPARE(displayState(row), Tab1DisplayState::broken);
     }
 
     void lightRowsComeFromTheLibrarysSnapshot()

@@ -31,21 +31,32 @@ private:
     }
 
 private slots:
-    // A target counts as missing only on a mounted volume with nothing there.
+    // A target counts as missing only on a mounted volume with nothing there;
+    // whatever the row started as (the record's word), the disk decides.
     void linkTargets_data()
     {
         QTest::addColumn<QString>("where");
-        QTest::addColumn<bool>("missing");
-        QTest::newRow("present") << "present" << false;
-        QTest::newRow("missing on a mounted volume") << "missing" << true;
-        QTest::newRow("on an unmounted volume") << "unmounted" << false;
-        QTest::newRow("a link to an existing file") << "link" << false;
-        QTest::newRow("missing on the startup volume") << "startup" << true;
+        QTest::addColumn<LinkResolutionState>("startsAs");
+        QTest::addColumn<LinkResolutionState>("becomes");
+        const auto healthy = LinkResolutionState::healthy;
+        const auto missing = LinkResolutionState::missing;
+        const auto unmounted = LinkResolutionState::unmounted;
+        QTest::newRow("present") << "present" << healthy << healthy;
+        QTest::newRow("missing on a mounted volume") << "missing" << healthy << missing;
+        QTest::newRow("on an unmounted volume") << "unmounted" << healthy << unmounted;
+        QTest::newRow("a link to an existing file") << "link" << healthy << healthy;
+        QTest::newRow("missing on the startup volume") << "startup" << healthy << missing;
+        QTest::newRow("remembered missing, back") << "present" << missing << healthy;
+        QTest::newRow("remembered missing, still gone") << "missing" << missing << missing;
+        QTest::newRow("remembered away, its drive back") << "present" << unmounted << healthy;
+        QTest::newRow("remembered away, gone from its drive") << "missing" << unmounted << missing;
+        QTest::newRow("remembered missing, its drive away") << "unmounted" << missing << unmounted;
     }
     void linkTargets()
     {
         QFETCH(QString, where);
-        QFETCH(bool, missing);
+        QFETCH(LinkResolutionState, startsAs);
+        QFETCH(LinkResolutionState, becomes);
         LinkStatusRig rig;
         const QString volumes = rig.relink.env.volumesFolder();
         QString target;
@@ -62,18 +73,23 @@ private slots:
         } else {
             target = rig.relink.env.root() + "/nowhere/a.mov";
         }
-        QVERIFY(isTargetMissing(target, mountedVolumeNames()) == missing);
-        const LinkStatusEntry row = linkEntry("a.mov", target);
+        QCOMPARE(isTargetMissing(target, mountedVolumeNames()), becomes == LinkResolutionState::missing);
+        QCOMPARE(targetState(target, mountedVolumeNames()), becomes);
+        LinkStatusEntry row = linkEntry("a.mov", target);
+        row.resolutionState = startsAs;
         const LinkStatusEntry skipped = [&] {
             LinkStatusEntry r = linkEntry("b.mov", rig.media() + "/gone-too.mov");
             r.file.isMissingReference = true; // not asked about
             return r;
         }();
-        rig.model->setLinkStatusEntries({row, skipped});
+        // A wrong kind of file is a breakage this check cannot tell.
+        LinkStatusEntry incompatible = linkEntry("c.mov", writePattern(rig.media() + "/c.txt", 10));
+        incompatible.resolutionState = LinkResolutionState::incompatible;
+        rig.model->setLinkStatusEntries({row, skipped, incompatible});
         QVERIFY(waitForTargets(rig));
-        QCOMPARE(rig.state().linkStatusEntries[0].resolutionState,
-                 missing ? LinkResolutionState::missing : LinkResolutionState::healthy);
+        QCOMPARE(rig.state().linkStatusEntries[0].resolutionState, becomes);
         QCOMPARE(rig.state().linkStatusEntries[1].resolutionState, LinkResolutionState::healthy);
+        QCOMPARE(rig.state().linkStatusEntries[2].resolutionState, LinkResolutionState::incompatible);
     }
 
     // A link whose destination is relative counts from its own folder: the
@@ -135,24 +151,37 @@ private slots:
                  missing ? LinkResolutionState::missing : LinkResolutionState::healthy);
     }
 
-    void aSecondCheckOfAMissingTargetChangesNothing()
+    // The record follows the disk both ways: a target gone is written
+    // broken, the same one back is written healthy (and no longer away).
+    void theRecordFollowsTheTargetAwayAndBack()
     {
         LinkStatusRig rig;
+        const LinkStatusEntry row = linkEntry("a.mov", rig.media() + "/a.mov");
+        const QString id = row.id.toString(QUuid::WithoutBraces).toUpper();
         StoredLibraryData record;
         record.version = 9;
+        record.unmountedVolumeSymlinkIds = QSet<QString>{id};
+        record.unmountedVolumeNames = QHash<QString, QString>{{id, QStringLiteral("Media")}};
         rig.libraryStore.replaceAllLibraryData({{rig.library, record}});
-        const LinkStatusEntry row = linkEntry("a.mov", rig.media() + "/gone.mov");
         rig.model->setLinkStatusEntries({row});
         QVERIFY(waitForTargets(rig));
         QCOMPARE(rig.state().linkStatusEntries[0].resolutionState, LinkResolutionState::missing);
-        // The library's record learns it too.
-        const auto stored = rig.libraryStore.libraryData(rig.library);
+        auto stored = rig.libraryStore.libraryData(rig.library);
         QVERIFY(stored && stored->brokenSymlinkIds);
-        QVERIFY(stored->brokenSymlinkIds->contains(row.id.toString(QUuid::WithoutBraces).toUpper()));
-        // Now missing, the row is not asked about again.
-        QSignalSpy done(rig.linkStatus.get(), &LinkStatusModel::targetExistenceFinished);
-        rig.linkStatus->startTargetExistenceValidation(rig.model->linkStatusLoadGeneration());
-        QVERIFY(done.isEmpty());
+        QVERIFY(stored->brokenSymlinkIds->contains(id));
+        QVERIFY(!stored->unmountedVolumeSymlinkIds.value_or(QSet<QString>()).contains(id));
+        // A second look at the same gone target writes nothing again.
+        const QDateTime written = stored->storedAt;
+        QVERIFY(waitForTargets(rig));
+        QCOMPARE(rig.libraryStore.libraryData(rig.library)->storedAt, written);
+        // Back at its place.
+        writePattern(rig.media() + "/a.mov", 10);
+        QVERIFY(waitForTargets(rig));
+        QCOMPARE(rig.state().linkStatusEntries[0].resolutionState, LinkResolutionState::healthy);
+        stored = rig.libraryStore.libraryData(rig.library);
+        QVERIFY(!stored->brokenSymlinkIds.value_or(QSet<QString>()).contains(id));
+        QCOMPARE(stored->fileExistenceMap.value_or(QHash<QString, FileExistenceState>()).value(rig.media() + "/a.mov"),
+                 FileExistenceState::healthy);
     }
 
     void vanishedPlacesLeaveTheirRows()

@@ -264,10 +264,10 @@ private slots:
                                    << "" << false;
         QTest::newRow("missing") << false << false << int(LinkResolutionState::missing) << "/Volumes/M/c.mov"
                                  << "link_status_cause_broken" << false;
-        QTest::newRow("incompatible") << false << false << int(LinkResolutionState::incompatible)
-                                      << "/Volumes/M/c.mov" << "link_status_cause_broken" << false;
+        QTest::newRow("a target of another kind") << false << false << int(LinkResolutionState::incompatible)
+                                                  << "/Volumes/M/c.m4a" << "link_status_cause_incompatible" << false;
         QTest::newRow("ambiguous") << false << false << int(LinkResolutionState::ambiguous) << "/Volumes/M/c.mov"
-                                   << "link_status_cause_broken" << false;
+                                   << "link_status_cause_ambiguous" << false;
         QTest::newRow("missing reference wins") << false << true << int(LinkResolutionState::missing)
                                                 << "/Volumes/M/c.mov" << "link_status_cause_missingref" << false;
         QTest::newRow("empty target") << false << false << int(LinkResolutionState::missing) << ""

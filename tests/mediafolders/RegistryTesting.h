@@ -23,6 +23,7 @@
 #include "storage/P2RestartProfiler.h"
 #include "storage/PerFileStoreTesting.h"
 #include "storage/StorageFacade.h"
+#include "support/AsyncWaits.h"
 #include "support/FakeClock.h"
 #include "support/FakeVolumeInfo.h"
 #include "support/TestEnvironment.h"
@@ -95,6 +96,7 @@ public:
     int foldersGone = 0;
     QStringList locationsRemoved;
     QList<QUuid> usageCleared;
+    QList<QStringList> usageKept; // the folders each clearing was told to keep
     int restoreCompletions = 0;
 
     // Set: clearing a folder's usage (the last step of its purge) takes a
@@ -103,8 +105,9 @@ public:
     bool clearingStarted = false;
 
     void folderWentAway() override { ++foldersGone; }
-    QCoro::Task<> clearUsageForFolderAsync(MediaFolder folder) override
+    QCoro::Task<> clearUsageForFolderAsync(MediaFolder folder, QStringList kept) override
     {
+        usageKept.append(kept);
         clearingStarted = true;
         if (slowClearing)
             co_await slowClearing->sleep(std::chrono::seconds(1), CancellationToken::none());
@@ -372,12 +375,6 @@ inline MediaFolder folderValue(const QString &path, const QUuid &id = QUuid::cre
     folder.lastKnownPath = path;
     folder.bookmarkData = QByteArrayLiteral("bookmark");
     return folder;
-}
-
-template<typename T>
-T await(QCoro::Task<T> task)
-{
-    return QCoro::waitFor(std::move(task));
 }
 
 inline QJsonDocument readJsonDocument(const QString &path)

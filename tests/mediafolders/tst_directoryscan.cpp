@@ -2,6 +2,7 @@
 #include "ScanTreeTesting.h"
 
 #include "core/AsyncSemaphore.h"
+#include "core/JsonCoding.h"
 #include "core/MediaExtensions.h"
 #include "mediafolders/ChunkedDirectoryScan.h"
 #include "mediafolders/DirectoryScan.h"

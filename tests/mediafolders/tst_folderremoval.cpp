@@ -156,6 +156,23 @@ private slots:
         QVERIFY(purgeEnded(QStringLiteral("/p/Day")));
         advance(500ms);
         QCOMPARE(m_run->storedFolderAnalyses(), QStringList{QStringLiteral("/p/Day/Day")});
+        QCOMPARE(m_run->rig.usage.usageKept, QList<QStringList>{QStringList{QStringLiteral("/p")}});
+    }
+
+    // The enclosing folder goes: the usage of the one registered inside it,
+    // and of its sibling sharing the name's start, is its own and stays.
+    void removingAParentKeepsTheUsageOfTheFoldersInsideIt()
+    {
+        const MediaFolder parent = withTree(QStringLiteral("/p"));
+        const MediaFolder child = withTree(QStringLiteral("/p/Day"));
+        const MediaFolder sibling = withTree(QStringLiteral("/p/Day 2"));
+        registry().setFolders({parent, child, sibling});
+        registry().removeFolder(parent.id);
+        QVERIFY(purgeEnded(QStringLiteral("/p")));
+        advance(500ms);
+        QCOMPARE(m_run->rig.usage.usageCleared, QList<QUuid>{parent.id});
+        const QList<QStringList> kept{{QStringLiteral("/p/Day"), QStringLiteral("/p/Day 2")}};
+        QCOMPARE(m_run->rig.usage.usageKept, kept);
     }
 
     void aRemovalDuringASaveReachesTheFile_data()

@@ -1,4 +1,5 @@
 #include "model/FCPLibraryInfo.h"
+#include "core/JsonCoding.h"
 #include "model/NLEType.h"
 
 #include "RecordJsonTesting.h"

@@ -1,4 +1,5 @@
 #include "model/FCPMediaFile.h"
+#include "core/JsonCoding.h"
 #include "model/FileSizeFormat.h"
 
 #include <QJsonDocument>

@@ -1,4 +1,5 @@
 #include "model/FileDuplicationInfo.h"
+#include "core/JsonCoding.h"
 #include "model/FileIdentity.h"
 #include "model/FileLocation.h"
 

@@ -1,4 +1,5 @@
 #include "model/FileSizeFormat.h"
+#include "core/JsonCoding.h"
 #include "model/FolderAnalysisResult.h"
 
 #include "RecordJsonTesting.h"

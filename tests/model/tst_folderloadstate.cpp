@@ -1,3 +1,4 @@
+#include "core/JsonCoding.h"
 #include "model/FolderLoadState.h"
 
 #include <QtTest>

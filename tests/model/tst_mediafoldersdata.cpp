@@ -1,4 +1,5 @@
 #include "RecordJsonTesting.h"
+#include "core/JsonCoding.h"
 #include "model/CachedSubfolderAnalysisData.h"
 #include "model/MediaFoldersData.h"
 #include "model/MediaFoldersUIStateData.h"

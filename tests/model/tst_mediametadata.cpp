@@ -1,3 +1,4 @@
+#include "core/JsonCoding.h"
 #include "model/MediaMetadata.h"
 
 #include <QtTest>

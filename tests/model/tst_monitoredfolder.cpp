@@ -1,5 +1,6 @@
 #include "FolderDisplayTesting.h"
 #include "RecordJsonTesting.h"
+#include "core/JsonCoding.h"
 #include "core/Localizable.h"
 #include "model/MonitoredFoldersData.h"
 

@@ -118,25 +118,34 @@ private slots:
         QCOMPARE(ids.size(), rows.size());
     }
 
+    // The heading says how the run ended: a run with failures never reads
+    // as complete, and one where nothing was done reads as failed.
     void embedStatusAndTitle_data()
     {
         QTest::addColumn<bool>("cancelled");
+        QTest::addColumn<qint64>("succeeded");
         QTest::addColumn<qint64>("failed");
         QTest::addColumn<Data::Status>("status");
         QTest::addColumn<QString>("title");
-        QTest::newRow("clean") << false << qint64(0) << Data::Status::success << "library_embed_result_completed";
-        QTest::newRow("failures") << false << qint64(2) << Data::Status::partial << "library_embed_result_completed";
-        QTest::newRow("cancelled with failures") << true << qint64(2) << Data::Status::cancelled
+        QTest::newRow("clean") << false << qint64(2) << qint64(0) << Data::Status::success
+                               << "library_embed_result_completed";
+        QTest::newRow("some failed") << false << qint64(2) << qint64(2) << Data::Status::partial
+                                     << "library_embed_result_partial";
+        QTest::newRow("every one failed") << false << qint64(0) << qint64(1) << Data::Status::partial
+                                          << "library_embed_result_failed";
+        QTest::newRow("cancelled with failures") << true << qint64(0) << qint64(2) << Data::Status::cancelled
                                                  << "library_embed_result_cancelled";
     }
     void embedStatusAndTitle()
     {
         QFETCH(bool, cancelled);
+        QFETCH(qint64, succeeded);
         QFETCH(qint64, failed);
         QFETCH(Data::Status, status);
         QFETCH(QString, title);
         LibraryEmbedSummary s = embedSummary();
         s.wasCancelled = cancelled;
+        s.successCount = succeeded;
         s.failedCount = failed;
         const Data d = Data::fromLibraryEmbed(s);
         QCOMPARE(d.status, status);
@@ -183,23 +192,47 @@ private slots:
     {
         QTest::addColumn<TransferMode>("mode");
         QTest::addColumn<bool>("cancelled");
+        QTest::addColumn<qint64>("succeeded");
+        QTest::addColumn<qint64>("failed");
+        QTest::addColumn<bool>("linkLeftBehind");
         QTest::addColumn<QString>("title");
-        QTest::newRow("move") << TransferMode::move << false << "page3_external_result_title";
-        QTest::newRow("relocate") << TransferMode::relocate << false << "page3_external_result_title_copy";
-        QTest::newRow("backup") << TransferMode::backup << false << "page3_external_result_title_copy";
-        QTest::newRow("cancelled move") << TransferMode::move << true << "page3_external_cancelled";
+        QTest::newRow("move") << TransferMode::move << false << qint64(3) << qint64(0) << false
+                              << "page3_external_result_title";
+        QTest::newRow("move, one of three failed") << TransferMode::move << false << qint64(2) << qint64(1) << false
+                                                   << "page3_external_result_title_partial";
+        QTest::newRow("move, the only file failed (a full drive)")
+            << TransferMode::move << false << qint64(0) << qint64(1) << false << "page3_external_result_title_failed";
+        QTest::newRow("move done, a link left behind")
+            << TransferMode::move << false << qint64(1) << qint64(0) << true << "page3_external_result_title_partial";
+        QTest::newRow("relocate") << TransferMode::relocate << false << qint64(3) << qint64(0) << false
+                                  << "page3_external_result_title_copy";
+        QTest::newRow("backup, every one failed") << TransferMode::backup << false << qint64(0) << qint64(2) << false
+                                                  << "page3_external_result_title_copy_failed";
+        QTest::newRow("backup, some failed") << TransferMode::backup << false << qint64(1) << qint64(2) << false
+                                             << "page3_external_result_title_copy_partial";
+        QTest::newRow("cancelled move") << TransferMode::move << true << qint64(2) << qint64(1) << false
+                                        << "page3_external_cancelled";
     }
     void externalTitle()
     {
         QFETCH(TransferMode, mode);
         QFETCH(bool, cancelled);
+        QFETCH(qint64, succeeded);
+        QFETCH(qint64, failed);
+        QFETCH(bool, linkLeftBehind);
         QFETCH(QString, title);
         ExternalCopySummary s = externalSummary();
         s.mode = mode;
         s.wasCancelled = cancelled;
+        s.successCount = succeeded;
+        s.failedCount = failed;
+        if (linkLeftBehind)
+            s.relinkFailures.append(ExternalRelinkFailure{});
         const Data d = Data::fromPage3External(s);
         QCOMPARE(d.title, UiText::fromKey(title));
-        QCOMPARE(d.status, cancelled ? Data::Status::cancelled : Data::Status::partial);
+        QCOMPARE(d.status, cancelled                          ? Data::Status::cancelled
+                           : failed > 0 || linkLeftBehind ? Data::Status::partial
+                                                          : Data::Status::success);
     }
 
     void externalRelinkRow_data()

@@ -43,11 +43,12 @@ private slots:
                                                << "1 file, 32 KB";
         QTest::newRow("a one that does not lead") << en << "delete_unused_summary %lld %@"
                                                   << QStringList{"11", "1"} << "11 files, 1";
-        const QString recovered = "Operations cut off when Reelcask last ended were brought to an end: ";
+        // Two counts: a text that reads right whichever of them is one.
+        const QString recovered = "Operations cut off when Reelcask last ended were brought to an end. ";
         QTest::newRow("two counts, the first one") << en << "file_operation_recovered %lld %lld" << QStringList{"1", "2"}
-                                                   << recovered + "1 file finished at its new place, 2 left at their old place.";
+                                                   << recovered + "Files finished at their new place: 1. Files left at their old place: 2.";
         QTest::newRow("two counts, the second one") << en << "file_operation_recovered %lld %lld" << QStringList{"2", "1"}
-                                                    << recovered + "2 files finished at their new place, 1 left at their old place.";
+                                                    << recovered + "Files finished at their new place: 2. Files left at their old place: 1.";
     }
     void format()
     {

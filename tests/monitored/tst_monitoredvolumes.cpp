@@ -8,6 +8,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <cerrno>
+
 using namespace rc;
 using namespace std::chrono_literals;
 using test::MonitoredRig;
@@ -51,6 +53,18 @@ struct CheckCalls {
 class MonitoredVolumesTest : public QObject
 {
     Q_OBJECT
+
+    // The folder as the two files keep it, its list holding "Cached.fcpbundle".
+    MonitoredFolder storeFolderWithCachedLibrary(const QString &path)
+    {
+        const MonitoredFolder stored = storedFolder(path, false, path, QStringLiteral("Macintosh HD"));
+        m_rig->writeStorageFile(MonitoredFoldersManager::storageFileName, test::foldersFile({stored}));
+        m_rig->writeStorageFile(MonitoredFoldersManager::libraryCacheFileName,
+                                QStringLiteral(R"({"version":1,"librariesByFolder":{"%1":["%2/Cached.fcpbundle"]}})")
+                                    .arg(json::uuidText(stored.id), path)
+                                    .toUtf8());
+        return stored;
+    }
 
 private slots:
     void init()
@@ -288,9 +302,69 @@ private slots:
         QCOMPARE(published.size(), 1);
         QVERIFY(manager.folderLibraries().contains(id));
         QVERIFY(manager.folderLibraries().value(id).isEmpty());
+        // A stand-in, not a listing: what the folder holds is unknown.
+        QVERIFY(!manager.isListed(id));
         QCOMPARE(m_discoveries->count.load(), 0);
         m_rig->settleSaves();
         QVERIFY(!QFile::exists(m_rig->storageFile(MonitoredFoldersManager::libraryCacheFileName)));
+    }
+
+    // A folder out of reach holds what it held: its list stays listed.
+    void anOfflineFolderListedBeforeKeepsItsList()
+    {
+        const QString path = m_rig->folder("home/Movies");
+        const MonitoredFolder stored = storeFolderWithCachedLibrary(path);
+        QDir(path).removeRecursively();
+        MonitoredFoldersManager &manager = m_rig->make();
+        QCoro::waitFor(manager.loadFromDisk());
+        QCoro::waitFor(manager.refreshAccessibility(false));
+        QVERIFY(manager.folders().first().isOffline);
+        QCoro::waitFor(manager.scanLibraries(stored.id, true));
+        QCOMPARE(manager.folderLibraries().value(stored.id), QStringList{path + "/Cached.fcpbundle"});
+        QVERIFY(manager.isListed(stored.id));
+    }
+
+    // A listing that fails is unknown, never an empty folder: the list
+    // listed before stays, the error is kept for the folder's row, and is
+    // gone with the next listing that works. A folder never listed stays
+    // unlisted, and nothing made up is saved.
+    void aListingThatFailsKeepsWhatWasListedAndSaysWhy_data()
+    {
+        QTest::addColumn<bool>("listedBefore");
+        QTest::newRow("listed before") << true;
+        QTest::newRow("never listed") << false;
+    }
+    void aListingThatFailsKeepsWhatWasListedAndSaysWhy()
+    {
+        QFETCH(bool, listedBefore);
+        MonitoredFoldersManager &manager = m_rig->make();
+        const QString path = m_rig->folder("home/Movies");
+        MonitoredRig::library(path, "Lib.fcpbundle");
+        const QUuid id = m_rig->add(path).id;
+        if (listedBefore)
+            QCoro::waitFor(manager.scanLibraries(id, true));
+        m_rig->settleSaves();
+        const QByteArray cacheBefore = m_rig->fileBytes(MonitoredFoldersManager::libraryCacheFileName);
+        // The folder is no folder any more: the listing fails on the disk.
+        QVERIFY(QDir(path).removeRecursively());
+        test::TestEnvironment::writeFile(path, 4);
+        QSignalSpy published(&manager, &MonitoredFoldersManager::folderLibrariesChanged);
+        QCoro::waitFor(manager.scanLibraries(id, true));
+        QVERIFY(published.size() >= 1);
+        QVERIFY(manager.listingError(id));
+        QCOMPARE(manager.listingError(id)->code, ENOTDIR);
+        QCOMPARE(manager.isListed(id), listedBefore);
+        QCOMPARE(manager.folderLibraries().value(id),
+                 listedBefore ? QStringList{path + "/Lib.fcpbundle"} : QStringList());
+        m_rig->settleSaves();
+        QCOMPARE(m_rig->fileBytes(MonitoredFoldersManager::libraryCacheFileName), cacheBefore);
+
+        QFile::remove(path);
+        MonitoredRig::library(path, "Other.fcpbundle");
+        QCoro::waitFor(manager.scanLibraries(id, true));
+        QVERIFY(!manager.listingError(id));
+        QVERIFY(manager.isListed(id));
+        QCOMPARE(manager.folderLibraries().value(id), QStringList{path + "/Other.fcpbundle"});
     }
 
     void librariesAreListedInPlainPathOrder()
@@ -402,12 +476,7 @@ private slots:
     void aScanBeforeTheFirstRefreshKeepsTheRestoredList()
     {
         const QString path = m_rig->folder("home/Movies");
-        const MonitoredFolder stored = storedFolder(path, false, path, QStringLiteral("Macintosh HD"));
-        m_rig->writeStorageFile(MonitoredFoldersManager::storageFileName, test::foldersFile({stored}));
-        m_rig->writeStorageFile(MonitoredFoldersManager::libraryCacheFileName,
-                                QStringLiteral(R"({"version":1,"librariesByFolder":{"%1":["%2/Cached.fcpbundle"]}})")
-                                    .arg(json::uuidText(stored.id), path)
-                                    .toUtf8());
+        const MonitoredFolder stored = storeFolderWithCachedLibrary(path);
         MonitoredFoldersManager &manager = m_rig->make();
         QCoro::waitFor(manager.loadFromDisk());
         QCoro::waitFor(manager.scanLibraries(stored.id, false));

@@ -14,6 +14,7 @@
 #include "relink/AutoRelinkSnapshotStorageManager.h"
 #include "relink/RelinkTesting.h"
 #include "storage/Page3SnapshotStorageManager.h"
+#include "support/AsyncWaits.h"
 #include "support/FakeVolumeInfo.h"
 #include "usage/FileDuplicationTracker.h"
 
@@ -240,27 +241,6 @@ inline StoredLibraryData recordOf(const QString &path, const QList<FCPMediaFile>
     record.symbolicLinkFiles = links;
     record.validSymlinkCount = links.size();
     return record;
-}
-
-// Waits for the spy's count to reach `count`: work that finished before the
-// wait began has already emitted its marker.
-inline bool reached(QSignalSpy &spy, int count)
-{
-    while (spy.size() < count) {
-        if (!spy.wait(5000))
-            return false;
-    }
-    return true;
-}
-
-template<typename T>
-T await(QCoro::Task<T> task)
-{
-    return QCoro::waitFor(std::move(task));
-}
-inline void await(QCoro::Task<> task)
-{
-    QCoro::waitFor(std::move(task));
 }
 
 } // namespace rc::test

@@ -5,6 +5,7 @@
 #include "core/Localizable.h"
 #include "support/LogCapture.h"
 
+#include <QFile>
 #include <QTest>
 
 using namespace rc;
@@ -114,6 +115,107 @@ private slots:
         QVERIFY(m_rig->store.libraryData(covered));  // the inner entry covers it
         QVERIFY(!m_rig->store.libraryData(loose));   // analysed afresh
         QVERIFY(m_rig->store.libraryData(sibling)); // "Projects 2" is not under "Projects"
+    }
+
+    // A record whose library another monitored entry covers, by the
+    // record's key or only under the location the record holds (another
+    // spelling of it), outlives a parent being registered; one no entry
+    // covers goes, and a neighbour sharing a prefix is no parent's.
+    void aRecordCoveredUnderAnySpellingOutlivesAParentsRegistration_data()
+    {
+        QTest::addColumn<QString>("key");      // below "Projects"
+        QTest::addColumn<QString>("recorded"); // the record's own location
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("covered by its key") << "Inner/Kept.fcpbundle" << "Inner/Kept.fcpbundle" << true;
+        QTest::newRow("covered only under the location it records")
+            << "InnerLink/Kept.fcpbundle" << "Inner/Kept.fcpbundle" << true;
+        QTest::newRow("recorded under a neighbour sharing the prefix")
+            << "InnerLink/Kept.fcpbundle" << "Inner 2/Kept.fcpbundle" << false;
+        QTest::newRow("covered by nothing") << "Loose.fcpbundle" << "Loose.fcpbundle" << false;
+    }
+    void aRecordCoveredUnderAnySpellingOutlivesAParentsRegistration()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, recorded);
+        QFETCH(bool, kept);
+        const QString parent = m_rig->volumeFolder("Media", "Projects");
+        const QString inner = m_rig->volumeFolder("Media", "Projects/Inner");
+        m_rig->volumeFolder("Media", "Projects/Inner 2");
+        MonitoredRig::library(inner, "Kept.fcpbundle");
+        QVERIFY(QFile::link(inner, parent + "/InnerLink"));
+        m_rig->add(inner);
+        m_rig->manager->setLibraries(m_rig->manager->folders().first().id, {inner + "/Kept.fcpbundle"});
+        StoredLibraryData record = named(parent + u'/' + key, "stored");
+        record.info.url = parent + u'/' + recorded;
+        m_rig->store.saveLibraryData(parent + u'/' + key, record);
+        QSignalSpy finished(&model().addFolders(), &Page1AddFolders::addOperationFinished);
+        model().addFolders().startAddMonitoringFolders({parent}, false, std::nullopt);
+        QVERIFY(finishes(finished, 1));
+        QCOMPARE(m_rig->manager->folders().size(), 2);
+        QCOMPARE(m_rig->store.libraryData(parent + u'/' + key).has_value(), kept);
+    }
+
+    // The ways a folder or a library can be reached, one operation after
+    // another: each library is listed once, under one spelling, whatever way
+    // it came; a folder's other name registers nothing new. Movies holds
+    // Trip and Trip 2; "Movies 2" (a neighbour sharing the prefix) and
+    // "movies" (differing only in case) hold libraries of their own.
+    void oneLibraryIsListedOnceWhicheverWayItWasAdded_data()
+    {
+        QTest::addColumn<QList<QStringList>>("operations");
+        QTest::addColumn<int>("folders");
+        QTest::addColumn<int>("libraries");
+        using Ops = QList<QStringList>;
+        QTest::newRow("the real path") << Ops{{"Movies"}} << 1 << 2;
+        QTest::newRow("its own name a link") << Ops{{"MoviesLink"}} << 1 << 2;
+        QTest::newRow("a parent through a link") << Ops{{"DriveLink/Movies"}} << 1 << 2;
+        QTest::newRow("the folder, then its other name") << Ops{{"Movies"}, {"MoviesLink"}} << 1 << 2;
+        QTest::newRow("its other name, then the folder") << Ops{{"MoviesLink"}, {"Movies"}} << 1 << 2;
+        QTest::newRow("both names in one choice") << Ops{{"Movies", "MoviesLink"}} << 1 << 2;
+        QTest::newRow("the folder, then a bundle in it through a link")
+            << Ops{{"Movies"}, {"MoviesLink/Trip.fcpbundle"}} << 1 << 2;
+        QTest::newRow("a bundle through a link, then its folder")
+            << Ops{{"MoviesLink/Trip.fcpbundle"}, {"Movies"}} << 2 << 2;
+        QTest::newRow("a bundle, then its folder through a linked parent")
+            << Ops{{"Movies/Trip.fcpbundle"}, {"DriveLink/Movies"}} << 2 << 2;
+        QTest::newRow("a neighbour sharing the prefix") << Ops{{"Movies"}, {"Movies 2"}} << 2 << 3;
+        QTest::newRow("a folder differing only in case") << Ops{{"Movies"}, {"movies"}} << 2 << 3;
+    }
+    void oneLibraryIsListedOnceWhicheverWayItWasAdded()
+    {
+        QFETCH(QList<QStringList>, operations);
+        QFETCH(int, folders);
+        QFETCH(int, libraries);
+        const QString media = m_rig->media;
+        for (const char *library : {"Movies/Trip.fcpbundle", "Movies/Trip 2.fcpbundle", "Movies 2/Trip.fcpbundle",
+                                    "movies/Trip.fcpbundle"})
+            MonitoredRig::library(media, QString::fromUtf8(library));
+        QVERIFY(QFile::link(media + "/Movies", media + "/MoviesLink"));
+        QVERIFY(QFile::link(media, m_rig->env.root() + "/DriveLink"));
+        const auto spelled = [&](const QString &relative) {
+            return (relative.startsWith("DriveLink") ? m_rig->env.root() : media) + u'/' + relative;
+        };
+        QSignalSpy finished(&model().addFolders(), &Page1AddFolders::addOperationFinished);
+        for (const QStringList &operation : operations) {
+            QStringList urls;
+            for (const QString &relative : operation)
+                urls.append(spelled(relative));
+            for (const QString &url : urls)
+                succeed(url);
+            const int ended = int(finished.size()) + 1;
+            model().addFolders().startAddMonitoringFolders(urls, false, std::nullopt);
+            QVERIFY(finishes(finished, ended));
+        }
+        QCOMPARE(m_rig->manager->folders().size(), folders);
+        // Every spelling listed, across the folders, is another library.
+        QStringList listed;
+        for (const QStringList &list : m_rig->manager->folderLibraries())
+            listed += list;
+        listed.removeDuplicates();
+        QCOMPARE(listed.size(), libraries);
+        QSet<QString> analysed(pipeline().started.cbegin(), pipeline().started.cend());
+        for (const QString &library : std::as_const(analysed))
+            QVERIFY2(listed.contains(library), qPrintable(library));
     }
 
     void aFolderWithoutLibrariesShowsThatNoneWasFound()

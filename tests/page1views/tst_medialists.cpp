@@ -181,7 +181,10 @@ private slots:
         QTest::newRow("broken, loaded") << true << qint64(-1) << true << text("5 MB") << false << text("5 MB");
         QTest::newRow("broken with its own size") << true << qint64(1000) << true << text("5 MB") << false
                                                   << text("1 KB");
-        QTest::newRow("an original's own text") << false << qint64(5000) << false << text("9 MB") << true << text("1 KB");
+        // Written from its bytes in the user's locale, not from the text the
+        // record kept.
+        QTest::newRow("an original's size, from its bytes")
+            << false << qint64(5000) << false << text("9 MB") << true << text("5 KB");
     }
     void sizeCell()
     {

@@ -21,6 +21,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QListView>
 #include <QScrollArea>
@@ -28,6 +29,8 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
+
+#include <cerrno>
 
 using namespace rc;
 using namespace rc::test;
@@ -49,7 +52,9 @@ class TestPage1Screen : public QObject
         Page1ViewModel &model = *m_rig->model;
         FolderSectionServices sections{model, *m_rig->manager, m_rig->store, m_rig->bus, m_rig->preferences,
                                        m_rig->clock, &m_rig->tasks, nullptr, nullptr, {}, {}, {}, {}};
-        sections.discoverLibraries = [](const QString &folder) {
+        sections.discoverLibraries = [](const QString &folder) -> FCPLibraryDiscoveryService::LibraryListing {
+            if (!QFileInfo(folder).isDir())
+                return platform::operationFailure(ENOTDIR, folder);
             QStringList found;
             for (const QString &name : QDir(folder).entryList({"*.fcpbundle"}, QDir::Dirs, QDir::Name))
                 found.append(folder + "/" + name);
@@ -142,6 +147,43 @@ private slots:
             drainEvents();
         }
         m_rig.reset();
+    }
+
+    // A folder whose libraries could not be listed is no folder without
+    // libraries: its notice row says why, and the libraries listed before,
+    // if any, stay under it.
+    void aFolderThatCannotBeListedSaysSoOnItsRow_data()
+    {
+        QTest::addColumn<bool>("listedBefore");
+        QTest::newRow("never listed") << false;
+        QTest::newRow("listed before") << true;
+    }
+    void aFolderThatCannotBeListedSaysSoOnItsRow()
+    {
+        QFETCH(bool, listedBefore);
+        if (listedBefore) {
+            m_rig->manager->setLibraries(m_folder.id, {library("Day")});
+            // The folder's list is known: a new search must be asked for.
+            m_rig->manager->setListingFailed(m_folder.id, platform::fileOperationError(ENOTDIR, m_root));
+        } else {
+            QVERIFY(QDir(m_root).removeRecursively());
+            test::TestEnvironment::writeFile(m_root, 4);
+        }
+        Page1ContentView page(*m_rig->model, services());
+        page.resize(1280, 800);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        LibraryListModel &rows = page.selector()->listModel();
+        QTRY_COMPARE(rows.rowCount(), listedBefore ? 2 : 1);
+        QVERIFY(rows.index(0).data(LibraryListModel::NoticeRole).toBool());
+        const QString notice = rows.index(0).data(Qt::DisplayRole).toString();
+        QVERIFY2(notice.contains(QStringLiteral("could not be read")) && notice.contains(QStringLiteral("Not a directory")),
+                 qPrintable(notice));
+        QVERIFY(!page.selector()->showsEmptyState());
+        if (listedBefore)
+            QVERIFY(rows.indexOfLibrary(library("Day")).isValid());
+        QVERIFY(m_rig->manager->listingError(m_folder.id));
+        QCOMPARE(m_rig->manager->isListed(m_folder.id), listedBefore);
     }
 
     void emptyPageShowsTheEmptyState()

@@ -13,6 +13,7 @@
 #include "repositories/MediaFoldersService.h"
 #include "storage/FolderAnalysisStorageManager.h"
 #include "storage/P2RestartProfiler.h"
+#include "support/AsyncWaits.h"
 #include "support/FakeClock.h"
 #include "support/TestEnvironment.h"
 
@@ -384,13 +385,5 @@ struct Page2Rig : Page2Fakes {
     QList<int> rowDepths() const { return rowDepthsOf(model->rows()); }
     const FolderListItem &row(const QString &id) const { return rowOf(model->rows(), id); }
 };
-
-inline bool reached(QSignalSpy &spy, int count)
-{
-    while (spy.size() < count)
-        if (!spy.wait(5000))
-            return false;
-    return true;
-}
 
 } // namespace rc::test

@@ -2,6 +2,7 @@
 // deletion service, on a temporary tree with a local and a network volume.
 #include "page2/Page2Testing.h"
 
+#include "core/Localizable.h"
 #include "fileops/MediaDeletionService.h"
 #include "platform/Trash.h"
 #include "storage/FCPLibraryStorageManager.h"
@@ -9,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace rc;
@@ -20,8 +22,10 @@ class UsageCheck final : public DeletionUsageCheck
 {
 public:
     QSet<QString> used;
+    UsageGaps gaps;
     bool isUsageReady() const override { return true; }
     bool isInUseNow(const QString &path) const override { return used.contains(path); }
+    UsageGaps usageGaps() const override { return gaps; }
 };
 
 class RecordingPrompts final : public MediaDeletionPrompts
@@ -30,6 +34,10 @@ public:
     QStringList calls;
     bool answer = true;
     std::function<void()> whileAsking;
+    void showUsageUnknownAlert(const QStringList &reasons) override
+    {
+        calls << QStringLiteral("unknown ") + reasons.join(u'|');
+    }
 
     void showInUseAlert(int context) override { calls << QStringLiteral("inUse %1").arg(context); }
     bool confirmPermanentDeletion(int count) override
@@ -177,6 +185,81 @@ private slots:
         QCOMPARE(model.deletion().canDeleteUnusedFiles(), offered);
         model.deletion().requestUnusedDeletion();
         QCOMPARE(model.deletion().unusedDeletionRequest().has_value(), offered);
+    }
+
+    // While a library Reelcask should know of is unread, no file counts as
+    // unused: nothing is offered, the page says which, and a deletion asked
+    // for anyway (or one whose gap appeared while the user was asked)
+    // deletes nothing. Once all is known, the same folder's files are offered.
+    void nothingIsUnusedWhileALibraryIsUnknown_data()
+    {
+        QTest::addColumn<UsageGaps>("gaps");
+        QTest::addColumn<bool>("whileAsking");
+        QTest::addColumn<QString>("reason");
+        const UsageGap unread{UsageGap::Kind::folderUnread, "/Users/ed/MoviesLink", "Permission denied"};
+        const UsageGap failed{UsageGap::Kind::libraryNotAnalysed, "/Users/ed/Movies/Trip.fcpbundle", {}};
+        QTest::newRow("a monitored folder could not be read")
+            << UsageGaps{unread} << false << "The library folder “MoviesLink” could not be read (Permission denied).";
+        QTest::newRow("a library has no analysis")
+            << UsageGaps{failed} << false << "The library “Trip” has not been analysed.";
+        QTest::newRow("both") << UsageGaps{unread, failed} << false
+                              << "The library folder “MoviesLink” could not be read (Permission denied).";
+        QTest::newRow("a folder became unreadable while the user was asked")
+            << UsageGaps{unread} << true << "The library folder “MoviesLink” could not be read (Permission denied).";
+    }
+    void nothingIsUnusedWhileALibraryIsUnknown()
+    {
+        QFETCH(UsageGaps, gaps);
+        QFETCH(bool, whileAsking);
+        QFETCH(QString, reason);
+        setLocalizationLanguage(QLocale::English);
+        DeletionRig d;
+        Page2Deletion &deletion = d.model().deletion();
+        if (whileAsking) {
+            deletion.requestUnusedDeletion();
+            QVERIFY(deletion.unusedDeletionRequest());
+            d.prompts.whileAsking = [&] { d.usageCheck.gaps = gaps; };
+        } else {
+            d.usageCheck.gaps = gaps;
+            QSignalSpy changed(&deletion, &Page2Deletion::unknownUsageReasonsChanged);
+            deletion.scheduleUnknownUsageRefresh();
+            deletion.scheduleUnknownUsageRefresh(); // one refresh for the burst
+            QCOMPARE(changed.size(), 0);
+            drainEvents();
+            QCOMPARE(changed.size(), 1);
+            QVERIFY(!deletion.unknownUsageReasons().isEmpty());
+            QCOMPARE(deletion.unknownUsageReasons().first(), reason);
+            QCOMPARE(deletion.unknownUsageReasons().size(), gaps.size());
+            QVERIFY(!deletion.canDeleteUnusedFiles());
+            deletion.requestUnusedDeletion();
+            QVERIFY(!deletion.unusedDeletionRequest());
+        }
+        // Asked straight of the service, as a stale view would; with the
+        // question, the gap appears while it is asked.
+        QStringList urls{d.r + "/b/clip 2.mov"};
+        if (whileAsking) {
+            urls.clear();
+            for (const MediaFile &file : deletion.unusedDeletionRequest()->files)
+                urls.append(file.url);
+        }
+        const MediaDeletionService::DeletionResult result = QCoro::waitFor(
+            d.deletion->deleteFiles(urls, MediaDeletionService::kUnusedFilesContext, false, false));
+        // Refused before the question when the gap was there first.
+        QCOMPARE(d.prompts.calls.size(), 1 + int(whileAsking));
+        QVERIFY(result.deletedURLs.isEmpty());
+        QVERIFY(result.error && result.error->code == FileJobErrorCode::notReady);
+        QVERIFY(d.prompts.calls.last().startsWith("unknown " + reason));
+        QVERIFY(QFile::exists(d.r + "/b/clip 2.mov"));
+        QVERIFY(QFile::exists(d.r + "/b/clip 10.mov"));
+
+        // Everything known again: the same folder's unused files are offered.
+        d.usageCheck.gaps.clear();
+        d.prompts.whileAsking = {};
+        deletion.refreshUnknownUsage();
+        QVERIFY(deletion.unknownUsageReasons().isEmpty());
+        QVERIFY(deletion.canDeleteUnusedFiles());
+        deletion.requestUnusedDeletion();
+        QCOMPARE(d.requestNames(), (QStringList{"clip 2.mov", "clip 10.mov"}));
     }
 
     void theRequestHoldsTheFolderUnusedFilesInNaturalOrder()

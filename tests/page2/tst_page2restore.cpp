@@ -10,15 +10,6 @@ using namespace rc;
 using namespace rc::test;
 using namespace std::chrono_literals;
 
-namespace {
-
-void await(QCoro::Task<> task)
-{
-    QCoro::waitFor(std::move(task));
-}
-
-} // namespace
-
 class TestPage2Restore : public QObject
 {
     Q_OBJECT

@@ -133,7 +133,7 @@ void MediaDeletionAlertsTest::questions()
         result = alerts.confirmDeletion(3).confirmed;
         break;
     case Question::withoutTrash:
-        result = alerts.confirmRemovalWithoutTrash(3);
+        result = alerts.confirmRemovalWithoutTrash(3, QStringLiteral("No Trash can be made on the drive “Card”."));
         break;
     }
     QCOMPARE(result, confirmed);

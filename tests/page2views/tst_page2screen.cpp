@@ -16,7 +16,9 @@
 #include "pages/mediafolders/views/Page2ContentView.h"
 #include "pages/mediafolders/views/UnusedFilesDeleteSheet.h"
 
+#include "core/AnalysisTaskManager.h"
 #include "core/JsonCoding.h"
+#include "core/Localizable.h"
 #include "core/VolumeEventService.h"
 #include "model/FileSizeFormat.h"
 #include "preview/MediaPlayback.h"
@@ -389,10 +391,13 @@ private slots:
     void folderDuplicatesCard_data();
     void folderDuplicatesCard();
     void folderWithoutDuplicatesShowsNoCard();
+    void theSameFileByAnotherSpellingIsNoCopy();
     void duplicatesCardRows_data();
     void duplicatesCardRows();
     void usedSubfolderColourAfterLateColours_data();
     void usedSubfolderColourAfterLateColours();
+    void theNoMatchTextSpeaksOfWhatIsSelected_data();
+    void theNoMatchTextSpeaksOfWhatIsSelected();
     void analysisPanelAtEachTextSize_data();
     void analysisPanelAtEachTextSize();
     void cleanup() { platform::setPrefersReducedMotion(std::nullopt); }
@@ -1295,6 +1300,39 @@ void Page2ScreenTest::leavingRowsFadeWhileTheNextSlideUp()
     QVERIFY(!motion.isRunning());
 }
 
+// A result without a library match speaks of the selected file when a file
+// is selected, and of the folder's files otherwise.
+void Page2ScreenTest::theNoMatchTextSpeaksOfWhatIsSelected_data()
+{
+    QTest::addColumn<bool>("file");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("a folder") << false << u"No Library Uses These Files"_qs
+                              << u"No registered library refers to the files of this folder."_qs;
+    QTest::newRow("a file") << true << u"No Library Uses This File"_qs << u"No registered library refers to this file."_qs;
+}
+void Page2ScreenTest::theNoMatchTextSpeaksOfWhatIsSelected()
+{
+    QFETCH(bool, file);
+    setLocalizationLanguage(QLocale::English);
+    test::FakeClock clock;
+    AnalysisTaskManager tasks(clock);
+    FolderAnalysisResultView view(tasks, {});
+    FolderAnalysisResultView::Inputs inputs;
+    inputs.result.totalFiles = 1;
+    inputs.selectedFolderName = u"Shoot"_qs;
+    inputs.isFileSelected = file;
+    view.setInputs(inputs);
+    view.resize(600, 500);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    auto *title = view.findChild<QLabel *>(u"noLibraryMatchesTitle"_qs);
+    auto *text = view.findChild<QLabel *>(u"noLibraryMatchesText"_qs);
+    QVERIFY(title && text && text->isVisible());
+    QTEST(title->text(), "title");
+    QTEST(text->text(), "text");
+}
+
 QTEST_MAIN(Page2ScreenTest)
 #include "tst_page2screen.moc"
 
@@ -1389,6 +1427,40 @@ void Page2ScreenTest::folderWithoutDuplicatesShowsNoCard()
     drainEvents();
     QVERIFY(!f.model().selection().analysisResult().duplicateFiles);
     QVERIFY(!f.screen->analysisPanel()->duplicatesCard());
+}
+
+// The tracker knows a file's place under another spelling too (the link
+// of a library through a linked folder): that place is the file itself,
+// not a copy of it; a real copy in the folder beside it still is.
+void Page2ScreenTest::theSameFileByAnotherSpellingIsNoCopy()
+{
+    FootageRig f;
+    const QString own = f.day1 + u"/a.mov"_qs;
+    const QString copy = f.day10 + u"/a.mov"_qs;
+    test::TestEnvironment::writeFile(own, 64);
+    test::TestEnvironment::writeFile(copy, 64);
+    const QString linked = f.root + u"/Linked"_qs;
+    QVERIFY(QFile::link(f.day1, linked));
+    f.rig.page.duplicateLocations = [own, copy, linked](const QList<FileIdentityEntry> &files) {
+        QHash<QString, QList<FileLocation>> out;
+        for (const FileIdentityEntry &file : files)
+            if (file.identity.name == u"a.mov"_qs)
+                out.insert(json::uuidText(file.fileId),
+                           {FileLocation{u"Drive"_qs, u"Drive"_qs, own, true, {}, {}},
+                            FileLocation{u"Drive"_qs, u"Drive"_qs, linked + u"/a.mov"_qs, true, {}, {}},
+                            FileLocation{u"Drive"_qs, u"Drive"_qs, copy, true, {}, {}}});
+        return out;
+    };
+    f.show();
+    QSignalSpy looked(&f.model().duplicates(), &Page2Duplicates::folderDuplicatesLookedUp);
+    f.click(f.day1);
+    QVERIFY(reached(looked, 1));
+    drainEvents();
+    QStringList shown;
+    for (const DuplicateFileInfo &place :
+         f.model().selection().analysisResult().duplicateFiles.value_or(QList<DuplicateFileInfo>{}))
+        shown.append(place.url);
+    QCOMPARE(shown, QStringList{copy});
 }
 
 void Page2ScreenTest::duplicatesCardRows_data()

@@ -1,9 +1,11 @@
 // The decisions of page 2's views that need no screen: the layout
 // arithmetic, the root row's states, the highlight, the offline volume's
 // name, the file row's size, the size texts, the card order and the
-// analysis panel's state and figures.
+// analysis panel's state and figures, and its last-analysed date.
 
+#include "core/Localizable.h"
 #include "model/FileSizeFormat.h"
+#include "pages/mediafolders/views/FolderAnalysisResultView.h"
 #include "pages/mediafolders/views/Page2ViewRules.h"
 
 #include <QTest>
@@ -47,6 +49,8 @@ private slots:
     void storedRatiosAreNotRewritten();
     void rootRowStates_data();
     void rootRowStates();
+    void everyStageReadsInTheLanguage_data();
+    void everyStageReadsInTheLanguage();
     void highlight_data();
     void highlight();
     void offlineVolumeName_data();
@@ -58,6 +62,8 @@ private slots:
     void cardOrder();
     void panelState_data();
     void panelState();
+    void lastAnalyzedFollowsTheLocale_data();
+    void lastAnalyzedFollowsTheLocale();
     void figures_data();
     void figures();
 };
@@ -214,6 +220,34 @@ void Page2ViewRulesTest::rootRowStates()
     QTEST(int(state.progress), "kind");
     if (state.progress == RootProgressKind::loading)
         QTEST(stageText(folder.loadState, folder.loadingProgress).value_or(QString()), "stage");
+}
+
+// Every stage's words read in the interface's language: the English
+// interface never shows the Korean words of the stage.
+void Page2ViewRulesTest::everyStageReadsInTheLanguage_data()
+{
+    QTest::addColumn<int>("state");
+    QTest::addColumn<double>("progress");
+    QTest::newRow("registered") << int(FolderLoadState::registered) << 0.0;
+    QTest::newRow("indexing") << int(FolderLoadState::indexing) << 0.1;
+    QTest::newRow("usable") << int(FolderLoadState::usable) << 0.5;
+    QTest::newRow("enriching") << int(FolderLoadState::enriching) << 0.5;
+    QTest::newRow("enriching, last part") << int(FolderLoadState::enriching) << 0.95;
+    QTest::newRow("complete") << int(FolderLoadState::complete) << 1.0;
+}
+void Page2ViewRulesTest::everyStageReadsInTheLanguage()
+{
+    QFETCH(int, state);
+    QFETCH(double, progress);
+    const std::optional<QString> stage = stageText(FolderLoadState(state), progress);
+    QVERIFY(stage);
+    const QString english = localized(*stage, QLocale::English);
+    QVERIFY2(english != *stage, qPrintable(*stage));
+    for (const QChar c : english)
+        QVERIFY2(c.unicode() < 0x1100, qPrintable(english));
+    QCOMPARE(localized(*stage, QLocale::Korean), *stage);
+    setLocalizationLanguage(QLocale::English);
+    QCOMPARE(shownStageText(FolderLoadState(state), progress), std::optional<QString>(english));
 }
 
 void Page2ViewRulesTest::highlight_data()
@@ -400,6 +434,28 @@ void Page2ViewRulesTest::figures()
     QCOMPARE(figures.linked, used);
     QTEST(figures.available, "available");
     QTEST(figures.unused, "unused");
+}
+
+// The last-analysed line writes its date as page 1 writes its dates, in the
+// locale's short form, not in a pattern of its own.
+void Page2ViewRulesTest::lastAnalyzedFollowsTheLocale_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("en_US") << "en_US" << "Last analyzed 12/19/26 4:58 PM";
+    QTest::newRow("de_DE") << "de_DE" << "Last analyzed 19.12.26 16:58";
+}
+
+void Page2ViewRulesTest::lastAnalyzedFollowsTheLocale()
+{
+    QFETCH(QString, locale);
+    setLocalizationLanguage(QLocale::English);
+    QLocale::setDefault(QLocale(locale));
+    const QDateTime when(QDate(2026, 12, 19), QTime(16, 58), Qt::LocalTime);
+    const QString shown = lastAnalyzedText(when.toUTC());
+    QLocale::setDefault(QLocale::c());
+    setLocalizationLanguage(std::nullopt);
+    QTEST(shown, "expected");
 }
 
 QTEST_GUILESS_MAIN(Page2ViewRulesTest)

@@ -14,6 +14,7 @@
 #include "storage/GlobalFileMetadataCache.h"
 #include "storage/Page1EventBus.h"
 #include "storage/Page3SnapshotStorageManager.h"
+#include "support/AsyncWaits.h"
 #include "support/FakeClock.h"
 #include "support/FakeMountTable.h"
 #include "support/FakeVolumeInfo.h"
@@ -177,27 +178,6 @@ inline QStringList namesOf(const QList<FCPMediaFile> &files)
     for (const FCPMediaFile &file : files)
         names.append(file.name);
     return names;
-}
-
-// Waits for the spy's count to reach `count`: work that finished before the
-// wait began has already emitted its marker.
-inline bool reached(QSignalSpy &spy, int count)
-{
-    while (spy.size() < count) {
-        if (!spy.wait(5000))
-            return false;
-    }
-    return true;
-}
-
-template<typename T>
-T await(QCoro::Task<T> task)
-{
-    return QCoro::waitFor(std::move(task));
-}
-inline void await(QCoro::Task<> task)
-{
-    QCoro::waitFor(std::move(task));
 }
 
 } // namespace rc::test

@@ -71,8 +71,11 @@ private slots:
                                        << "library_embed_reject_not_symlink" << QStringList();
         QTest::newRow("an original and a broken link") << QStringList{"original", "broken"} << 0 << ""
                                                        << QStringList{"notSymlink", "targetMissing"};
+        // Queued beside files left out: those are said, by reason.
         QTest::newRow("one admitted beside two refused") << QStringList{"link", "original", "broken"} << 1 << ""
-                                                         << QStringList();
+                                                         << QStringList{"notSymlink", "targetMissing"};
+        QTest::newRow("one admitted beside a broken link") << QStringList{"link", "broken"} << 1 << ""
+                                                           << QStringList{"targetMissing"};
         QTest::newRow("ids the library does not have") << QStringList{"missing"} << 0 << "" << QStringList();
         QTest::newRow("a target inside the library") << QStringList{"inside"} << 0
                                                      << "library_embed_reject_target_inside_library" << QStringList();
@@ -126,6 +129,13 @@ private slots:
                                            "externalStorageUnsupported"}[int(it.key())]);
         counted.sort();
         QCOMPARE(counted, summary);
+        // Which files each reason left out, by name.
+        if (const auto &refused = parts.embedQueue.libraryEmbedRejectSummary()) {
+            for (auto it = refused->counts.cbegin(); it != refused->counts.cend(); ++it)
+                QCOMPARE(refused->names.value(it.key()).size(), it.value());
+            if (drop.contains("broken"))
+                QCOMPARE(refused->names.value(LibraryEmbedRejectReason::targetMissing), QStringList{"gone.mov"});
+        }
     }
 
     // What happened while a drop's files were checked on the worker counts

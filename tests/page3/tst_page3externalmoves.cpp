@@ -177,12 +177,13 @@ private slots:
         QVERIFY(reached(sheet, 1));
         QCOMPARE(model.conflictSheet().conflictRows().size(), 1);
         QCOMPARE(model.conflictSheet().conflictRows()[0].fileName, "clip2.mov");
-        QCOMPARE(model.conflictSheet().conflictRows()[0].resolution, ConflictResolution::skip); // replacing is the user's choice
+        QCOMPARE(model.conflictSheet().conflictRows()[0].resolution, ConflictResolution::overwrite);
         QCOMPARE(model.conflictSheet().conflictNonConflictCount(), 2);
     }
 
     // Which other libraries link to the files; the selected one is never
-    // asked about, and backup asks about none.
+    // asked about, backup asks about none, and a move or relocation that no
+    // other library would see starts at once.
     void affectedLibraries_data()
     {
         QTest::addColumn<TransferMode>("mode");
@@ -197,9 +198,8 @@ private slots:
             << TransferMode::move << QStringList{"clip2.mov"} << true << QStringList{"Lib3.fcpbundle:1"};
         QTest::newRow("relocate, only the selected library links")
             << TransferMode::relocate << QStringList{"solo.mov"} << false << QStringList();
-        // The sources leave their folder for good: a move is always confirmed.
         QTest::newRow("move, only the selected library links")
-            << TransferMode::move << QStringList{"solo.mov"} << true << QStringList();
+            << TransferMode::move << QStringList{"solo.mov"} << false << QStringList();
     }
     void affectedLibraries()
     {

@@ -37,48 +37,121 @@ private slots:
     }
     void cleanup() { rig.reset(); }
 
+    // The map says what an earlier look saw; the disk says what is there
+    // now, and wins wherever it was read: every link's target, and the files
+    // the map calls missing.
     void existenceMap_data()
     {
-        QTest::addColumn<QString>("kind");   // original, link, relative
+        QTest::addColumn<QString>("kind");   // original, link, dotted, relative, away
         QTest::addColumn<QString>("mapKey"); // the key as the map holds it ("" : absent)
         QTest::addColumn<FileExistenceState>("state");
+        QTest::addColumn<bool>("onDisk");
         QTest::addColumn<bool>("missing");
-        QTest::newRow("original recorded missing") << "original" << "exact" << FileExistenceState::missing << true;
-        QTest::newRow("original recorded healthy") << "original" << "exact" << FileExistenceState::healthy << false;
-        QTest::newRow("original not in the map") << "original" << "" << FileExistenceState::missing << false;
-        QTest::newRow("link target missing") << "link" << "exact" << FileExistenceState::missing << true;
-        QTest::newRow("link target unmounted: not missing")
-            << "link" << "exact" << FileExistenceState::unmounted << false;
-        QTest::newRow("link target unknown: not missing") << "link" << "exact" << FileExistenceState::unknown << false;
+        QTest::addColumn<bool>("corrected"); // the map's entry is written anew
+        QTest::newRow("original recorded missing, still gone")
+            << "original" << "exact" << FileExistenceState::missing << false << true << false;
+        QTest::newRow("original recorded missing, back")
+            << "original" << "exact" << FileExistenceState::missing << true << false << true;
+        QTest::newRow("original recorded healthy") << "original" << "exact" << FileExistenceState::healthy << true
+                                                   << false << false;
+        QTest::newRow("original not in the map") << "original" << "" << FileExistenceState::missing << false << false
+                                                 << false;
+        QTest::newRow("link target recorded missing, still gone")
+            << "link" << "exact" << FileExistenceState::missing << false << true << false;
+        QTest::newRow("link target recorded missing, back")
+            << "link" << "exact" << FileExistenceState::missing << true << false << true;
+        QTest::newRow("link target recorded healthy, moved away")
+            << "link" << "exact" << FileExistenceState::healthy << false << true << true;
+        QTest::newRow("link target recorded unknown, there")
+            << "link" << "exact" << FileExistenceState::unknown << true << false << false;
+        QTest::newRow("link target recorded missing on a drive that is away")
+            << "away" << "exact" << FileExistenceState::missing << false << false << false;
         QTest::newRow("link with a '..' step found standardized")
-            << "dotted" << "standardized" << FileExistenceState::missing << true;
+            << "dotted" << "standardized" << FileExistenceState::missing << false << true << false;
         QTest::newRow("relative link found where it leads")
-            << "relative" << "standardized" << FileExistenceState::missing << true;
+            << "relative" << "standardized" << FileExistenceState::missing << false << true << false;
     }
     void existenceMap()
     {
         QFETCH(QString, kind);
         QFETCH(QString, mapKey);
         QFETCH(FileExistenceState, state);
+        QFETCH(bool, onDisk);
         QFETCH(bool, missing);
-        const QString target = rig->media + "/Clips/x.mov";
+        QFETCH(bool, corrected);
+        const QString target = kind == "away" ? rig->env.volumesFolder() + "/Away/Clips/x.mov" : rig->media + "/Clips/x.mov";
         FCPMediaFile file;
         if (kind == "original")
             file = mediaFile(linkFolder() + "/o.mov");
-        else if (kind == "link")
+        else if (kind == "link" || kind == "away")
             file = linkFile(linkFolder() + "/x.mov", target);
         else if (kind == "dotted")
             file = linkFile(linkFolder() + "/x.mov", rig->media + "/Clips/Sub/../x.mov");
         else
             file = linkFile(linkFolder() + "/x.mov", QDir(linkFolder()).relativeFilePath(target));
+        const QString onDiskPath = kind == "original" ? file.url : target;
+        if (onDisk) {
+            QVERIFY(QDir().mkpath(QFileInfo(onDiskPath).path()));
+            QFile made(onDiskPath);
+            QVERIFY(made.open(QIODevice::WriteOnly));
+        }
         QHash<QString, FileExistenceState> map;
         if (!mapKey.isEmpty())
-            map.insert(kind == "original" ? file.url : target, state);
+            map.insert(onDiskPath, state);
         map.insert(rig->media + "/Other/unrelated.mov", FileExistenceState::missing);
         const QList<FCPMediaFile> links = file.isSymlink ? QList<FCPMediaFile>{file} : QList<FCPMediaFile>{};
-        const Page3LinkHydrationResult result = Page3LinkHydration::computeLinkHydration(links, {}, {file}, map);
+        const Page3LinkHydrationResult result = Page3LinkHydration::computeLinkHydration(links, {file}, map);
         QCOMPARE(result.missing.contains(file.id), missing);
-        QCOMPARE(result.unreachable.contains(file.id), missing);
+        QCOMPARE(result.unreachable.contains(file.id), missing || (file.isSymlink && !onDisk));
+        QCOMPARE(result.existenceCorrections.contains(onDiskPath), corrected);
+        if (corrected)
+            QCOMPARE(result.existenceCorrections.value(onDiskPath),
+                     onDisk ? FileExistenceState::healthy : FileExistenceState::missing);
+        QVERIFY(!result.existenceCorrections.contains(rig->media + "/Other/unrelated.mov"));
+    }
+
+    // What the record remembers of a link is shown first and then loses to
+    // the disk: the marks follow the target, and the record is written anew.
+    void theDiskWinsOverTheRecord_data()
+    {
+        QTest::addColumn<QString>("remembered"); // broken, unmounted, healthy
+        QTest::addColumn<bool>("there");
+        QTest::newRow("remembered broken, back") << "broken" << true;
+        QTest::newRow("remembered on a drive away, back") << "unmounted" << true;
+        QTest::newRow("remembered healthy, moved away") << "healthy" << false;
+    }
+    void theDiskWinsOverTheRecord()
+    {
+        QFETCH(QString, remembered);
+        QFETCH(bool, there);
+        const QString target = rig->media + "/clip.mov";
+        if (there) {
+            QFile made(target);
+            QVERIFY(made.open(QIODevice::WriteOnly));
+        }
+        // A neighbour sharing the name's start keeps its own state.
+        const QString sibling = rig->media + "/clip 2.mov";
+        QFile siblingFile(sibling);
+        QVERIFY(siblingFile.open(QIODevice::WriteOnly));
+        const FCPMediaFile link = linkFile(linkFolder() + "/clip.mov", target);
+        const FCPMediaFile neighbour = linkFile(linkFolder() + "/clip 2.mov", sibling);
+        StoredLibraryData record = libraryRecord(libraryPath(), {}, {link, neighbour});
+        const QString id = json::uuidText(link.id);
+        record.brokenSymlinkIds = remembered == "broken" ? QSet<QString>{id} : QSet<QString>();
+        record.unmountedVolumeSymlinkIds = remembered == "unmounted" ? QSet<QString>{id} : QSet<QString>();
+        if (remembered == "unmounted")
+            record.unmountedVolumeNames = QHash<QString, QString>{{id, QStringLiteral("Media")}};
+        QSignalSpy announced(&rig->bus, &Page1EventBus::storageUpdated);
+        QVERIFY(loadAndRecheck(record));
+        const QSet<QUuid> expected = there ? QSet<QUuid>() : QSet<QUuid>{link.id};
+        QCOMPARE(rig->model->linkStates().unreachableSymlinkIds(), expected);
+        QVERIFY(rig->model->linkStates().unmountedVolumeSymlinkIds().isEmpty());
+        const std::optional<StoredLibraryData> written = rig->store.libraryData(libraryPath());
+        QVERIFY(written);
+        QCOMPARE(written->brokenSymlinkIds, there ? QSet<QString>() : QSet<QString>{id});
+        QCOMPARE(written->unmountedVolumeSymlinkIds, QSet<QString>());
+        QCOMPARE(written->validSymlinkCount, there ? 2 : 1);
+        QCOMPARE(announced.size(), 1);
     }
 
     void lowerCaseIdsAreWrittenBackUpperCase()

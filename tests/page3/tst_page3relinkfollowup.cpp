@@ -78,7 +78,8 @@ private slots:
 
     // Each moved file's links lead to its new place by the time the file is
     // reported completed, before the next file moves (a run cut off later
-    // leaves them whole), and the run leaves no journal behind.
+    // leaves them whole), and the run leaves no journal behind once the
+    // records are on the disk.
     void eachFilesLinksFollowItAsItCompletes()
     {
         QStringList leadingAtCompletion;
@@ -99,7 +100,7 @@ private slots:
         volumes.setRenamesCrossVolumes(true);
         run({"clip1.mov", "clip2.mov"}, TransferMode::move);
         QCOMPARE(leadingAtCompletion, QStringList({"clip1.mov", "clip2.mov"}));
-        QCOMPARE(QDir(FileOperationJournal::folderPath()).entryList(QDir::Files | QDir::Hidden), QStringList());
+        QTRY_COMPARE(QDir(FileOperationJournal::folderPath()).entryList(QDir::Files | QDir::Hidden), QStringList());
         QCOMPARE(m_rig->model->externalMoves().lastExternalSummary()->relinkedSymlinkCount, 4);
     }
 

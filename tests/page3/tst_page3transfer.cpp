@@ -79,8 +79,7 @@ private slots:
         QCOMPARE(rig->model->conflictSheet().conflictRows().size(), 1);
         QCOMPARE(rig->model->conflictSheet().conflictRows().first().fileName, QStringLiteral("b.mov"));
         QCOMPARE(rig->model->conflictSheet().conflictRows().first().existingSizeBytes, 10);
-        // The file at the destination may be another one of the same name.
-        QCOMPARE(rig->model->conflictSheet().conflictRows().first().resolution, ConflictResolution::skip);
+        QCOMPARE(rig->model->conflictSheet().conflictRows().first().resolution, ConflictResolution::overwrite);
         QCOMPARE(rig->model->conflictSheet().conflictNonConflictCount(), 2);
         QCOMPARE(rig->model->transferActivity().activeTransfer().kind, ActiveTransfer::Kind::none);
 
@@ -483,6 +482,86 @@ private slots:
         QVERIFY(std::any_of(indexed.begin(), indexed.end(), [&](const MediaSourceReference &reference) {
             return reference.libraryPath == shared.second().path;
         }));
+    }
+
+    // A link's file sent to the folder that already holds it, named another
+    // way, with "Overwrite" answered: nothing is copied or moved, the file
+    // keeps every byte, and the result has the file's row and says it was
+    // there already. A neighbour sharing the folder's prefix gets a copy.
+    void aFileSentToItsOwnFolderByAnotherNameIsAlreadyThere_data()
+    {
+        QTest::addColumn<TransferMode>("mode");
+        QTest::addColumn<QString>("destination"); // "{media}" the clip's volume, "{volumes}" the volumes folder
+        QTest::addColumn<bool>("alreadyThere");
+        for (const auto &[modeName, mode] :
+             {std::pair{"backup", TransferMode::backup}, std::pair{"move", TransferMode::move}}) {
+            QTest::addRow("%s, its own folder", modeName) << mode << "{media}/Clips" << true;
+            QTest::addRow("%s, through a linked folder", modeName) << mode << "{root}/ClipsLink" << true;
+            QTest::addRow("%s, through a second mount point of its drive", modeName)
+                << mode << "{volumes}/Media-1/Clips" << true;
+            QTest::addRow("%s, a neighbour sharing its prefix", modeName) << mode << "{media}/Clips 2" << false;
+        }
+    }
+    void aFileSentToItsOwnFolderByAnotherNameIsAlreadyThere()
+    {
+        QFETCH(TransferMode, mode);
+        QFETCH(QString, destination);
+        QFETCH(bool, alreadyThere);
+        const SharedMediaLibraries shared(rig->env.root() + "/Libraries", rig->media,
+                                          SharedMediaLibraries::Spelling::absolute);
+        for (const SharedMediaLibraries::Library &library : shared.libraries)
+            rig->store.saveLibraryData(library.path, library.record);
+        QVERIFY(QFile::link(rig->media + "/Clips", rig->env.root() + "/ClipsLink"));
+        QVERIFY(QFile::link(rig->media, rig->env.volumesFolder() + "/Media-1"));
+        QDir().mkpath(rig->media + "/Clips 2");
+        destination.replace("{media}", rig->media)
+            .replace("{root}", rig->env.root())
+            .replace("{volumes}", rig->env.volumesFolder());
+        destinationFolder = destination;
+        QSignalSpy applied(&rig->model->loadPipeline(), &Page3LoadPipeline::loadApplied);
+        rig->model->loadPipeline().setSelectedLibraryURL(shared.mover().path);
+        QVERIFY(reached(applied, 1));
+        await(rig->model->assignment().addTransferDestination(destination));
+        QCOMPARE(rig->model->destinationFolders().destinations().size(), 1);
+        const QUuid id = rig->model->destinationFolders().destinations().first().id;
+        await(rig->model->assignment().assignFiles({shared.mover().link.id}, id));
+        rig->model->transfer().setTransferMode(mode);
+        QSignalSpy sheet(&rig->model->conflictSheet(), &Page3ConflictSheet::showConflictSheetChanged);
+        QSignalSpy finished(&rig->model->transfer(), &Page3Transfer::transferFinished);
+        rig->model->transfer().startTransfer(id);
+        if (alreadyThere) {
+            // The file itself stands at the destination under its name.
+            QVERIFY(reached(sheet, 1));
+            QList<ConflictRow> rows = rig->model->conflictSheet().conflictRows();
+            QCOMPARE(rows.size(), 1);
+            rows.first().resolution = ConflictResolution::overwrite;
+            rig->model->conflictSheet().setConflictRows(rows);
+            rig->model->conflictSheet().confirmConflictResolution();
+        }
+        QVERIFY(reached(finished, 1));
+
+        const std::optional<TransferResultData> &result = rig->model->transferActivity().transferResult();
+        QVERIFY(result);
+        QCOMPARE(result->status, TransferResultData::Status::success);
+        QCOMPARE(result->failedCount, 0);
+        QCOMPARE(result->successItems.size(), 1);
+        QCOMPARE(result->successCount, 1);
+        const bool saysSo = std::any_of(result->extraRows.cbegin(), result->extraRows.cend(), [](const auto &row) {
+            return row.text.key == QStringLiteral("transfer_result_already_there %lld");
+        });
+        QCOMPARE(saysSo, alreadyThere);
+        if (alreadyThere) {
+            QCOMPARE(SharedMediaLibraries::read(shared.clip), SharedMediaLibraries::content());
+            QCOMPARE(result->successItems.first().path, shared.clip);
+            QCOMPARE(result->totalBytes, 0);
+            QCOMPARE(QDir(rig->media + "/Clips").entryList(QDir::Files), QStringList{shared.name});
+            const auto link = platform::symbolicLinkDestination(shared.mover().link.url);
+            QCOMPARE(link.value_or(QStringLiteral("(none)")), shared.clip);
+        } else {
+            QCOMPARE(result->successItems.first().path, destination + u'/' + shared.name);
+            QCOMPARE(SharedMediaLibraries::read(destination + u'/' + shared.name), SharedMediaLibraries::content());
+            QCOMPARE(QFile::exists(shared.clip), mode == TransferMode::backup);
+        }
     }
 
     void assignmentRules()

@@ -214,14 +214,17 @@ private slots:
     void moveAsksThroughThePanel_data()
     {
         QTest::addColumn<TransferMode>("mode");
+        QTest::addColumn<bool>("linked"); // another library links to a.mov
         QTest::addColumn<bool>("asks");
-        QTest::newRow("move asks with no library") << TransferMode::move << true;
-        QTest::newRow("relocate with no library starts") << TransferMode::relocate << false;
-        QTest::newRow("backup starts") << TransferMode::backup << false;
+        QTest::newRow("move another library sees asks") << TransferMode::move << true << true;
+        QTest::newRow("move no other library sees starts") << TransferMode::move << false << false;
+        QTest::newRow("relocate with no library starts") << TransferMode::relocate << false << false;
+        QTest::newRow("backup starts") << TransferMode::backup << true << false;
     }
     void moveAsksThroughThePanel()
     {
         QFETCH(TransferMode, mode);
+        QFETCH(bool, linked);
         QFETCH(bool, asks);
         Page3Rig rig;
         Page3ViewModel &model = *rig.model;
@@ -244,6 +247,11 @@ private slots:
                 ExternalTransferItem::queued({QUuid::createUuid(), file.fileName(), name, 5, {}, std::nullopt}));
         }
         const QUuid skipped = destination.assignedItems[1].id;
+        if (linked) {
+            const QString other = rig.env.root() + "/Other.fcpbundle";
+            rig.store.saveLibraryData(
+                other, libraryRecord(other, {}, {linkFile(other + "/Day.fcpevent/Original Media/a.mov", from + "/a.mov")}));
+        }
         model.destinationFolders().setExternalDestinations({destination});
         model.externalMoves().setExternalTransferMode(mode);
         ExternalToExternalPanel panel(model, screenServicesOf(model));
@@ -259,7 +267,7 @@ private slots:
         QVERIFY(reached(asked, 1));
         QPointer<AffectedLibrariesConfirmSheet> sheet = panel.confirmSheet();
         QVERIFY(sheet && sheet->isVisible());
-        QVERIFY(sheet->noAffectedLine());
+        QCOMPARE(sheet->data().affected.size(), 1);
         QCOMPARE(sheet->data().totalItemCount, 1);
         QCOMPARE(model.externalMoves().pendingExternalResolutions().size(), 1);
         QTest::keyClick(sheet, Qt::Key_Return);

@@ -4,6 +4,7 @@
 #include "pages/management/views/Page3ConflictResolutionView.h"
 #include "pages/management/views/DestinationPanelHost.h"
 #include "pages/management/views/TransferSheet.h"
+#include "ui/UITextSizeScaling.h"
 
 #include <QApplication>
 #include <QDir>
@@ -86,6 +87,29 @@ private slots:
         calls = {};
     }
     void cleanup() { rig.reset(); }
+
+    // A sheet is a window of its own: it takes the text size of the page it
+    // opens over, its rows' names and its buttons too.
+    void theSheetTakesThePagesTextSize_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::newRow("small") << int(UITextSize::small);
+        QTest::newRow("medium") << int(UITextSize::medium);
+        QTest::newRow("large") << int(UITextSize::large);
+    }
+    void theSheetTakesThePagesTextSize()
+    {
+        QFETCH(int, size);
+        QWidget page;
+        applyUITextSize(&page, UITextSize(size));
+        rig->model->conflictSheet().setConflictRows(rowsOf("os"));
+        Page3ConflictResolutionView sheet(*rig->model, [] {}, [] {}, &page);
+        sheet.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+        QCOMPARE(uiFontScaleOf(&sheet), uiFontScale(UITextSize(size)));
+        QCOMPARE(sheet.font().pointSizeF(), page.font().pointSizeF());
+        QCOMPARE(sheet.buttonBar()->primaryButton()->font().pointSizeF(), page.font().pointSizeF());
+    }
 
     // The conflict sheet's keys: Return starts only while nothing would be
     // overwritten; while any row overwrites, Return cancels like Escape.

@@ -271,6 +271,71 @@ private slots:
         QCOMPARE(f->queued(), QList<QUuid>{f->links[0].id});
     }
 
+    // A drag of a selection holding a broken link: the payload leaves the
+    // link out, and the card, told of it beside the payload, queues the rest
+    // and says which one stayed out and why. A drag of the broken link alone
+    // still lands, to say so.
+    void aDragWithABrokenLinkSaysWhatItLeftOut_data()
+    {
+        QTest::addColumn<bool>("alone");
+        QTest::newRow("beside a link that comes") << false;
+        QTest::newRow("alone") << true;
+    }
+    void aDragWithABrokenLinkSaysWhatItLeftOut()
+    {
+        QFETCH(bool, alone);
+        QVERIFY(QFile::remove(f->source(QStringLiteral("b.mov"))));
+        QSignalSpy rechecked(&model().linkHydration(), &Page3LinkHydration::linkHydrationFinished);
+        QVERIFY(f->select());
+        QVERIFY(reached(rechecked, 1));
+        const QUuid broken = f->links[1].id;
+        QVERIFY(model().linkStates().unreachableSymlinkIds().contains(broken));
+        const QSet<QUuid> selection = alone ? QSet<QUuid>{broken} : QSet<QUuid>{f->links[0].id, broken};
+        model().selection().refreshMultiSelectionDragState(selection, model().linkStates().unreachableSymlinkIds());
+        model().selection().setSelectedFiles(selection);
+        const QUuid pressed = alone ? broken : f->links[0].id;
+        const QString payload = model().selection().dragPayload(pressed);
+        const QList<QUuid> leftOut = model().selection().dragLeftOut(pressed);
+        QCOMPARE(decodeDragPayload(payload), alone ? QList<QUuid>() : QList<QUuid>{f->links[0].id});
+        QCOMPARE(leftOut, QList<QUuid>{broken});
+
+        auto shown = panel();
+        LibraryEmbedQueueSection *section = shown->queueSection();
+        QMimeData mime;
+        if (!payload.isEmpty())
+            mime.setText(payload);
+        mime.setData(QString::fromLatin1(kLeftOutDragFormat), encodeDragPayload(leftOut).toLatin1());
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(section, &enter);
+        QVERIFY(enter.isAccepted());
+        QSignalSpy checked(&model().embedQueue(), &Page3EmbedQueue::embedDropChecked);
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(section, &drop);
+        QVERIFY(reached(checked, 1));
+        drainEvents();
+        const QString missing = LibraryEmbedValidator::localizedMessage(LibraryEmbedRejectReason::targetMissing);
+        if (alone) {
+            QVERIFY(f->queued().isEmpty());
+            QCOMPARE(model().embedQueue().libraryEmbedNotice(), std::optional<QString>(missing));
+            return;
+        }
+        QCOMPARE(f->queued(), QList<QUuid>{f->links[0].id});
+        const std::optional<LibraryEmbedRejectSummary> &refused = model().embedQueue().libraryEmbedRejectSummary();
+        QVERIFY(refused);
+        QCOMPARE(refused->names.value(LibraryEmbedRejectReason::targetMissing), QStringList{"b.mov"});
+        // Said on the card: the count in its group, and, opened, why and which.
+        auto *toggle = section->findChild<QToolButton *>(QStringLiteral("embedQueueRejectToggle"));
+        QVERIFY(toggle && toggle->isVisible());
+        QCOMPARE(toggle->text(), QStringLiteral("Not embedded: 1"));
+        QTest::mouseClick(toggle, Qt::LeftButton);
+        auto *message = section->findChild<QLabel *>(QStringLiteral("embedQueueRejectMessage"));
+        auto *names = section->findChild<QLabel *>(QStringLiteral("embedQueueRejectNames"));
+        QVERIFY(message && message->isVisible());
+        QCOMPARE(message->text(), missing);
+        QVERIFY(names && names->isVisible());
+        QCOMPARE(names->toolTip(), QStringLiteral("b.mov"));
+    }
+
     // Refused files of several reasons: count first, then the messages'
     // text; the total in red on the collapsed group.
     void rejectSummaryOrder()

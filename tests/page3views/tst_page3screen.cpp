@@ -23,6 +23,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QSplitter>
+#include <QScrollArea>
 #include <QTest>
 #include <QToolButton>
 
@@ -458,25 +459,60 @@ private slots:
         QVERIFY(!refused.isAccepted());
     }
 
-    // The divider under the preview stops where the stored ratio does: the
-    // tab bar and the destination panel stay on the page.
+    // The divider under the preview stops where the stored ratio does, with
+    // two cards or five in a window of a usual height: the tab bar and the
+    // destination panel stay on the page.
     void thePreviewDividerIsBounded_data()
     {
         QTest::addColumn<int>("drag");
         QTest::addColumn<double>("ratio");
-        QTest::newRow("down past the bound") << 2000 << 0.7;
-        QTest::newRow("up past the bound") << -2000 << 0.2;
+        QTest::addColumn<int>("cards");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<bool>("reaches");
+        QTest::addColumn<bool>("external");
+        QTest::newRow("down past the bound") << 2000 << 0.7 << 2 << 900 << true << false;
+        QTest::newRow("up past the bound") << -2000 << 0.2 << 2 << 900 << true << false;
+        // The destination list scrolls: its cards never hold the preview back.
+        QTest::newRow("down past the bound over five cards") << 2000 << 0.7 << 5 << 900 << true << false;
+        QTest::newRow("down over five cards, small window") << 2000 << 0.7 << 5 << 700 << false << false;
+        QTest::newRow("up past the bound over five cards") << -2000 << 0.2 << 5 << 900 << true << false;
+        // Its three options with their descriptions stay whole.
+        QTest::newRow("external: down over five cards") << 2000 << 0.7 << 5 << 900 << false << true;
+        QTest::newRow("external: down over five cards, small window") << 2000 << 0.7 << 5 << 700 << false << true;
+        QTest::newRow("external: up past the bound over five cards") << -2000 << 0.2 << 5 << 900 << true << true;
     }
     void thePreviewDividerIsBounded()
     {
         QFETCH(int, drag);
         QFETCH(double, ratio);
+        QFETCH(int, cards);
+        QFETCH(int, height);
+        QFETCH(bool, reaches);
+        QFETCH(bool, external);
+        // The external panel's cards, or the transfer cards beyond the two
+        // of every row, each with a file.
+        if (external) {
+            rig->preferences.setPage3DestinationMode(Page3DestinationMode::externalToExternal);
+            for (int i = 0; i < cards; ++i) {
+                const QString folder = rig->backup + QStringLiteral("/Away %1").arg(i);
+                QDir().mkpath(folder);
+                await(rig->model->externalAssignment().addExternalDestination(folder));
+            }
+            QCOMPARE(rig->model->destinationFolders().externalDestinations().size(), cards);
+        }
+        for (int i = 2; i < cards && !external; ++i) {
+            const QString folder = rig->backup + QStringLiteral("/Card %1").arg(i);
+            QDir().mkpath(folder);
+            await(rig->model->assignment().addTransferDestination(folder));
+            await(rig->model->assignment().assignFiles({files[i % files.size()].id},
+                                                       rig->model->destinationFolders().destinations().last().id));
+        }
+        QCOMPARE(rig->model->destinationFolders().destinations().size(), external ? 2 : cards);
         Page3ContentView view(*rig->model, screenServicesOf(*rig->model), nullptr);
-        // Tall enough that the panels' own minimum heights leave the bounds
-        // to the ratio.
-        view.resize(1280, 2400);
+        view.resize(1400, height);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
+        drainEvents(); // the layouts the cards asked for
         auto *column = view.findChild<QSplitter *>(QStringLiteral("page3RightColumn"));
         QVERIFY(column);
         QSplitterHandle *handle = column->handle(1);
@@ -490,8 +526,22 @@ private slots:
         mouse(QEvent::MouseButtonRelease, start + QPoint(0, drag), Qt::NoButton);
         const QList<int> sizes = column->sizes();
         const double shown = double(sizes.value(0)) / (sizes.value(0) + sizes.value(1));
-        QVERIFY2(std::abs(shown - ratio) < 0.01, qPrintable(QString::number(shown)));
-        QVERIFY(std::abs(rig->preferences.playerHeightRatio() - ratio) < 1e-9);
+        if (reaches) {
+            QVERIFY2(std::abs(shown - ratio) < 0.01, qPrintable(QString::number(shown)));
+        } else {
+            // Short of the bound only by what cannot scroll (the tab bar, the
+            // options, the headers): the cards' list scrolls.
+            QVERIFY2(shown > 0.5, qPrintable(QString::number(shown)));
+            QCOMPARE(sizes.value(1), column->widget(1)->minimumSizeHint().height());
+            auto *list = external ? view.findChild<QScrollArea *>(QStringLiteral("externalFolderList"))
+                                  : qobject_cast<QScrollArea *>(
+                                        view.findChild<QWidget *>(QStringLiteral("page3Cards"))->parentWidget()->parentWidget());
+            QVERIFY(list && list->isVisible());
+            QVERIFY(list->viewport()->height() < list->widget()->height());
+        }
+        // What the page shows is what is stored.
+        QVERIFY2(std::abs(rig->preferences.playerHeightRatio() - shown) < 0.005,
+                 qPrintable(QString::number(rig->preferences.playerHeightRatio())));
         auto *tabs = view.findChild<DestinationModeTabBar *>();
         QVERIFY(tabs && tabs->isVisible());
         const QRect onPage(tabs->mapTo(&view, QPoint(0, 0)), tabs->size());

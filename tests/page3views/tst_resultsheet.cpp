@@ -1,10 +1,15 @@
 #include "pages/management/views/TransferResultSheet.h"
 
+#include "ui/ElidedLabel.h"
 #include "ui/KindColors.h"
+#include "ui/LineLimitedLabel.h"
+#include "ui/ScaledFont.h"
+#include "ui/UITextSizeScaling.h"
 
 #include <QLabel>
 #include <QPushButton>
-#include <QListWidget>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QLocale>
 #include <QTest>
 #include <QToolButton>
@@ -169,6 +174,72 @@ private slots:
         }
     }
 
+    // At each text size the sheet takes from the page it opens over, a file
+    // row with a long name, a long place and a long error stays inside its
+    // list: the place shortened in the middle, the error on two lines ended
+    // with an ellipsis, no scrolling sideways; its neighbour with a short
+    // error keeps it whole on one line.
+    void aLongRowIsShortenedInsideItsList_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::newRow("small") << int(UITextSize::small);
+        QTest::newRow("medium") << int(UITextSize::medium);
+        QTest::newRow("large") << int(UITextSize::large);
+    }
+    void aLongRowIsShortenedInsideItsList()
+    {
+        QFETCH(int, size);
+        QWidget page;
+        applyUITextSize(&page, UITextSize(size));
+        page.resize(900, 700);
+        page.show();
+        Data data = partialRun();
+        const QString folder = QStringLiteral("/Volumes/Media/") + QStringLiteral("Very Long Folder Name/").repeated(6);
+        const QString name = QStringLiteral("A clip whose name goes on and on past any sheet ").repeated(3) + "end.mov";
+        const QString error = QStringLiteral("The destination drive has no space left for this file; ").repeated(6) + "last.";
+        data.failedItems = {{QUuid::createUuid(), name, folder + name, error},
+                            fileRow(QStringLiteral("b 2.mov"), QStringLiteral("No space left"))};
+        TransferResultSheet sheet(data, {}, {}, &page);
+        sheet.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+        QCOMPARE(uiFontScaleOf(&sheet), uiFontScale(UITextSize(size)));
+        const QImage picture = sheet.grab().toImage();
+        auto *failed = sheet.findChild<QScrollArea *>(QStringLiteral("page3ResultFailedItems"));
+        QVERIFY(failed && failed->isVisible());
+        QVERIFY(!failed->horizontalScrollBar()->isVisible());
+        const QList<QWidget *> rows = failed->findChildren<QWidget *>(QStringLiteral("page3ResultFileRow"));
+        QCOMPARE(rows.size(), 2);
+        for (QWidget *row : rows) {
+            const QRect inList(row->mapTo(failed->viewport(), QPoint(0, 0)), row->size());
+            QVERIFY2(inList.right() < failed->viewport()->width(), qPrintable(QString::number(inList.right())));
+        }
+        auto *path = rows[0]->findChild<ElidedLabel *>(QStringLiteral("page3ResultFilePath"));
+        QVERIFY(path);
+        QVERIFY(path->text().contains(QChar(0x2026)));
+        QVERIFY(path->text().startsWith(QStringLiteral("Media")));
+        QVERIFY(path->text().endsWith(QStringLiteral("end.mov")));
+        QVERIFY(path->fontMetrics().horizontalAdvance(path->text()) <= path->width());
+        auto *longError = rows[0]->findChild<LineLimitedLabel *>(QStringLiteral("page3ResultFileError"));
+        QVERIFY(longError);
+        QCOMPARE(longError->shownLineCount(), 2);
+        QVERIFY(longError->text().endsWith(QChar(0x2026)));
+        QVERIFY(longError->height() >= 2 * longError->fontMetrics().lineSpacing());
+        for (const QString &line : longError->text().split(u'\n'))
+            QVERIFY(longError->fontMetrics().horizontalAdvance(line) <= longError->width());
+        // The error is drawn, in orange, where the label is.
+        QVERIFY(pixelsNear(picture, areaIn(sheet, *longError, picture.devicePixelRatio()), kindcolors::orange()) > 20);
+        auto *shortError = rows[1]->findChild<LineLimitedLabel *>(QStringLiteral("page3ResultFileError"));
+        QVERIFY(shortError);
+        QCOMPARE(shortError->shownLineCount(), 1);
+        QCOMPARE(shortError->text(), QStringLiteral("No space left"));
+        // The row's texts follow the size.
+        QVERIFY2(std::abs(path->font().pointSizeF() - page.font().pointSizeF() * textStyleFactor(TextStyle::caption2)) < 0.1,
+                 qPrintable(QString::number(path->font().pointSizeF())));
+#ifdef RC_ARTEFACT_DIR
+        picture.save(QStringLiteral(RC_ARTEFACT_DIR "/result-sheet-%1.png").arg(QTest::currentDataTag()));
+#endif
+    }
+
     // The succeeded list opens on a click; the failed and undone ones start open.
     void listsFold()
     {
@@ -177,18 +248,22 @@ private slots:
         TransferResultSheet sheet(data, {}, {}, nullptr);
         sheet.show();
         QVERIFY(QTest::qWaitForWindowExposed(&sheet));
-        auto *succeeded = sheet.findChild<QListWidget *>(QStringLiteral("page3ResultSucceededItems"));
-        auto *failed = sheet.findChild<QListWidget *>(QStringLiteral("page3ResultFailedItems"));
-        auto *undone = sheet.findChild<QListWidget *>(QStringLiteral("page3ResultNotDoneItems"));
+        auto *succeeded = sheet.findChild<QScrollArea *>(QStringLiteral("page3ResultSucceededItems"));
+        auto *failed = sheet.findChild<QScrollArea *>(QStringLiteral("page3ResultFailedItems"));
+        auto *undone = sheet.findChild<QScrollArea *>(QStringLiteral("page3ResultNotDoneItems"));
         QVERIFY(succeeded && failed && undone);
         QVERIFY(!succeeded->isVisible());
         QVERIFY(failed->isVisible());
         QVERIFY(undone->isVisible());
-        QVERIFY(failed->item(0)->text().contains(QStringLiteral("No space left")));
+        auto *error = failed->findChild<LineLimitedLabel *>(QStringLiteral("page3ResultFileError"));
+        QVERIFY(error);
+        QCOMPARE(error->fullText(), QStringLiteral("No space left"));
         QTest::mouseClick(sheet.findChild<QToolButton *>(QStringLiteral("page3ResultSucceededToggle")),
                           Qt::LeftButton);
         QVERIFY(succeeded->isVisible());
-        QCOMPARE(succeeded->count(), 1);
+        QCOMPARE(succeeded->findChildren<QWidget *>(QStringLiteral("page3ResultFileRow")).size(), 1);
+        // A row without an error has its name and place only.
+        QVERIFY(!succeeded->findChild<QWidget *>(QStringLiteral("page3ResultFileError")));
         QTest::mouseClick(sheet.findChild<QToolButton *>(QStringLiteral("page3ResultFailedToggle")), Qt::LeftButton);
         QVERIFY(!failed->isVisible());
     }

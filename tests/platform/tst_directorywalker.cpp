@@ -9,6 +9,8 @@
 #include <QTest>
 
 #include <atomic>
+#include <cerrno>
+#include <tuple>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -120,6 +122,7 @@ private slots:
         link(QStringLiteral("."), tree() + "/loop");
         link(m_dir.path() + "/outside", tree() + "/outside");
         link(tree(), m_dir.path() + "/treeLink");
+        link(m_dir.path(), m_dir.path() + "/dirLink");
     }
 
     void defaultWalk_data() { addModes(); }
@@ -383,18 +386,75 @@ private slots:
         }
     }
 
-    void linkGivenAsRootIsNotFollowed_data() { addModes(); }
-    void linkGivenAsRootIsNotFollowed()
+    // The root is resolved once, whatever way it is named: the entries are
+    // those of the folder it leads to, reported under the root's spelling,
+    // and no link below the root is followed.
+    void aRootReachedThroughALinkIsWalkedWhereItLeads_data()
+    {
+        QTest::addColumn<Mode>("mode");
+        QTest::addColumn<bool>("wantStat");
+        QTest::addColumn<QString>("root");
+        for (const auto &[name, root] : {std::pair{"the real path", "tree"}, std::pair{"its own name a link", "treeLink"},
+                                         std::pair{"a parent through a link", "dirLink/tree"},
+                                         std::pair{"a link with a trailing slash", "treeLink/"}}) {
+            for (const auto &[modeName, mode, wantStat] :
+                 {std::tuple{"sequential, stat", Mode::sequential, true},
+                  std::tuple{"parallel, listing types", Mode::parallel, false}})
+                QTest::addRow("%s, %s", name, modeName) << mode << wantStat << QString::fromLatin1(root);
+        }
+    }
+    void aRootReachedThroughALinkIsWalkedWhereItLeads()
     {
         QFETCH(Mode, mode);
         QFETCH(bool, wantStat);
+        QFETCH(QString, root);
         WalkOptions options;
         options.wantStat = wantStat;
-        const Collected got = collect(m_dir.path() + "/treeLink", options, mode);
-        QVERIFY(!got.rootOpened);
-        QVERIFY(got.entries.isEmpty());
-        QVERIFY(!collect(tree() + "/a.mov", options, mode).rootOpened);
-        QVERIFY(!collect(tree() + "/nothing-here", options, mode).rootOpened);
+        const QString spelled = m_dir.path() + u'/' + root;
+        const Collected real = collect(tree(), options, mode);
+        const Collected got = collect(spelled, options, mode);
+        QVERIFY(got.rootOpened);
+        QCOMPARE(got.entries, real.entries);
+        QString base = spelled;
+        while (base.endsWith(u'/'))
+            base.chop(1);
+        QCOMPARE(got.byRelative.value("docs/notes.txt").path, base + "/docs/notes.txt");
+        QVERIFY(got.byRelative.value("toDocs").isSymlink());
+        for (const QString &entry : got.entries)
+            QVERIFY2(!entry.startsWith("toDocs/") && !entry.startsWith("outside/"), qPrintable(entry));
+    }
+
+    // What is not a folder is no root, and the walk says why.
+    void aRootThatIsNoFolderIsRefusedWithItsReason_data()
+    {
+        QTest::addColumn<Mode>("mode");
+        QTest::addColumn<QString>("root");
+        QTest::addColumn<int>("error");
+        for (const auto &[modeName, mode] : {std::pair{"sequential", Mode::sequential}, std::pair{"parallel", Mode::parallel}}) {
+            QTest::addRow("a file, %s", modeName) << mode << "tree/a.mov" << ENOTDIR;
+            QTest::addRow("a link to a file, %s", modeName) << mode << "tree/toFile" << ENOTDIR;
+            QTest::addRow("a dangling link, %s", modeName) << mode << "tree/dangling" << ENOENT;
+            QTest::addRow("nothing, %s", modeName) << mode << "tree/nothing-here" << ENOENT;
+        }
+    }
+    void aRootThatIsNoFolderIsRefusedWithItsReason()
+    {
+        QFETCH(Mode, mode);
+        QFETCH(QString, root);
+        QFETCH(int, error);
+        const QString path = m_dir.path() + u'/' + root;
+        bool visited = false;
+        const auto visit = [&visited](const DirEntry &) {
+            visited = true;
+            return WalkAction::proceed;
+        };
+        errno = 0;
+        const bool opened = mode == Mode::parallel ? walkDirectoryParallel(path, WalkOptions{}, visit, 4)
+                                                   : walkDirectory(path, WalkOptions{}, visit);
+        const int reason = errno;
+        QVERIFY(!opened);
+        QVERIFY(!visited);
+        QCOMPARE(reason, error);
     }
 
     void trailingSlashAndListing()

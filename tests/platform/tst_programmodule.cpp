@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using rc::platform::programModuleCandidates;
 using rc::platform::programModuleEntry;
 
 class TestProgramModule : public QObject
@@ -15,6 +16,39 @@ class TestProgramModule : public QObject
     Q_OBJECT
 
 private slots:
+    // Beside the program, then the installation's module folder; the build's
+    // own file only for a program of that build tree.
+    void whereAModuleIsLookedFor_data()
+    {
+        QTest::addColumn<QString>("programFolder");
+        QTest::addColumn<QStringList>("expected");
+        const QString built = QStringLiteral("/b/default/src/librc_m.so");
+        QTest::newRow("the application in the build tree")
+            << QStringLiteral("/b/default/src")
+            << QStringList{QStringLiteral("/b/default/src/librc_m.so"), QStringLiteral("/b/default/lib/reelcask/librc_m.so")};
+        QTest::newRow("a test program in the build tree")
+            << QStringLiteral("/b/default/tests/platform")
+            << QStringList{QStringLiteral("/b/default/tests/platform/librc_m.so"),
+                           QStringLiteral("/b/default/tests/lib/reelcask/librc_m.so"), built};
+        QTest::newRow("an installed program")
+            << QStringLiteral("/opt/rc/bin")
+            << QStringList{QStringLiteral("/opt/rc/bin/librc_m.so"), QStringLiteral("/opt/rc/lib/reelcask/librc_m.so")};
+        QTest::newRow("a build tree beside it sharing its name's start")
+            << QStringLiteral("/b/default2/src")
+            << QStringList{QStringLiteral("/b/default2/src/librc_m.so"), QStringLiteral("/b/default2/lib/reelcask/librc_m.so")};
+        QTest::newRow("the program folder with a trailing slash")
+            << QStringLiteral("/opt/rc/bin/")
+            << QStringList{QStringLiteral("/opt/rc/bin/librc_m.so"), QStringLiteral("/opt/rc/lib/reelcask/librc_m.so")};
+    }
+    void whereAModuleIsLookedFor()
+    {
+        QFETCH(QString, programFolder);
+        QFETCH(QStringList, expected);
+        QCOMPARE(programModuleCandidates(QStringLiteral("librc_m.so"), QStringLiteral("/b/default/src/librc_m.so"),
+                                         programFolder, QStringLiteral("../lib/reelcask"), QStringLiteral("/b/default")),
+                 expected);
+    }
+
     void aModuleThatCannotBeOpenedIsAFailureNamingIt_data()
     {
         QTest::addColumn<QString>("fileName");

@@ -15,6 +15,7 @@
 #include <QTest>
 
 #include <atomic>
+#include <functional>
 #include <cerrno>
 
 #include <csignal>
@@ -31,11 +32,15 @@ namespace {
 // The fault hook answers in place of a call; this one is the call itself,
 // so a copy that ignored what fsync said would place its file regardless.
 std::atomic<int> g_fsyncError = 0;
+// Told of every fsync call before it is made, when set (one test at a time).
+std::function<void(int fd)> g_fsyncWatch;
 
 } // namespace
 
 extern "C" int fsync(int fd)
 {
+    if (g_fsyncWatch)
+        g_fsyncWatch(fd);
     if (const int error = g_fsyncError.load()) {
         errno = error;
         return -1;
@@ -282,6 +287,47 @@ private slots:
         QCOMPARE(leftovers(m_dir.path(), replace ? QStringList{"a", "b"} : QStringList{"a"}), QStringList());
     }
 
+    // The name a copy takes is as durable as its bytes: the folder it is
+    // renamed in is synced, by that folder's own descriptor, once the name
+    // stands there, with or without a folder held for the run.
+    void aCopysNameIsSyncedByItsFolderAfterTheRename_data()
+    {
+        QTest::addColumn<bool>("replace");
+        QTest::addColumn<bool>("held");
+        QTest::newRow("under a new name") << false << false;
+        QTest::newRow("over the old destination") << true << false;
+        QTest::newRow("under a new name, in a folder held for the run") << false << true;
+    }
+    void aCopysNameIsSyncedByItsFolderAfterTheRename()
+    {
+        QFETCH(bool, replace);
+        QFETCH(bool, held);
+        const QString folder = m_dir.filePath("Dest");
+        const QString destination = folder + "/b";
+        write(m_dir.filePath("a"), pattern(3 * 65536, 'n'));
+        if (replace)
+            write(destination, "the old destination");
+        else
+            QDir().mkpath(folder);
+        const auto folderId = entryIdentity(folder);
+        QVERIFY(folderId);
+        bool folderSyncedWithName = false;
+        g_fsyncWatch = [&](int fd) {
+            struct stat info {};
+            if (::fstat(fd, &info) != 0 || EntryIdentity{quint64(info.st_dev), quint64(info.st_ino)} != *folderId)
+                return;
+            folderSyncedWithName = folderSyncedWithName || read(destination) == pattern(3 * 65536, 'n');
+        };
+        FileCopyOptions options;
+        options.replaceExisting = replace;
+        if (held)
+            options.folder = *HeldFolder::open(folder);
+        const auto copied = copyFileData(m_dir.filePath("a"), destination, options);
+        g_fsyncWatch = nullptr;
+        QVERIFY(copied);
+        QVERIFY(folderSyncedWithName);
+    }
+
     // Between two file systems the copy goes through buffers and leaves its
     // writeback to the kernel; what it promises stays: every byte is synced
     // and the close checked before the copy takes its name, and a failure
@@ -451,6 +497,8 @@ private slots:
         QTest::addColumn<QString>("kind"); // file, link, folder, locked, live
         QTest::addColumn<bool>("removed");
         QTest::newRow("left by a killed copy") << ".clip.mov.rc-partial-3fa2c" << "file" << true;
+        QTest::newRow("left by a killed copy of a run") << ".clip.mov.rc-partial-1a2b3c4d-3fa2c" << "file" << true;
+        QTest::newRow("a run's token of seven digits") << ".clip.mov.rc-partial-1a2b3c4-3fa2c" << "file" << false;
         QTest::newRow("one hex digit") << ".clip.mov.rc-partial-0" << "file" << true;
         QTest::newRow("no leading dot") << "clip.mov.rc-partial-3fa2c" << "file" << false;
         QTest::newRow("not hexadecimal") << ".clip.mov.rc-partial-3fz2c" << "file" << false;

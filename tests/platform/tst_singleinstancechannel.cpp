@@ -91,6 +91,8 @@ private slots:
         QTest::addColumn<QString>("atHome");    // what stands at the hidden name in the home folder
         QTest::addColumn<QString>("expected");  // "runtime", "cache", "home" or "refused"
         QTest::newRow("runtime folder of ours") << "ours" << "ours" << "nothing" << "nothing" << "runtime";
+        QTest::newRow("a runtime folder whose socket name just fits") << "ours, just fits" << "ours" << "nothing" << "nothing" << "runtime";
+        QTest::newRow("a runtime folder too deep for a socket's name") << "ours, too deep" << "ours" << "nothing" << "nothing" << "cache";
         QTest::newRow("no runtime folder, nothing there yet") << "none" << "ours" << "nothing" << "nothing" << "cache";
         QTest::newRow("a runtime folder of another user") << "another user's" << "ours" << "nothing" << "nothing" << "cache";
         QTest::newRow("the name squatted in the shared temporary folder") << "none" << "ours" << "nothing" << "nothing" << "cache";
@@ -121,7 +123,13 @@ private slots:
         const QString temporary = root.filePath(QStringLiteral("tmp"));
         QVERIFY(QDir().mkpath(temporary));
         qputenv("TMPDIR", QFile::encodeName(temporary));
-        const QString runtimeFolder = root.filePath(QStringLiteral("run"));
+        // The socket's path, "<folder>/com.Quillmoor.reelcask.<uid>", has
+        // room for 107 bytes: a folder to fill them exactly, and one a byte more.
+        const QString socketName = QStringLiteral("com.Quillmoor.reelcask.") + QString::number(::getuid());
+        const qsizetype room = 107 - 1 - socketName.size() - root.path().size() - 1;
+        const QString runtimeFolder = runtime == QLatin1String("ours, just fits") ? root.filePath(QString(room, u'r'))
+                                      : runtime == QLatin1String("ours, too deep")  ? root.filePath(QString(room + 1, u'r'))
+                                                                                     : root.filePath(QStringLiteral("run"));
         QVERIFY(QDir().mkpath(runtimeFolder));
         if (runtime == other)
             QCOMPARE(::chown(QFile::encodeName(runtimeFolder).constData(), kOtherUser, kOtherUser), 0);

@@ -240,6 +240,42 @@ private slots:
         QVERIFY(!rig.view->hudVisible());
     }
 
+    // A file that cannot be opened says so under the HUD, whether the player
+    // finds out later or the picture cannot be read; the next file that can
+    // be shown takes the text away.
+    void aFileThatCannotBePlayedSaysSo_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("a video the player cannot open") << "video";
+        QTest::newRow("an image that cannot be read") << "image";
+    }
+    void aFileThatCannotBePlayedSaysSo()
+    {
+        QFETCH(QString, kind);
+        Rig rig;
+        QFile picture(rig.env.root() + "/p.png");
+        QVERIFY(picture.open(QIODevice::WriteOnly));
+        picture.write("not a picture");
+        picture.close();
+        const FCPMediaFile broken = kind == "video" ? mediaFile("/v/gone.mov")
+                                                    : mediaFile(picture.fileName(), MediaKind::image);
+        rig.open({mediaFile("/v/a.mov"), broken, mediaFile("/v/b.mov")}, mediaFile("/v/a.mov"));
+        QVERIFY(rig.view->unplayableText().isEmpty());
+        rig.view->showNextFile();
+        if (kind == "video") {
+            QTRY_COMPARE(rig.made.size(), 1);
+            QCOMPARE(rig.view->surface(), FullScreenMediaView::Surface::video); // not known yet
+            rig.made.last()->status = MediaPlayback::ItemStatus::failed;
+            emit rig.made.last()->itemStatusChanged();
+        }
+        QTRY_COMPARE(rig.view->surface(), FullScreenMediaView::Surface::unplayable);
+        QCOMPARE(rig.view->unplayableText(), QStringLiteral("This file cannot be played."));
+        QCOMPARE(rig.view->hud()->isVisible(), true);
+        rig.view->showNextFile();
+        QTRY_COMPARE(rig.view->surface(), FullScreenMediaView::Surface::video);
+        QVERIFY(rig.view->unplayableText().isEmpty());
+    }
+
     // Unmounting the playing file's volume blackens the surface and keeps the
     // viewer open; a sibling whose name shares the prefix changes nothing.
     void unmountReleases()

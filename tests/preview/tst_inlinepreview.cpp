@@ -70,7 +70,10 @@ private:
             services.volumes = &volumes;
             services.waveforms = &waveforms;
             services.route = [](const QString &, bool) { return PlaybackRoute::qtBackend; };
-            services.playbackFactory = [this](const QString &path, PlaybackRoute) {
+            services.playbackFactory = [this](const QString &opened, PlaybackRoute) {
+                // The player is given the opened file ("/proc/self/fd/N"),
+                // which leads to the file itself.
+                const QString path = QFileInfo(opened).canonicalFilePath();
                 auto p = std::make_shared<FakePlayback>(path);
                 made << p;
                 if (whileMaking)

@@ -281,28 +281,49 @@ private slots:
     }
 
     // The record was made before a link's file was moved away: the links are
-    // read on disk when the tab loads, and what is broken now is listed.
+    // read on disk when the tab loads, and what is broken now is listed, as
+    // link status and the records judge a link: a drive mounted under a
+    // second name ("Shuttle-1") still leads to the file, a drive that is
+    // not there is away, and a target of another kind is no healthy link.
+    void aLinkBrokenSinceTheAnalysisIsListed_data()
+    {
+        QTest::addColumn<QString>("link");   // below the Media volume
+        QTest::addColumn<QString>("target"); // "{volumes}" is the volumes folder
+        QTest::addColumn<bool>("broken");
+        QTest::addColumn<bool>("unmounted");
+        QTest::newRow("healthy") << "L/kept.mov" << "{volumes}/Media/A/kept.mov" << false << false;
+        QTest::newRow("moved away") << "L/moved.mov" << "{volumes}/Media/A/moved.mov" << true << false;
+        QTest::newRow("a sibling sharing the healthy one's prefix, gone")
+            << "L/kept 2.mov" << "{volumes}/Media/A/kept 2.mov" << true << false;
+        QTest::newRow("relative, healthy") << "L/rel.mov" << "../A/kept.mov" << false << false;
+        QTest::newRow("through a second mount point of its drive")
+            << "L/shuttle.mov" << "{volumes}/Shuttle/Cards/take.mov" << false << false;
+        QTest::newRow("gone from that drive too")
+            << "L/shuttle gone.mov" << "{volumes}/Shuttle/Cards/gone.mov" << true << false;
+        QTest::newRow("on a drive that is away") << "L/away.mov" << "{volumes}/Away/take.mov" << true << true;
+        QTest::newRow("a target of another kind") << "L/sound.mov" << "{volumes}/Media/A/sound.m4a" << true << false;
+    }
     void aLinkBrokenSinceTheAnalysisIsListed()
     {
+        QFETCH(QString, link);
+        QFETCH(QString, target);
+        QFETCH(bool, broken);
+        QFETCH(bool, unmounted);
         RelinkRig rig;
-        const QString kept = writeMedia(rig.media + "/A/kept.mov", 10);
-        const FCPMediaFile healthy = brokenLink(rig.media + "/L/kept.mov", kept, 10);
-        const FCPMediaFile moved = brokenLink(rig.media + "/L/moved.mov", rig.media + "/A/moved.mov", 10);
-        // A sibling whose name shares the kept one's prefix, gone too.
-        const FCPMediaFile sibling = brokenLink(rig.media + "/L/kept 2.mov", rig.media + "/A/kept 2.mov", 10);
-        QSignalSpy published(rig.model.get(), &AutoRelinkViewModel::brokenFilesPublished);
-        rig.model->loadBrokenFiles({healthy, moved, sibling}, {}, {});
-        QVERIFY(rig.model->state().isSearching);
-        QVERIFY(published.wait(10000));
-        QSet<QUuid> listed;
-        for (const RelinkEntry &entry : rig.model->state().entries)
-            listed.insert(entry.id);
-        QCOMPARE(listed, (QSet<QUuid>{moved.id, sibling.id}));
-
-        // Every link reads well: nothing is listed, and the search ends.
-        rig.model->loadBrokenFiles({healthy}, {}, {});
+        const QString shuttle = rig.env.makeVolume("Shuttle-1");
+        rig.volumes.setVolume(shuttle, "Shuttle");
+        writeMedia(rig.media + "/A/kept.mov", 10);
+        writeMedia(rig.media + "/A/sound.m4a", 10);
+        writeMedia(shuttle + "/Cards/take.mov", 10);
+        target.replace("{volumes}", rig.env.volumesFolder());
+        const FCPMediaFile file = brokenLink(rig.media + u'/' + link, target, 10);
+        rig.model->loadBrokenFiles({file}, {}, {});
         QTRY_VERIFY_WITH_TIMEOUT(!rig.model->state().isSearching, 10000);
-        QVERIFY(rig.model->state().entries.isEmpty());
+        QCOMPARE(rig.model->state().entries.size(), broken ? 1 : 0);
+        if (broken) {
+            QCOMPARE(rig.model->state().entries.first().id, file.id);
+            QCOMPARE(rig.model->state().entries.first().isOfflineDrive, unmounted);
+        }
     }
 
     void expectedSizeFromTheCacheOfARelativeTarget()

@@ -94,6 +94,9 @@ private slots:
         test::drainEvents();
         const SharedMediaIndex again = QCoro::waitFor(cache.index({}, 3));
         QCOMPARE(onlyKey(again), QString("build0"));
+        // Handing the index out leaves it in the cache for the next caller.
+        const SharedMediaIndex third = QCoro::waitFor(cache.index({}, 3));
+        QCOMPARE(onlyKey(third), QString("build0"));
         QCOMPARE(gate.started, 1);
         // Another revision builds anew.
         cache.prewarm({}, 4);

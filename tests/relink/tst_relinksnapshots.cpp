@@ -4,6 +4,7 @@
 #include "relink/CandidateMatchingMode.h"
 #include "platform/AtomicFile.h"
 #include "storage/TerminationFlush.h"
+#include "support/AsyncWaits.h"
 #include "support/FakeClock.h"
 #include "support/LogCapture.h"
 #include "support/TestEnvironment.h"
@@ -17,6 +18,7 @@
 #include <qcoro/qcorotask.h>
 
 using namespace rc;
+using rc::test::await;
 using namespace std::chrono_literals;
 
 namespace {
@@ -36,12 +38,6 @@ FCPMediaFile linkFile(const QString &name, const std::optional<QString> &target,
 AutoRelinkPreprocessSnapshot snapshotNamed(const QString &target)
 {
     return makePreprocessSnapshot({linkFile("a.mov", target, 1000)}, {});
-}
-
-template<typename T>
-T await(QCoro::Task<T> task)
-{
-    return QCoro::waitFor(std::move(task));
 }
 
 // The write may end, and its signal arrive, while the clock is still being

@@ -320,25 +320,31 @@ private slots:
         QCOMPARE(toggle->toolTip(), shown);
     }
 
-    // The window's minimum follows the text size, capped by the screen.
+    // The window's minimum follows the text size, capped by the screen; at
+    // the small size it is half a 1920-pixel screen, so that the window
+    // tiles beside another. A first start opens larger, at the default.
     void theMinimumSizeFollowsTheTextSize_data()
     {
         QTest::addColumn<double>("scale");
         QTest::addColumn<QSize>("screen");
-        QTest::addColumn<QSize>("expected");
-        QTest::newRow("small, 1440 x 900") << 1.0 << QSize(1440, 900) << QSize(1280, 855);
-        QTest::newRow("large, 1440 x 900") << 18.0 / 13 << QSize(1440, 900) << QSize(1368, 855);
-        QTest::newRow("medium, 2560 x 1440") << 16.0 / 13 << QSize(2560, 1440) << QSize(1575, 1107);
-        QTest::newRow("small, no screen") << 1.0 << QSize() << QSize(1280, 900);
+        QTest::addColumn<QSize>("minimum");
+        QTest::addColumn<QSize>("initial");
+        QTest::newRow("small, a screen 960 wide") << 1.0 << QSize(960, 1050) << QSize(912, 600) << QSize(912, 900);
+        QTest::newRow("small, 1920 x 1080") << 1.0 << QSize(1920, 1050) << QSize(960, 600) << QSize(1280, 900);
+        QTest::newRow("small, 1440 x 900") << 1.0 << QSize(1440, 900) << QSize(960, 600) << QSize(1280, 855);
+        QTest::newRow("large, 1440 x 900") << 18.0 / 13 << QSize(1440, 900) << QSize(1329, 830) << QSize(1368, 855);
+        QTest::newRow("medium, 2560 x 1440") << 16.0 / 13 << QSize(2560, 1440) << QSize(1181, 738) << QSize(1575, 1107);
+        QTest::newRow("small, 1024 x 600") << 1.0 << QSize(1024, 600) << QSize(960, 570) << QSize(972, 570);
+        QTest::newRow("small, no screen") << 1.0 << QSize() << QSize(960, 600) << QSize(1280, 900);
     }
 
     void theMinimumSizeFollowsTheTextSize()
     {
         QFETCH(double, scale);
         QFETCH(QSize, screen);
-        QFETCH(QSize, expected);
-        QCOMPARE(ContentView::minimumWindowSize(scale, screen.isValid() ? std::optional<QSize>(screen) : std::nullopt),
-                 expected);
+        const std::optional<QSize> available = screen.isValid() ? std::optional<QSize>(screen) : std::nullopt;
+        QTEST(ContentView::minimumWindowSize(scale, available), "minimum");
+        QTEST(ContentView::defaultWindowSize(scale, available), "initial");
     }
 
     // A smaller text size gives back the room a larger one took: lengths
@@ -430,7 +436,7 @@ private slots:
         QTest::addColumn<double>("factor"); // of the body font
         QTest::newRow("switcher segment") << QStringLiteral("segment_page2") << 1.0;
         QTest::newRow("menu bar") << QStringLiteral("menuBar") << 1.0;
-        QTest::newRow("application menu") << QStringLiteral("menu:0") << 1.0;
+        QTest::newRow("file menu") << QStringLiteral("menu:0") << 1.0;
         QTest::newRow("view menu") << QStringLiteral("menu:2") << 1.0;
         QTest::newRow("start-up caption") << QStringLiteral("startupPercentage") << 10.0 / 13.0;
         QTest::newRow("start-up detail lines") << QStringLiteral("startupDetailLines") << 10.0 / 13.0;

@@ -159,6 +159,46 @@ private slots:
         AppPreferences::shared().setAppLanguage(AppLanguage::system);
     }
 
+    // The settings and about windows open over the main window, not where
+    // the window manager drops them; the settings keep the size and place
+    // the user gave them.
+    void theWindowsOpenOverTheMainWindowAndKeepTheirPlace()
+    {
+        QWidget main;
+        main.setObjectName(QStringLiteral("mainWindow"));
+        main.setGeometry(60, 50, 680, 500); // inside the 800 x 600 offscreen screen
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        const auto nearCentre = [&main](const QWidget *window) {
+            const QPoint off = window->frameGeometry().center() - main.frameGeometry().center();
+            return qAbs(off.x()) <= 4 && qAbs(off.y()) <= 4;
+        };
+        SettingsWindowPresenter &settings = SettingsWindowPresenter::shared();
+        settings.configure(AppPreferences::shared(), nullptr, *m_actions);
+        settings.show();
+        QPointer<SettingsView> window = settings.window();
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QVERIFY(nearCentre(window));
+        window->setGeometry(QRect(QPoint(30, 40), window->size() + QSize(20, 10)));
+        const QRect placed = window->geometry();
+        window->close();
+        const QString key = QStringLiteral("windowGeometry.settingsWindow");
+        QVERIFY(AppPreferences::shared().settings().contains(key));
+        // A new window, as at the next start.
+        QTRY_VERIFY(!window);
+        settings.show();
+        QVERIFY(QTest::qWaitForWindowExposed(settings.window()));
+        QCOMPARE(settings.window()->geometry(), placed);
+        settings.window()->close();
+
+        AboutWindowPresenter &about = AboutWindowPresenter::shared();
+        about.show();
+        QVERIFY(QTest::qWaitForWindowExposed(about.window()));
+        QVERIFY(nearCentre(about.window()));
+        about.window()->close();
+    }
+
     // At most one about window; closing it lets it go and the next one is
     // built with the text size of that moment.
     void theAboutWindowIsOneAndFollowsTheTextSizeWhenBuilt()

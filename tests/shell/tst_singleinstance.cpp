@@ -3,10 +3,13 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <csignal>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,6 +32,7 @@ class TestSingleInstance : public QObject
 
     std::unique_ptr<rc::test::TestEnvironment> m_env;
     QString m_tmp;
+    QString m_runtimeFolder; // empty: m_tmp
     bool m_withRuntimeFolder = true;
     std::unique_ptr<QProcess> m_primary;
     QByteArray m_primaryOutput;
@@ -40,7 +44,7 @@ class TestSingleInstance : public QObject
         env.insert(QStringLiteral("TMPDIR"), m_tmp);
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         if (m_withRuntimeFolder)
-            env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_tmp);
+            env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtimeFolder.isEmpty() ? m_tmp : m_runtimeFolder);
         else
             env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
         env.insert(QStringLiteral("HOME"), m_env->root() + QStringLiteral("/home"));
@@ -105,6 +109,7 @@ private slots:
         QDir().mkpath(m_tmp);
         m_primaryOutput.clear();
         m_withRuntimeFolder = true;
+        m_runtimeFolder.clear();
     }
 
     void cleanup()
@@ -147,6 +152,56 @@ private slots:
         QCOMPARE(runSecondCopy({QStringLiteral("reelcask://marker")}).first, 0);
         QTRY_VERIFY_WITH_TIMEOUT(primaryOutput().contains("URL 열기: reelcask://marker"), kProcessWaitMs);
         QCOMPARE(QString::fromUtf8(primaryOutput()).count(QStringLiteral("URL 열기")), 1);
+    }
+
+    // A second copy on the same storage that another runtime folder keeps
+    // off the first copy's channel (another session of the user, a home
+    // shared over the network): it finds the storage held, and hands its
+    // link to the copy that holds it over that copy's own channel; when that
+    // copy cannot be reached (it runs on another machine), it quits saying
+    // why, before it has read or written any store.
+    void aSecondCopyOnTheSameStorageNeverRunsBesideTheFirst_data()
+    {
+        QTest::addColumn<bool>("reachable");
+        QTest::newRow("the first copy reachable over its channel") << true;
+        QTest::newRow("the storage held on another machine") << false;
+    }
+    void aSecondCopyOnTheSameStorageNeverRunsBesideTheFirst()
+    {
+        QFETCH(bool, reachable);
+        int held = -1;
+        if (reachable) {
+            startPrimary();
+        } else {
+            QDir().mkpath(m_env->storageFolder());
+            held = ::open(QFile::encodeName(m_env->storageFolder() + QStringLiteral("/storage.lock")).constData(),
+                          O_RDWR | O_CREAT, 0600);
+            QVERIFY(held >= 0);
+            QCOMPARE(::flock(held, LOCK_EX | LOCK_NB), 0);
+            const QByteArray holder = "pid 4242\nhost render-node-7\nchannel " + QFile::encodeName(m_tmp) + "/gone.sock\n";
+            QCOMPARE(::write(held, holder.constData(), size_t(holder.size())), ssize_t(holder.size()));
+        }
+        const auto closeHeld = qScopeGuard([held] {
+            if (held >= 0)
+                ::close(held);
+        });
+        m_runtimeFolder = m_env->root() + QStringLiteral("/other-session");
+        QDir().mkpath(m_runtimeFolder);
+        QFile::setPermissions(m_runtimeFolder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        const QString url = QStringLiteral("reelcask://open?library=2");
+        const auto [status, output] = runSecondCopy({url});
+        QVERIFY(!output.contains("[Startup] 첫 화면"));
+        QVERIFY2(!output.contains("[Restore]"), output.constData());
+        if (reachable) {
+            QCOMPARE(status, 0);
+            QVERIFY2(output.contains(QStringLiteral("중복 인스턴스 감지 (existing PID %1)").arg(m_primary->processId()).toUtf8()),
+                     output.constData());
+            QTRY_VERIFY_WITH_TIMEOUT(primaryOutput().contains(("🔗 [App] URL 열기: " + url).toUtf8()), kProcessWaitMs);
+            QCOMPARE(m_primary->state(), QProcess::Running);
+        } else {
+            QCOMPARE(status, 1);
+            QVERIFY2(output.contains("같은 저장 폴더를 쓰고 있어 종료합니다: render-node-7 (4242)"), output.constData());
+        }
     }
 
     // A socket file left behind by a copy that ended without closing it makes

@@ -1,4 +1,5 @@
 #include "FolderAnalysisTesting.h"
+#include "core/JsonCoding.h"
 
 #include <QtTest>
 

@@ -1,5 +1,6 @@
 #include "FolderAnalysisTesting.h"
 
+#include "core/JsonCoding.h"
 #include "storage/TerminationFlush.h"
 
 #include <QtTest>

@@ -1,6 +1,7 @@
 #include "storage/GlobalFileMetadataCache.h"
 
 #include "KeptOriginalTesting.h"
+#include "core/JsonCoding.h"
 #include "storage/StorageFacade.h"
 #include "storage/TerminationFlush.h"
 #include "support/FakeClock.h"

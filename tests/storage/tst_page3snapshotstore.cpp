@@ -1,6 +1,7 @@
 #include "storage/Page3SnapshotStorageManager.h"
 
 #include "core/BookmarkResolution.h"
+#include "support/AsyncWaits.h"
 #include "support/FakeClock.h"
 #include "support/TestEnvironment.h"
 
@@ -12,6 +13,7 @@
 #include <qcoro/qcorotask.h>
 
 using namespace rc;
+using rc::test::await;
 using namespace std::chrono_literals;
 
 namespace {
@@ -32,12 +34,6 @@ Page3PreprocessSnapshot snapshotOf(const QString &fileName)
     snapshot.originalLibraryNameMap.insert(file.id, QStringLiteral("L"));
     snapshot.createdAt = QDateTime(QDate(2026, 1, 1), QTime(12, 0), Qt::UTC);
     return snapshot;
-}
-
-template<typename T>
-T await(QCoro::Task<T> task)
-{
-    return QCoro::waitFor(std::move(task));
 }
 
 QString firstFileName(const std::optional<Page3PreprocessSnapshot> &snapshot)

@@ -1,4 +1,5 @@
 #include "model/RecordJsonTesting.h"
+#include "core/JsonCoding.h"
 #include "storage/StoredFileMetadata.h"
 #include "storage/StoredGlobalFileMetadataCache.h"
 

@@ -1,5 +1,6 @@
 #include "LibraryRecordFixture.h"
 
+#include "core/JsonCoding.h"
 #include "storage/StoredLibraryData.h"
 
 #include <QJsonDocument>

@@ -1,4 +1,5 @@
 #include "model/RecordJsonTesting.h"
+#include "core/JsonCoding.h"
 #include "storage/StoredFileDuplicationCache.h"
 #include "storage/StoredGlobalFileUsage.h"
 #include "support/LogCapture.h"

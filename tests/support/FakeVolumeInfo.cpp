@@ -169,6 +169,24 @@ QString FakeVolumeInfo::internalDiskName() const
     return m_internalDiskName;
 }
 
+std::optional<QString> FakeVolumeInfo::internalDiskLabel() const
+{
+    {
+        QMutexLocker locker(&m_mutex);
+        if (m_internalDiskLabel)
+            return *m_internalDiskLabel;
+    }
+    // As the real provider: what "/" is named by is its label.
+    const std::optional<QString> root = volumeName(QStringLiteral("/"));
+    return root ? root : std::optional<QString>(internalDiskName());
+}
+
+void FakeVolumeInfo::setInternalDiskLabel(std::optional<QString> label)
+{
+    QMutexLocker locker(&m_mutex);
+    m_internalDiskLabel = std::move(label);
+}
+
 bool FakeVolumeInfo::isVolumeMounted(const QString &root) const
 {
     QMutexLocker lock(&m_mutex);

@@ -47,6 +47,10 @@ public:
     std::optional<bool> volumeIsLocal(const QString &path) const override;
     QString volumesFolder() const override;
     QString internalDiskName() const override;
+    // The name "/" is given (else the internal disk's name) unless the test
+    // set another label, or none.
+    std::optional<QString> internalDiskLabel() const override;
+    void setInternalDiskLabel(std::optional<QString> label);
     bool isVolumeMounted(const QString &root) const override;
     std::optional<QString> formatDescription(const QString &path) const override;
     std::optional<QString> networkHost(const QString &path) const override;
@@ -68,6 +72,7 @@ private:
     QHash<QString, Volume> m_volumes;
     QString m_volumesFolder;
     QString m_internalDiskName;
+    std::optional<std::optional<QString>> m_internalDiskLabel; // unset: the name
     mutable int m_nameQueries = 0;
     mutable int m_isLocalQueries = 0;
     bool m_installed = false;

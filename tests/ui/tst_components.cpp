@@ -51,15 +51,35 @@ class TestComponents : public QObject
 private slots:
     void initTestCase() { setLocalizationLanguage(QLocale::English); }
 
-    void windowOpensWithoutCaretAndTabSkipsTheField()
+    // A window never opens with the caret in the field, but Tab reaches it
+    // as any control, and goes on from it.
+    void windowOpensWithoutCaretAndTabReachesTheField()
     {
         FocusWindow w;
         QVERIFY(QTest::qWaitForWindowExposed(&w.window));
         QVERIFY(!w.field->hasFocus());
         w.first->setFocus();
         QTest::keyClick(&w.window, Qt::Key_Tab);
-        QVERIFY(!w.field->hasFocus());
+        QVERIFY(w.field->hasFocus());
+        QTest::keyClick(w.field, Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), w.last);
+    }
+
+    // Even as the window's first control the field is not where the
+    // window puts the keyboard when it opens.
+    void aFieldFirstInTheWindowIsNotItsFirstFocus()
+    {
+        QWidget window;
+        auto *field = new ClickToFocusTextField(QStringLiteral("Search"), &window);
+        auto *button = new QPushButton(QStringLiteral("after"), &window);
+        auto *column = new QVBoxLayout(&window);
+        column->addWidget(field);
+        column->addWidget(button);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QTRY_COMPARE(QApplication::focusWidget(), button);
+        QVERIFY(!field->hasFocus());
     }
 
     void oneClickEntersAndReturnEnds()

@@ -36,7 +36,7 @@ bool isKnownOtherName(const QString &literal)
     static const QStringList markers = {"preload.skip", "bootstrap.ready"};
     if (markers.contains(literal) || literal.front().isDigit())
         return true;
-    static const QStringList dataFiles = {"sqlite", "json", "plist", "tsv", "db"};
+    static const QStringList dataFiles = {"sqlite", "json", "plist", "tsv", "db", "lock"};
     if (dataFiles.contains(literal.section('.', -1)))
         return true;
     static const QMimeDatabase database;

@@ -160,6 +160,26 @@ private slots:
         QVERIFY(usage.needsRecalculation());
     }
 
+    // A folder registered inside the one removed still holds its files: its
+    // usage and its folders' marks stay, its prefix sibling's go.
+    void clearingAFolderKeepsTheFoldersRegisteredInsideIt()
+    {
+        GlobalFileUsageManager &usage = m_rig->usage();
+        const QString loose = QStringLiteral("/Volumes/A/Shoot/x.mov");
+        const QString inside = QStringLiteral("/Volumes/A/Shoot/Day/Cam/y.mov");
+        const QString sibling = QStringLiteral("/Volumes/A/Shoot/Day 2/z.mov");
+        usage.updateUsedPaths(usageResult({loose, inside, sibling}));
+        m_rig->settle();
+        QVERIFY(usage.cachedFolderStatus().value("/Volumes/A/Shoot/Day/Cam"));
+
+        QCoro::waitFor(usage.clearUsageForFolderAsync(mediaFolder("/Volumes/A/Shoot"), {"/Volumes/A/Shoot/Day"}));
+        QCOMPARE(usage.usedFilePaths(), QSet<QString>{inside});
+        QVERIFY(usage.cachedFolderStatus().value("/Volumes/A/Shoot/Day/Cam"));
+        QVERIFY(!usage.cachedFolderStatus().contains("/Volumes/A/Shoot/Day 2"));
+        QVERIFY(usage.isFolderUsed("/Volumes/A/Shoot/Day/Cam"));
+        QVERIFY(!usage.isFolderUsed("/Volumes/A/Shoot/Day 2"));
+    }
+
     void aBackgroundPurgeKeepsWhatArrivedWhileItRan()
     {
         GlobalFileUsageManager &usage = m_rig->usage();

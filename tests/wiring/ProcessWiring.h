@@ -16,6 +16,8 @@
 #include "wiring/ApplicationServices.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTest>
 #include <QThreadPool>
 
@@ -28,6 +30,19 @@ namespace rc::test {
 inline bool waitFor(const std::function<bool()> &done)
 {
     return QTest::qWaitFor(done, 20000);
+}
+
+// A file of these bytes, or of `size` bytes, its folders made as needed.
+inline void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(file.write(bytes) == bytes.size());
+}
+inline void writeFile(const QString &path, qint64 size)
+{
+    writeFile(path, QByteArray(size, 'x'));
 }
 
 // The process as a window test makes it, in English: a temporary storage and
@@ -51,6 +66,7 @@ public:
     {
         m_window.reset();
         models = {};
+        FileDuplicationTracker::shared().waitForUpdates();
         QThreadPool::globalInstance()->waitForDone();
         QTest::qWaitFor([] { return GlobalFileUsageManager::shared().backgroundTaskCount() == 0; }, 20000);
         MediaFoldersManager::shared().waitForPendingWrites();
@@ -62,6 +78,9 @@ public:
     ProcessWiring &operator=(const ProcessWiring &) = delete;
 
     QString root() const { return m_env.root(); }
+    TestEnvironment &env() { return m_env; }
+    // "/" is "Macintosh HD"; a test names its own drives here.
+    FakeVolumeInfo &volumes() { return m_volumes; }
 
     // The main window over the models, 1400 x 900, its pages ready.
     ContentView &showWindow()
@@ -74,6 +93,18 @@ public:
         return *m_window;
     }
     ContentView *window() const { return m_window.get(); }
+
+    // What the next start finds: the window and the page models go, the
+    // stores' waiting writes reach the disk, and new page models are made
+    // over what the stores hold (showWindow() shows them).
+    void restartPageModels()
+    {
+        m_window.reset();
+        models = {};
+        QThreadPool::globalInstance()->waitForDone();
+        FCPLibraryStorageManager::shared().waitForWrites();
+        models = applicationPageModels();
+    }
 
     ApplicationPageModels models;
 

@@ -18,6 +18,7 @@
 #include "storage/FCPLibraryStorageManager.h"
 #include "storage/FolderAnalysisStorageManager.h"
 #include "storage/TerminationFlush.h"
+#include "support/AsyncWaits.h"
 #include "support/FakeVolumeInfo.h"
 #include "support/TestEnvironment.h"
 #include "usage/FileDuplicationTracker.h"
@@ -37,6 +38,7 @@
 #include <qcoro/qcorotask.h>
 
 using namespace rc;
+using rc::test::await;
 
 namespace {
 
@@ -60,17 +62,6 @@ private:
     bool m_mainUI;
     bool m_destructive;
 };
-
-template<typename T>
-T await(QCoro::Task<T> task)
-{
-    return QCoro::waitFor(std::move(task));
-}
-
-void await(QCoro::Task<> task)
-{
-    QCoro::waitFor(std::move(task));
-}
 
 FolderAnalysisResult usingFile(const QString &path)
 {

@@ -19,14 +19,14 @@
 #include "shell/ShellFakes.h"
 #include "storage/FCPLibraryStorageManager.h"
 #include "storage/FolderAnalysisStorageManager.h"
-#include "support/FakeVolumeInfo.h"
-#include "support/TestEnvironment.h"
 #include "ui/UITextSizeScaling.h"
 #include "usage/FileDuplicationTracker.h"
 #include "usage/GlobalFileUsageManager.h"
 #include "wiring/ApplicationPageModels.h"
 #include "wiring/ApplicationScreens.h"
 #include "wiring/ApplicationServices.h"
+
+#include "ProcessWiring.h"
 
 #include <QDir>
 #include <QFile>
@@ -79,47 +79,28 @@ class TestPage2Refresh : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<test::TestEnvironment> m_env;
-    std::unique_ptr<test::FakeVolumeInfo> m_volumes;
-    ApplicationPageModels m_models;
+    std::unique_ptr<test::ProcessWiring> m_process;
 
 private slots:
     void initTestCase()
     {
-        setLocalizationLanguage(QLocale::English);
-        m_env = std::make_unique<test::TestEnvironment>();
-        m_volumes = std::make_unique<test::FakeVolumeInfo>(m_env->volumesFolder());
-        m_volumes->setVolume("/", "Macintosh HD");
-        m_volumes->setVolume(m_env->makeVolume("Media"), "Media");
-        m_volumes->install();
-        QVERIFY(QDir().mkpath(m_env->storageFolder()));
-        installApplicationServices();
+        m_process = std::make_unique<test::ProcessWiring>();
+        m_process->volumes().setVolume(m_process->env().makeVolume("Media"), "Media");
         QCoro::waitFor(FileDuplicationTracker::shared().loadAsync()); // as the start-up does
-        m_models = applicationPageModels();
     }
 
-    void cleanupTestCase()
-    {
-        m_models = {};
-        FileDuplicationTracker::shared().waitForUpdates();
-        QThreadPool::globalInstance()->waitForDone();
-        QTRY_COMPARE(GlobalFileUsageManager::shared().backgroundTaskCount(), 0);
-        MediaFoldersManager::shared().waitForPendingWrites();
-        FolderAnalysisStorageManager::shared().waitForBackgroundWork();
-        FCPLibraryStorageManager::shared().waitForWrites();
-        FileDuplicationTracker::shared().waitForPendingWrites();
-    }
+    void cleanupTestCase() { m_process.reset(); }
 
     void theRefreshButtonLeavesTheTrackerWithTheFolderAsItIsNow()
     {
-        const QString shoot = m_env->volumesFolder() + "/Media/Shoot";
-        const QString sibling = m_env->volumesFolder() + "/Media/Shoot 2";
+        const QString shoot = m_process->env().volumesFolder() + "/Media/Shoot";
+        const QString sibling = m_process->env().volumesFolder() + "/Media/Shoot 2";
         makeClips(shoot, kCards, kClipsPerCard, 1000000);
         makeClips(sibling, 1, 5, 2000000);
         const int inShoot = kCards * kClipsPerCard;
 
         test::ManualStartupSource source;
-        auto *window = new ContentView(source, AppPreferences::shared(), applicationShellPages(m_models));
+        auto *window = new ContentView(source, AppPreferences::shared(), applicationShellPages(m_process->models));
         QScopedPointer<ContentView> owner(window);
         window->resize(1400, 900);
         window->show();
@@ -132,7 +113,7 @@ private slots:
             QVERIFY(QCoro::waitFor(registry.addFolder(path)).has_value());
         QVERIFY(waitFor([&] { return placesUnder(shoot + '/').size() == inShoot; }));
         QVERIFY(waitFor([&] { return placesUnder(sibling + '/').size() == 5; }));
-        Page2ViewModel &page2 = *m_models.page2;
+        Page2ViewModel &page2 = *m_process->models.page2;
         QVERIFY(waitFor([&] {
             const QList<MediaFolder> folders = registry.folders();
             return folders.size() == 2 && page2.refresh().updatingFolderIds().isEmpty()

@@ -15,13 +15,19 @@
 #include "support/TestEnvironment.h"
 #include "ui/UITextSizeScaling.h"
 
+#include "PageClicks.h"
 #include "ProcessWiring.h"
 
 #include <QApplication>
+#include <QFileInfo>
+#include <QLabel>
 #include <QListView>
 #include <QTest>
 
 #include <qcoro/qcorotask.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace rc;
 
@@ -59,22 +65,7 @@ class TestPage2Selection : public QObject
         });
     }
 
-    // Once the row takes the click: it is listed before the page holds its
-    // folder as loaded, and a click before that is refused.
-    void clickRow(const QString &folder)
-    {
-        FolderListModel *rows = screen()->folderList()->rows();
-        QPoint at;
-        QVERIFY(test::waitFor([&] {
-            const int row = rows->rowOf(folder);
-            if (row < 0)
-                return false;
-            const QRect rect = list()->visualRect(rows->index(row));
-            at = QPoint(rect.left() + rect.width() / 3, rect.center().y());
-            return screen()->folderList()->delegate()->acceptsClick(rows->item(row), rect, at, uiFontScaleOf(list()));
-        }));
-        QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, at);
-    }
+    void clickRow(const QString &folder) { QVERIFY(test::clickPage2Row(*screen(), folder)); }
 
 private slots:
     void initTestCase()
@@ -144,6 +135,55 @@ private slots:
                             + QString::number(model().stateSync().isCoalescedStateSyncRunning())
                             + QString::number(model().stateSync().isCoalescedUsageSyncRunning())
                             + QString::number(model().restoreProgress().isRestoringFromStorage())));
+    }
+
+    // A file whose name is bytes that are no UTF-8 is listed under a name
+    // with replacement characters, a path no file has: selected, it says its
+    // name cannot be read, not that it is gone. Its neighbour sharing the
+    // prefix is found as ever.
+    void aFileWhoseNameIsNoTextSaysSoWhenSelected_data()
+    {
+        QTest::addColumn<bool>("unreadable");
+        QTest::newRow("bytes that are no UTF-8") << true;
+        QTest::newRow("its neighbour sharing the prefix") << false;
+    }
+    void aFileWhoseNameIsNoTextSaysSoWhenSelected()
+    {
+        QFETCH(bool, unreadable);
+        const QString folder = m_process->root() + "/Names";
+        if (!QFileInfo::exists(folder)) {
+            test::TestEnvironment::writeFile(folder + "/bad.mov", 64);
+            const QByteArray raw = QFile::encodeName(folder) + "/bad\xff.mov";
+            const int fd = ::open(raw.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+            QVERIFY(fd >= 0);
+            QVERIFY(::write(fd, "0123456789", 10) == 10);
+            ::close(fd);
+            QCoro::waitFor(model().pipeline().addFolders({folder}));
+            QVERIFY(test::waitFor([&] {
+                return settled() && screen()->folderList()->rows()->rowOf(folder) >= 0;
+            }));
+        }
+        const QString file = folder + (unreadable ? QStringLiteral("/bad\uFFFD.mov") : QStringLiteral("/bad.mov"));
+        FolderListModel *rows = screen()->folderList()->rows();
+        if (rows->rowOf(file) < 0)
+            QVERIFY(test::clickPage2Row(*screen(), folder, &FolderRowControls::chevron));
+        QVERIFY(test::waitFor([&] { return rows->rowOf(file) >= 0; }));
+        QVERIFY(test::waitFor([&] {
+            if (model().selection().selectedFileURL() == std::optional<QString>(file))
+                return true;
+            list()->scrollTo(rows->index(rows->rowOf(file)));
+            clickRow(file);
+            return false;
+        }));
+        FolderAnalysisResultView *panel = screen()->analysisPanel();
+        if (unreadable) {
+            QVERIFY(test::waitFor([&] { return panel->state() == AnalysisPanelState::fileMissing; }));
+            QCOMPARE(panel->findChild<QLabel *>(QStringLiteral("missingTitle"))->text(), QStringLiteral("Name Cannot Be Read"));
+        } else {
+            QVERIFY(test::waitFor([&] { return settled() && model().selection().selectedFileURL() == std::optional(file); }));
+            QVERIFY(!model().selection().missingPaths().contains(file));
+            QVERIFY(panel->state() != AnalysisPanelState::fileMissing);
+        }
     }
 };
 

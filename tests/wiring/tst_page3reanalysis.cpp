@@ -11,13 +11,14 @@
 #include "pages/management/Page3ViewModel.h"
 #include "storage/FCPLibraryStorageManager.h"
 #include "storage/FolderAnalysisStorageManager.h"
+#include "support/AsyncWaits.h"
 #include "support/BundleBuilder.h"
-#include "support/FakeVolumeInfo.h"
-#include "support/TestEnvironment.h"
 #include "usage/FileDuplicationTracker.h"
 #include "usage/GlobalFileUsageManager.h"
 #include "wiring/ApplicationPageModels.h"
 #include "wiring/ApplicationServices.h"
+
+#include "ProcessWiring.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -28,23 +29,10 @@
 #include <qcoro/qcorotask.h>
 
 using namespace rc;
+using rc::test::await;
+using rc::test::reached;
 
 namespace {
-
-template<typename T>
-T await(QCoro::Task<T> task)
-{
-    return QCoro::waitFor(std::move(task));
-}
-
-bool reached(QSignalSpy &spy, int count)
-{
-    while (spy.size() < count) {
-        if (!spy.wait(10000))
-            return false;
-    }
-    return true;
-}
 
 const FCPMediaFile *named(const QList<FCPMediaFile> &files, const QString &name)
 {
@@ -60,40 +48,26 @@ class TestPage3Reanalysis : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<test::TestEnvironment> m_env;
-    std::unique_ptr<test::FakeVolumeInfo> m_volumes;
+    std::unique_ptr<test::ProcessWiring> m_process;
 
 private slots:
     void initTestCase()
     {
-        m_env = std::make_unique<test::TestEnvironment>();
-        m_volumes = std::make_unique<test::FakeVolumeInfo>(m_env->volumesFolder());
-        m_volumes->setVolume("/", "Macintosh HD");
-        m_volumes->install();
-        QVERIFY(QDir().mkpath(m_env->storageFolder()));
-        installApplicationServices();
+        m_process = std::make_unique<test::ProcessWiring>();
     }
-    void cleanupTestCase()
-    {
-        QThreadPool::globalInstance()->waitForDone();
-        QTRY_COMPARE(GlobalFileUsageManager::shared().backgroundTaskCount(), 0);
-        MediaFoldersManager::shared().waitForPendingWrites();
-        FolderAnalysisStorageManager::shared().waitForBackgroundWork();
-        FCPLibraryStorageManager::shared().waitForWrites();
-        FileDuplicationTracker::shared().waitForPendingWrites();
-    }
+    void cleanupTestCase() { m_process.reset(); }
 
     void aMovedOriginalComesBackAsALinkOnBothPages()
     {
-        test::BundleBuilder bundle(m_env->root() + "/Libraries", "Trip.fcpbundle");
+        test::BundleBuilder bundle(m_process->root() + "/Libraries", "Trip.fcpbundle");
         bundle.event("Day 1").original("Day 1", "clip.mov", 4096).original("Day 1", "clip 2.mov", 2048);
         QVERIFY2(bundle.ok(), qPrintable(bundle.error()));
         const QString library = bundle.path();
-        const QString out = m_env->root() + "/Out";
+        const QString out = m_process->root() + "/Out";
         QVERIFY(QDir().mkpath(out));
 
         {
-            ApplicationPageModels models = applicationPageModels();
+            ApplicationPageModels &models = m_process->models;
             Page1ViewModel &page1 = *models.page1;
             Page3ViewModel &page3 = *models.page3;
 

@@ -40,7 +40,9 @@
 #include "ui/UITextSizeScaling.h"
 #include "wiring/ApplicationScreens.h"
 
+#include "PageClicks.h"
 #include "ProcessWiring.h"
+#include "RecordingFileManager.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -56,20 +58,6 @@ using namespace rc;
 
 namespace {
 
-// What reached the file manager, instead of the desktop.
-class RecordingFileManager final : public platform::FileManagerActions
-{
-public:
-    QList<QStringList> revealed;
-    QStringList opened;
-    void reveal(const QStringList &paths) override { revealed.append(paths); }
-    bool open(const QString &path) override
-    {
-        opened.append(path);
-        return true;
-    }
-};
-
 // A tone of `seconds` at `rate` hertz, one channel.
 bool writeTone(const QString &path, int rate, double seconds)
 {
@@ -80,22 +68,13 @@ bool writeTone(const QString &path, int rate, double seconds)
     return test::writeWaveFile(path, samples, rate, 1);
 }
 
-template<typename T>
-T *visibleChild(QWidget *root)
-{
-    for (T *candidate : root->findChildren<T *>())
-        if (candidate->isVisible())
-            return candidate;
-    return nullptr;
-}
-
 } // namespace
 
 class TestPreviewsAndReveals : public QObject
 {
     Q_OBJECT
 
-    RecordingFileManager m_files;
+    test::RecordingFileManager m_files;
     std::unique_ptr<test::ProcessWiring> m_process;
     ContentView *m_window = nullptr;
     QString m_library;
@@ -127,79 +106,14 @@ class TestPreviewsAndReveals : public QObject
         return screen;
     }
 
-    // The row's rectangle in page 2's list; the root's chevron is clicked
-    // first while the file is not listed, once it takes the click (the
-    // root is listed before the page holds its folder as loaded).
-    QRect page2Row(Page2ContentView &screen, const QString &path)
-    {
-        FolderListModel *rows = screen.folderList()->rows();
-        QListView *list = screen.folderList()->listView();
-        FolderRowDelegate *delegate = screen.folderList()->delegate();
-        if (rows->rowOf(path) < 0 && rows->rowCount() > 0) {
-            QPointF chevron;
-            if (!test::waitFor([&] {
-                    const QRect root = list->visualRect(rows->index(0));
-                    chevron = delegate->controls(rows->item(0), root, uiFontScaleOf(list)).chevron.center();
-                    return delegate->acceptsClick(rows->item(0), root, chevron, uiFontScaleOf(list));
-                }))
-                return {};
-            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, chevron.toPoint());
-        }
-        if (!test::waitFor([&] { return rows->rowOf(path) >= 0; }))
-            return {};
-        list->scrollTo(rows->index(rows->rowOf(path)));
-        return list->visualRect(rows->index(rows->rowOf(path)));
-    }
-
-    // Clicks the file's row of page 2, when it takes the click, until the
-    // page has it selected (a selection made while the page's own work
-    // settles can be dropped, as a user then clicks again).
+    QRect page2Row(Page2ContentView &screen, const QString &path) { return test::page2Row(screen, path); }
     bool clickPage2File(Page2ContentView &screen, const QString &path)
     {
-        const QRect row = page2Row(screen, path);
-        if (row.isNull())
-            return false;
-        QListView *list = screen.folderList()->listView();
-        FolderListModel *rows = screen.folderList()->rows();
-        const QPoint at(row.left() + row.width() / 3, row.center().y());
-        return test::waitFor([&] {
-            if (m_process->models.page2->selection().selectedFileURL() == std::optional<QString>(path))
-                return true;
-            const int index = rows->rowOf(path);
-            if (index >= 0
-                && screen.folderList()->delegate()->acceptsClick(rows->item(index), row, at, uiFontScaleOf(list)))
-                QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
-            return false;
-        });
+        return test::clickPage2File(screen, *m_process->models.page2, path);
     }
-
-    // Page 3 showing the library, and the file's row clicked.
     bool clickPage3File(const QString &name)
     {
-        m_window->content()->selectPageIfReady(PageTab::page3);
-        Page3ViewModel &model = *m_process->models.page3;
-        model.loadPipeline().setSelectedLibraryURL(m_library);
-        if (!test::waitFor([&] { return model.library().flatFiles().size() == 2; }))
-            return false;
-        QUuid id;
-        for (const FCPMediaFile &file : model.library().flatFiles())
-            if (file.name == name)
-                id = file.id;
-        auto *list = pageScreen(PageTab::page3)->findChild<page3::MediaListView *>();
-        if (!list || id.isNull())
-            return false;
-        int row = -1;
-        if (!test::waitFor([&] {
-                for (int i = 0; i < list->rows().rowCount() && row < 0; ++i)
-                    if (list->rows().data(list->rows().index(i), page3::MediaListModel::FileIdRole).toUuid() == id)
-                        row = i;
-                return row >= 0;
-            }))
-            return false;
-        list->scrollTo(list->rows().index(row));
-        const QRect rect = list->visualRect(list->rows().index(row));
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(rect.left() + rect.width() / 3, rect.center().y()));
-        return test::waitFor([&] { return model.selection().previewFile() && model.selection().previewFile()->id == id; });
+        return test::clickPage3File(*m_window, *m_process->models.page3, m_library, name, 2);
     }
 
 private slots:
@@ -256,7 +170,7 @@ private slots:
     void eachScreensFileActionsReachTheInstalledFileManager()
     {
         QFETCH(int, page);
-        RecordingFileManager later;
+        test::RecordingFileManager later;
         platform::FileManagerActions::setSharedForTesting(&later);
         const QString library = QStringLiteral("/x/Lib.fcpbundle");
         const QString sibling = QStringLiteral("/x/Lib 2.fcpbundle");
@@ -391,8 +305,8 @@ private slots:
             QVERIFY(clickPage3File(QFileInfo(path).fileName()));
             screen = pageScreen(PageTab::page3);
         }
-        MediaInfoPanel *panel = visibleChild<MediaInfoPanel>(screen);
-        VideoPlayerBox *box = visibleChild<VideoPlayerBox>(screen);
+        MediaInfoPanel *panel = test::visibleChild<MediaInfoPanel>(screen);
+        VideoPlayerBox *box = test::visibleChild<VideoPlayerBox>(screen);
         QVERIFY(panel && box);
         if (known) {
             QVERIFY(test::waitFor([&] { return panel->metadata() == m_stored; }));

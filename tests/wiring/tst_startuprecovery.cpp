@@ -5,14 +5,20 @@
 // own: the page models sit on the process-wide stores.
 
 #include "fileops/FileOperationJournal.h"
+#include "fileops/JournalRecovery.h"
 #include "fileops/LinkedLibrariesFixture.h"
 #include "core/PathNormalizer.h"
 #include "mediafolders/MediaFoldersManager.h"
+#include "pages/management/Page3DestinationFolders.h"
+#include "pages/management/Page3RelinkFollowUp.h"
 #include "pages/management/Page3ViewModel.h"
 #include "platform/SymbolicLink.h"
 #include "storage/FCPLibraryStorageManager.h"
 #include "storage/FolderAnalysisStorageManager.h"
+#include "support/FakeMountTable.h"
 #include "support/FakeVolumeInfo.h"
+#include "core/VolumeEventService.h"
+#include "platform/MountMonitor.h"
 #include "usage/FileDuplicationTracker.h"
 #include "usage/GlobalFileUsageManager.h"
 #include "wiring/ApplicationPageModels.h"
@@ -27,10 +33,34 @@
 #include <QThreadPool>
 #include <QWidget>
 
+#include <qcoro/qcorotask.h>
+
 using namespace rc;
 using rc::test::LinkedLibrariesFixture;
 
 namespace {
+
+// A copy of a plan outlives this process's journal as a dead one's does.
+void leaveJournal(const QString &operation, const QList<JournalEntry> &entries)
+{
+    const auto journal = FileOperationJournal::open(operation, entries);
+    QVERIFY(journal);
+    const QString copy = FileOperationJournal::folderPath() + u'/' +
+                         QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".json");
+    QVERIFY(QFile::copy(journal->path(), copy));
+    journal->close();
+}
+
+// The destination of a move, as page 3 keeps it.
+void addExternalDestination(const ApplicationPageModels &models, const QString &folder)
+{
+    Page3ExternalDestination destination;
+    destination.id = QUuid::createUuid();
+    destination.name = QFileInfo(folder).fileName();
+    destination.url = folder;
+    destination.lastKnownPath = folder;
+    models.page3->destinationFolders().setExternalDestinations({destination});
+}
 
 // What a process killed while it moved clip1 leaves: the file whole at the
 // destination, its source gone, Lib1's and Lib2's links still on the old
@@ -45,11 +75,7 @@ void leaveACutOffMove(const LinkedLibrariesFixture &fixture)
         const FCPMediaFile link = fixture.link(library, QStringLiteral("clip1.mov"));
         entry.links.append({link.url, *link.symlinkTarget});
     }
-    const auto journal = FileOperationJournal::open(QStringLiteral("externalMove"), {entry});
-    QVERIFY(journal);
-    // A copy of the plan outlives this process's journal as a dead one's does.
-    QVERIFY(QFile::copy(journal->path(), FileOperationJournal::folderPath() + QStringLiteral("/CUT-OFF.json")));
-    journal->close();
+    leaveJournal(QStringLiteral("externalMove"), {entry});
     QVERIFY(QFile::rename(entry.source, entry.destination));
 }
 
@@ -72,6 +98,18 @@ QStringList recordsNotWhereTheirLinksLead(const LinkedLibrariesFixture &fixture)
         }
     }
     return wrong;
+}
+
+// The places the duplicate tracker knows below `folder`.
+QStringList placesUnder(const QString &folder)
+{
+    QStringList places;
+    const QHash<QString, FileDuplicationInfo> all = FileDuplicationTracker::shared().duplications();
+    for (const FileDuplicationInfo &record : all)
+        for (const FileLocation &place : record.locations)
+            if (place.absolutePath.startsWith(folder))
+                places.append(place.absolutePath);
+    return places;
 }
 
 } // namespace
@@ -106,9 +144,9 @@ private slots:
     // Nothing was cut off: no notice, nothing to follow up.
     void aStartWithNothingToFinishSaysNothing()
     {
-        const FileOperationJournal::Recovery recovery = FileOperationJournal::recover();
-        QCOMPARE(recovery.journals, 0);
         const ApplicationPageModels models = applicationPageModels();
+        const JournalRecovery::Result recovery = JournalRecovery::recover(QCoro::waitFor(knownJournalPlaces(models)));
+        QCOMPARE(recovery.journals, 0);
         QWidget window;
         window.show();
         QCOMPARE(followUpStartupRecovery(models, recovery, &window), nullptr);
@@ -121,28 +159,36 @@ private slots:
     void theStartAfterACutOffMoveTakesTheRecordsWhereTheLinksLead()
     {
         const LinkedLibrariesFixture fixture(*m_env);
+        m_volumes->setVolume(fixture.volumeA, QStringLiteral("A"));
+        m_volumes->setVolume(fixture.volumeB, QStringLiteral("B"));
         FCPLibraryStorageManager::shared().replaceAllLibraryData(fixture.records());
         leaveACutOffMove(fixture);
 
-        // As main() does it: the recovery before the services take an
-        // operation, the follow-up once the page models and the window are up.
-        const FileOperationJournal::Recovery recovery = FileOperationJournal::recover();
+        // As the runner does it: the places Reelcask knows, the disk, then
+        // the records once the page models and the window are up.
+        const ApplicationPageModels models = applicationPageModels();
+        models.page3->relinkFollowUp().setLibraryFollowUpReadiness([] { return true; });
+        addExternalDestination(models, fixture.destination);
+        const JournalRecovery::Result recovery = JournalRecovery::recover(QCoro::waitFor(knownJournalPlaces(models)));
         QCOMPARE(recovery.journals, 1);
         const QString moved = fixture.destination + QStringLiteral("/clip1.mov");
         QCOMPARE(*platform::symbolicLinkDestination(fixture.link(QStringLiteral("Lib2"), QStringLiteral("clip1.mov")).url),
                  moved);
         QVERIFY(!recordsNotWhereTheirLinksLead(fixture).isEmpty()); // the disk moved on before the records
-        const ApplicationPageModels models = applicationPageModels();
+        // The journal waits for the records.
+        QCOMPARE(QDir(FileOperationJournal::folderPath()).entryList(QDir::Files).size(), 1);
         QWidget window;
         window.show();
-        QMessageBox *notice = followUpStartupRecovery(models, recovery, &window);
+        bool settled = false;
+        QMessageBox *notice = followUpStartupRecovery(models, recovery, &window, [&settled] { settled = true; });
 
         QVERIFY(notice);
         QVERIFY(notice->isVisible());
         QCOMPARE(notice->parentWidget(), &window);
         QVERIFY(!recovery.line.isEmpty());
         QCOMPARE(notice->text(), recovery.line);
-        QTRY_COMPARE_WITH_TIMEOUT(recordsNotWhereTheirLinksLead(fixture), QStringList(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(settled, 10000);
+        QCOMPARE(recordsNotWhereTheirLinksLead(fixture), QStringList());
         QCOMPARE(FCPLibraryStorageManager::shared().libraryData(fixture.library(QStringLiteral("Lib1")).path)
                      ->symbolicLinkFiles->first().symlinkTarget,
                  moved);
@@ -162,19 +208,14 @@ private slots:
         entry.source = *solo.symlinkTarget;
         entry.destination = solo.url;
         entry.temporary = solo.url + QStringLiteral(".embed_tmp");
-        {
-            const auto journal = FileOperationJournal::open(QStringLiteral("embed"), {entry});
-            QVERIFY(journal);
-            QVERIFY(QFile::copy(journal->path(), FileOperationJournal::folderPath() + QStringLiteral("/CUT-OFF.json")));
-            journal->close();
-        }
+        leaveJournal(QStringLiteral("embed"), {entry});
         QVERIFY(QFile::remove(solo.url));
         QVERIFY(QFile::copy(entry.source, solo.url));
 
-        const FileOperationJournal::Recovery recovery = FileOperationJournal::recover();
+        const ApplicationPageModels models = applicationPageModels();
+        const JournalRecovery::Result recovery = JournalRecovery::recover(QCoro::waitFor(knownJournalPlaces(models)));
         const QString lib1 = fixture.library(QStringLiteral("Lib1")).path;
         QCOMPARE(recovery.changedLibraries, QStringList{lib1});
-        const ApplicationPageModels models = applicationPageModels();
         QSignalSpy analysed(&models.page3->reanalysis(), &Page3Reanalysis::reanalysisFinished);
         QWidget window;
         followUpStartupRecovery(models, recovery, &window);
@@ -187,6 +228,63 @@ private slots:
         QVERIFY2(originals.contains(QStringLiteral("solo.mov")), qPrintable(originals.join(u',')));
         for (const FCPMediaFile &link : record.symbolicLinkFiles.value_or(QList<FCPMediaFile>()))
             QVERIFY(link.name != u"solo.mov");
+    }
+
+    // The window's recovery after a start that found the move's
+    // destination drive away: the first pass lets new operations go, keeps
+    // the journal and names the drive; the drive's mount starts the next
+    // pass, which ends the run: the links and every stored record lead to
+    // the moved file, the media folder drops the place the file left, and
+    // the journal goes.
+    void aRunWaitingForItsDriveEndsWhenTheDriveMounts()
+    {
+        test::TestEnvironment here;
+        const LinkedLibrariesFixture fixture(here);
+        m_volumes->setVolumesFolder(here.volumesFolder());
+        m_volumes->setVolume(fixture.volumeA, QStringLiteral("A"));
+        m_volumes->setVolume(fixture.volumeB, QStringLiteral("B"));
+        FCPLibraryStorageManager::shared().replaceAllLibraryData(fixture.records());
+        const QString clip1 = fixture.media + QStringLiteral("/clip1.mov");
+        QVERIFY(QCoro::waitFor(MediaFoldersManager::shared().addFolder(fixture.media)).has_value());
+        QVERIFY(QTest::qWaitFor([&] { return placesUnder(fixture.media + u'/').contains(clip1); }, 20000));
+        leaveACutOffMove(fixture);
+        m_volumes->setMounted(fixture.volumeB, false);
+
+        const ApplicationPageModels models = applicationPageModels();
+        models.page3->relinkFollowUp().setLibraryFollowUpReadiness([] { return true; });
+        addExternalDestination(models, fixture.destination);
+        test::FakeMountTable table;
+        table.addMount(1, QStringLiteral("/"));
+        platform::MountMonitor monitor(table, here.volumesFolder());
+        monitor.tableChanged();
+        VolumeEventService volumes(monitor);
+        QWidget window;
+        window.show();
+        FileOperationJournal::holdNewOperations(); // as the start does when it finds a journal
+        JournalRecoveryRunner runner(models, &window, volumes);
+        QSignalSpy passes(&runner, &JournalRecoveryRunner::passEnded);
+        runner.start();
+        QVERIFY(passes.wait(20000));
+        QVERIFY(FileOperationJournal::whenRecoveryEnds().isFinished());
+        QVERIFY(runner.isWaitingForDrive());
+        QCOMPARE(QDir(FileOperationJournal::folderPath()).entryList({QStringLiteral("*.json")}, QDir::Files).size(), 1);
+        const QList<QMessageBox *> notices = window.findChildren<QMessageBox *>();
+        QCOMPARE(notices.size(), 1);
+        QVERIFY2(notices.first()->text().contains(u"B"), qPrintable(notices.first()->text()));
+        const FCPMediaFile lib1Link = fixture.link(QStringLiteral("Lib1"), QStringLiteral("clip1.mov"));
+        QCOMPARE(platform::symbolicLinkDestination(lib1Link.url), clip1); // untouched while the drive is away
+
+        m_volumes->setMounted(fixture.volumeB, true);
+        table.addMount(2, fixture.volumeB);
+        monitor.tableChanged();
+        QVERIFY(passes.wait(20000));
+        QVERIFY(!runner.isWaitingForDrive());
+        const QString moved = fixture.destination + QStringLiteral("/clip1.mov");
+        QCOMPARE(platform::symbolicLinkDestination(lib1Link.url), moved);
+        QCOMPARE(recordsNotWhereTheirLinksLead(fixture), QStringList());
+        QCOMPARE(QDir(FileOperationJournal::folderPath()).entryList(QDir::Files), QStringList());
+        QVERIFY(QTest::qWaitFor([&] { return !placesUnder(fixture.media + u'/').contains(clip1); }, 20000));
+        m_volumes->setVolumesFolder(m_env->volumesFolder());
     }
 };
 

@@ -11,6 +11,8 @@
 #include "monitored/MonitoredFoldersManager.h"
 #include "pages/libraries/Page1ViewModel.h"
 #include "pages/libraries/views/LibraryInfoView.h"
+#include "pages/libraries/views/LibraryRowDelegate.h"
+#include "model/VolumeNames.h"
 #include "pages/libraries/views/LibrarySelectorView.h"
 #include "pages/libraries/views/Page1ContentView.h"
 #include "pages/libraries/views/RenderStatsCard.h"
@@ -22,6 +24,7 @@
 #include "storage/FCPLibraryStorageManager.h"
 #include "support/BundleBuilder.h"
 #include "support/FakeClock.h"
+#include "ui/MediaBadges.h"
 #include "ui/UITextSizeScaling.h"
 #include "wiring/ApplicationScreens.h"
 
@@ -30,8 +33,11 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <QListView>
 #include <QFile>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTextDocument>
 
@@ -100,6 +106,7 @@ class TestTextSizes : public QObject
     QString m_library;
     QString m_footage;
     QString m_broken;
+    QString m_deepLibrary;
 
     Page1ContentView *page1Screen() const
     {
@@ -195,12 +202,23 @@ private slots:
             .proxyFile("Day 1", "clip.mov", 2048);
         QVERIFY2(bundle.ok(), qPrintable(bundle.error()));
         m_library = bundle.path();
+        // A library deep in a long folder, with six events.
+        QString deep = m_process->root() + "/Libraries";
+        for (const char *piece : {"Client Projects 2026", "Spring Campaign Interviews", "Day Two Location B"})
+            deep += u'/' + QString::fromLatin1(piece);
+        test::BundleBuilder events(deep, "Interviews.fcpbundle");
+        for (int i = 1; i <= 6; ++i)
+            events.event(QStringLiteral("Interview %1").arg(i))
+                .original(QStringLiteral("Interview %1").arg(i), QStringLiteral("take.mov"), 2048);
+        QVERIFY2(events.ok(), qPrintable(events.error()));
+        m_deepLibrary = events.path();
 
         m_window = &m_process->showWindow();
 
-        applicationPage1ScreenServices(*m_process->models.page1).addLibrary.addLibraries({m_library});
-        QVERIFY(test::waitFor([&] { return page1Screen() && page1Screen()->selector()->listModel().rowCount() == 1; }));
+        applicationPage1ScreenServices(*m_process->models.page1).addLibrary.addLibraries({m_library, m_deepLibrary});
+        QVERIFY(test::waitFor([&] { return page1Screen() && page1Screen()->selector()->listModel().rowCount() >= 2; }));
         QVERIFY(test::waitFor([&] { return FCPLibraryStorageManager::shared().libraryData(m_library).has_value(); }));
+        QVERIFY(test::waitFor([&] { return FCPLibraryStorageManager::shared().libraryData(m_deepLibrary).has_value(); }));
         QVERIFY(test::waitFor([&] { return !m_process->models.page1->folderStates().isBulkAddingMonitoringFolders(); }));
         QCoro::waitFor(m_process->models.page2->pipeline().addFolders({m_footage}));
         QVERIFY(test::waitFor([&] { return m_process->models.page2->registered().folders().size() == 1 && m_process->models.page2->registered().folders().first().isScanComplete; }));
@@ -267,6 +285,94 @@ private slots:
 #ifdef RC_ARTEFACT_DIR
         picture.save(QStringLiteral(RC_ARTEFACT_DIR "/text-size-%1-%2.png").arg(view).arg(QTest::currentDataTag()));
 #endif
+    }
+
+    // The information panel at each size, in the window: the header's folder
+    // is shortened with an ellipsis where it is too long, and the event list
+    // shows its first rows whole on the panel as it is, not one row squeezed
+    // nor pushed below the panel's bottom.
+    void theInformationPanelShowsItsEvents_data()
+    {
+        QTest::addColumn<int>("size");
+        const std::pair<const char *, UITextSize> sizes[] = {
+            {"small", UITextSize::small}, {"medium", UITextSize::medium}, {"large", UITextSize::large},
+            {"back to small", UITextSize::small}};
+        for (const auto &[name, size] : sizes)
+            QTest::addRow("%s", name) << int(size);
+    }
+    void theInformationPanelShowsItsEvents()
+    {
+        QFETCH(int, size);
+        AppPreferences::shared().setUiTextSize(UITextSize(size));
+        m_window->content()->selectPageIfReady(PageTab::page1);
+        Page1ContentView *page = page1Screen();
+        QVERIFY(page);
+        LibraryInfoView *info = page->infoView();
+        if (!info->library() || info->library()->url != m_deepLibrary)
+            page->selector()->rowDelegate()->clickRow(m_deepLibrary);
+        QVERIFY(test::waitFor([&] { return info->library() && info->library()->url == m_deepLibrary; }));
+        QVERIFY(test::waitFor([&] { return info->eventModel().rowCount() == 6; }));
+        test::drainEvents();
+        const QImage picture = info->grab().toImage();
+
+        auto *folder = info->findChild<QLabel *>(QStringLiteral("libraryInfoFolder"));
+        QVERIFY(folder && folder->isVisible());
+        const QString whole = volumePrefixedDisplayPath(QFileInfo(m_deepLibrary).path());
+        QVERIFY2(folder->text() == whole || folder->text().contains(QChar(0x2026)), qPrintable(folder->text()));
+        QVERIFY(folder->fontMetrics().horizontalAdvance(folder->text()) <= folder->contentsRect().width());
+        QVERIFY(folder->text().endsWith(QStringLiteral("Location B")));
+
+        // The rows the panel shows of the list, without scrolling anything.
+        QListView *list = info->eventList();
+        QVERIFY(list->isVisible());
+        const QRect panel = info->rect();
+        int whole_rows = 0;
+        for (int row = 0; row < list->model()->rowCount(); ++row) {
+            const QRect inList = list->visualRect(list->model()->index(row, 0));
+            if (!list->viewport()->rect().contains(inList))
+                continue;
+            const QRect onPanel(list->viewport()->mapTo(info, inList.topLeft()), inList.size());
+            if (panel.contains(onPanel))
+                ++whole_rows;
+        }
+        QVERIFY2(whole_rows >= 3, qPrintable(QStringLiteral("%1 event rows shown whole").arg(whole_rows)));
+        QVERIFY(!picture.isNull());
+#ifdef RC_ARTEFACT_DIR
+        picture.save(QStringLiteral(RC_ARTEFACT_DIR "/info-panel-%1.png").arg(QTest::currentDataTag()));
+#endif
+    }
+
+    // At the window's smallest size the information panel still shows
+    // every label and value whole: a row too narrow for its two columns
+    // puts the render card below the basic information.
+    void theInformationPanelHoldsAtTheSmallestWindow_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::newRow("small") << int(UITextSize::small);
+        QTest::newRow("large") << int(UITextSize::large);
+        QTest::newRow("back to small") << int(UITextSize::small);
+    }
+    void theInformationPanelHoldsAtTheSmallestWindow()
+    {
+        QFETCH(int, size);
+        AppPreferences::shared().setUiTextSize(UITextSize(size));
+        QWidget *shown = showView(QStringLiteral("render card"));
+        QVERIFY(shown);
+        const QSize before = m_window->size();
+        m_window->resize(m_window->minimumSize());
+        const auto restore = qScopeGuard([&] { m_window->resize(before); });
+        test::drainEvents();
+        LibraryInfoView *info = page1Screen()->infoView();
+        (void)info->grab(); // lays it out as it is painted
+        QStringList cut;
+        for (InfoRow *row : info->findChildren<InfoRow *>())
+            if (row->isVisibleTo(info) && row->width() < row->sizeHint().width())
+                cut.append(QStringLiteral("%1 px of %2").arg(row->width()).arg(row->sizeHint().width()));
+        QVERIFY2(!info->findChildren<InfoRow *>().isEmpty(), "no information rows");
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u'\n')));
+        auto *card = info->findChild<RenderStatsCard *>();
+        QVERIFY(card);
+        QVERIFY2(card->width() >= card->minimumSizeHint().width(), qPrintable(QString::number(card->width())));
     }
 };
 

@@ -20,6 +20,7 @@
 #include "storage/MediaFolderRegistryView.h"
 #include "storage/P2RestartProfiler.h"
 #include "storage/StorageFacade.h"
+#include "support/AsyncWaits.h"
 #include "support/FakeClock.h"
 #include "support/FakeVolumeInfo.h"
 #include "support/TestEnvironment.h"
@@ -38,19 +39,9 @@
 #include <qcoro/qcorotask.h>
 
 using namespace rc;
+using rc::test::await;
 
 namespace {
-
-template<typename T>
-T await(QCoro::Task<T> task)
-{
-    return QCoro::waitFor(std::move(task));
-}
-
-void await(QCoro::Task<> task)
-{
-    QCoro::waitFor(std::move(task));
-}
 
 enum class Order { librariesFirst, foldersFirst };
 enum class Case {
@@ -147,7 +138,7 @@ public:
           duplicates(clock), tasks(clock), index(clock, &libraries, &folderAnalyses),
           usage(GlobalFileUsageManager::Services{clock, snapshots, folderAnalyses, libraries, &registry, &index,
                                                  nullptr, {}, {}}),
-          tracker(clock), usageState(usage, tracker), deletionCheck(usage)
+          tracker(clock), usageState(usage, tracker), deletionCheck(usage, {})
     {
         volumes.setVolume(QStringLiteral("/"), QStringLiteral("Macintosh HD"));
         volumes.install();

@@ -12,6 +12,9 @@
 #include "library/FCPQuickScanService.h"
 #include "mediafolders/MediaFoldersManager.h"
 #include "monitored/MonitoredFoldersManager.h"
+#include "pages/libraries/views/LibraryListModel.h"
+#include "pages/libraries/views/LibraryRowDelegate.h"
+#include "platform/FileManagerActions.h"
 #include "pages/libraries/Page1ViewModel.h"
 #include "pages/libraries/views/DriveSelectionSheet.h"
 #include "pages/libraries/views/LibrarySelectorView.h"
@@ -27,14 +30,15 @@
 #include "storage/FCPLibraryStorageManager.h"
 #include "storage/FolderAnalysisStorageManager.h"
 #include "support/BundleBuilder.h"
-#include "support/FakeVolumeInfo.h"
-#include "support/TestEnvironment.h"
 #include "ui/LibraryLabels.h"
 #include "usage/FileDuplicationTracker.h"
 #include "usage/GlobalFileUsageManager.h"
 #include "wiring/ApplicationPageModels.h"
 #include "wiring/ApplicationScreens.h"
 #include "wiring/ApplicationServices.h"
+
+#include "ProcessWiring.h"
+#include "RecordingFileManager.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -112,19 +116,17 @@ class TestWindowFlows : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<test::TestEnvironment> m_env;
-    std::unique_ptr<test::FakeVolumeInfo> m_volumes;
-    ApplicationPageModels m_models;
+    std::unique_ptr<test::ProcessWiring> m_process;
     QWidget *m_screen = nullptr;
 
     Page1ContentView &screen() { return *static_cast<Page1ContentView *>(m_screen); }
     LibrarySelectorView &selector() { return *screen().selector(); }
-    Page1ViewModel &page1() { return *m_models.page1; }
+    Page1ViewModel &page1() { return *m_process->models.page1; }
 
     // A drive folder with the given libraries, each a small bundle.
     QString makeDrive(const QString &name, const QStringList &libraries)
     {
-        const QString drive = m_env->root() + u'/' + name;
+        const QString drive = m_process->root() + u'/' + name;
         for (const QString &library : libraries) {
             test::BundleBuilder bundle(drive + "/Films", library + ".fcpbundle");
             bundle.event("Day 1").original("Day 1", "clip.mov", 4096);
@@ -141,7 +143,7 @@ class TestWindowFlows : public QObject
     void showPage1(const QString &drive)
     {
         Page1ScreenServices services = applicationPage1ScreenServices(page1());
-        const QString spare = m_env->root() + "/Spare";
+        const QString spare = m_process->root() + "/Spare";
         QVERIFY(QDir().mkpath(spare));
         services.mountedVolumes = [drive, spare] {
             return QList<FCPQuickScanService::VolumeInfo>{{drive, QStringLiteral("Drive"), true, false},
@@ -178,15 +180,8 @@ class TestWindowFlows : public QObject
 private slots:
     void initTestCase()
     {
-        setLocalizationLanguage(QLocale::English);
-        m_env = std::make_unique<test::TestEnvironment>();
-        m_volumes = std::make_unique<test::FakeVolumeInfo>(m_env->volumesFolder());
-        m_volumes->setVolume("/", "Macintosh HD");
-        m_volumes->install();
-        QVERIFY(QDir().mkpath(m_env->storageFolder()));
-        installApplicationServices();
+        m_process = std::make_unique<test::ProcessWiring>();
         AppPreferences::shared().setAskBeforeRemoveLibrary(false);
-        m_models = applicationPageModels();
     }
 
     void cleanup()
@@ -198,16 +193,7 @@ private slots:
         QThreadPool::globalInstance()->waitForDone();
     }
 
-    void cleanupTestCase()
-    {
-        m_models = {};
-        QThreadPool::globalInstance()->waitForDone();
-        QTRY_COMPARE(GlobalFileUsageManager::shared().backgroundTaskCount(), 0);
-        MediaFoldersManager::shared().waitForPendingWrites();
-        FolderAnalysisStorageManager::shared().waitForBackgroundWork();
-        FCPLibraryStorageManager::shared().waitForWrites();
-        FileDuplicationTracker::shared().waitForPendingWrites();
-    }
+    void cleanupTestCase() { m_process.reset(); }
 
     // The search lists what it found, once each, says how many it added;
     // the sort menu turns the list round, and a removed library leaves it.
@@ -236,6 +222,45 @@ private slots:
         QCOMPARE(rowsShown(selector()), QStringList{alpha});
         QCOMPARE(MonitoredFoldersManager::shared().folders().size(), 1);
         QCOMPARE(page1().folderStates().folderFileLists().size(), 1);
+    }
+
+    // A double click on a library's row opens its bundle, as the window's
+    // list delivers it: press, release, press, double-click, release. The
+    // first click selects; a click on the row beside it sharing the name's
+    // start right after only selects that one.
+    void aDoubleClickOnALibraryRowOpensItsBundle()
+    {
+        test::RecordingFileManager files;
+        platform::FileManagerActions::setSharedForTesting(&files);
+        const auto restore = qScopeGuard([] { platform::FileManagerActions::setSharedForTesting(nullptr); });
+        const QString drive = makeDrive("Opened", {"Edit", "Edit 2"});
+        const QString edit = drive + "/Films/Edit.fcpbundle";
+        const QString edit2 = drive + "/Films/Edit 2.fcpbundle";
+        showPage1(drive);
+        applicationPage1ScreenServices(page1()).addLibrary.addLibraries({edit, edit2});
+        QTRY_COMPARE_WITH_TIMEOUT(rowsShown(selector()), (QStringList{edit, edit2}), 20000);
+        QVERIFY(waitFor([&] { return !page1().folderStates().isBulkAddingMonitoringFolders(); }));
+
+        QListView *list = selector().listView();
+        const QRect row = list->visualRect(selector().listModel().indexOfLibrary(edit));
+        QVERIFY(row.isValid());
+        // On the row's name, away from its buttons.
+        const QPoint name(row.left() + row.width() / 3, row.center().y());
+        QWidget *viewport = list->viewport();
+        QTest::mousePress(viewport, Qt::LeftButton, {}, name);
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, name);
+        QTest::mousePress(viewport, Qt::LeftButton, {}, name);
+        QTest::mouseDClick(viewport, Qt::LeftButton, {}, name);
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, name);
+        QCOMPARE(files.opened, QStringList{edit});
+        QCOMPARE(selector().rowDelegate()->launchBounceToken(edit), 1);
+        QCOMPARE(selector().rowDelegate()->launchBounceToken(edit2), 0);
+        QTRY_COMPARE(page1().shownLibrary().selectedFileURL(), std::optional<QString>(edit));
+
+        const QRect other = list->visualRect(selector().listModel().indexOfLibrary(edit2));
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(other.left() + other.width() / 3, other.center().y()));
+        QCOMPARE(files.opened, QStringList{edit});
+        QTRY_COMPARE(page1().shownLibrary().selectedFileURL(), std::optional<QString>(edit2));
     }
 
     void aSearchThatFindsNothingSaysSo()
@@ -400,12 +425,12 @@ private slots:
         QFETCH(bool, external);
         QFETCH(QString, mountPoint);
         QFETCH(bool, ours);
-        const QString folder = m_env->root() + "/mnt/Shuttle/Out";
+        const QString folder = m_process->root() + "/mnt/Shuttle/Out";
         QVERIFY(QDir().mkpath(folder));
-        QVERIFY(QDir().mkpath(m_env->root() + "/mnt/Shuttle 2"));
-        const QString mount = m_env->root() + "/" + mountPoint;
+        QVERIFY(QDir().mkpath(m_process->root() + "/mnt/Shuttle 2"));
+        const QString mount = m_process->root() + "/" + mountPoint;
         QVERIFY(!isProgramVolume(mount)); // nothing of ours lies there yet
-        Page3ViewModel &page3 = *m_models.page3;
+        Page3ViewModel &page3 = *m_process->models.page3;
         if (external) {
             QCoro::waitFor(page3.externalAssignment().addExternalDestination(folder));
             QCOMPARE(page3.destinationFolders().externalDestinations().size(), 1);
@@ -426,14 +451,14 @@ private slots:
     // destination tabs are on only while it shows a library with media.
     void manageMediaFromEachPage()
     {
-        test::BundleBuilder bundle(m_env->root() + "/Libraries", "Trip.fcpbundle");
+        test::BundleBuilder bundle(m_process->root() + "/Libraries", "Trip.fcpbundle");
         bundle.event("Day 1").original("Day 1", "clip.mov", 4096);
         QVERIFY2(bundle.ok(), qPrintable(bundle.error()));
         const QString library = bundle.path();
         QVERIFY(QCoro::waitFor(page1().enrichment().analyzeLibraryRecord(library)));
 
         test::ManualStartupSource source;
-        auto *window = new ContentView(source, AppPreferences::shared(), applicationShellPages(m_models));
+        auto *window = new ContentView(source, AppPreferences::shared(), applicationShellPages(m_process->models));
         QScopedPointer<ContentView> owner(window);
         window->resize(1400, 900);
         window->show();
@@ -466,7 +491,7 @@ private slots:
             QVERIFY(!tab->isEnabled());
             QCOMPARE(tab->toolTip(), QStringLiteral("Select a library first"));
         }
-        m_models.page3->loadPipeline().setSelectedLibraryURL(library);
+        m_process->models.page3->loadPipeline().setSelectedLibraryURL(library);
         QVERIFY(waitFor([&] { return tabs.first()->isEnabled(); }));
         for (QToolButton *tab : tabs)
             QVERIFY(tab->isEnabled() && tab->toolTip().isEmpty());
@@ -491,19 +516,19 @@ private slots:
     // the destinations' waiting save at once.
     void aDestinationCardFoldsAndTheDeleteKeyTakesOutItsFiles()
     {
-        test::BundleBuilder bundle(m_env->root() + "/Libraries", "Cards.fcpbundle");
+        test::BundleBuilder bundle(m_process->root() + "/Libraries", "Cards.fcpbundle");
         bundle.event("Day 1").original("Day 1", "one.mov", 4096).original("Day 1", "two.mov", 4096);
         QVERIFY2(bundle.ok(), qPrintable(bundle.error()));
         const QString library = bundle.path();
         QVERIFY(QCoro::waitFor(page1().enrichment().analyzeLibraryRecord(library)));
-        const QString target = m_env->root() + "/Backup";
+        const QString target = m_process->root() + "/Backup";
         QVERIFY(QDir().mkpath(target));
         // A clicked file is previewed; the player has no place here.
         AppPreferences::shared().setIsPreviewSectionHidden(true);
         auto showPreview = qScopeGuard([] { AppPreferences::shared().setIsPreviewSectionHidden(false); });
 
         test::ManualStartupSource source;
-        auto *window = new ContentView(source, AppPreferences::shared(), applicationShellPages(m_models));
+        auto *window = new ContentView(source, AppPreferences::shared(), applicationShellPages(m_process->models));
         QScopedPointer<ContentView> owner(window);
         window->resize(1400, 900);
         window->show();
@@ -511,7 +536,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(window));
         source.setPhase(StartupScreenSource::Phase::ready);
         window->content()->selectPageIfReady(PageTab::page3);
-        Page3ViewModel &page3 = *m_models.page3;
+        Page3ViewModel &page3 = *m_process->models.page3;
         page3.loadPipeline().setSelectedLibraryURL(library);
         QVERIFY(waitFor([&] { return page3.library().flatFiles().size() == 2; }));
         QWidget *screen = window->content()->pageScreen(PageTab::page3);

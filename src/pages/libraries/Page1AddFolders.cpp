@@ -9,6 +9,7 @@
 #include "crossindex/CrossAnalysisService.h"
 #include "crossindex/CrossStoreDirtyQueue.h"
 #include "fileops/LibraryForgetting.h"
+#include "fileops/SameFileIndex.h"
 #include "monitored/MonitoredFolderError.h"
 #include "monitored/MonitoredFolderStates.h"
 #include "monitored/MonitoredFoldersManager.h"
@@ -26,6 +27,7 @@
 #include <QFileInfo>
 #include <QFutureInterface>
 #include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
 
@@ -43,6 +45,40 @@ QCoro::Task<> crossAnalysisStep(QPointer<Page1AnalysisRuns> runs)
     if (runs)
         runs->runCrossAnalysisStep();
     co_return;
+}
+
+// The candidates, in their order, that lead to no place `known` leads to
+// nor to one an earlier candidate kept does. Reads the disk: on a worker.
+QStringList newPlaces(const QStringList &known, const QStringList &candidates)
+{
+    const SameFileIndex index(known + candidates);
+    QStringList kept;
+    for (qsizetype i = 0; i < candidates.size(); ++i) {
+        const QList<qsizetype> same = index.positionsOf(candidates[i]);
+        const bool taken = std::any_of(same.cbegin(), same.cend(),
+                                       [&](qsizetype at) { return at < known.size() + i; });
+        if (!taken)
+            kept.append(candidates[i]);
+    }
+    return kept;
+}
+
+// Each listed library under the spelling Reelcask already knows it by, when
+// a known library leads to the same place (the folder listed through a link
+// that an earlier folder reached directly, or the other way round). Reads
+// the disk: on a worker.
+QStringList inKnownSpellings(const QStringList &listed, const QStringList &knownLibraries)
+{
+    if (knownLibraries.isEmpty())
+        return listed;
+    const SameFileIndex index(knownLibraries);
+    QStringList out;
+    for (const QString &library : listed) {
+        const QList<qsizetype> same = index.positionsOf(library);
+        out.append(same.isEmpty() ? library : knownLibraries.at(same.first()));
+    }
+    out.removeDuplicates();
+    return out;
 }
 
 QCoro::Task<> completionStep(QPointer<Page1AnalysisRuns> runs, QList<MonitoredFolder> folders)
@@ -108,18 +144,26 @@ QCoro::Task<> Page1AddFolders::addMonitoringFolders(QStringList urls, bool fromQ
         cross->beginIndexChangedHold();
 
     // Candidates: standardized, each path once, in path order, leaving out
-    // what is registered already.
-    QSet<QString> taken;
+    // what is registered already and what a registered folder lists, by the
+    // place they lead to (a folder's other name, a bundle through a linked
+    // folder): one library is one record whichever way it was added.
+    QStringList known;
     for (const MonitoredFolder &folder : folders->folders()) {
         if (folder.resolvedURL)
-            taken.insert(standardizedPath(*folder.resolvedURL));
+            known.append(standardizedPath(*folder.resolvedURL));
+        known.append(folders->folderLibraries().value(folder.id));
     }
     QStringList candidates;
     for (const QString &url : std::as_const(urls))
         candidates.append(standardizedPath(url));
     std::sort(candidates.begin(), candidates.end());
     candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
-    candidates.removeIf([&](const QString &path) { return taken.contains(path); });
+    QFuture<QStringList> placing = QtConcurrent::run([known, candidates] { return newPlaces(known, candidates); });
+    candidates = co_await placing;
+    if (!self) {
+        abandon();
+        co_return;
+    }
 
     bool stopped = false;
     for (const QString &candidate : std::as_const(candidates)) {
@@ -237,7 +281,7 @@ QCoro::Task<> Page1AddFolders::analyzeAddedFolders(QList<MonitoredFolder> newFol
     MonitoredFoldersManager *folders = &m_services.monitoredFolders;
     AnalysisTaskManager *tasks = m_services.tasks;
 
-    QList<std::pair<QUuid, QStringList>> found;
+    QList<Page1AnalysisRuns::FolderListing> found;
     QList<MonitoredFolder> undiscovered;
     for (const MonitoredFolder &folder : std::as_const(newFolders)) {
         if (!folder.resolvedURL || !folder.isAccessible)
@@ -245,26 +289,52 @@ QCoro::Task<> Page1AddFolders::analyzeAddedFolders(QList<MonitoredFolder> newFol
         const auto known = knownLibraries ? knownLibraries->constFind(standardizedPath(*folder.resolvedURL))
                                           : QHash<QString, QStringList>::const_iterator();
         if (knownLibraries && known != knownLibraries->cend())
-            found.append({folder.id, *known});
+            found.append({folder.id, FCPLibraryDiscoveryService::LibraryListing(*known)});
         else
             undiscovered.append(folder);
     }
     if (!undiscovered.isEmpty()) {
-        QCoro::Task<QList<std::pair<QUuid, QStringList>>> discovering =
+        QCoro::Task<QList<Page1AnalysisRuns::FolderListing>> discovering =
             m_parts.analysisRuns.discoverLibrariesInFolders(undiscovered);
-        const QList<std::pair<QUuid, QStringList>> discovered = co_await std::move(discovering);
+        const QList<Page1AnalysisRuns::FolderListing> discovered = co_await std::move(discovering);
         if (!self)
             co_return;
         found.append(discovered);
     }
 
+    // What other folders list, and what the store holds a record of: a new
+    // folder's library that leads to one of them keeps that spelling.
+    QSet<QUuid> adding;
+    for (const MonitoredFolder &folder : std::as_const(newFolders))
+        adding.insert(folder.id);
+    QStringList spellings = m_services.libraryStore.allLibraryData().keys();
+    for (auto it = folders->folderLibraries().cbegin(); it != folders->folderLibraries().cend(); ++it)
+        if (!adding.contains(it.key()))
+            spellings.append(*it);
+    spellings.removeDuplicates();
+    QFuture<QList<Page1AnalysisRuns::FolderListing>> respelling = QtConcurrent::run([found, spellings] {
+        QList<Page1AnalysisRuns::FolderListing> respelled = found;
+        for (auto &[folderId, listing] : respelled)
+            if (listing)
+                *listing = inKnownSpellings(*listing, spellings);
+        return respelled;
+    });
+    found = co_await respelling;
+    if (!self)
+        co_return;
+
     auto run = std::make_shared<Page1AnalysisRuns::AnalysisRun>();
-    for (const auto &[folderId, libraries] : std::as_const(found)) {
-        for (const QString &url : libraries) {
+    for (const auto &[folderId, listing] : std::as_const(found)) {
+        if (!listing) {
+            // Registered all the same: its row says why nothing is listed.
+            folders->setListingFailed(folderId, listing.error());
+            continue;
+        }
+        for (const QString &url : *listing) {
             run->libraries.append({folderId, url});
             ++run->librariesPerFolder[folderId];
         }
-        folders->setLibraries(folderId, libraries);
+        folders->setLibraries(folderId, *listing);
     }
     if (selectFirstLibrary) {
         for (const MonitoredFolder &folder : folders->folders()) {

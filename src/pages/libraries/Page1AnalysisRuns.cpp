@@ -36,21 +36,21 @@ Page1AnalysisRuns::Page1AnalysisRuns(Services services, Parts parts, QObject *pa
 {
 }
 
-QCoro::Task<QList<std::pair<QUuid, QStringList>>> Page1AnalysisRuns::discoverLibrariesInFolders(
+QCoro::Task<QList<Page1AnalysisRuns::FolderListing>> Page1AnalysisRuns::discoverLibrariesInFolders(
     QList<MonitoredFolder> folders)
 {
     // One worker per folder, all at once; pairs in the order they finish.
-    auto found = std::make_shared<QList<std::pair<QUuid, QStringList>>>();
+    auto found = std::make_shared<QList<FolderListing>>();
     std::vector<QFuture<void>> children;
     for (const MonitoredFolder &folder : std::as_const(folders)) {
         if (!folder.resolvedURL)
             continue;
         const QUuid id = folder.id;
         const QString root = *folder.resolvedURL;
-        QFuture<QStringList> discovering = QtConcurrent::run(
+        QFuture<FCPLibraryDiscoveryService::LibraryListing> discovering = QtConcurrent::run(
             QThreadPool::globalInstance(), [root] { return FCPLibraryDiscoveryService::discoverLibraries(root); });
-        children.push_back(discovering.then(this, [found, id](const QStringList &libraries) {
-            found->append({id, libraries});
+        children.push_back(discovering.then(this, [found, id](const FCPLibraryDiscoveryService::LibraryListing &listing) {
+            found->append({id, listing});
         }));
     }
     for (QFuture<void> &child : children)

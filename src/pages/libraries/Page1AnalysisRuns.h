@@ -2,6 +2,7 @@
 
 #include "appservices/UsageEventLog.h"
 #include "core/CancellationToken.h"
+#include "library/FCPLibraryDiscoveryService.h"
 #include "model/FCPLibraryInfo.h"
 #include "model/MonitoredFolder.h"
 #include "pages/libraries/Page1Types.h"
@@ -88,9 +89,10 @@ public:
     Page1AnalysisRuns(Services services, Parts parts, QObject *parent = nullptr);
     Q_DISABLE_COPY(Page1AnalysisRuns)
 
-    // The libraries of each folder, one worker per folder; pairs in the
-    // order they finish.
-    QCoro::Task<QList<std::pair<QUuid, QStringList>>> discoverLibrariesInFolders(QList<MonitoredFolder> folders);
+    // The libraries of each folder (or why it could not be listed), one
+    // worker per folder; pairs in the order they finish.
+    using FolderListing = std::pair<QUuid, FCPLibraryDiscoveryService::LibraryListing>;
+    QCoro::Task<QList<FolderListing>> discoverLibrariesInFolders(QList<MonitoredFolder> folders);
     // The pipeline's three steps.
     QCoro::Task<> runLibraryAnalysisBatch(std::shared_ptr<AnalysisRun> run);
     void runCrossAnalysisStep();

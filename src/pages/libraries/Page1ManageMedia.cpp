@@ -1,6 +1,8 @@
 #include "pages/libraries/Page1ManageMedia.h"
 
 #include "core/PublishedField.h"
+#include "core/Throttler.h"
+#include "linkstatus/LinkStatusModel.h"
 #include "model/Page2EventBus.h"
 #include "pages/libraries/Page1ShownLibrary.h"
 #include "relink/AutoRelinkSnapshotStorageManager.h"
@@ -13,16 +15,20 @@ Page1ManageMedia::Page1ManageMedia(Services services, const Page1ShownLibrary &s
     : QObject(parent),
       m_services(std::move(services)),
       m_shownLibrary(shownLibrary),
-      m_analysisCompletedThrottle(kEventThrottle, [this] { m_cachedLibraryPath.reset(); }, m_services.clock),
-      m_folderRemovedThrottle(kEventThrottle, [this] { m_cachedLibraryPath.reset(); }, m_services.clock)
+      m_analysisCompletedThrottle(std::make_unique<Throttler>(
+            kEventThrottle, [this] { m_cachedLibraryPath.reset(); }, m_services.clock)),
+      m_folderRemovedThrottle(std::make_unique<Throttler>(
+            kEventThrottle, [this] { m_cachedLibraryPath.reset(); }, m_services.clock))
 {
     if (m_services.makeModels)
         m_models = m_services.makeModels();
     connect(&m_services.page2Events, &Page2EventBus::analysisCompleted, this,
-            [this] { m_analysisCompletedThrottle.trigger(); });
+            [this] { m_analysisCompletedThrottle->trigger(); });
     connect(&m_services.page2Events, &Page2EventBus::folderRemoved, this,
-            [this] { m_folderRemovedThrottle.trigger(); });
+            [this] { m_folderRemovedThrottle->trigger(); });
 }
+
+Page1ManageMedia::~Page1ManageMedia() = default;
 
 void Page1ManageMedia::setShowAutoRelinkSheet(bool value)
 {
@@ -57,6 +63,10 @@ AutoRelinkViewModel *Page1ManageMedia::prepareAutoRelinkViewModel(RelinkMode mod
     if (reusable) {
         fillStoredMaps(*current);
         current->setSearchText(QString());
+        // The rows kept from the last opening say what the disk had then:
+        // their link targets are looked at again.
+        if (auto *linkStatus = dynamic_cast<LinkStatusModel *>(current->linkStatusComponent()))
+            linkStatus->startTargetExistenceValidation(current->linkStatusLoadGeneration());
         return current;
     }
     if (!m_services.makeModels)

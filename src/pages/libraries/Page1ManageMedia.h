@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/Debouncer.h"
 #include "model/MediaFilter.h"
 #include "pages/libraries/Page1Types.h"
 #include "relink/RelinkModes.h"
@@ -11,6 +10,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 
 namespace rc {
@@ -21,6 +21,7 @@ class Clock;
 class FCPLibraryStorageManager;
 class Page1ShownLibrary;
 class Page2EventBus;
+class Throttler;
 
 // The manage-media window's side of page 1: whether the window is asked
 // for (published), the window's model, and the library and filter the model
@@ -43,6 +44,7 @@ public:
     static constexpr std::chrono::milliseconds kEventThrottle{500};
 
     Page1ManageMedia(Services services, const Page1ShownLibrary &shownLibrary, QObject *parent = nullptr);
+    ~Page1ManageMedia() override;
     Q_DISABLE_COPY(Page1ManageMedia)
 
     bool showAutoRelinkSheet() const { return m_showAutoRelinkSheet; }
@@ -73,8 +75,8 @@ private:
     ManageMediaModels m_models;
     std::optional<QString> m_cachedLibraryPath;
     MediaFilter m_cachedMediaFilter;
-    Throttler m_analysisCompletedThrottle;
-    Throttler m_folderRemovedThrottle;
+    std::unique_ptr<Throttler> m_analysisCompletedThrottle;
+    std::unique_ptr<Throttler> m_folderRemovedThrottle;
 };
 
 } // namespace rc

@@ -1,6 +1,7 @@
 #include "pages/libraries/Page1StorageUpdates.h"
 
 #include "core/LatestPerKey.h"
+#include "core/Throttler.h"
 #include "pages/libraries/Page1FileSelection.h"
 #include "pages/libraries/Page1FolderStates.h"
 #include "pages/libraries/Page1LinkMarks.h"
@@ -13,16 +14,18 @@ namespace rc {
 Page1StorageUpdates::Page1StorageUpdates(Page1EventBus &eventBus, Clock &clock, Parts parts, QObject *parent)
     : QObject(parent),
       m_parts(parts),
-      m_storageUpdateThrottle(kEventThrottle, [this] { deliverStorageUpdates(); }, clock)
+      m_storageUpdateThrottle(std::make_unique<Throttler>(kEventThrottle, [this] { deliverStorageUpdates(); }, clock))
 {
     connect(&eventBus, &Page1EventBus::storageUpdated, this, [this](const StorageUpdateEvent &event) {
         // Only the latest record of each library counts; the order of first
         // arrival is kept so that the shown library is painted last when it
         // came last.
         m_pendingStorageUpdates.keep(event);
-        m_storageUpdateThrottle.trigger();
+        m_storageUpdateThrottle->trigger();
     });
 }
+
+Page1StorageUpdates::~Page1StorageUpdates() = default;
 
 void Page1StorageUpdates::handleStorageUpdate(const StorageUpdateEvent &event)
 {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/Debouncer.h"
 #include "core/LatestPerKey.h"
 #include "storage/StorageUpdateEvent.h"
 
@@ -8,6 +7,7 @@
 #include <QObject>
 
 #include <chrono>
+#include <memory>
 
 namespace rc {
 
@@ -18,6 +18,7 @@ class Page1FolderStates;
 class Page1LinkMarks;
 class Page1ManageMedia;
 class Page1ShownLibrary;
+class Throttler;
 
 // Page 1's side of the records announced on the bus, whoever wrote them
 // (its own work included: the source is not looked at): every folder table
@@ -40,6 +41,7 @@ public:
     static constexpr std::chrono::milliseconds kEventThrottle{500};
 
     Page1StorageUpdates(Page1EventBus &eventBus, Clock &clock, Parts parts, QObject *parent = nullptr);
+    ~Page1StorageUpdates() override;
     Q_DISABLE_COPY(Page1StorageUpdates)
 
     // One announcement, applied at once.
@@ -50,7 +52,7 @@ private:
 
     Parts m_parts;
     LatestPerKey<StorageUpdateEvent> m_pendingStorageUpdates;
-    Throttler m_storageUpdateThrottle;
+    std::unique_ptr<Throttler> m_storageUpdateThrottle;
 };
 
 } // namespace rc

@@ -1,5 +1,6 @@
 #include "pages/libraries/Page1VolumeEvents.h"
 
+#include "core/Debouncer.h"
 #include "fileops/SymlinkSizeLoader.h"
 #include "library/FCPLibraryWatcher.h"
 #include "monitored/MonitoredFoldersManager.h"
@@ -9,6 +10,19 @@
 #include <QPointer>
 
 namespace rc {
+
+struct Page1VolumeEvents::Subscriptions {
+    Debouncer libraryVolumeMounted;
+    Debouncer monitoredVolumeMounted;
+    Debouncer monitoredVolumeUnmounted;
+    Debouncer sizeBatchCompleted;
+    QList<QMetaObject::Connection> connections;
+    ~Subscriptions()
+    {
+        for (const QMetaObject::Connection &connection : std::as_const(connections))
+            QObject::disconnect(connection);
+    }
+};
 
 Page1VolumeEvents::Page1VolumeEvents(Services services, Page1LinkChecks &linkChecks, const Page1LinkMarks &linkMarks,
                                      QObject *parent)

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "core/Debouncer.h"
-
 #include <QList>
 #include <QMetaObject>
 #include <QObject>
@@ -56,18 +54,7 @@ signals:
 
 private:
     // The four debounced subscriptions; they end with this value.
-    struct Subscriptions {
-        Debouncer libraryVolumeMounted;
-        Debouncer monitoredVolumeMounted;
-        Debouncer monitoredVolumeUnmounted;
-        Debouncer sizeBatchCompleted;
-        QList<QMetaObject::Connection> connections;
-        ~Subscriptions()
-        {
-            for (const QMetaObject::Connection &connection : std::as_const(connections))
-                QObject::disconnect(connection);
-        }
-    };
+    struct Subscriptions;
     void handleLibraryVolumeMounted();
     void handleMonitoredVolumeUnmounted();
 

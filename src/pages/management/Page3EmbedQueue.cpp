@@ -182,6 +182,7 @@ QCoro::Task<> Page3EmbedQueue::checkEmbedDrop(QSet<QUuid> fileIds)
     const QSet<QUuid> assignedNow = libraryDestinationAssignedIds();
     LibraryEmbedQueueState state = *m_libraryEmbedState;
     QHash<LibraryEmbedValidator::RejectReason, qint64> refused;
+    QHash<LibraryEmbedValidator::RejectReason, QStringList> refusedNames;
     qint64 admitted = 0;
     for (qsizetype i = 0; i < files.size(); ++i) {
         std::optional<LibraryEmbedValidator::RejectReason> reason = reasons[i];
@@ -189,6 +190,7 @@ QCoro::Task<> Page3EmbedQueue::checkEmbedDrop(QSet<QUuid> fileIds)
             reason = LibraryEmbedValidator::RejectReason::alreadyQueued;
         if (reason) {
             refused[*reason] += 1;
+            refusedNames[*reason].append(files[i].name);
             continue;
         }
         state.queue.append(LibraryEmbedQueueItem::queued(files[i]));
@@ -198,15 +200,17 @@ QCoro::Task<> Page3EmbedQueue::checkEmbedDrop(QSet<QUuid> fileIds)
         setLibraryEmbedState(std::move(state));
         emit queueMembershipChanged();
     }
-    if (admitted > 0 || refused.isEmpty()) {
+    // A file left out beside the ones queued is said too, by name and
+    // reason: a queue that took three of four files must not look whole.
+    if (refused.isEmpty()) {
         setLibraryEmbedNotice(std::nullopt);
         setLibraryEmbedRejectSummary(std::nullopt);
-    } else if (refused.size() == 1) {
+    } else if (admitted == 0 && refused.size() == 1) {
         setLibraryEmbedNotice(LibraryEmbedValidator::localizedMessage(refused.cbegin().key()));
         setLibraryEmbedRejectSummary(std::nullopt);
     } else {
         setLibraryEmbedNotice(std::nullopt);
-        setLibraryEmbedRejectSummary(LibraryEmbedRejectSummary{refused});
+        setLibraryEmbedRejectSummary(LibraryEmbedRejectSummary{refused, refusedNames});
     }
     emit embedDropChecked();
 }

@@ -87,7 +87,7 @@ QCoro::Task<> Page3ExternalMoves::runExternalConflictScan(QUuid destinationId, T
     for (const ExternalConflictItem &conflict : conflicts)
         rows.append(ConflictRow{conflict.id, conflict.source.name, conflictKindOf(conflict.source.url),
                                 conflict.source.sizeBytes, conflict.existingFileSize, conflict.existingFileDate,
-                                ConflictResolution::skip});
+                                ConflictResolution::overwrite});
     m_parts.conflictSheet.setConflictRows(std::move(rows));
     m_parts.conflictSheet.setConflictNonConflictCount(items.size() - conflicts.size());
     m_parts.conflictSheet.setPendingConflictTransfer(Page3PendingConflictTransfer{
@@ -159,10 +159,8 @@ QCoro::Task<> Page3ExternalMoves::prepareAffectedLibraries(QUuid destinationId, 
         co_return;
     if (m_parts.folders.externalDestinationIndex(destinationId) < 0)
         co_return;
-    // A move takes the sources out of their folder for good, and a library
-    // the store does not know keeps pointing at the old place: it is always
-    // confirmed, with the no-affected sheet when no stored library links.
-    if (affected.isEmpty() && mode != TransferMode::move) {
+    // Only what other libraries would see move is asked about.
+    if (affected.isEmpty()) {
         startExternalTransfer(destinationId, mode, std::move(resolutions));
         co_return;
     }
@@ -258,6 +256,10 @@ QCoro::Task<> Page3ExternalMoves::runExternalTransfer(ExternalRun run, Cancellat
         if (!self)
             co_return;
     }
+    QFuture<void> recovered = FileOperationJournal::whenRecoveryEnds();
+    co_await recovered;
+    if (!self)
+        co_return;
     QFuture<std::shared_ptr<FileOperationJournal>> opening = QtConcurrent::run([run, records] {
         return FileOperationJournal::open(
             QStringLiteral("externalMove"),
@@ -275,9 +277,10 @@ QCoro::Task<> Page3ExternalMoves::runExternalTransfer(ExternalRun run, Cancellat
     ExternalToExternalTransferService::Run results = co_await ExternalToExternalTransferService::transfer(
         run.items, run.folder, run.mode, run.resolutions, std::move(onProgress), std::move(onStatus),
         task, task, &m_services.clock, journal);
-    // Every file has ended its step and its links follow it: nothing is
-    // left for a recovery. (A worker may hold the journal a moment longer.)
-    journal->close();
+    // Every file has ended its step and its links follow it; the journal
+    // stays until the records follow too (followUpExternalTransfer).
+    journal->filesEnded();
+    run.journal = journal;
     if (!self) {
         co_return;
     }
@@ -349,6 +352,8 @@ QCoro::Task<> Page3ExternalMoves::followUpExternalTransfer(ExternalRun run, Exte
         if (!self)
             co_return;
     }
+    // The run's journal goes once the records it changed are on the disk.
+    m_parts.relinkFollowUp.closeWhenDurable(std::exchange(run.journal, nullptr));
     finishExternalTransfer(run, job, outcome);
 }
 

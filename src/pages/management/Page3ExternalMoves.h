@@ -33,6 +33,7 @@ struct Run;
 
 class Clock;
 class FCPLibraryStorageManager;
+class FileOperationJournal;
 class Page3Assignment;
 class Page3ConflictSheet;
 class Page3DestinationFolders;
@@ -125,6 +126,8 @@ private:
         TransferMode mode = TransferMode::backup;
         QList<ExternalTransferItem> items;
         QHash<QUuid, ConflictResolution> resolutions;
+        // Kept until the records the run changed are on the disk.
+        std::shared_ptr<FileOperationJournal> journal;
     };
     QCoro::Task<> runExternalConflictScan(QUuid destinationId, TransferMode mode, CancellationToken task);
     QCoro::Task<> prepareAffectedLibraries(QUuid destinationId, TransferMode mode,

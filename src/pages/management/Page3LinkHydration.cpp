@@ -1,5 +1,5 @@
-// The second look at the links, 150 ms after the first paint: with the
-// record's existence map, and written back when the marks changed.
+// The second look at the links, 150 ms after the first paint: from the
+// disk, and written back when the disk contradicts the record.
 #include "pages/management/Page3LinkHydration.h"
 
 #include "pages/management/Page3Library.h"
@@ -10,6 +10,7 @@
 #include "core/PathNormalizer.h"
 #include "fileops/LibrarySymlinkResolution.h"
 #include "core/StandardizedPath.h"
+#include "platform/EntryIdentity.h"
 #include "storage/FCPLibraryStorageManager.h"
 #include "storage/Page1EventBus.h"
 
@@ -21,6 +22,9 @@
 
 namespace rc {
 namespace {
+
+// Targets read at once: bounds the load on a network drive.
+constexpr int kCheckWidth = 8;
 
 QSet<QString> uuidTexts(const QSet<QUuid> &ids)
 {
@@ -44,28 +48,22 @@ QCoro::Task<> Page3LinkHydration::hydrateLinkStates(QList<FCPMediaFile> files,
                                                 QSet<QString> storedBroken, QSet<QString> storedUnmounted,
                                                 QString libraryPath, qint64 signatureAtStart, CancellationToken task)
 {
-    const bool noExistence = !existenceMap || existenceMap->isEmpty();
-    if (noExistence && storedBroken.isEmpty() && storedUnmounted.isEmpty()) {
-        emit linkHydrationFinished(libraryPath);
-        co_return;
-    }
     QList<FCPMediaFile> links;
     for (const FCPMediaFile &file : std::as_const(files)) {
         if (file.isSymlink)
             links.append(file);
     }
-    QSet<QUuid> knownBroken;
-    for (const QString &text : std::as_const(storedBroken)) {
-        const QUuid id = QUuid::fromString(text);
-        if (!id.isNull())
-            knownBroken.insert(id);
+    const bool noExistence = !existenceMap || existenceMap->isEmpty();
+    if (links.isEmpty() && noExistence && storedBroken.isEmpty() && storedUnmounted.isEmpty()) {
+        emit linkHydrationFinished(libraryPath);
+        co_return;
     }
     QPointer<Page3LinkHydration> self(this);
     const QHash<QString, FileExistenceState> existence = existenceMap.value_or(QHash<QString, FileExistenceState>());
     // Named, not a temporary of the co_await expression: GCC 12 destroys
     // those twice.
-    QFuture<Page3LinkHydrationResult> computing =
-        QtConcurrent::run(&m_services.utilityPool, &computeLinkHydration, links, knownBroken, files, existence);
+    QFuture<Page3LinkHydrationResult> computing = QtConcurrent::run(
+        &m_services.utilityPool, [links, files, existence] { return computeLinkHydration(links, files, existence); });
     const Page3LinkHydrationResult result = co_await computing;
     if (!self || task.isCancelled())
         co_return;
@@ -74,11 +72,15 @@ QCoro::Task<> Page3LinkHydration::hydrateLinkStates(QList<FCPMediaFile> files,
 }
 
 Page3LinkHydrationResult Page3LinkHydration::computeLinkHydration(const QList<FCPMediaFile> &links,
-                                                              const QSet<QUuid> &knownBroken,
                                                               const QList<FCPMediaFile> &files,
-                                                              const QHash<QString, FileExistenceState> &existenceMap)
+                                                              const QHash<QString, FileExistenceState> &existenceMap,
+                                                              const LibrarySymlinkResolution::MountedRoots &mounted)
 {
-    const LinkResolutionResult states = LibrarySymlinkResolution::quickResolveLinkStates(links, knownBroken);
+    // The record's marks are what some earlier look saw; the targets are
+    // read again, so that a file moved away or back since shows as it is.
+    const LinkResolutionResult states =
+        LibrarySymlinkResolution::resolveLibrarySymlinks(links, std::nullopt, false, kCheckWidth, mounted)
+            .resolution;
     Page3LinkHydrationResult result;
     result.unmounted = LibrarySymlinkResolution::unmountedLinkIds(states.stateById);
     result.broken = LibrarySymlinkResolution::brokenLinkIds(states.stateById);
@@ -98,7 +100,26 @@ Page3LinkHydrationResult Page3LinkHydration::computeLinkHydration(const QList<FC
                 it = existenceMap.constFind(*file.symlinkTarget); // stored as written
             if (it == existenceMap.constEnd())
                 continue;
-            if (*it == FileExistenceState::missing) {
+            // What the disk says now, where it was read: a link's target
+            // above, a file the map calls missing here.
+            // A target on a drive that is away is not known to be missing,
+            // nor is what the map remembers of it corrected.
+            std::optional<FileExistenceState> now;
+            if (file.isSymlink) {
+                switch (states.stateById.value(file.id, LinkResolutionState::ambiguous)) {
+                case LinkResolutionState::healthy: now = FileExistenceState::healthy; break;
+                case LinkResolutionState::missing: now = FileExistenceState::missing; break;
+                case LinkResolutionState::unmounted: now = FileExistenceState::unmounted; break;
+                default: break;
+                }
+            } else if (*it == FileExistenceState::missing) {
+                now = platform::existsFollowingLinks(key) ? FileExistenceState::healthy : FileExistenceState::missing;
+            }
+            const FileExistenceState seen = now.value_or(*it);
+            if (now && *now != *it && *now != FileExistenceState::unmounted
+                && (*now == FileExistenceState::missing || *it == FileExistenceState::missing))
+                result.existenceCorrections.insert(it.key(), *now);
+            if (seen == FileExistenceState::missing) {
                 result.missing.insert(file.id);
                 result.unreachable.insert(file.id);
             }
@@ -124,7 +145,7 @@ void Page3LinkHydration::applyLinkHydration(const QString &libraryPath, const Pa
     m_links.setUnmountedVolumeSymlinkIds(result.unmounted);
     const QSet<QString> unmounted = uuidTexts(result.unmounted);
     const QSet<QString> broken = uuidTexts(result.broken);
-    if (unmounted == storedUnmounted && broken == storedBroken)
+    if (unmounted == storedUnmounted && broken == storedBroken && result.existenceCorrections.isEmpty())
         return;
     std::optional<StoredLibraryData> held = m_services.libraryStore.libraryData(libraryPath);
     if (!held)
@@ -143,6 +164,12 @@ void Page3LinkHydration::applyLinkHydration(const QString &libraryPath, const Pa
     for (auto it = result.names.constBegin(); it != result.names.constEnd(); ++it)
         names.insert(json::uuidText(it.key()), it.value());
     record.unmountedVolumeNames = names;
+    if (!result.existenceCorrections.isEmpty()) {
+        QHash<QString, FileExistenceState> map = record.fileExistenceMap.value_or(QHash<QString, FileExistenceState>());
+        for (auto it = result.existenceCorrections.constBegin(); it != result.existenceCorrections.constEnd(); ++it)
+            map.insert(it.key(), it.value());
+        record.fileExistenceMap = map;
+    }
     m_services.libraryStore.saveLibraryData(libraryPath, record);
     emit m_services.eventBus.storageUpdated(StorageUpdateEvent{libraryPath, record, StorageUpdateSource::page3Self});
 }

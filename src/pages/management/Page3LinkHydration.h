@@ -26,11 +26,13 @@ class Page3Library;
 class Page3LinkStates;
 class Page3Selection;
 
-// The second look at the shown library's links, after the first paint:
-// with the record's existence map, on the utility pool; the marks are
-// published, and the record is written back (and announced as page 3's
-// own) when they changed and the record is still the one the load showed.
-// GUI thread.
+// The second look at the shown library's links, after the first paint: the
+// first paint shows what the record remembers, this one reads every link's
+// target (and every file the existence map calls missing) on the disk, on
+// the utility pool, and the disk wins. The marks are published (the rows
+// that changed repaint), and the record is written back (and announced as
+// page 3's own) when the disk contradicts it and the record is still the
+// one the load showed. GUI thread.
 class Page3LinkHydration : public QObject
 {
     Q_OBJECT
@@ -50,11 +52,13 @@ public:
                                     std::optional<QHash<QString, FileExistenceState>> existenceMap,
                                     QSet<QString> storedBroken, QSet<QString> storedUnmounted, QString libraryPath,
                                     qint64 signatureAtStart, CancellationToken task);
-    // Off the main thread; pure apart from the mount table.
+    // Off the main thread: reads the links' targets, the mount table and
+    // the files the map marks missing.
     static Page3LinkHydrationResult computeLinkHydration(const QList<FCPMediaFile> &links,
-                                                         const QSet<QUuid> &knownBroken,
                                                          const QList<FCPMediaFile> &files,
-                                                         const QHash<QString, FileExistenceState> &existenceMap);
+                                                         const QHash<QString, FileExistenceState> &existenceMap,
+                                                         const LibrarySymlinkResolution::MountedRoots &mounted =
+                                                             std::nullopt);
 
 signals:
     // A marker for tests and views: the re-check of the library ended.

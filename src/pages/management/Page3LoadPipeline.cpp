@@ -3,6 +3,7 @@
 // thread; the work the first paint does not need waits 150 ms.
 #include "pages/management/Page3LoadPipeline.h"
 
+#include "core/Throttler.h"
 #include "pages/management/Page3Assignment.h"
 #include "pages/management/Page3DisplayList.h"
 #include "pages/management/Page3EmbedQueue.h"
@@ -67,15 +68,18 @@ Page3LoadPipeline::Page3LoadPipeline(Services services, Parts parts, QObject *pa
       m_services(services),
       m_parts(parts),
       m_fileSizeStore(m_services.sizeLoader),
-      m_storageUpdateThrottle(kStorageUpdateThrottle, [this] { deliverStorageUpdates(); }, m_services.clock)
+      m_storageUpdateThrottle(std::make_unique<Throttler>(
+            kStorageUpdateThrottle, [this] { deliverStorageUpdates(); }, m_services.clock))
 {
     connect(&m_services.eventBus, &Page1EventBus::storageUpdated, this, [this](const StorageUpdateEvent &event) {
         if (event.source == StorageUpdateSource::page3Self)
             return;
         m_pendingStorageUpdates.keep(event);
-        m_storageUpdateThrottle.trigger();
+        m_storageUpdateThrottle->trigger();
     });
 }
+
+Page3LoadPipeline::~Page3LoadPipeline() = default;
 
 void Page3LoadPipeline::cancelLoad()
 {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/Debouncer.h"
 #include "core/LatestPerKey.h"
 #include "core/TaskSlot.h"
 #include "model/FCPMediaFile.h"
@@ -20,6 +19,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 
 namespace rc {
@@ -37,6 +37,7 @@ class Page3LinkStates;
 class Page3Selection;
 class Page3SnapshotStorageManager;
 class SymlinkSizeLoader;
+class Throttler;
 
 // Choosing a library shows its media: its record is read, then its lists
 // come from its page 3 snapshot when that was made from the same lists, else
@@ -72,6 +73,7 @@ public:
     static constexpr double kSlowFirstPaintMs = 200;
 
     Page3LoadPipeline(Services services, Parts parts, QObject *parent = nullptr);
+    ~Page3LoadPipeline() override;
 
     // Selects the library when it is another one; selectLibrary loads it
     // again either way.
@@ -140,7 +142,7 @@ private:
     // Storage updates of one throttle window: a burst about several
     // libraries keeps the selected one's.
     LatestPerKey<StorageUpdateEvent> m_pendingStorageUpdates;
-    Throttler m_storageUpdateThrottle;
+    std::unique_ptr<Throttler> m_storageUpdateThrottle;
 };
 
 } // namespace rc

@@ -7,6 +7,7 @@
 #include "core/Log.h"
 #include "core/PathNormalizer.h"
 #include "crossindex/CrossAnalysisService.h"
+#include "fileops/FileOperationJournal.h"
 #include "fileops/FileTransferService.h"
 #include "model/Page2EventBus.h"
 #include "relink/AutoRelinkSnapshotStorageManager.h"
@@ -19,6 +20,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <qcoro/qcorofuture.h>
+#include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotimer.h>
 
 #include <algorithm>
@@ -202,6 +205,46 @@ QCoro::Task<> Page3RelinkFollowUp::runLibraryFollowUp(AutoRelinkOutcome::Library
     emit m_services.eventBus.indexChanged(update.libraryURL);
     m_services.page3Snapshots.removeSnapshot(update.libraryURL);
     m_services.relinkSnapshots.removeSnapshot(update.libraryURL);
+}
+
+QCoro::Task<> Page3RelinkFollowUp::recordsDurable()
+{
+    QPointer<Page3RelinkFollowUp> self(this);
+    while (!m_deferredFollowUps.isEmpty()) {
+        co_await qCoro(this, &Page3RelinkFollowUp::deferredFollowUpsRetried);
+        if (!self)
+            co_return;
+    }
+    co_await m_services.libraryStore.flushPendingPersist();
+    if (!self)
+        co_return;
+    QFuture<void> page3 = m_services.page3Snapshots.fileWorkDone();
+    co_await page3;
+    QFuture<void> relink = m_services.relinkSnapshots.fileWorkDone();
+    co_await relink;
+}
+
+namespace {
+
+QCoro::Task<> closeOnceDurable(QPointer<Page3RelinkFollowUp> followUp, std::shared_ptr<FileOperationJournal> journal)
+{
+    if (followUp)
+        co_await followUp->recordsDurable();
+    // A follow-up gone with its page (the end of the process) leaves the
+    // journal to the next start, which takes the records where it leads.
+    if (followUp)
+        journal->close();
+    else
+        journal->leaveForRecovery();
+}
+
+} // namespace
+
+void Page3RelinkFollowUp::closeWhenDurable(std::shared_ptr<FileOperationJournal> journal)
+{
+    if (!journal)
+        return;
+    closeOnceDurable(QPointer<Page3RelinkFollowUp>(this), std::move(journal)); // detached
 }
 
 void Page3RelinkFollowUp::scheduleFollowUpRetry()

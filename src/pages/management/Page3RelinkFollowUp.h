@@ -12,6 +12,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace rc {
@@ -19,6 +20,7 @@ namespace rc {
 class AutoRelinkSnapshotStorageManager;
 class CrossAnalysisService;
 class FCPLibraryStorageManager;
+class FileOperationJournal;
 class FileTransferService;
 class Page1EventBus;
 class Page3SnapshotStorageManager;
@@ -83,6 +85,15 @@ public:
     // when retryDeferredFollowUps() finds them ready.
     void setLibraryFollowUpReadiness(std::function<bool()> isReady);
     QCoro::Task<> retryDeferredFollowUps();
+    // Finishes once what the follow-ups so far changed is on the disk: every
+    // follow-up that waited has run, the library store has written its
+    // records and the snapshots' removals are done. A file operation's
+    // journal goes only then, so that a kill before leaves the recovery to
+    // take the records where the links lead.
+    QCoro::Task<> recordsDurable();
+    // Closes a file operation's journal once recordsDurable() has finished
+    // (detached: the run's result does not wait for it).
+    void closeWhenDurable(std::shared_ptr<FileOperationJournal> journal);
     qsizetype deferredFollowUpCount() const { return m_deferredFollowUps.size(); }
 
 signals:

@@ -230,6 +230,18 @@ QString Page3Selection::dragPayload(const QUuid &fileId) const
     return json::uuidText(fileId);
 }
 
+QList<QUuid> Page3Selection::dragLeftOut(const QUuid &fileId) const
+{
+    const QSet<QUuid> &unreachable = m_links.unreachableSymlinkIds();
+    if (!(m_selectedFiles.contains(fileId) && m_selectedFiles.size() >= 2))
+        return unreachable.contains(fileId) ? QList<QUuid>{fileId} : QList<QUuid>{};
+    QList<QUuid> left;
+    for (const QUuid &id : m_selectedFiles)
+        if (unreachable.contains(id))
+            left.append(id);
+    return left;
+}
+
 QString Page3Selection::assignedDragPayload(const QUuid &itemId) const
 {
     if (m_selectedAssignedFiles.contains(itemId) && m_selectedAssignedFiles.size() >= 2) {

@@ -68,6 +68,9 @@ public:
     // unreachable link) and an assigned row.
     QString dragPayload(const QUuid &fileId) const;
     QString assignedDragPayload(const QUuid &itemId) const;
+    // The files of that drag its payload leaves out (unreachable links), so
+    // that a target that would have taken them can say why they did not come.
+    QList<QUuid> dragLeftOut(const QUuid &fileId) const;
 
     // The manage-media window for a library, or for the one the page shows;
     // false, and nothing opens, without one.

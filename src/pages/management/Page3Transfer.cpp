@@ -121,7 +121,7 @@ QCoro::Task<> Page3Transfer::runConflictScan(QUuid destinationId, CancellationTo
     for (const ConflictItem &conflict : conflicts) {
         rows.append(ConflictRow{conflict.id, conflict.sourceFile.name, conflict.sourceFile.mediaType,
                                 conflict.resolvedSourceSize, conflict.existingFileSize, conflict.existingFileDate,
-                                ConflictResolution::skip});
+                                ConflictResolution::overwrite});
     }
     m_parts.conflictSheet.setPendingConflictTransfer(Page3PendingConflictTransfer{
         Page3PendingConflictTransfer::Kind::libraryToExternal, destinationId, TransferMode::backup,
@@ -237,8 +237,6 @@ QCoro::Task<> Page3Transfer::runTransfer(QUuid destinationId, QHash<QUuid, Confl
                               : (run.hasFailures()
                                      ? TransferResultData::Status::partial
                                      : TransferResultData::Status::success);
-    result.title = UiText::fromKey(cancelled ? QStringLiteral("transfer_result_cancelled")
-                                             : QStringLiteral("transfer_result_completed"));
     result.sourceIcon = TransferResultData::DestinationIcon::libraryFile(libraryURL.value_or(QString()));
     result.sourceName = UiText::plain(libraryName.value_or(QString()));
     result.destinationIcon = TransferResultData::DestinationIcon::folder(TransferResultData::FolderTint::purple);
@@ -248,7 +246,17 @@ QCoro::Task<> Page3Transfer::runTransfer(QUuid destinationId, QHash<QUuid, Confl
     result.totalBytes = 0;
     QStringList arrived;
     QList<QPair<QString, QString>> moves;
+    qint64 alreadyThere = 0;
     for (const TransferResult &done : std::as_const(run.results)) {
+        if (done.alreadyThere) {
+            // Nothing to copy or move: its row says where it already is.
+            const QString place = done.sourceFile.symlinkTarget
+                ? resolveSymlinkDestinationPath(*done.sourceFile.symlinkTarget, done.sourceFile.url)
+                : done.sourceFile.url;
+            result.successItems.append({done.id, done.fileName, place, std::nullopt});
+            ++alreadyThere;
+            continue;
+        }
         if (run.outcomeOf(done.sourceFile.id) == FileJobOutcome::succeeded) {
             result.successItems.append({done.id, done.fileName, done.destinationURL.value_or(QString()), std::nullopt});
             result.totalBytes += sizes.value(done.sourceFile.id, std::max<qint64>(0, done.sourceFile.sizeBytes));
@@ -275,6 +283,14 @@ QCoro::Task<> Page3Transfer::runTransfer(QUuid destinationId, QHash<QUuid, Confl
     }
     result.successCount = result.successItems.size();
     result.failedCount = result.failedItems.size();
+    result.title = TransferResultData::outcomeTitle(
+        result.status, result.successCount,
+        {QStringLiteral("transfer_result_completed"), QStringLiteral("transfer_result_partial"),
+         QStringLiteral("transfer_result_failed"), QStringLiteral("transfer_result_cancelled")});
+    if (alreadyThere >= 1)
+        result.extraRows.append({QUuid::createUuid(), QStringLiteral("checkmark.circle"),
+                                 TransferResultData::RowTint::info,
+                                 UiText::fromKey(QStringLiteral("transfer_result_already_there %lld"), {alreadyThere})});
     if (!result.cancelledItems.isEmpty()) {
         // Left undone, not failed: the card shows them waiting again.
         QSet<QUuid> undoneIds;
@@ -319,6 +335,8 @@ QCoro::Task<> Page3Transfer::runTransfer(QUuid destinationId, QHash<QUuid, Confl
         if (!self)
             co_return;
     }
+    // The run's journal goes once the records it changed are on the disk.
+    m_parts.relinkFollowUp.closeWhenDurable(run.journal);
     emit transferFinished();
 }
 

@@ -3,6 +3,7 @@
 #include "fileops/LibrarySymlinkResolution.h"
 #include "model/Page3PreprocessSnapshot.h"
 #include "model/TransferMode.h"
+#include "storage/FileExistenceState.h"
 #include "storage/LinkResolutionSummary.h"
 
 #include <QHash>
@@ -52,6 +53,9 @@ struct Page3LinkHydrationResult {
     QHash<QUuid, QString> names;
     qint64 validCount = 0;
     LinkResolutionSummary summary;
+    // Entries of the record's existence map (under the key the map holds)
+    // that the disk contradicts now, with what it says instead.
+    QHash<QString, FileExistenceState> existenceCorrections;
 };
 
 // The first classification of a load's links.

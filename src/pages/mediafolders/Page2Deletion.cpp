@@ -16,6 +16,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <utility>
 
 namespace rc {
 
@@ -33,6 +34,32 @@ Page2Deletion::Page2Deletion(Services services, Page2RegisteredFolders &register
     , m_rows(rows)
     , m_selection(selection)
 {
+    refreshUnknownUsage();
+}
+
+void Page2Deletion::scheduleUnknownUsageRefresh()
+{
+    if (std::exchange(m_unknownUsageRefreshQueued, true))
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_unknownUsageRefreshQueued = false;
+            refreshUnknownUsage();
+        },
+        Qt::QueuedConnection);
+}
+
+void Page2Deletion::refreshUnknownUsage()
+{
+    QStringList reasons;
+    if (m_services.deletion)
+        for (const UsageGap &gap : m_services.deletion->usageGaps())
+            reasons.append(gap.text());
+    if (reasons == m_unknownUsageReasons)
+        return;
+    m_unknownUsageReasons = std::move(reasons);
+    emit unknownUsageReasonsChanged();
 }
 
 void Page2Deletion::setUnusedDeletionRequest(std::optional<UnusedDeletionRequest> value)
@@ -50,6 +77,8 @@ bool Page2Deletion::canDeleteUnusedFiles() const
 {
     if (m_selection.selectedFileURL() || !m_selection.selectedFolderURL() || m_selection.isAnalyzing()
         || m_selection.isAnalyzingFile())
+        return false;
+    if (!m_unknownUsageReasons.isEmpty())
         return false;
     const FolderAnalysisResult &shown = m_selection.analysisResult();
     const qint64 unused = shown.totalFiles - std::min(shown.totalFiles, shown.usedFiles + shown.reusableFiles);
@@ -135,6 +164,7 @@ QList<MediaFile> Page2Deletion::sortedByName(const QList<const MediaFile *> &kep
 
 void Page2Deletion::requestUnusedDeletion()
 {
+    refreshUnknownUsage(); // asked now, not as of the last change announced
     if (!canDeleteUnusedFiles() || !m_selection.selectedFolderURL())
         return;
     QList<MediaFile> files = collectUnusedFiles();

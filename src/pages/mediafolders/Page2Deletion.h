@@ -6,6 +6,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <qcoro/qcorotask.h>
 
@@ -49,9 +50,19 @@ public:
     const std::optional<UnusedDeletionRequest> &unusedDeletionRequest() const { return m_unusedDeletionRequest; }
     void setUnusedDeletionRequest(std::optional<UnusedDeletionRequest> value);
 
-    // A folder is selected, no analysis runs, and the shown result counts
-    // unused files of a folder that is neither missing nor offline.
+    // A folder is selected, no analysis runs, every library Reelcask should
+    // know of is known, and the shown result counts unused files of a folder
+    // that is neither missing nor offline.
     bool canDeleteUnusedFiles() const;
+    // The libraries Reelcask should know of and does not, one sentence each:
+    // while any is left, no file counts as unused (the page says these).
+    const QStringList &unknownUsageReasons() const { return m_unknownUsageReasons; }
+    // Asks the deletion service again what it does not know (the monitored
+    // folders or the library records changed); announces a change.
+    void refreshUnknownUsage();
+    // The same once the event loop turns: a burst of changes (a drive
+    // search registering hundreds of folders) asks once.
+    void scheduleUnknownUsageRefresh();
     // The selected folder's files, at any depth, that no library uses or
     // could use, by name.
     QList<MediaFile> collectUnusedFiles() const;
@@ -63,6 +74,7 @@ public:
 
 signals:
     void unusedDeletionRequestChanged();
+    void unknownUsageReasonsChanged();
 
 private:
     bool isLocalVolume(const QString &path) const;
@@ -73,6 +85,8 @@ private:
     Page2Rows &m_rows;
     Page2Selection &m_selection;
     std::optional<UnusedDeletionRequest> m_unusedDeletionRequest;
+    QStringList m_unknownUsageReasons;
+    bool m_unknownUsageRefreshQueued = false;
 };
 
 } // namespace rc

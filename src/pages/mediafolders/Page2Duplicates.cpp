@@ -4,6 +4,7 @@
 #include "core/PathComponents.h"
 #include "core/PathContainment.h"
 #include "core/UnicodeText.h"
+#include "fileops/SameFileIndex.h"
 #include "model/CollectFiles.h"
 #include "model/FileSizeFormat.h"
 #include "pages/mediafolders/Page2RegisteredFolders.h"
@@ -47,6 +48,10 @@ QList<DuplicateFileInfo> duplicatesOf(const QList<MediaFile> &files,
             const QString path = QDir::cleanPath(location.absolutePath);
             const QString key = canonicalText(path);
             if (key == own || seen.contains(key))
+                continue;
+            // The same file by another spelling (a linked folder, a second
+            // mount point) is no copy of it.
+            if (SameFileIndex::sameFile(path, file->url))
                 continue;
             seen.insert(key);
             duplicates.append(DuplicateFileInfo{QUuid::createUuid(), path, path.section(u'/', -1),

@@ -1,5 +1,6 @@
 #include "pages/mediafolders/Page2InteractionGate.h"
 
+#include "core/Debouncer.h"
 #include "core/Log.h"
 #include "pages/mediafolders/Page2Rows.h"
 #include "pages/mediafolders/Page2StateSync.h"
@@ -14,10 +15,12 @@ Page2InteractionGate::Page2InteractionGate(MediaFoldersService &registry, Clock 
     , m_clock(clock)
     , m_stateSync(stateSync)
     , m_rows(rows)
-    , m_registryDebounce(kRegistryDebounce, [this] { onRegistryChanged(); }, clock)
-    , m_usageDebounce(kUsageDebounce, [this] { onUsageChanged(); }, clock)
+    , m_registryDebounce(std::make_unique<Debouncer>(kRegistryDebounce, [this] { onRegistryChanged(); }, clock))
+    , m_usageDebounce(std::make_unique<Debouncer>(kUsageDebounce, [this] { onUsageChanged(); }, clock))
 {
 }
+
+Page2InteractionGate::~Page2InteractionGate() = default;
 
 void Page2InteractionGate::onRegistryChanged()
 {
@@ -71,6 +74,16 @@ void Page2InteractionGate::endHighPriorityInteraction()
                              usageDeferred ? "true" : "false"));
         m_highPriorityInteractionStartedAt.reset();
     }
+}
+
+void Page2InteractionGate::noteRegistryChange()
+{
+    m_registryDebounce->schedule();
+}
+
+void Page2InteractionGate::noteUsageChange()
+{
+    m_usageDebounce->schedule();
 }
 
 } // namespace rc

@@ -1,16 +1,17 @@
 #pragma once
 
 #include "core/Clock.h"
-#include "core/Debouncer.h"
 
 #include <QDateTime>
 #include <QObject>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 
 namespace rc {
 
+class Debouncer;
 class MediaFoldersService;
 class Page2Rows;
 class Page2StateSync;
@@ -29,11 +30,12 @@ public:
 
     Page2InteractionGate(MediaFoldersService &registry, Clock &clock, Page2StateSync &stateSync, Page2Rows &rows,
                          QObject *parent = nullptr);
+    ~Page2InteractionGate() override;
     Q_DISABLE_COPY(Page2InteractionGate)
 
     // A notice of the registry or the usage state.
-    void noteRegistryChange() { m_registryDebounce.schedule(); }
-    void noteUsageChange() { m_usageDebounce.schedule(); }
+    void noteRegistryChange();
+    void noteUsageChange();
 
     void beginHighPriorityInteraction();
     // The syncs held back meanwhile run now; a long interaction is logged.
@@ -50,8 +52,8 @@ private:
     Clock &m_clock;
     Page2StateSync &m_stateSync;
     Page2Rows &m_rows;
-    Debouncer m_registryDebounce;
-    Debouncer m_usageDebounce;
+    std::unique_ptr<Debouncer> m_registryDebounce;
+    std::unique_ptr<Debouncer> m_usageDebounce;
     bool m_isHighPriorityUIInteractionInProgress = false;
     bool m_hasDeferredStateSync = false;
     bool m_hasDeferredUsageSync = false;

@@ -1,6 +1,8 @@
 #include "pages/mediafolders/Page2Invalidation.h"
 
+#include "core/Collector.h"
 #include "core/PathContainment.h"
+#include "core/Throttler.h"
 #include "pages/mediafolders/Page2Selection.h"
 #include "pages/mediafolders/Page2SelectionAnalysis.h"
 #include "storage/FolderAnalysisStorageManager.h"
@@ -20,7 +22,7 @@ Page2Invalidation::Page2Invalidation(FolderAnalysisStorageManager &analyses, Clo
     , m_analyses(analyses)
     , m_selection(selection)
     , m_analysis(analysis)
-    , m_invalidations(
+    , m_invalidations(std::make_unique<Collector<QString>>(
           kInvalidationWindow,
           [this](QList<QString> urls) {
               // One list per window, each URL once.
@@ -34,15 +36,18 @@ Page2Invalidation::Page2Invalidation(FolderAnalysisStorageManager &analyses, Clo
               if (!unique.isEmpty())
                   handleFolderInvalidation(unique);
           },
-          clock)
-    , m_invalidationThrottle(kInvalidationThrottle, [this] { runSelectedFolderReanalysis(); }, clock)
+          clock))
+    , m_invalidationThrottle(std::make_unique<Throttler>(
+          kInvalidationThrottle, [this] { runSelectedFolderReanalysis(); }, clock))
 {
 }
+
+Page2Invalidation::~Page2Invalidation() = default;
 
 void Page2Invalidation::collect(const QStringList &urls)
 {
     for (const QString &url : urls)
-        m_invalidations.add(url);
+        m_invalidations->add(url);
 }
 
 void Page2Invalidation::handleFolderInvalidation(const QStringList &urls)
@@ -61,7 +66,7 @@ void Page2Invalidation::handleFolderInvalidation(const QStringList &urls)
             m_pendingInvalidationURLs.insert(url);
         return;
     }
-    m_invalidationThrottle.trigger();
+    m_invalidationThrottle->trigger();
 
     QStringList others;
     for (const QString &url : urls)
@@ -115,6 +120,11 @@ void Page2Invalidation::flushPendingInvalidations()
                 self->handleFolderInvalidation(urls);
         },
         Qt::QueuedConnection);
+}
+
+void Page2Invalidation::cancelThrottle()
+{
+    m_invalidationThrottle->cancel();
 }
 
 } // namespace rc

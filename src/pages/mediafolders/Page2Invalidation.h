@@ -1,8 +1,6 @@
 #pragma once
 
 #include "core/Clock.h"
-#include "core/Collector.h"
-#include "core/Debouncer.h"
 
 #include <QObject>
 #include <QSet>
@@ -11,12 +9,16 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 
 namespace rc {
 
+template<typename T>
+class Collector;
 class FolderAnalysisStorageManager;
 class Page2Selection;
 class Page2SelectionAnalysis;
+class Throttler;
 
 // The folders other parts of the system announce changed, as page 2
 // answers them: collected in 300 ms windows, each URL once; one that
@@ -33,6 +35,7 @@ public:
 
     Page2Invalidation(FolderAnalysisStorageManager &analyses, Clock &clock, Page2Selection &selection,
                       Page2SelectionAnalysis &analysis, QObject *parent = nullptr);
+    ~Page2Invalidation() override;
     Q_DISABLE_COPY(Page2Invalidation)
 
     // The bus's invalidated folders, into the current window.
@@ -42,7 +45,7 @@ public:
     void flushPendingInvalidations();
     const QSet<QString> &pendingInvalidationURLs() const { return m_pendingInvalidationURLs; }
     // The page's teardown: no re-analysis is waiting any more.
-    void cancelThrottle() { m_invalidationThrottle.cancel(); }
+    void cancelThrottle();
 
     // The re-analysis an invalidation asks for (empty: analyzeFolder); a
     // seam for tests.
@@ -59,10 +62,10 @@ private:
     FolderAnalysisStorageManager &m_analyses;
     Page2Selection &m_selection;
     Page2SelectionAnalysis &m_analysis;
-    Collector<QString> m_invalidations;
+    std::unique_ptr<Collector<QString>> m_invalidations;
     // One re-analysis per 0.3 s, and one more at the window's end when an
     // invalidation was dropped inside it.
-    Throttler m_invalidationThrottle;
+    std::unique_ptr<Throttler> m_invalidationThrottle;
     // Invalidations that arrived while an analysis of the selection ran.
     QSet<QString> m_pendingInvalidationURLs;
 };

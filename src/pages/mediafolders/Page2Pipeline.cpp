@@ -5,14 +5,18 @@
 #include "core/Log.h"
 #include "core/PathContainment.h"
 #include "core/StandardizedPath.h"
+#include "fileops/DestinationRefusal.h"
 #include "model/Page2EventBus.h"
 #include "pages/mediafolders/Page2StateSync.h"
 #include "repositories/FileUsageService.h"
 #include "repositories/MediaFoldersService.h"
 
 #include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+
+#include <qcoro/qcorofuture.h>
 
 namespace rc {
 
@@ -56,7 +60,8 @@ QCoro::Task<> Page2Pipeline::startFolderAnalysisPipeline(QUuid folderID)
                    std::shared_ptr<PipelineRun> shared) -> QCoro::Task<> {
         if (!model)
             co_return;
-        if (co_await model->waitForFolder(id, local, loading))
+        const bool timedOut = co_await model->waitForFolder(id, local, loading);
+        if (timedOut)
             shared->waitTimedOut = true;
     };
     auto usageStep = [](QPointer<Page2Pipeline> model, QUuid id, std::shared_ptr<PipelineRun> shared)
@@ -171,7 +176,27 @@ QCoro::Task<> Page2Pipeline::addFolders(QStringList urls)
 {
     QPointer<Page2Pipeline> self(this);
     m_services.logEvent(AnalyticsEvent::p2FolderAdded, {{QStringLiteral("folder_count"), int(urls.size())}});
-    const QStringList normalized = normalizeSelectedFolderURLs(urls);
+    // Judged before the normalization, so that a refused parent ("/") does
+    // not take the folders chosen inside it along.
+    QFuture<QList<std::optional<DestinationRefusal>>> judging = QtConcurrent::run([urls] {
+        QList<std::optional<DestinationRefusal>> refusals;
+        for (const QString &url : urls)
+            refusals.append(refusedDestination(url));
+        return refusals;
+    });
+    const QList<std::optional<DestinationRefusal>> refusals = co_await judging;
+    if (!self)
+        co_return;
+    QStringList accepted;
+    for (qsizetype i = 0; i < urls.size(); ++i) {
+        if (const std::optional<DestinationRefusal> &refusal = refusals.at(i)) {
+            logLine(QStringLiteral("🚫 [Page2Pipeline] 미디어 폴더 거부: ") + urls.at(i));
+            emit folderRefused(standardizedPath(urls.at(i)), refusal->mediaFolderMessage());
+            continue;
+        }
+        accepted.append(urls.at(i));
+    }
+    const QStringList normalized = normalizeSelectedFolderURLs(accepted);
     if (normalized.isEmpty())
         co_return;
     QList<QUuid> registered;

@@ -48,9 +48,17 @@ public:
     Q_DISABLE_COPY(Page2Pipeline)
 
     QCoro::Task<> startFolderAnalysisPipeline(QUuid folderID);
+    // Registers the chosen folders, exactly as chosen: a folder that may not
+    // receive media (the root, a system folder, one of the program's own, a
+    // folder inside a library) may not be a media folder either, and is
+    // refused with its reason (folderRefused) before anything is registered.
     QCoro::Task<> addFolders(QStringList urls);
     // Standardized, each once, in order, without those inside another.
     static QStringList normalizeSelectedFolderURLs(const QStringList &urls);
+
+signals:
+    // A chosen folder that is not registered, and why (the alert's text).
+    void folderRefused(const QString &folder, const QString &reason);
 
 private:
     // True when the wait gave up at its poll limit.

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/Clock.h"
-#include "core/Debouncer.h"
+#include "core/IntervalMark.h"
 #include "model/MediaFolder.h"
 #include "model/SubfolderAnalysisProgress.h"
 #include "pages/mediafolders/Page2Types.h"

@@ -2,7 +2,7 @@
 
 #include "core/CancellationToken.h"
 #include "core/Clock.h"
-#include "core/Debouncer.h"
+#include "core/IntervalMark.h"
 
 #include <QObject>
 

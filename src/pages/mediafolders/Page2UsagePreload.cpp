@@ -1,6 +1,6 @@
 #include "pages/mediafolders/Page2UsagePreload.h"
 
-#include "core/Debouncer.h"
+#include "core/IntervalMark.h"
 #include "core/Log.h"
 #include "pages/mediafolders/Page2RegisteredFolders.h"
 #include "pages/mediafolders/Page2RestoreProgress.h"

@@ -1,4 +1,5 @@
 #include "pages/libraries/views/CacheGroupSection.h"
+#include "model/UiText.h"
 
 #include "pages/libraries/views/CacheCardColors.h"
 #include "pages/libraries/views/Page1Widgets.h"
@@ -36,6 +37,7 @@ CacheGroupSection::CacheGroupSection(CacheGroup group, FileManagerRequests files
     m_total = styledLabel(QString(), TextStyle::caption, kindcolors::primaryText(), header, QFont::Medium);
     row->addWidget(m_total);
     m_delete = new SymbolButton(QStringLiteral("trash"), trashColor(0), QString(), TextStyle::caption2, header);
+    m_delete->setAccessibleName(UiText::format(QStringLiteral("delete_named %@"), {cacheGroupLocalizedName(group)}));
     connect(m_delete, &QToolButton::clicked, this, &CacheGroupSection::deleteGroupRequested);
     row->addWidget(m_delete);
     stack->addWidget(header);

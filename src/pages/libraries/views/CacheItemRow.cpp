@@ -1,4 +1,5 @@
 #include "pages/libraries/views/CacheItemRow.h"
+#include "model/UiText.h"
 
 #include "core/Localizable.h"
 #include "model/FileSizeFormat.h"
@@ -67,6 +68,8 @@ void CacheItemRow::setItem(const CacheItemData &item)
 {
     m_label->setText(item.label);
     m_label->setToolTip(item.sublabel);
+    // The symbol alone says nothing to a screen reader.
+    m_delete->setAccessibleName(UiText::format(QStringLiteral("delete_named %@"), {item.label}));
     m_size->setText(item.size);
     setLabelColor(m_size, item.isHighlighted ? kindcolors::orange() : kindcolors::primaryText());
     m_delete->setColor(trashColor(item.bytes));

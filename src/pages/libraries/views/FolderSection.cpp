@@ -5,6 +5,7 @@
 #include "core/Clock.h"
 #include "core/Localizable.h"
 #include "library/FCPLibraryCaches.h"
+#include "model/UiText.h"
 #include "monitored/MonitoredFoldersManager.h"
 #include "pages/libraries/Page1ViewModel.h"
 #include "platform/WhenFinished.h"
@@ -115,6 +116,18 @@ bool FolderSection::showsInaccessibleNotice() const
     return !m_folder.isAccessible && !m_folder.isOffline;
 }
 
+QString FolderSection::listingFailureText() const
+{
+    const std::optional<platform::FileOperationError> error = m_services.folders.listingError(m_folder.id);
+    return error ? UiText::format(QStringLiteral("folder_listing_failed %@"), {error->reasonText()}) : QString();
+}
+
+QString FolderSection::noticeText() const
+{
+    const QString failure = listingFailureText();
+    return failure.isEmpty() ? localized(QStringLiteral("folder_not_accessible")) : failure;
+}
+
 LibraryAnalysisState FolderSection::stateOf(const QString &url) const
 {
     const auto &tables = m_services.model.folderStates().folderAnalysisStates();
@@ -222,15 +235,22 @@ void FolderSection::reloadLibraries()
     // applied.
     const QString folder = *m_folder.resolvedURL;
     auto discover = m_services.discoverLibraries;
+    using Listing = FCPLibraryDiscoveryService::LibraryListing;
     platform::whenFinished(QtConcurrent::run(QThreadPool::globalInstance(), [discover, folder] {
-                               return discover ? discover(folder) : QStringList();
+                               return discover ? discover(folder) : Listing(QStringList());
                            }),
-                           this, [this, revision](QStringList found) {
+                           this, [this, revision](Listing found) {
                                if (revision != m_searchRevision)
                                    return;
                                m_appliedSearchRevision = revision;
-                               m_services.folders.setLibraries(m_folder.id, found);
-                               applyFoundLibraries(found);
+                               if (!found) {
+                                   // Unknown, not empty: the row says why.
+                                   m_services.folders.setListingFailed(m_folder.id, found.error());
+                                   emit rowsChanged();
+                                   return;
+                               }
+                               m_services.folders.setLibraries(m_folder.id, *found);
+                               applyFoundLibraries(*found);
                            });
 }
 

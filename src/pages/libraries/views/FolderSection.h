@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/CancellationToken.h"
+#include "library/FCPLibraryDiscoveryService.h"
 #include "model/FCPLibraryInfo.h"
 #include "model/MonitoredFolder.h"
 #include "pages/libraries/Page1Types.h"
@@ -46,7 +47,7 @@ struct FolderSectionServices {
     P2RestartProfiler *profiler = nullptr;
     // Where the render and cache check runs ("utility"); null: the global pool.
     QThreadPool *utilityPool = nullptr;
-    std::function<QStringList(const QString &folder)> discoverLibraries;
+    std::function<FCPLibraryDiscoveryService::LibraryListing(const QString &folder)> discoverLibraries;
     std::function<FCPRenderStats(const QString &library)> renderStats;
     // The bundle's content modification date; invalid when unreadable.
     std::function<QDateTime(const QString &library)> modificationDate;
@@ -106,6 +107,13 @@ public:
     const QHash<QString, StoredLibraryData> &cachedStorageMap() const { return m_cachedStorageMap; }
     // The notice instead of rows: neither accessible nor offline.
     bool showsInaccessibleNotice() const;
+    // Why the folder's libraries could not be listed, for the notice shown
+    // above its rows (the libraries listed before, if any); empty once a
+    // listing succeeded.
+    QString listingFailureText() const;
+    // The notice row's text: the listing's failure, else the folder's
+    // inaccessibility.
+    QString noticeText() const;
 
     LibraryAnalysisState stateOf(const QString &url) const;
     std::optional<StoredLibraryData> recordOf(const QString &url) const;

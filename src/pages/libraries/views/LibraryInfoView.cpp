@@ -10,6 +10,7 @@
 #include "pages/libraries/views/Page1Widgets.h"
 #include "pages/libraries/views/RenderStatsCard.h"
 #include "ui/ElidedLabel.h"
+#include "ui/StackingRow.h"
 #include "ui/FileIcons.h"
 #include "ui/FileListRow.h"
 #include "ui/KeyboardNavigableList.h"
@@ -127,6 +128,7 @@ LibraryInfoView::LibraryInfoView(Page1ViewModel &model, FCPLibraryWatcher *watch
     // The details scroll when the panel is shorter than they are (a large
     // text size) instead of being pressed together until rows vanish.
     auto *scroller = new QScrollArea(m_stack);
+    scroller->setAccessibleName(localized(QStringLiteral("library_information")));
     scroller->setFrameShape(QFrame::NoFrame);
     scroller->setWidgetResizable(true);
     scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -145,14 +147,14 @@ LibraryInfoView::LibraryInfoView(Page1ViewModel &model, FCPLibraryWatcher *watch
     headerRow->addWidget(m_icon);
     m_name = styledLabel(QString(), TextStyle::title3, kindcolors::primaryText(), header, QFont::DemiBold);
     headerRow->addWidget(m_name);
-    // A folder's path may be longer than the card is wide: shortened in the
-    // middle, its drive and its last folders stay readable.
+    // A long folder is shortened in the middle: its start and its last
+    // folders stay readable.
     m_folder = new ElidedLabel(QString(), header);
+    m_folder->setObjectName(QStringLiteral("libraryInfoFolder"));
     QPalette folderPalette = m_folder->palette();
     folderPalette.setColor(QPalette::WindowText, shellcolors::secondaryText());
     m_folder->setPalette(folderPalette);
     setStyledFont(m_folder, TextStyle::caption2);
-    m_folder->setMinimumWidth(20);
     headerRow->addWidget(m_folder, 1);
     content->addWidget(header);
     content->addWidget(divider(shown));
@@ -161,7 +163,17 @@ LibraryInfoView::LibraryInfoView(Page1ViewModel &model, FCPLibraryWatcher *watch
     auto *detail = new SVStack(m_detail, 6);
     m_detail->setLayout(detail);
     detail->setContentsMargins(0, 0, 0, 0);
-    auto *infoRow = new QWidget(m_detail);
+    // The figures and the card scroll in a part of their own when the panel
+    // is short (a large text size): the event list keeps its first rows in
+    // sight instead of being pressed down to one row or below the panel.
+    auto *figures = new QScrollArea(m_detail);
+    figures->setObjectName(QStringLiteral("libraryInfoFigures"));
+    figures->setAccessibleName(localized(QStringLiteral("basic_info")));
+    figures->setFrameShape(QFrame::NoFrame);
+    figures->setWidgetResizable(true);
+    figures->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    figures->viewport()->setAutoFillBackground(false);
+    auto *infoRow = new QWidget(figures);
     auto *infoRowStack = new SHStack(infoRow, 12, Qt::AlignTop);
     infoRow->setLayout(infoRowStack);
     infoRowStack->setContentsMargins(0, 0, 0, 0);
@@ -175,12 +187,19 @@ LibraryInfoView::LibraryInfoView(Page1ViewModel &model, FCPLibraryWatcher *watch
         infoRowStack->addWidget(m_card, 1, Qt::AlignTop);
         m_card->setOnCacheDeleted([this] { m_model.renderCache().handleRenderCacheDeleted(); });
     }
-    detail->addWidget(infoRow);
+    // In a narrow window the card goes below the basic information rather
+    // than cutting both columns' labels.
+    new StackingRow(*infoRow, *infoRowStack);
+    figures->setWidget(infoRow);
+    infoRow->setAutoFillBackground(false); // the panel draws its own fill
+    m_figures = figures;
+    detail->addWidget(figures);
     detail->addWidget(divider(m_detail));
     detail->addWidget(styledLabel(localized(QStringLiteral("event_list")), TextStyle::subheadline,
                                   kindcolors::primaryText(), m_detail, QFont::DemiBold));
     m_eventList = new SLazyVStack(2, m_detail);
     m_eventList->setObjectName(QStringLiteral("eventList"));
+    m_eventList->setAccessibleName(localized(QStringLiteral("event_list")));
     m_eventList->setModel(&m_events);
     m_eventList->setFrameShape(QFrame::NoFrame);
     m_eventList->setSelectionMode(QAbstractItemView::NoSelection);
@@ -189,6 +208,8 @@ LibraryInfoView::LibraryInfoView(Page1ViewModel &model, FCPLibraryWatcher *watch
     delegate->onTap = [this](const FCPEvent &event) { toggleEventFilter(event); };
     m_eventList->setItemDelegate(delegate);
     detail->addWidget(m_eventList, 1);
+    // Beyond the list's first rows, the figures have the room they need.
+    detail->setStretch(0, 0);
     content->addWidget(m_detail, 1);
     scroller->setWidget(shown);
     shown->setAutoFillBackground(false); // the panel draws its own fill
@@ -210,6 +231,7 @@ LibraryInfoView::LibraryInfoView(Page1ViewModel &model, FCPLibraryWatcher *watch
     new ScaleFollower(this, [this] {
         if (m_library)
             m_icon->setPixmap(fileIcon(m_library->url).pixmap(scaled(m_icon, 36)));
+        keepFirstEventRowsInSight();
     });
     setLibrary(std::nullopt);
 }
@@ -246,9 +268,23 @@ void LibraryInfoView::setLibrary(std::optional<FCPLibraryInfo> library)
     // The events shown follow the library; the navigator is set up again
     // when a library appears or another one replaces it.
     m_events.setEvents(m_library->events);
+    keepFirstEventRowsInSight();
     if (wasEmpty || urlChanged)
         configureEventNavigator(m_library->events);
     refreshInfo();
+}
+
+void LibraryInfoView::keepFirstEventRowsInSight()
+{
+    constexpr int kRowsKept = 3;
+    const int rows = std::min<int>(kRowsKept, m_events.rowCount());
+    // A list's spacing lies around each of its rows.
+    int height = 0;
+    for (int row = 0; row < rows; ++row)
+        height += m_eventList->sizeHintForRow(row) + 2 * m_eventList->spacing();
+    m_eventList->setMinimumHeight(height + 2 * m_eventList->frameWidth());
+    // The figures yield first, down to their own first lines.
+    m_figures->setMinimumHeight(std::min(m_figures->widget()->sizeHint().height(), 3 * fontMetrics().lineSpacing()));
 }
 
 void LibraryInfoView::setAnalyzing(bool analyzing)

@@ -12,6 +12,7 @@
 
 class QLabel;
 class QListView;
+class QScrollArea;
 class QStackedWidget;
 class QVBoxLayout;
 
@@ -66,6 +67,8 @@ protected:
 private:
     void refreshInfo();
     void configureEventNavigator(const QList<FCPEvent> &events);
+    // The event list is never shorter than its first rows.
+    void keepFirstEventRowsInSight();
 
     Page1ViewModel &m_model;
     FCPLibraryWatcher *m_watcher;
@@ -78,6 +81,7 @@ private:
     QLabel *m_name = nullptr;
     ElidedLabel *m_folder = nullptr;
     QWidget *m_detail = nullptr;
+    QScrollArea *m_figures = nullptr;
     QVBoxLayout *m_infoColumn = nullptr;
     QListView *m_eventList = nullptr;
     RenderStatsCard *m_card = nullptr;

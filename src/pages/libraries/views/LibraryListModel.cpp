@@ -1,6 +1,7 @@
 #include "pages/libraries/views/LibraryListModel.h"
 
 #include "core/Localizable.h"
+#include "pages/libraries/views/FolderSection.h"
 #include "ui/KeyedListUpdate.h"
 
 #include <QFileInfo>
@@ -34,7 +35,7 @@ QVariant LibraryListModel::data(const QModelIndex &index, int role) const
         return row.notice;
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
-        return row.notice ? localized(QStringLiteral("folder_not_accessible")) : libraryName(row.url);
+        return row.notice ? row.section->noticeText() : libraryName(row.url);
     default:
         return {};
     }

@@ -100,7 +100,7 @@ void LibraryRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     if (row.notice) {
         const QFont font = scaledFontAt(scale, TextStyle::body);
         const QFontMetricsF metrics(font);
-        const QString text = localized(QStringLiteral("folder_not_accessible"));
+        const QString text = row.section->noticeText();
         const double side = metrics.height();
         const double width = side + 6 + metrics.horizontalAdvance(text);
         const double left = option.rect.center().x() - width / 2;
@@ -161,10 +161,10 @@ bool LibraryRowDelegate::editorEvent(QEvent *event, QAbstractItemModel *, const 
             runAction(row.url, action);
         return true;
     }
-    // Qt sends press, release, double-click, release: each release counts,
-    // the double-click event itself is only swallowed.
-    if (event->type() == QEvent::MouseButtonRelease)
-        clickRow(row.url);
+    // Qt sends press, release, press, double-click, release, and the view
+    // hands its delegate no release after a double click: the first click
+    // is its release, the second the double-click event itself.
+    clickRow(row.url);
     return true;
 }
 
@@ -206,6 +206,28 @@ void LibraryRowDelegate::runAction(const QString &url, int action)
     default:
         break;
     }
+}
+
+QList<LibraryRowDelegate::NamedAction> LibraryRowDelegate::rowActions(const QString &url) const
+{
+    const QModelIndex index = m_model.indexOfLibrary(url);
+    if (!index.isValid())
+        return {};
+    const LibraryListModel::Row &row = m_model.rowAt(index.row());
+    if (row.notice)
+        return {};
+    QList<NamedAction> actions;
+    for (const RowPart &part : partsOf(row.section->rowInputs(url))) {
+        QString key;
+        switch (part.action) {
+        case refresh: key = QStringLiteral("refresh_library"); break;
+        case reveal: key = QStringLiteral("open_in_finder"); break;
+        case remove: key = QStringLiteral("remove_library"); break;
+        default: continue;
+        }
+        actions.append({part.action, localized(key), part.enabled});
+    }
+    return actions;
 }
 
 int LibraryRowDelegate::launchBounceToken(const QString &url) const

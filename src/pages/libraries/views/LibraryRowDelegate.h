@@ -35,6 +35,14 @@ public:
     // A click on a row's body or one of its buttons.
     void clickRow(const QString &url);
     void runAction(const QString &url, int action);
+    // The actions a row's buttons offer, in their order, with the names a
+    // screen reader and the row's menu give them; none for a notice.
+    struct NamedAction {
+        int action = -1;
+        QString name;
+        bool enabled = true;
+    };
+    QList<NamedAction> rowActions(const QString &url) const;
     int launchBounceToken(const QString &url) const;
 
 private:

@@ -10,6 +10,7 @@
 #include "monitored/MonitoredFoldersManager.h"
 #include "pages/libraries/Page1ViewModel.h"
 #include "pages/libraries/QuickScanTexts.h"
+#include "pages/libraries/views/LibraryRowMenu.h"
 #include "pages/libraries/views/Page1Widgets.h"
 #include "pages/libraries/views/RowParts.h"
 #include "ui/DonutProgressView.h"
@@ -197,6 +198,13 @@ LibrarySelectorView::LibrarySelectorView(Page1ViewModel &model, MonitoredFolders
     setScaledPadding(m_list, Qt::LeftEdge | Qt::RightEdge | Qt::TopEdge, 12);
     m_delegate = new LibraryRowDelegate(m_list, m_listModel, m_sectionServices.clock, std::move(files));
     m_list->setItemDelegate(m_delegate);
+    m_list->setAccessibleName(localized(QStringLiteral("libraries")));
+    // The rows' painted buttons as a menu the keyboard reaches (the Menu
+    // key, Shift+F10), for the library the keyboard is on.
+    new LibraryRowMenu(*m_list, *m_delegate, [this] {
+        const std::optional<FCPLibraryInfo> &selected = m_model.shownLibrary().selectedLibrary();
+        return selected ? selected->url : QString();
+    });
     m_body->addWidget(m_list);
     root->addWidget(m_body, 1);
 
@@ -346,11 +354,17 @@ void LibrarySelectorView::rebuildRows()
     const QList<MonitoredFolder> folders = m_folders.sortedFolders();
     for (const MonitoredFolder &folder : folders) {
         FolderSection *section = m_sections.value(folder.id);
-        if (!section || section->fileList().isEmpty())
+        if (!section)
             continue;
-        if (section->showsInaccessibleNotice()) {
+        // A folder that could not be listed says so, even with nothing
+        // listed before: silence would read as a folder without libraries.
+        const bool listingFailed = !section->listingFailureText().isEmpty();
+        if (section->fileList().isEmpty() && !listingFailed)
+            continue;
+        if (section->showsInaccessibleNotice() || listingFailed) {
             rows.append({section, QString(), true});
-            continue;
+            if (!listingFailed)
+                continue;
         }
         for (const QString &url : section->fileList())
             rows.append({section, url, false});

@@ -5,6 +5,7 @@
 #include "linkstatus/LinkStatusModel.h"
 #include "pages/libraries/Page1ViewModel.h"
 #include "relink/AutoRelinkViewModel.h"
+#include "ui/WindowGeometry.h"
 #include "ui/ClickToFocusTextField.h"
 #include "ui/FullScreenPanel.h"
 #include "ui/UITextSizeScaling.h"
@@ -146,7 +147,11 @@ QWidget *presentManageMediaWindow(Page1ViewModel &model, AppPreferences &prefere
     const double s = textScale(size);
     applyUITextSize(window, size);
     window->setMinimumSize(qRound(960 * s), qRound(560 * s));
-    window->resize(qRound(1000 * s), qRound(720 * s));
+    // Its own size and place from the last time, else over the main window.
+    const auto *keeper = new WindowGeometryKeeper(*window, preferences.settings(),
+                                                  QStringLiteral("windowGeometry.manageMediaWindow"), parent);
+    if (!keeper->restored())
+        window->resize(qRound(1000 * s), qRound(720 * s));
     new ClickToDismissWindow(window);
 
     ManageMediaWindowInputs inputs;

@@ -49,6 +49,7 @@ MediaFileListSection::MediaFileListSection(QString titleKey, QString headerSyste
     m_empty->setAlignment(Qt::AlignCenter);
     m_body->addWidget(m_empty);
     m_list = new SLazyVStack(2, m_body);
+    m_list->setAccessibleName(localized(header.titleKey));
     m_list->setModel(&m_model);
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);

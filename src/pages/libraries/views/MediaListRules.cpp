@@ -1,4 +1,5 @@
 #include "pages/libraries/views/MediaListRules.h"
+#include "model/FileSizeFormat.h"
 
 #include "core/Localizable.h"
 #include "model/UiText.h"
@@ -90,11 +91,11 @@ SizeCell sizeCell(const FCPMediaFile &file, const MediaListMarks &marks, const s
                 return {std::nullopt};
             return {localized(QStringLiteral("?"))};
         }
-        return {file.size};
+        return {shownFileSize(file.sizeBytes, file.size)};
     }
     if (file.sizeBytes < 0)
         return {loadedSize.value_or(QStringLiteral("?"))};
-    return {file.size};
+    return {shownFileSize(file.sizeBytes, file.size)};
 }
 
 std::optional<QString> unreachableVolumeName(const FCPMediaFile &file, const MediaListMarks &marks)

@@ -79,6 +79,8 @@ RenderStatsCard::RenderStatsCard(Clock &clock, Services services, QWidget *paren
                                   TextStyle::caption, header);
     gear->setEnabled(true);
     gear->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // A picture beside the title, not a control: no Tab stop.
+    gear->setFocusPolicy(Qt::NoFocus);
     row->addWidget(gear);
     row->addWidget(styledLabel(localized(QStringLiteral("render_and_cache_files")), TextStyle::caption,
                                shellcolors::secondaryText(), header));
@@ -86,6 +88,8 @@ RenderStatsCard::RenderStatsCard(Clock &clock, Services services, QWidget *paren
     m_total = styledLabel(QString(), TextStyle::caption, kindcolors::primaryText(), header, QFont::DemiBold);
     row->addWidget(m_total);
     m_deleteAll = new SymbolButton(QStringLiteral("trash"), trashColor(0), QString(), TextStyle::caption, header);
+    m_deleteAll->setAccessibleName(
+        UiText::format(QStringLiteral("delete_named %@"), {localized(QStringLiteral("render_and_cache_files"))}));
     connect(m_deleteAll, &QToolButton::clicked, &m_controller, &RenderCardController::requestDeleteAll);
     row->addWidget(m_deleteAll);
     stack->addWidget(header);

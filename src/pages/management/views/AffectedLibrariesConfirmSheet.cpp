@@ -1,4 +1,5 @@
 #include "pages/management/views/AffectedLibrariesConfirmSheet.h"
+#include "pages/management/views/Page3ViewKit.h"
 
 #include "core/Localizable.h"
 #include "model/UiText.h"
@@ -51,13 +52,6 @@ QColor iconColor(TransferMode mode)
     return movesFiles(mode) ? kindcolors::red() : kindcolors::orange();
 }
 
-void paintText(QLabel *label, const QColor &color)
-{
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-}
-
 QWidget *libraryRow(const AffectedLibrariesConfirmData::AffectedLibrary &library, QWidget *parent)
 {
     auto *row = new QWidget(parent);
@@ -80,7 +74,7 @@ QWidget *libraryRow(const AffectedLibrariesConfirmData::AffectedLibrary &library
                              row);
     count->setObjectName(QStringLiteral("affectedLibraryCount"));
     count->setFont(scaledFont(parent, TextStyle::caption2));
-    paintText(count, shellcolors::secondaryText());
+    setTextColour(count, shellcolors::secondaryText());
     layout->addWidget(count);
     return row;
 }
@@ -125,7 +119,7 @@ AffectedLibrariesConfirmSheet::AffectedLibrariesConfirmSheet(AffectedLibrariesCo
         m_countLine->setObjectName(QStringLiteral("affectedCount"));
         m_countLine->setFont(scaledFont(this, TextStyle::callout));
         m_countLine->setWordWrap(true);
-        paintText(m_countLine, kindcolors::orange());
+        setTextColour(m_countLine, kindcolors::orange());
         column->addWidget(m_countLine);
 
         m_list = new QScrollArea(content);
@@ -188,10 +182,10 @@ void AffectedLibrariesConfirmSheet::applyMode()
     if (m_note) {
         if (movesFiles(m_mode)) {
             m_note->setText(localized(QStringLiteral("page3_external_irreversible_warning")));
-            paintText(m_note, kindcolors::red());
+            setTextColour(m_note, kindcolors::red());
         } else {
             m_note->setText(localized(QStringLiteral("page3_external_relink_note")));
-            paintText(m_note, shellcolors::secondaryText());
+            setTextColour(m_note, shellcolors::secondaryText());
         }
     }
     // The files leave their folder for good in a move, also when no stored

@@ -84,9 +84,7 @@ QString assignedFileSizeText(const FCPMediaFile &file, const FileSizeDisplayStat
         break;
     }
     // A record made before its size text was filled in still shows the size.
-    if (file.size.isEmpty() && file.sizeBytes >= 0)
-        return formatFileSize(file.sizeBytes);
-    return file.size;
+    return shownFileSize(file.sizeBytes, file.size);
 }
 
 AssignedFileRowGeometry assignedFileRowGeometry(const QRectF &rect, const AssignedFileRow &row,

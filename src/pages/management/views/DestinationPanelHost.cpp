@@ -1,4 +1,5 @@
 #include "pages/management/views/DestinationPanelHost.h"
+#include "ui/CurrentPageStack.h"
 
 #include "core/Localizable.h"
 
@@ -27,7 +28,7 @@ DestinationPanelHost::DestinationPanelHost(Page3ViewModel &model, const Page3Scr
     : QWidget(parent)
     , m_model(model)
     , m_services(services)
-    , m_stack(new QStackedWidget(this))
+    , m_stack(new CurrentPageStack(this))
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -1,4 +1,5 @@
 #include "pages/management/views/ExternalToExternalPanel.h"
+#include "ui/CurrentPageStack.h"
 
 #include "core/Localizable.h"
 
@@ -56,13 +57,6 @@ const QList<ExternalModeTexts> &externalModes()
     return modes;
 }
 
-void textColour(QLabel *label, const QColor &color)
-{
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-}
-
 QColor faded(QColor color, double opacity)
 {
     color.setAlphaF(color.alphaF() * opacity);
@@ -94,9 +88,11 @@ ExternalToExternalPanel::ExternalToExternalPanel(Page3ViewModel &model, const Pa
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    // Options: keeps its natural height, the folders get the rest.
+    // Options: keeps its natural height, the folders get the rest. Not a
+    // fixed height: that is its wrapped rows' height at its narrowest,
+    // which would hold the preview above the panel back.
     auto *options = new QWidget(this);
-    options->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    options->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     auto *optionsLayout = new QVBoxLayout(options);
     optionsLayout->setContentsMargins(0, 0, 0, 0);
     optionsLayout->setSpacing(0);
@@ -152,7 +148,7 @@ ExternalToExternalPanel::ExternalToExternalPanel(Page3ViewModel &model, const Pa
     m_bannerText->setWordWrap(true);
     m_bannerText->setFont(caption);
     m_bannerText->setMaximumHeight(QFontMetrics(caption).lineSpacing() * 2 + 2); // two lines at most
-    textColour(m_bannerText, shellcolors::secondaryText());
+    setTextColour(m_bannerText, shellcolors::secondaryText());
     bannerLayout->addWidget(m_bannerText, 1);
     // Disabled while the banner is at rest: the effect draws through an
     // off-screen picture.
@@ -162,7 +158,7 @@ ExternalToExternalPanel::ExternalToExternalPanel(Page3ViewModel &model, const Pa
     m_banner->hide();
     area->addWidget(m_banner);
 
-    m_stack = new QStackedWidget(m_destinationsArea);
+    m_stack = new CurrentPageStack(m_destinationsArea);
     m_empty = new QWidget(m_stack);
     m_empty->setObjectName(QStringLiteral("externalEmptyState"));
     auto *empty = new QVBoxLayout(m_empty);
@@ -179,7 +175,7 @@ ExternalToExternalPanel::ExternalToExternalPanel(Page3ViewModel &model, const Pa
     auto *dragHint = secondaryLabel(localized(QStringLiteral("transfer_empty_drag_hint")),
                                     m_empty);
     dragHint->setFont(caption);
-    textColour(dragHint, faded(shellcolors::secondaryText(), 0.7));
+    setTextColour(dragHint, faded(shellcolors::secondaryText(), 0.7));
     dragHint->setContentsMargins(scaled(this, 20), 0, scaled(this, 20), 0);
     empty->addWidget(dragHint);
     auto *tip = new QWidget(m_empty);
@@ -199,7 +195,7 @@ ExternalToExternalPanel::ExternalToExternalPanel(Page3ViewModel &model, const Pa
     tipText->setFont(caption2);
     tipText->setMinimumHeight(tipText->heightForWidth(scaled(this, 320) - QFontMetrics(caption2).height()
                                                       - scaled(this, 6)));
-    textColour(tipText, shellcolors::secondaryText());
+    setTextColour(tipText, shellcolors::secondaryText());
     tipLayout->addWidget(tipText, 1);
     empty->addWidget(tip, 0, Qt::AlignHCenter);
     empty->addStretch(1);

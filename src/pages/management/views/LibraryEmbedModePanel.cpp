@@ -1,4 +1,5 @@
 #include "pages/management/views/LibraryEmbedModePanel.h"
+#include "ui/CurrentPageStack.h"
 
 #include "core/Localizable.h"
 
@@ -103,7 +104,7 @@ LibraryEmbedModePanel::LibraryEmbedModePanel(Page3ViewModel &model, Clock &clock
     fill(this, 0.12);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_stack = new QStackedWidget(this);
+    m_stack = new CurrentPageStack(this);
     layout->addWidget(m_stack);
 
     auto *prompt = new QWidget(m_stack);

@@ -9,6 +9,7 @@
 #include "pages/management/views/EmbedQueueListModel.h"
 #include "pages/management/views/EmbedQueueRowDelegate.h"
 #include "pages/management/views/Page3DragPayload.h"
+#include "ui/ElidedLabel.h"
 #include "pages/management/views/Page3ViewKit.h"
 #include "pages/management/views/Page3ViewRules.h"
 #include "pages/management/views/TransferProgressHeaderView.h"
@@ -381,6 +382,8 @@ void LibraryEmbedQueueSection::applyExpansionMotion()
         m_chevronAngle = angle;
         m_chevron->setIcon(turnedEmbedChevron(angle, scaled(this, 12), devicePixelRatioF()));
     }
+    m_chevron->setAccessibleName(localized(expanded ? QStringLiteral("disclosure_collapse")
+                                                    : QStringLiteral("disclosure_expand")));
     // The list comes in fading; it leaves at once, as the card shrinks.
     m_listOpacity = expanded ? level : 0.0;
     m_listFade->setOpacity(m_listOpacity);
@@ -416,6 +419,17 @@ void LibraryEmbedQueueSection::refreshRejects()
         number->setFont(bold);
         row->addWidget(number);
         m_rejectLayout->addWidget(line);
+        // Which files: their names under the reason, shortened to the line.
+        const QStringList names = summary->names.value(reason);
+        if (!names.isEmpty()) {
+            auto *which = new ElidedLabel(names.join(QStringLiteral(", ")), m_rejectLines);
+            which->setObjectName(QStringLiteral("embedQueueRejectNames"));
+            QFont small = which->font();
+            small.setPointSizeF(small.pointSizeF() * 0.8);
+            which->setFont(small);
+            setTextColour(which, shellcolors::secondaryText());
+            m_rejectLayout->addWidget(which);
+        }
     }
     m_rejectLines->setVisible(m_rejectToggle->isChecked());
 }
@@ -430,8 +444,10 @@ void LibraryEmbedQueueSection::setDropHighlight(bool on)
 
 void LibraryEmbedQueueSection::dragEnterEvent(QDragEnterEvent *event)
 {
-    // A drag that cannot land changes nothing visible.
-    if (!event->mimeData()->hasText() || !isDropAcceptable(m_model))
+    // A drag that cannot land changes nothing visible. One that carries only
+    // unreachable links lands, to be told why they stay out.
+    const bool carries = event->mimeData()->hasText() || event->mimeData()->hasFormat(QString::fromLatin1(kLeftOutDragFormat));
+    if (!carries || !isDropAcceptable(m_model))
         return event->ignore();
     setDropHighlight(true);
     event->acceptProposedAction();
@@ -448,11 +464,16 @@ void LibraryEmbedQueueSection::dropEvent(QDropEvent *event)
     if (!isDropAcceptable(m_model))
         return event->ignore();
     const QList<QUuid> ids = decodeDragPayload(plainText(event->mimeData()));
+    const QList<QUuid> leftOut = decodeDragPayload(
+        QString::fromLatin1(event->mimeData()->data(QString::fromLatin1(kLeftOutDragFormat))));
     event->acceptProposedAction();
-    if (ids.isEmpty())
+    if (ids.isEmpty() && leftOut.isEmpty())
         return;
-    // The model checks the targets on a worker and publishes the outcome.
-    m_model.embedQueue().checkEmbedDrop(QSet<QUuid>(ids.cbegin(), ids.cend())); // detached
+    // The model checks the targets on a worker and publishes the outcome:
+    // the links the drag left out are checked too, and said refused.
+    QSet<QUuid> dropped(ids.cbegin(), ids.cend());
+    dropped.unite(QSet<QUuid>(leftOut.cbegin(), leftOut.cend()));
+    m_model.embedQueue().checkEmbedDrop(std::move(dropped)); // detached
 }
 
 void LibraryEmbedQueueSection::paintEvent(QPaintEvent *)

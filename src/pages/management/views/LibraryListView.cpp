@@ -1,4 +1,5 @@
 #include "pages/management/views/LibraryListView.h"
+#include "core/Localizable.h"
 
 #include "monitored/MonitoredFoldersManager.h"
 #include "pages/management/Page3ViewModel.h"
@@ -101,6 +102,7 @@ LibraryListView::LibraryListView(Page3ViewModel &model, MonitoredFoldersManager 
     , m_rows(new LibraryRowsModel(this))
 {
     setObjectName(QStringLiteral("page3LibraryList"));
+    setAccessibleName(localized(QStringLiteral("libraries")));
     setModel(m_rows);
     setItemDelegate(new LibraryRowDelegate(model, this));
     setUniformItemSizes(true);

@@ -1,4 +1,6 @@
 #include "pages/management/views/MediaListView.h"
+#include "core/Localizable.h"
+#include "model/VolumeNames.h"
 
 #include "appservices/AppPreferences.h"
 #include "pages/management/Page3ViewModel.h"
@@ -56,7 +58,8 @@ public:
             font.setWeight(QFont::Medium);
             painter->setFont(font);
             painter->setPen(kindcolors::primaryText());
-            painter->drawText(box.adjusted(42, 0, -8, 0), Qt::AlignVCenter | Qt::AlignLeft, header->name);
+            painter->drawText(box.adjusted(42, 0, -8, 0), Qt::AlignVCenter | Qt::AlignLeft,
+                              header->isVolume ? displayedVolumeName(header->name) : header->name);
             painter->setPen(shellcolors::secondaryText());
             painter->drawText(box.adjusted(0, 0, -8, 0), Qt::AlignVCenter | Qt::AlignRight,
                               QStringLiteral("%1 · %2 · %3")
@@ -119,6 +122,7 @@ MediaListView::MediaListView(Page3ViewModel &model, AppPreferences &preferences,
     , m_rows(new MediaListModel(this))
 {
     setObjectName(QStringLiteral("page3MediaList"));
+    setAccessibleName(localized(QStringLiteral("manage_media_file_list")));
     // A file row is built from the page model's state when it is first read
     // (the stored record is the freshest; the row's own stands in for it).
     m_rows->setFileBuilder([this](const FCPMediaFile &shown, double indent) {
@@ -239,6 +243,8 @@ void MediaListView::startDrag(Qt::DropActions)
     auto *mime = new QMimeData;
     if (!payload.isEmpty())
         mime->setText(encodeDragPayload(decodeDragPayload(payload)));
+    if (const QList<QUuid> leftOut = m_model.selection().dragLeftOut(id); !leftOut.isEmpty())
+        mime->setData(QString::fromLatin1(kLeftOutDragFormat), encodeDragPayload(leftOut).toLatin1());
     auto *drag = new QDrag(this);
     drag->setMimeData(mime);
     drag->setPixmap(mediaDragPixmap());

@@ -1,4 +1,5 @@
 #include "pages/management/views/Page3ConflictResolutionView.h"
+#include "model/DateTimeFormat.h"
 
 #include "core/Localizable.h"
 #include "model/UiText.h"
@@ -37,7 +38,7 @@ QColor withAlpha(QColor color, double opacity)
 
 QString conflictDateText(const QDateTime &date)
 {
-    return date.toLocalTime().toString(QStringLiteral("yyyy.MM.dd"));
+    return formatDateShort(date);
 }
 
 QFont smallerFont(QFont font, double factor)

@@ -61,7 +61,7 @@ private:
 };
 
 // The name-conflict sheet before a transfer or an external move. Rows open
-// on skip; while any row would overwrite, Return does not start (Cancel is
+// on overwrite; while any row would overwrite, Return does not start (Cancel is
 // the default button) and Escape cancels.
 class Page3ConflictResolutionView : public TransferSheet
 {

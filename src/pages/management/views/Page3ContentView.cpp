@@ -159,7 +159,11 @@ void Page3ContentView::openFullScreen(std::shared_ptr<MediaPlayback> player, QIm
     QPointer<Page3ViewModel> page(&m_model);
     FullScreenMediaView::Inputs inputs;
     inputs.initialFile = *file;
-    inputs.allFiles = m_model.library().flatFiles();
+    // The arrows step through the list as it is shown (its filter, its
+    // folded groups), never onto a row the user cannot see.
+    for (const QUuid &id : m_model.displayList().visibleFileOrder())
+        if (const auto found = m_model.library().fileByID().constFind(id); found != m_model.library().fileByID().cend())
+            inputs.allFiles.append(*found);
     inputs.initialPlayer = std::move(player);
     inputs.initialImage = std::move(image);
     inputs.onClose = [page, weakPanel](const FCPMediaFile &shownLast) {

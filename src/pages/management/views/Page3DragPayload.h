@@ -19,4 +19,7 @@ QList<QUuid> decodeDragPayload(const QString &payload);
 // The upper-case text of one id, as the producers write it.
 QString dragIdText(const QUuid &id);
 
+// Beside the payload, in the same form: the dragged files it leaves out.
+inline constexpr char kLeftOutDragFormat[] = "application/x-reelcask-left-out-ids";
+
 } // namespace rc::page3

@@ -1,4 +1,5 @@
 #include "pages/management/views/Page3MediaListModel.h"
+#include "model/FileSizeFormat.h"
 
 #include "appservices/AppPreferences.h"
 #include "model/VolumeNames.h"
@@ -13,7 +14,7 @@ FileRow buildFileRow(const FCPMediaFile &file, double indent, const FileRowSourc
     row.fileId = file.id;
     row.fileName = file.name;
     row.kind = file.mediaType;
-    row.fallbackSize = file.size;
+    row.fallbackSize = shownFileSize(file.sizeBytes, file.size);
     if (auto it = sources.symlinkDisplayPathMap.constFind(file.id); it != sources.symlinkDisplayPathMap.cend())
         row.symlinkDisplayPath = *it;
     if (!file.isSymlink)

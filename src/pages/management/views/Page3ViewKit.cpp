@@ -59,6 +59,13 @@ QToolButton *flatButton(const QString &text, QWidget *parent)
     return button;
 }
 
+void setTextColour(QWidget *label, const QColor &color)
+{
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+}
+
 QLabel *secondaryLabel(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);

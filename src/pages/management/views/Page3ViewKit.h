@@ -4,6 +4,7 @@
 
 #include <functional>
 
+class QColor;
 class QLabel;
 class QPainter;
 class QRect;
@@ -24,6 +25,9 @@ QString plainText(const QMimeData *mime);
 QPixmap mediaDragPixmap();
 QToolButton *flatButton(const QString &text, QWidget *parent);
 QLabel *secondaryLabel(const QString &text, QWidget *parent);
+// The colour a label's text is drawn in (a palette, not a style sheet: a
+// style sheet per label costs a style pass each).
+void setTextColour(QWidget *label, const QColor &color);
 // Paints the widget's background and base with one grey of the dark theme.
 void fill(QWidget *widget, double whiteLevel);
 // A destination card's rounded background: the panel grey, turning to the

@@ -1,4 +1,5 @@
 #include "pages/management/views/TransferModeOptionRow.h"
+#include "pages/management/views/Page3ViewKit.h"
 
 #include "ui/KindColors.h"
 #include "ui/ScaledFont.h"
@@ -15,13 +16,6 @@
 namespace rc::page3 {
 
 namespace {
-
-void setTextColour(QLabel *label, const QColor &color)
-{
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-}
 
 // The radio mark, painted rather than shown as a pixmap so a row disabled
 // during a run keeps its colour (dimmed), red for a move.
@@ -61,6 +55,8 @@ TransferModeOptionRow::TransferModeOptionRow(TransferMode mode, const QString &t
     , m_mode(mode)
 {
     setAutoRaise(true);
+    setAccessibleName(title);
+    setAccessibleDescription(description);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto *rowLayout = new QHBoxLayout(this);
     rowLayout->setContentsMargins(0, 2, 0, 2);

@@ -1,4 +1,5 @@
 #include "pages/management/views/TransferModePanel.h"
+#include "ui/CurrentPageStack.h"
 
 #include "core/Localizable.h"
 
@@ -92,7 +93,7 @@ TransferModePanel::TransferModePanel(Page3ViewModel &model, const Page3ScreenSer
         }(self);
     });
 
-    m_stack = new QStackedWidget(this);
+    m_stack = new CurrentPageStack(this);
     m_stack->addWidget(secondaryLabel(
         localized(QStringLiteral("export_empty_add_folder")) + "\n"
             + localized(QStringLiteral("transfer_empty_drag_hint")),

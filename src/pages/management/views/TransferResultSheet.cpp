@@ -1,19 +1,25 @@
 #include "pages/management/views/TransferResultSheet.h"
+#include "pages/management/views/Page3ViewKit.h"
 
 #include "core/Localizable.h"
 #include "model/UiText.h"
 
 #include "model/VolumeNames.h"
 #include "pages/management/Page3ViewModel.h"
+#include "ui/ElidedLabel.h"
 #include "pages/management/views/Page3ViewRules.h"
 #include "ui/KindColors.h"
+#include "ui/LineLimitedLabel.h"
+#include "ui/ScaledFont.h"
+#include "ui/ScaledLength.h"
+#include "ui/UITextSizeScaling.h"
 #include "ui/ShellColors.h"
 #include "ui/SymbolIcons.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QListWidget>
+#include <QScrollArea>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QToolButton>
@@ -77,12 +83,42 @@ QWidget *cardLine(const QString &objectName, const QString &icon, const QColor &
     return line;
 }
 
-QString fileRowText(const Data::FileRow &row)
+QColor withAlpha(QColor color, double alpha)
 {
-    QString text = row.name + u'\n' + volumePrefixedDisplayPath(row.path);
-    if (row.error && !row.error->isEmpty())
-        text += u'\n' + *row.error;
-    return text;
+    color.setAlphaF(float(alpha));
+    return color;
+}
+
+// One file of a list: its name, its place shortened in the middle, and the
+// error on up to two lines, on the card colour. The row never grows wider
+// than the list: what does not fit is shortened, never cut.
+QWidget *fileRow(const Data::FileRow &row, QWidget *parent)
+{
+    auto *frame = new QFrame(parent);
+    frame->setObjectName(QStringLiteral("page3ResultFileRow"));
+    frame->setStyleSheet(QStringLiteral("#page3ResultFileRow { background: %1; border-radius: 2px; }")
+                             .arg(shellcolors::grey(0.16).name()));
+    auto *column = new QVBoxLayout(frame);
+    const int pad = scaled(parent, 8);
+    column->setContentsMargins(pad, pad, pad, pad);
+    column->setSpacing(scaled(parent, 3));
+    auto *name = new ElidedLabel(row.name, frame);
+    name->setObjectName(QStringLiteral("page3ResultFileName"));
+    name->setFont(scaledFont(parent, TextStyle::callout, QFont::Medium));
+    column->addWidget(name);
+    auto *path = new ElidedLabel(volumePrefixedDisplayPath(row.path), frame);
+    path->setObjectName(QStringLiteral("page3ResultFilePath"));
+    path->setFont(scaledFont(parent, TextStyle::caption2));
+    setTextColour(path, shellcolors::secondaryText());
+    column->addWidget(path);
+    if (row.error && !row.error->isEmpty()) {
+        auto *error = new LineLimitedLabel(*row.error, 2, frame);
+        error->setObjectName(QStringLiteral("page3ResultFileError"));
+        error->setFont(scaledFont(parent, TextStyle::caption2));
+        setTextColour(error, kindcolors::orange());
+        column->addWidget(error);
+    }
+    return frame;
 }
 
 // A list that opens and closes under its heading; `open` is its first state.
@@ -109,14 +145,30 @@ QWidget *foldableList(const QString &objectName, const QString &heading, const Q
     palette.setColor(QPalette::ButtonText, color);
     toggle->setPalette(palette);
     layout->addWidget(toggle, 0, Qt::AlignLeft);
-    auto *list = new QListWidget(block);
+    // Its rows in a list that scrolls up and down only, tinted by the
+    // list's colour, at most 200 points tall.
+    auto *list = new QScrollArea(block);
     list->setObjectName(objectName + QStringLiteral("Items"));
+    list->setWidgetResizable(true);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setFrameShape(QFrame::NoFrame);
+    list->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget#page3ResultRows "
+                                       "{ background: %1; border-radius: 4px; }")
+                            .arg(withAlpha(color, 0.06).name(QColor::HexArgb)));
+    auto *rowsHolder = new QWidget(list);
+    rowsHolder->setObjectName(QStringLiteral("page3ResultRows"));
+    auto *rowsLayout = new QVBoxLayout(rowsHolder);
+    const int pad = scaled(block, 8);
+    rowsLayout->setContentsMargins(pad, pad, pad, pad);
+    rowsLayout->setSpacing(scaled(block, 6));
     for (const Data::FileRow &row : rows) {
-        auto *item = new QListWidgetItem(fileRowText(row), list);
-        item->setToolTip(row.path);
-        item->setForeground(row.error && !row.error->isEmpty() ? QBrush(color) : QBrush());
+        QWidget *shown = fileRow(row, block);
+        shown->setToolTip(row.path);
+        rowsLayout->addWidget(shown);
     }
-    list->setMaximumHeight(200);
+    rowsLayout->addStretch(1);
+    list->setWidget(rowsHolder);
+    list->setMaximumHeight(scaled(block, 200));
     list->setVisible(open);
     layout->addWidget(list);
     QObject::connect(toggle, &QToolButton::toggled, list, [toggle, list](bool on) {
@@ -145,6 +197,9 @@ TransferResultSheet::TransferResultSheet(const TransferResultData &data, std::fu
 {
     setObjectName(QStringLiteral("page3ResultSheet"));
     setWindowModality(Qt::WindowModal);
+    // Before the contents are made: they take their sizes from it.
+    if (parent)
+        applyOwnersTextSize(this, parent);
     setWindowTitle(resultTitle(data.title));
     setMinimumWidth(600);
     auto *layout = new QVBoxLayout(this);

@@ -6,6 +6,7 @@
 #include "ui/ScaledLength.h"
 #include "ui/ShellColors.h"
 #include "ui/SymbolIcons.h"
+#include "ui/UITextSizeScaling.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -164,6 +165,9 @@ TransferSheet::TransferSheet(QWidget *parent)
     : QDialog(parent)
 {
     setWindowModality(Qt::WindowModal);
+    // Before the sheet's contents are made: they take their sizes from it.
+    if (parent)
+        applyOwnersTextSize(this, parent);
 }
 
 void TransferSheet::setScaffold(TransferSheetScaffold *scaffold, SheetButtonBar *bar)

@@ -1,4 +1,5 @@
 #include "pages/mediafolders/views/DuplicateRowDelegate.h"
+#include "model/FileSizeFormat.h"
 
 #include "pages/mediafolders/views/DuplicateListModel.h"
 #include "pages/mediafolders/views/Page2Palette.h"
@@ -249,7 +250,8 @@ void DuplicateRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
         painter->setFont(m_metrics.sizeFont);
         painter->setPen(sizeColor());
         painter->drawText(g.size, Qt::AlignLeft | Qt::AlignVCenter,
-                          QFontMetrics(m_metrics.sizeFont).elidedText(file.size, Qt::ElideRight, g.size.width()));
+                          QFontMetrics(m_metrics.sizeFont)
+                              .elidedText(shownFileSize(file.sizeBytes, file.size), Qt::ElideRight, g.size.width()));
     }
     drawCentred(symbols::pixmap(QStringLiteral("eye"), m_metrics.iconSide, shellcolors::secondaryText(), ratio),
                 g.reveal);

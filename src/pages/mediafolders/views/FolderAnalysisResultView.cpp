@@ -1,4 +1,5 @@
 #include "pages/mediafolders/views/FolderAnalysisResultView.h"
+#include "model/DateTimeFormat.h"
 
 #include "core/AnalysisTaskManager.h"
 #include "core/Localizable.h"
@@ -89,8 +90,8 @@ QColor withAlpha(QColor color, double alpha)
 
 QString lastAnalyzedText(const QDateTime &when)
 {
-    static const QString format = QStringLiteral("yyyy/MM/dd HH:mm");
-    return UiText::format(QStringLiteral("마지막 분석 %@"), {when.toLocalTime().toString(format)});
+    // The locale's date and time, as the other pages write theirs.
+    return UiText::format(QStringLiteral("마지막 분석 %@"), {formatDateTimeShort(when)});
 }
 
 FolderAnalysisResultView::FolderAnalysisResultView(AnalysisTaskManager &tasks, Actions actions, QWidget *parent)
@@ -156,6 +157,7 @@ FolderAnalysisResultView::FolderAnalysisResultView(AnalysisTaskManager &tasks, A
     missing->addStretch();
     missing->addWidget(symbolLabel(QStringLiteral("questionmark.circle.fill"), 48, kindcolors::red(), m_missingPage));
     m_missingTitle = styledLabel(QString(), TextStyle::headline, kindcolors::primaryText(), m_missingPage);
+    m_missingTitle->setObjectName(QStringLiteral("missingTitle"));
     m_missingTitle->setAlignment(Qt::AlignCenter);
     missing->addWidget(m_missingTitle);
     m_missingFirst = styledLabel(QString(), TextStyle::caption, shellcolors::secondaryText(), m_missingPage);
@@ -225,7 +227,8 @@ void FolderAnalysisResultView::showState()
     case AnalysisPanelState::folderMissing:
     case AnalysisPanelState::fileMissing: {
         const QString prefix = m_state == AnalysisPanelState::folderMissing ? QStringLiteral("folder_missing_")
-                                                                             : QStringLiteral("file_missing_");
+                               : m_inputs.isFileNameUnreadable             ? QStringLiteral("file_name_unreadable_")
+                                                                           : QStringLiteral("file_missing_");
         m_missingTitle->setText(localized(prefix + QStringLiteral("title")));
         m_missingFirst->setText(localized(prefix + QStringLiteral("description_1")));
         m_missingSecond->setText(localized(prefix + QStringLiteral("description_2")));
@@ -242,7 +245,8 @@ void FolderAnalysisResultView::showState()
             && m_built->isFileSelected == m_inputs.isFileSelected
             && m_built->connectableHeader == m_inputs.connectableHeader
             && m_built->expandedLibraryId == m_inputs.expandedLibraryId
-            && m_built->canDeleteUnused == m_inputs.canDeleteUnused;
+            && m_built->canDeleteUnused == m_inputs.canDeleteUnused
+            && m_built->unknownUsageReasons == m_inputs.unknownUsageReasons;
         if (!same)
             rebuildResult();
         for (LibraryMatchCard *card : std::as_const(m_cards))
@@ -296,6 +300,7 @@ void FolderAnalysisResultView::rebuildResult()
         return line;
     };
     m_summary.clear();
+    m_unknownUsage.clear();
     m_duplicates.clear();
     m_deleteUnused.clear();
     const bool showsDuplicates =
@@ -317,7 +322,7 @@ void FolderAnalysisResultView::rebuildResult()
     // Large they now take the panel's.
     refreshTreeFonts(m_scroll);
     m_built = Built{m_inputs.result, m_inputs.isFileSelected, m_inputs.connectableHeader, m_inputs.expandedLibraryId,
-                    m_inputs.canDeleteUnused};
+                    m_inputs.canDeleteUnused, m_inputs.unknownUsageReasons};
 }
 
 DuplicateListView *FolderAnalysisResultView::duplicateList() const
@@ -347,7 +352,7 @@ QWidget *FolderAnalysisResultView::makeSummary()
     remove->setObjectName(QStringLiteral("deleteUnusedButton"));
     remove->setToolTip(localized(QStringLiteral("delete_unused_files")));
     remove->setEnabled(m_inputs.canDeleteUnused);
-    remove->setStyleSheet(QStringLiteral("QPushButton { background: #ff453a; color: white; border-radius: 5px;"
+    remove->setStyleSheet(QStringLiteral("QPushButton { background: #d70015; color: white; border-radius: 5px;"
                                          " padding: 3px 10px; } QPushButton:disabled { background: #5a2a28;"
                                          " color: #a0a0a0; }"));
     connect(remove, &QPushButton::clicked, this, [this] {
@@ -371,6 +376,9 @@ QWidget *FolderAnalysisResultView::makeSummary()
         {"available_files", figures.available, shellcolors::accent(), withAlpha(shellcolors::secondaryText(), 0.45)},
         {"unused_files", figures.unused, shellcolors::secondaryText(), std::nullopt},
     };
+    // While a library Reelcask should know of is unread, no count of unused
+    // files is given: it would be a guess.
+    const bool unusedUnknown = !m_inputs.unknownUsageReasons.isEmpty();
     auto *row = new SHStack(card, 16);
     for (int i = 0; i < 4; ++i) {
         const Figure &figure = all[i];
@@ -391,13 +399,24 @@ QWidget *FolderAnalysisResultView::makeSummary()
                                      shellcolors::secondaryText(), card));
         label->addStretch();
         cell->addLayout(label);
-        const QString value = QLocale().toString(figure.value);
+        const QString value = unusedUnknown && i == 3 ? QStringLiteral("—") : QLocale().toString(figure.value);
         cell->addWidget(styledLabel(value, TextStyle::title2, figure.valueColor, card, true));
         row->addLayout(cell);
         m_figures.append(QString::fromLatin1(figure.key) + u'=' + value);
     }
     row->addStretch();
     column->addLayout(row);
+    if (unusedUnknown) {
+        QString text = localized(QStringLiteral("usage_unknown_title")) + u'\n'
+            + localized(QStringLiteral("usage_unknown_message"));
+        for (const QString &reason : m_inputs.unknownUsageReasons)
+            text += QStringLiteral("\n• ") + reason;
+        QLabel *note = styledLabel(text, TextStyle::caption, kindcolors::orange(), card);
+        note->setObjectName(QStringLiteral("unknownUsageNote"));
+        note->setWordWrap(true);
+        column->addWidget(note);
+        m_unknownUsage = note;
+    }
     m_summary = card;
     return card;
 }
@@ -442,9 +461,15 @@ QWidget *FolderAnalysisResultView::makeLibrarySection()
     if (m_inputs.result.libraryMatches.isEmpty()) {
         column->setContentsMargins(0, scaled(section, 24), 0, scaled(section, 24));
         column->addWidget(symbolLabel(QStringLiteral("exclamationmark.circle"), 22, kindcolors::orange(), section));
-        for (const auto &[key, style] : {std::pair{"no_library_matches", TextStyle::headline},
-                                         std::pair{"no_library_matches_description", TextStyle::caption}}) {
+        // Said of the file when one is selected, else of the folder's files.
+        const bool file = m_inputs.isFileSelected;
+        for (const auto &[key, style] :
+             {std::pair{file ? "no_library_matches_file" : "no_library_matches", TextStyle::headline},
+              std::pair{file ? "no_library_matches_file_description" : "no_library_matches_description",
+                        TextStyle::caption}}) {
             QLabel *line = styledLabel(localized(QString::fromLatin1(key)), style, shellcolors::secondaryText(), section);
+            line->setObjectName(style == TextStyle::headline ? QStringLiteral("noLibraryMatchesTitle")
+                                                             : QStringLiteral("noLibraryMatchesText"));
             line->setAlignment(Qt::AlignCenter);
             line->setWordWrap(true);
             column->addWidget(line);

@@ -4,6 +4,7 @@
 #include "pages/mediafolders/views/Page2ViewRules.h"
 
 #include <QDateTime>
+#include <QLabel>
 #include <QList>
 #include <QPointer>
 #include <QPushButton>
@@ -46,7 +47,14 @@ public:
         std::optional<QUuid> highlightedFileId; // the analysis navigator's focus
         bool isFolderMissing = false;
         bool isFileMissing = false;
+        // The missing file's name is not text the system could give back
+        // (bytes that are no UTF-8 were read as replacement characters): it
+        // is not gone, its name cannot be read.
+        bool isFileNameUnreadable = false;
         bool canDeleteUnused = false;
+        // What keeps "unused" unknown (the libraries not known), one
+        // sentence each; empty when every library is known.
+        QStringList unknownUsageReasons;
     };
     struct Actions {
         std::function<void(const MatchedFile &file)> onMatchedFileSelected;
@@ -73,6 +81,8 @@ public:
     QStringList figureTexts() const; // "label=value" of the summary figures
     QWidget *summaryCard() const { return m_summary; }
     QWidget *duplicatesCard() const { return m_duplicates; }
+    // The note saying why no file counts as unused (null when none is shown).
+    QLabel *unknownUsageNote() const { return m_unknownUsage; }
     DuplicateListView *duplicateList() const;
 
 protected:
@@ -111,6 +121,7 @@ private:
     QPointer<QWidget> m_content;
     QPointer<QPushButton> m_deleteUnused;
     QPointer<QWidget> m_summary;
+    QPointer<QLabel> m_unknownUsage;
     QPointer<QWidget> m_duplicates;
     // The duplicates card's rows outlive the card: a result that keeps some
     // of its copies keeps their rows.
@@ -126,6 +137,7 @@ private:
         bool connectableHeader = false;
         std::optional<QUuid> expandedLibraryId;
         bool canDeleteUnused = false;
+        QStringList unknownUsageReasons;
     };
     std::optional<Built> m_built;
 };

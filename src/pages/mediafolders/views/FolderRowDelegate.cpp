@@ -303,7 +303,7 @@ void FolderRowDelegate::paintRoot(QPainter &p, const QRectF &row, const FolderLi
         case RootProgressKind::loading:
             donutProgress = folder.loadingProgress;
             percentText = QStringLiteral("%1%").arg(qRound(finiteFraction(folder.loadingProgress) * 100));
-            if (const auto stage = stageText(folder.loadState, folder.loadingProgress)) {
+            if (const auto stage = shownStageText(folder.loadState, folder.loadingProgress)) {
                 stageLine = *stage;
                 stageDots = true;
             } else if (folder.loadState == FolderLoadState::failed) {

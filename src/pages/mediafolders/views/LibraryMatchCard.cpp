@@ -1,4 +1,5 @@
 #include "pages/mediafolders/views/LibraryMatchCard.h"
+#include "model/FileSizeFormat.h"
 
 #include "core/Localizable.h"
 #include "pages/mediafolders/views/Page2Palette.h"
@@ -33,7 +34,6 @@ QToolButton *makeRevealButton(const QString &symbol, const QString &tooltipKey, 
 {
     auto *button = new QToolButton(parent);
     button->setAutoRaise(true);
-    button->setFocusPolicy(Qt::NoFocus);
     button->setToolTip(localized(tooltipKey));
     button->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
     new ScaleFollower(button, [button, symbol] {
@@ -126,12 +126,13 @@ void MatchedFileList::paintEvent(QPaintEvent *event)
             double used = 14 * s;
             symbols::paint(p, QRectF(area.right() - 14 * s, area.center().y() - 6 * s, 12 * s, 12 * s),
                            QStringLiteral("folder"), shellcolors::secondaryText());
-            if (!file.size.isEmpty()) {
-                const double w = QFontMetricsF(caption2).horizontalAdvance(file.size);
+            if (const QString size = file.size.isEmpty() ? QString() : shownFileSize(file.sizeBytes, file.size);
+                !size.isEmpty()) {
+                const double w = QFontMetricsF(caption2).horizontalAdvance(size);
                 p.setFont(caption2);
                 p.setPen(shellcolors::secondaryText());
                 p.drawText(QRectF(area.right() - used - 6 * s - w, area.top(), w + 1, area.height()),
-                           Qt::AlignVCenter | Qt::AlignRight, file.size);
+                           Qt::AlignVCenter | Qt::AlignRight, size);
                 used += 6 * s + w;
             }
             return used;
@@ -193,9 +194,10 @@ LibraryMatchCard::LibraryMatchCard(Inputs inputs, std::function<void(const Match
         m_chevron = new QToolButton(this);
         m_chevron->setObjectName(QStringLiteral("cardChevron"));
         m_chevron->setAutoRaise(true);
-        m_chevron->setFocusPolicy(Qt::NoFocus);
         m_chevron->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
         const bool expanded = m_inputs.isExpanded;
+        m_chevron->setAccessibleName(localized(expanded ? QStringLiteral("disclosure_collapse")
+                                                        : QStringLiteral("disclosure_expand")));
         new ScaleFollower(m_chevron, [chevron = m_chevron, expanded] {
             const int side = scaled(chevron, 10);
             QPixmap pixmap = symbols::pixmap(QStringLiteral("chevron.right"), side, kindcolors::primaryText(),

@@ -108,10 +108,11 @@ MediaDeletionPrompts::Confirmation MediaDeletionAlerts::confirmDeletion(int coun
     return {confirmed, confirmed && dontAsk->isChecked()};
 }
 
-bool MediaDeletionAlerts::confirmRemovalWithoutTrash(int count)
+bool MediaDeletionAlerts::confirmRemovalWithoutTrash(int count, const QString &reason)
 {
+    const QString message = localized(QStringLiteral("delete_trash_unavailable_message"));
     return confirm(QMessageBox::Critical, catalogText(QStringLiteral("delete_trash_unavailable_title %lld"), {count}),
-                   localized(QStringLiteral("delete_trash_unavailable_message")),
+                   reason.isEmpty() ? message : reason + u' ' + message,
                    QStringLiteral("delete_media_permanent_confirm_button"));
 }
 
@@ -125,6 +126,14 @@ void MediaDeletionAlerts::showPartialFailureAlert(int deleted, int failed)
 {
     notify(QMessageBox::Warning, catalogText(QStringLiteral("delete_media_partial_failure_title %lld %lld"), {deleted, failed}),
            localized(QStringLiteral("delete_media_partial_failure_message")));
+}
+
+void MediaDeletionAlerts::showUsageUnknownAlert(const QStringList &reasons)
+{
+    QString message = localized(QStringLiteral("usage_unknown_message"));
+    for (const QString &reason : reasons)
+        message += QStringLiteral("\n• ") + reason;
+    notify(QMessageBox::Warning, localized(QStringLiteral("usage_unknown_title")), message);
 }
 
 } // namespace rc

@@ -25,9 +25,10 @@ public:
     void showInUseAlert(int context) override;
     bool confirmPermanentDeletion(int count) override;
     Confirmation confirmDeletion(int count) override;
-    bool confirmRemovalWithoutTrash(int count) override;
+    bool confirmRemovalWithoutTrash(int count, const QString &reason) override;
     void showKeptByPolicyAlert(int count) override;
     void showPartialFailureAlert(int deleted, int failed) override;
+    void showUsageUnknownAlert(const QStringList &reasons) override;
 
 private:
     QWidget *parentWindow() const;

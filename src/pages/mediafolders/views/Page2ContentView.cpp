@@ -3,8 +3,10 @@
 #include "appservices/AppPreferences.h"
 #include "core/AnalysisTaskManager.h"
 #include "core/Debouncer.h"
+#include "core/Localizable.h"
 #include "core/Log.h"
 #include "core/VolumeEventService.h"
+#include "model/UiText.h"
 #include "pages/mediafolders/Page2ViewModel.h"
 #include "pages/mediafolders/views/FolderAnalysisResultView.h"
 #include "pages/mediafolders/views/MediaFolderListView.h"
@@ -14,6 +16,8 @@
 #include "ui/UITextSizeScaling.h"
 
 #include <QApplication>
+#include <QFileInfo>
+#include <QMessageBox>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -141,6 +145,7 @@ Page2ContentView::Page2ContentView(Page2ViewModel &model, Page2ScreenServices se
     for (auto signal : {&Page2LibraryMatches::expandedLibraryIdChanged, &Page2LibraryMatches::activeSectionChanged})
         connect(&model.libraryMatches(), signal, this, &Page2ContentView::syncAnalysisPanel);
     connect(&model.registered(), &Page2RegisteredFolders::foldersChanged, this, &Page2ContentView::syncAnalysisPanel);
+    connect(&model.deletion(), &Page2Deletion::unknownUsageReasonsChanged, this, &Page2ContentView::syncAnalysisPanel);
     connect(&model.libraryMatches().analysisNavigator().published(), &NavigatorSignals::focusedIdChanged, this,
             &Page2ContentView::syncAnalysisPanel);
     for (auto signal : {&Page2Selection::cachedFCPMediaFileChanged, &Page2Selection::selectedFileURLChanged})
@@ -156,6 +161,7 @@ Page2ContentView::Page2ContentView(Page2ViewModel &model, Page2ScreenServices se
     connect(&model.keyboard(), &Page2Keyboard::togglePlaybackChanged, this, [this] { m_preview->togglePlayback(); });
     connect(&model.deletion(), &Page2Deletion::unusedDeletionRequestChanged, this,
             &Page2ContentView::syncDeletionSheet);
+    connect(&model.pipeline(), &Page2Pipeline::folderRefused, this, &Page2ContentView::showFolderRefusal);
 
     m_mountDebounce = std::make_unique<Debouncer>(
         kVolumeDebounce, [this] { handleVolumeMounted(m_lastMounted); }, m_services.clock);
@@ -321,8 +327,29 @@ void Page2ContentView::syncAnalysisPanel()
         && model.selection().missingPaths().contains(*model.selection().selectedFolderURL());
     inputs.isFileMissing = model.selection().selectedFileURL()
         && model.selection().missingPaths().contains(*model.selection().selectedFileURL());
+    // A name of bytes that are no UTF-8 comes back with replacement
+    // characters, a path no file has: that file is there, its name unreadable.
+    inputs.isFileNameUnreadable =
+        inputs.isFileMissing && model.selection().selectedFileURL()->contains(QChar::ReplacementCharacter);
     inputs.canDeleteUnused = model.deletion().canDeleteUnusedFiles();
+    inputs.unknownUsageReasons = model.deletion().unknownUsageReasons();
     m_analysis->setInputs(std::move(inputs));
+}
+
+void Page2ContentView::showFolderRefusal(const QString &folder, const QString &reason)
+{
+    // Not modal: the page goes on, and each refusal is its own alert.
+    auto *box = new QMessageBox(window());
+    box->setIcon(QMessageBox::Warning);
+    box->setText(UiText::format(QStringLiteral("media_folder_refused_title %@"),
+                                {QFileInfo(folder).fileName().isEmpty() ? folder : QFileInfo(folder).fileName()}));
+    box->setInformativeText(reason);
+    box->addButton(localized(QStringLiteral("ok")), QMessageBox::AcceptRole);
+    box->setObjectName(QStringLiteral("mediaFolderRefusal"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    applyUITextSize(box, m_services.preferences.uiTextSize());
+    box->open();
 }
 
 void Page2ContentView::syncPreview()

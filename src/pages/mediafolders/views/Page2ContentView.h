@@ -69,6 +69,7 @@ private:
     void disappear();
     void layoutPanes();
     void syncAnalysisPanel();
+    void showFolderRefusal(const QString &folder, const QString &reason);
     void syncPreview();
     void syncDeletionSheet();
     void presentViewer(FCPMediaFile file, QList<FCPMediaFile> allFiles, std::shared_ptr<MediaPlayback> player,

@@ -1,6 +1,7 @@
 #include "pages/mediafolders/views/Page2ViewRules.h"
 
 #include "appservices/MediaKindThenNameOrder.h"
+#include "core/Localizable.h"
 #include "model/FileSizeFormat.h"
 #include "platform/PathContainment.h"
 
@@ -98,6 +99,12 @@ std::optional<QString> stageText(FolderLoadState state, double loadingProgress)
     case FolderLoadState::failed: return std::nullopt;
     }
     return std::nullopt;
+}
+
+std::optional<QString> shownStageText(FolderLoadState state, double loadingProgress)
+{
+    const std::optional<QString> stage = stageText(state, loadingProgress);
+    return stage ? std::optional<QString>(localized(*stage)) : std::nullopt;
 }
 
 QString fileRowSizeText(qint64 bytes)

@@ -78,8 +78,11 @@ bool isFolderHighlighted(const std::optional<QString> &resolvedURL, const std::o
 // The name of the volume an offline folder was on: its last known name, else
 // the piece after "Volumes" of its path.
 std::optional<QString> offlineVolumeName(const MediaFolder &folder);
-// The loading stage's words (shown as they stand); none for degraded and failed.
+// The loading stage's words, the catalog's key of the text the row shows;
+// none for degraded and failed.
 std::optional<QString> stageText(FolderLoadState state, double loadingProgress);
+// That text as the row shows it, in the interface's language.
+std::optional<QString> shownStageText(FolderLoadState state, double loadingProgress);
 
 // ---- the file rows ----
 

@@ -1,4 +1,5 @@
 #include "pages/mediafolders/views/UnusedFilesDeleteSheet.h"
+#include "model/FileSizeFormat.h"
 
 #include "core/Localizable.h"
 #include "model/UiText.h"
@@ -137,7 +138,8 @@ UnusedFilesDeleteSheet::UnusedFilesDeleteSheet(QList<MediaFile> files, bool perm
         list,
         [rows, shownSize](const QModelIndex &index) {
             const MediaFile &file = rows->file(index.row());
-            *shownSize = file.size;
+            // A row without a size text stays without one.
+            *shownSize = file.size.isEmpty() ? QString() : shownFileSize(file.sizeBytes, file.size);
             FileRowData data;
             data.filePath = file.url;
             data.title = file.name;
@@ -171,7 +173,7 @@ UnusedFilesDeleteSheet::UnusedFilesDeleteSheet(QList<MediaFile> files, bool perm
                                   : QStringLiteral("delete_media_confirm_button")),
         this);
     m_confirm->setObjectName(QStringLiteral("deleteConfirm"));
-    m_confirm->setStyleSheet(QStringLiteral("QPushButton { background: #ff453a; color: white; border-radius: 5px;"
+    m_confirm->setStyleSheet(QStringLiteral("QPushButton { background: #d70015; color: white; border-radius: 5px;"
                                             " padding: 4px 12px; }"));
     new ScaleFollower(m_confirm, [this] { m_confirm->setMinimumWidth(scaled(m_confirm, 96)); });
     m_confirm->setAutoDefault(false);

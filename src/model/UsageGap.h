@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+namespace rc {
+
+// Something Reelcask must know before it may call a file unused, and does
+// not: a monitored folder whose libraries could not be listed (and of which
+// nothing is stored), or a library listed there that has no analysis. While
+// one is left, "unused" is unknown, and nothing is deleted as unused.
+struct UsageGap {
+    enum class Kind { folderUnread, libraryNotAnalysed };
+
+    Kind kind = Kind::folderUnread;
+    QString path;   // the folder, or the library
+    QString reason; // for an unread folder: why, as the system says it (may be empty)
+
+    // One sentence for the screen, in the user's language.
+    QString text() const;
+    bool operator==(const UsageGap &other) const = default;
+};
+
+using UsageGaps = QList<UsageGap>;
+
+} // namespace rc
