@@ -97,6 +97,14 @@ QJsonObject JournalEntry::toJson() const
         object.insert(QStringLiteral("checkedDigest"), checkedDigest);
     if (!trashedPath.isEmpty())
         object.insert(QStringLiteral("trashedPath"), trashedPath);
+    if (!mounts.isEmpty()) {
+        QJsonArray mountArray;
+        for (const Mount &mount : mounts)
+            mountArray.append(QJsonObject{{QStringLiteral("root"), mount.root},
+                                          {QStringLiteral("device"), QString::number(mount.device)},
+                                          {QStringLiteral("name"), mount.name}});
+        object.insert(QStringLiteral("mounts"), mountArray);
+    }
     return object;
 }
 
@@ -153,6 +161,18 @@ std::optional<JournalEntry> JournalEntry::fromJson(const QJsonValue &value)
         if (!folder.isString())
             return std::nullopt;
         entry.partialFolders.append(folder.toString());
+    }
+    const QJsonValue mounts = object.value(QStringLiteral("mounts"));
+    if (!mounts.isUndefined() && !mounts.isArray())
+        return std::nullopt;
+    for (const QJsonValue &mount : mounts.toArray()) {
+        const QJsonObject m = mount.toObject();
+        bool number = false;
+        const quint64 device = m.value(QStringLiteral("device")).toString().toULongLong(&number);
+        if (!mount.isObject() || !m.value(QStringLiteral("root")).isString() || !number ||
+            !m.value(QStringLiteral("name")).isString())
+            return std::nullopt;
+        entry.mounts.append({m.value(QStringLiteral("root")).toString(), device, m.value(QStringLiteral("name")).toString()});
     }
     return entry;
 }
