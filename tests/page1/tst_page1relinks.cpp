@@ -4,13 +4,11 @@
 
 #include "core/RunningOperations.h"
 #include "fileops/FileOperationJournal.h"
-#include "storage/StorageFacade.h"
 #include "support/GlobalPoolBlocker.h"
+#include "support/StoredLibraryFile.h"
 
 #include <QDir>
 #include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QScopeGuard>
 #include <QtTest>
 
@@ -331,15 +329,11 @@ private slots:
             parts.shownLibrary.setSelectedLibrary(std::nullopt);
         // What the store's file says of the moved original as the journal goes.
         std::optional<QString> linkOnDiskAtClose;
-        const QString storeFile = storageFileURL(QString::fromLatin1(FCPLibraryStorageManager::kStorageFileName));
         FileOperationJournal::setStepHookForTesting([&](FileOperationJournal::Step step, qsizetype) {
             if (step != FileOperationJournal::Step::closing)
                 return;
-            QFile file(storeFile);
-            const QJsonObject records =
-                file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object() : QJsonObject();
             linkOnDiskAtClose = QString();
-            if (const auto record = StoredLibraryData::fromJson(records.value(library.path), library.path))
+            if (const auto record = libraryRecordOnDisk(library.path))
                 for (const FCPMediaFile &link : record->symbolicLinkFiles.value_or(QList<FCPMediaFile>()))
                     if (link.name == moved.name)
                         linkOnDiskAtClose = link.url;

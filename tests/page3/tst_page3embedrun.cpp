@@ -6,16 +6,14 @@
 #include "appservices/AppPreferences.h"
 #include "core/JsonCoding.h"
 #include "core/RunningOperations.h"
-#include "storage/StorageFacade.h"
 #include "fileops/FileOperationJournal.h"
 #include "page3/Page3EmbedFixture.h"
 #include "platform/EntryRemoval.h"
 #include "platform/SymbolicLink.h"
 #include "platform/SymbolicLinkWriting.h"
 #include "support/FaultPlan.h"
+#include "support/StoredLibraryFile.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QScopeGuard>
 #include <QSemaphore>
 #include <QTest>
@@ -378,14 +376,10 @@ private slots:
             m_f->rig.analyses.insert(m_f->library, libraryRecord(m_f->library, embedded, {m_f->homeLink}));
         // What the store's file names for the library as the journal goes.
         std::optional<qsizetype> originalsOnDiskAtClose;
-        const QString storeFile = storageFileURL(QString::fromLatin1(FCPLibraryStorageManager::kStorageFileName));
         FileOperationJournal::setStepHookForTesting([&](FileOperationJournal::Step step, qsizetype) {
             if (step != FileOperationJournal::Step::closing)
                 return;
-            QFile file(storeFile);
-            const QJsonObject records =
-                file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object() : QJsonObject();
-            const auto record = StoredLibraryData::fromJson(records.value(m_f->library), m_f->library);
+            const auto record = libraryRecordOnDisk(m_f->library);
             originalsOnDiskAtClose = record ? record->originalFiles.value_or(QList<FCPMediaFile>()).size() : -1;
         });
         const auto unhook = qScopeGuard([] { FileOperationJournal::setStepHookForTesting({}); });
