@@ -275,9 +275,12 @@ private slots:
         const QString clip1 = fixture.media + QStringLiteral("/clip1.mov");
         QVERIFY(QCoro::waitFor(MediaFoldersManager::shared().addFolder(fixture.media)).has_value());
         QVERIFY(QTest::qWaitFor([&] { return placesUnder(fixture.media + u'/').contains(clip1); }, 20000));
+        // The scan's tree save comes after its places: waited for by its file.
+        QVERIFY(QTest::qWaitFor([&] {
+            MediaFoldersManager::shared().waitForPendingWrites();
+            return storedTreeNames(fixture.media, clip1) == std::optional<bool>(true);
+        }, 20000));
         MediaFoldersManager::shared().saveSynchronously();
-        MediaFoldersManager::shared().waitForPendingWrites();
-        QCOMPARE(storedTreeNames(fixture.media, clip1), std::optional<bool>(true));
         const std::optional<qint64> countBefore = storedFileCount(fixture.media);
         QVERIFY(countBefore);
         leaveACutOffMove(fixture);
