@@ -88,7 +88,8 @@ void recordMounts(JournalEntry &entry)
         if (std::ranges::any_of(entry.mounts, [&](const JournalEntry::Mount &known) { return known.root == mount->root; }))
             continue;
         const QString name = platform::volumeInfo().volumeName(mount->root).value_or(lastPathComponent(mount->root));
-        entry.mounts.append({mount->root, mount->device, name});
+        const QString identity = platform::volumeInfo().fileSystemIdentity(mount->root).value_or(QString());
+        entry.mounts.append({mount->root, mount->device, name, identity});
     }
 }
 

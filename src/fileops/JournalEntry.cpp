@@ -99,10 +99,14 @@ QJsonObject JournalEntry::toJson() const
         object.insert(QStringLiteral("trashedPath"), trashedPath);
     if (!mounts.isEmpty()) {
         QJsonArray mountArray;
-        for (const Mount &mount : mounts)
-            mountArray.append(QJsonObject{{QStringLiteral("root"), mount.root},
-                                          {QStringLiteral("device"), QString::number(mount.device)},
-                                          {QStringLiteral("name"), mount.name}});
+        for (const Mount &mount : mounts) {
+            QJsonObject m{{QStringLiteral("root"), mount.root},
+                          {QStringLiteral("device"), QString::number(mount.device)},
+                          {QStringLiteral("name"), mount.name}};
+            if (!mount.identity.isEmpty())
+                m.insert(QStringLiteral("identity"), mount.identity);
+            mountArray.append(m);
+        }
         object.insert(QStringLiteral("mounts"), mountArray);
     }
     return object;
@@ -169,10 +173,12 @@ std::optional<JournalEntry> JournalEntry::fromJson(const QJsonValue &value)
         const QJsonObject m = mount.toObject();
         bool number = false;
         const quint64 device = m.value(QStringLiteral("device")).toString().toULongLong(&number);
+        const QJsonValue identity = m.value(QStringLiteral("identity"));
         if (!mount.isObject() || !m.value(QStringLiteral("root")).isString() || !number ||
-            !m.value(QStringLiteral("name")).isString())
+            !m.value(QStringLiteral("name")).isString() || !(identity.isUndefined() || identity.isString()))
             return std::nullopt;
-        entry.mounts.append({m.value(QStringLiteral("root")).toString(), device, m.value(QStringLiteral("name")).toString()});
+        entry.mounts.append({m.value(QStringLiteral("root")).toString(), device, m.value(QStringLiteral("name")).toString(),
+                             identity.toString()});
     }
     return entry;
 }

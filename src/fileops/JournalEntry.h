@@ -32,11 +32,14 @@ struct JournalEntry {
     };
     // A mount one of the entry's paths lay on when the plan was written
     // (the system's own root aside): while its root is missing, no mount any
-    // more, or another device, the drive is away and the file waits for it.
+    // more, or another file system, the drive is away and the file waits for
+    // it. A removable drive's device number changes from boot to boot, so its
+    // file system's identity (UUID) decides where both ends have one.
     struct Mount {
         QString root;
         quint64 device = 0;
         QString name; // what the window calls the drive
+        QString identity; // empty: the platform gave none
         bool operator==(const Mount &) const = default;
     };
 

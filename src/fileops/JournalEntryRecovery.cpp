@@ -35,11 +35,9 @@ void note(const QString &text, const QString &path)
     logLine(QStringLiteral("⚠️ ") + kTag + u' ' + text + QStringLiteral(": ") + path);
 }
 
-// The volume a path lies on in the volumes folder when that volume is not
-// mounted now; nothing for a path on a volume that is there, or outside the
-// volumes folder (the internal disk).
 // A drive of the volumes folder that is not mounted, or a mount the plan
-// recorded whose root is gone, no mount any more, or another device now.
+// recorded whose root is gone, no mount any more, or another file system now
+// (told by its identity where both ends have one, else by its device).
 std::optional<QString> awayVolume(const JournalEntry &entry, const QString &path)
 {
     if (const std::optional<QString> name = platform::volumesFolderComponent(path); name && !name->isEmpty()) {
@@ -51,7 +49,13 @@ std::optional<QString> awayVolume(const JournalEntry &entry, const QString &path
         if (path != mount.root && !path.startsWith(mount.root + u'/'))
             continue;
         const std::optional<platform::MountPlace> now = platform::volumeInfo().mountPlaceOf(mount.root);
-        if (!now || now->root != mount.root || now->device != mount.device)
+        bool same = now && now->root == mount.root;
+        if (same) {
+            const std::optional<QString> identity =
+                mount.identity.isEmpty() ? std::nullopt : platform::volumeInfo().fileSystemIdentity(mount.root);
+            same = identity ? *identity == mount.identity : now->device == mount.device;
+        }
+        if (!same)
             return mount.name.isEmpty() ? mount.root : mount.name;
     }
     return std::nullopt;

@@ -595,6 +595,10 @@ private slots:
         QTest::newRow("its root no mount any more") << "unmounted";
         QTest::newRow("another device at its root") << "otherDevice";
         QTest::newRow("the same drive there") << "";
+        // A removable drive gets another device number after a reboot: its
+        // file system's identity tells it from another drive.
+        QTest::newRow("the same file system under another device") << "sameIdentityOtherDevice";
+        QTest::newRow("another file system on the same device") << "otherIdentity";
     }
     void aDriveMountedElsewhereIsAwayUntilTheSameDriveIsBack()
     {
@@ -606,6 +610,8 @@ private slots:
         const QString drive = m_env->root() + QStringLiteral("/mnt/Archive");
         QVERIFY(QDir().mkpath(drive));
         volumes.setMountDevice(drive, 4242);
+        if (change.contains(QStringLiteral("Identity")))
+            volumes.setFileSystemIdentity(drive, QStringLiteral("5E1F-0A2B"));
         volumes.install();
         JournalEntry entry = moveOf(f, QStringLiteral("clip1.mov"), {QStringLiteral("Lib1")});
         entry.destination = drive + QStringLiteral("/clip1.mov");
@@ -618,13 +624,15 @@ private slots:
             QVERIFY(QDir().rename(drive, away));
         if (change == u"gone" || change == u"unmounted")
             volumes.setMounted(drive, false);
-        if (change == u"otherDevice")
+        if (change == u"otherDevice" || change == u"sameIdentityOtherDevice")
             volumes.setMountDevice(drive, 4343);
+        if (change == u"otherIdentity")
+            volumes.setFileSystemIdentity(drive, QStringLiteral("77AA-1C3D"));
         const QMap<QString, QByteArray> before = snapshot(m_env->root());
 
         const JournalRecovery::Result first = JournalRecovery::recover(known);
         const FCPMediaFile link = f.link(QStringLiteral("Lib1"), QStringLiteral("clip1.mov"));
-        if (change.isEmpty()) {
+        if (change.isEmpty() || change == u"sameIdentityOtherDevice") {
             QCOMPARE(first.settled, QStringList{left.path});
             QCOMPARE(linkTarget(link), entry.destination);
             return;
@@ -638,6 +646,8 @@ private slots:
             QVERIFY(QDir().rename(away, drive));
         volumes.setMounted(drive, true);
         volumes.setMountDevice(drive, 4242);
+        if (change == u"otherIdentity")
+            volumes.setFileSystemIdentity(drive, QStringLiteral("5E1F-0A2B"));
         const JournalRecovery::Result second = JournalRecovery::recover(known);
         QCOMPARE(second.settled, QStringList{left.path});
         QCOMPARE(linkTarget(link), entry.destination);
