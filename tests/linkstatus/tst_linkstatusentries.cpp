@@ -3,11 +3,11 @@
 #include "crossindex/FileDuplicationView.h"
 #include "linkstatus/KnownLocations.h"
 #include "linkstatus/LinkStatusEntryBuilder.h"
-#include "linkstatus/LinkStatusPaths.h"
 #include "linkstatus/LinkStatusPlaceholders.h"
-#include "linkstatus/PreprocessSnapshotBuilder.h"
 #include "model/VolumeNames.h"
+#include "relink/AutoRelinkPreprocessSnapshot.h"
 #include "relink/LinkStatusLists.h"
+#include "relink/RelinkVolumes.h"
 #include "support/GlobalPoolBlocker.h"
 
 #include <QSignalSpy>
@@ -253,7 +253,7 @@ private slots:
         const FCPMediaFile none = mediaFile("/lib/c.mov", 0);
         const QDateTime now = QDateTime::currentDateTimeUtc();
         const AutoRelinkPreprocessSnapshot snapshot =
-            buildPreprocessSnapshot({onVolume, inside, none}, {{onVolume.id, 2000}, {inside.id, 0}}, now);
+            makePreprocessSnapshot({onVolume, inside, none}, {{onVolume.id, 2000}, {inside.id, 0}}, now);
         QCOMPARE(snapshot.snapshotVersion, qint64(1));
         QCOMPARE(snapshot.createdAt, now);
         QCOMPARE(snapshot.placeholders.size(), 3);
@@ -264,7 +264,7 @@ private slots:
         QVERIFY(snapshot.placeholders[2].currentVolumeName.isEmpty());
         QVERIFY(snapshot.placeholders[2].cachedSizeString.isEmpty());
         QCOMPARE(snapshot.resolvedSizesByFileID.size(), 2);
-        QVERIFY(buildPreprocessSnapshot({}, {}).placeholders.isEmpty());
+        QVERIFY(makePreprocessSnapshot({}, {}).placeholders.isEmpty());
     }
 
     void aLoadPublishesLightThenFullRows()
@@ -383,7 +383,7 @@ private slots:
     {
         LinkStatusRig rig;
         const FCPMediaFile link = mediaFile(rig.library + "/Media/a.mov", 0, rig.media() + "/A/a.mov");
-        rig.relink.snapshots.saveSnapshot(rig.library, buildPreprocessSnapshot(
+        rig.relink.snapshots.saveSnapshot(rig.library, makePreprocessSnapshot(
                                                            {link.withSymlinkTarget(rig.media() + "/Old/a.mov")},
                                                            {{link.id, 4321}}));
         QSignalSpy finished(rig.linkStatus.get(), &LinkStatusModel::linkStatusLoadFinished);
