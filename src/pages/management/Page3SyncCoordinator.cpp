@@ -124,6 +124,10 @@ QStringList Page3SyncCoordinator::announceChangedFolders(const QSet<QUuid> &chan
 QCoro::Task<QStringList> Page3SyncCoordinator::syncMovedFiles(QStringList addedFiles, QStringList removedFiles)
 {
     const QSet<QUuid> changed = co_await placeFiles(std::move(addedFiles), std::move(removedFiles));
+    // A move's journal goes once this answers: the folders' own records of
+    // where the files now are must be on the disk by then.
+    if (!changed.isEmpty())
+        co_await m_services.mediaFolders.savesDone();
     co_return announceChangedFolders(changed);
 }
 
