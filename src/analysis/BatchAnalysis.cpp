@@ -5,6 +5,7 @@
 
 #include "core/UsageKeys.h"
 #include "core/VolumePaths.h"
+#include "mediafolders/RegistryOrders.h"
 #include "model/CollectFiles.h"
 #include "model/Page2EventBus.h"
 #include "storage/FileAnalysisStorageManager.h"
@@ -125,9 +126,7 @@ QList<LibraryMatch> libraryMatchesOf(const SubfolderMatchSummary &s)
         const auto &[name, files] = s.libraryMatchDict.value(libraryPath);
         list.append(LibraryMatch{newMatchId(), libraryPath, name, files});
     }
-    std::stable_sort(list.begin(), list.end(), [](const LibraryMatch &a, const LibraryMatch &b) {
-        return a.matchedFiles.size() > b.matchedFiles.size();
-    });
+    sortByMatchedFileCount(list);
     return list;
 }
 
@@ -178,9 +177,7 @@ QList<FileAnalysisBatchItem> fileRecords(const QList<MediaFile> &allFiles, const
                 else
                     it->matchedFiles.append(entry.matchedFile);
             }
-            std::stable_sort(matches.begin(), matches.end(), [](const LibraryMatch &a, const LibraryMatch &b) {
-                return a.matchedFiles.size() > b.matchedFiles.size();
-            });
+            sortByMatchedFileCount(matches);
             result.usedFiles = 1;
             result.libraryMatches = matches;
         }

@@ -7,6 +7,7 @@
 #include "core/UsageKeys.h"
 #include "core/VolumePaths.h"
 #include "crossindex/CrossAnalysisService.h"
+#include "mediafolders/RegistryOrders.h"
 #include "model/CollectFiles.h"
 #include "storage/DuplicateFileStorageManager.h"
 #include "storage/FCPLibraryStorageManager.h"
@@ -196,9 +197,7 @@ QCoro::Task<FolderAnalysisResult> FolderLibraryTracker::matchAgainstLibraries(QS
         if (std::optional<LibraryMatch> match = matchLibraryForFile(it.value(), it.key(), filePath, fileKey, keys))
             matches.append(*match);
     }
-    std::stable_sort(matches.begin(), matches.end(), [](const LibraryMatch &a, const LibraryMatch &b) {
-        return a.matchedFiles.size() > b.matchedFiles.size();
-    });
+    sortByMatchedFileCount(matches);
     tasks.updateProgress(100, 100, AnalysisOwner::page2);
     co_return singleFileResult(matches, dups);
 }

@@ -7,6 +7,7 @@
 #include "core/UnicodeText.h"
 #include "core/UsageKeys.h"
 #include "core/VolumePaths.h"
+#include "mediafolders/RegistryOrders.h"
 #include "model/CollectFiles.h"
 #include "platform/DirectoryWalker.h"
 
@@ -25,13 +26,6 @@ MatchedFile matchedFile(const QString &folderPath, const FCPMediaFile &libraryFi
     return MatchedFile{newMatchId(), folderPath,           libraryFile.name,
                        type,                libraryFile.sizeBytes, libraryFile.mediaType,
                        matchSizeText(libraryFile.sizeBytes)};
-}
-
-void sortByMatchCount(QList<LibraryMatch> &matches)
-{
-    std::stable_sort(matches.begin(), matches.end(), [](const LibraryMatch &a, const LibraryMatch &b) {
-        return a.matchedFiles.size() > b.matchedFiles.size();
-    });
 }
 
 } // namespace
@@ -358,7 +352,7 @@ QCoro::Task<FolderAnalysisResult> FolderLibraryTracker::analyzeFolder(QString fo
     }
 
     // Step 7.
-    sortByMatchCount(matches);
+    sortByMatchedFileCount(matches);
     result.libraryMatches = matches;
     if (fromTree) {
         FolderSide sizes;

@@ -3,6 +3,7 @@
 #include "analysis/FolderLibraryTracker.h"
 #include "core/ParallelMap.h"
 #include "core/VolumePaths.h"
+#include "mediafolders/RegistryOrders.h"
 
 #include <algorithm>
 #include <functional>
@@ -105,9 +106,7 @@ FolderAnalysisResult matchFolderAgainstLibraries(const MediaFolder &folder, cons
             files.append(entry.files.value(path));
         matches.append(LibraryMatch{newMatchId(), libraryPath, entry.name, files});
     }
-    std::stable_sort(matches.begin(), matches.end(), [](const LibraryMatch &a, const LibraryMatch &b) {
-        return a.matchedFiles.size() > b.matchedFiles.size();
-    });
+    sortByMatchedFileCount(matches);
 
     FolderAnalysisResult result;
     const QSet<QString> used = allMatchedFilePaths(matches);
