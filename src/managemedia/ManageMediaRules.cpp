@@ -112,13 +112,6 @@ bool nameMatches(CandidateMatchingMode mode)
     return mode == CandidateMatchingMode::exactName;
 }
 
-Existence existenceOf(const QString &path, const QHash<QString, bool> &existenceMap)
-{
-    if (existenceMap.isEmpty())
-        return Existence::unknown;
-    return existenceAt(normalizedLocationPath(path), existenceMap);
-}
-
 Existence existenceAt(const QString &normalizedPath, const QHash<QString, bool> &existenceMap)
 {
     if (existenceMap.isEmpty())
@@ -127,12 +120,6 @@ Existence existenceAt(const QString &normalizedPath, const QHash<QString, bool> 
     if (it == existenceMap.cend())
         return Existence::unknown;
     return *it ? Existence::exists : Existence::missing;
-}
-
-SameFileState sameFileState(const QString &path, const QSet<QString> &verified, const QSet<QString> &differing,
-                            const QSet<QString> &mountedLowerNames)
-{
-    return sameFileStateAt(normalizedLocationPath(path), path, verified, differing, mountedLowerNames);
 }
 
 SameFileState sameFileStateAt(const QString &normalized, const QString &path, const QSet<QString> &verified,

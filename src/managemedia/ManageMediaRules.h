@@ -66,13 +66,10 @@ bool nameMatches(CandidateMatchingMode mode);
 
 // ---- existence and same-file marks ----
 enum class Existence { unknown, exists, missing };
-Existence existenceOf(const QString &path, const QHash<QString, bool> &existenceMap);
-// The same for a path already standardized (what the rows cache).
+// For a path already standardized (what the rows cache).
 Existence existenceAt(const QString &normalizedPath, const QHash<QString, bool> &existenceMap);
 
 enum class SameFileState { verified, verifying, differs, unverifiable };
-SameFileState sameFileState(const QString &path, const QSet<QString> &verified, const QSet<QString> &differing,
-                            const QSet<QString> &mountedLowerNames);
 SameFileState sameFileStateAt(const QString &normalizedPath, const QString &path, const QSet<QString> &verified,
                               const QSet<QString> &differing, const QSet<QString> &mountedLowerNames);
 

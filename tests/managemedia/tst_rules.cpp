@@ -217,18 +217,18 @@ private slots:
         QFETCH(QStringList, mounted);
         QFETCH(SameFileState, state);
         const auto set = [](const QStringList &list) { return QSet<QString>(list.cbegin(), list.cend()); };
-        QCOMPARE(sameFileState(path, set(verified), set(differing), set(mounted)), state);
+        QCOMPARE(sameFileStateAt(standardizedForRows(path), path, set(verified), set(differing), set(mounted)), state);
     }
 
     void existence()
     {
         QHash<QString, bool> map;
-        QCOMPARE(existenceOf("/a/b.mov", map), Existence::unknown);
+        QCOMPARE(existenceAt(standardizedForRows("/a/b.mov"), map), Existence::unknown);
         map.insert("/a/b.mov", false);
         map.insert("/a/c.mov", true);
-        QCOMPARE(existenceOf("/a/./b.mov", map), Existence::missing);
-        QCOMPARE(existenceOf("/a/x/../c.mov", map), Existence::exists);
-        QCOMPARE(existenceOf("/a/b.mov 2", map), Existence::unknown);
+        QCOMPARE(existenceAt(standardizedForRows("/a/./b.mov"), map), Existence::missing);
+        QCOMPARE(existenceAt(standardizedForRows("/a/x/../c.mov"), map), Existence::exists);
+        QCOMPARE(existenceAt(standardizedForRows("/a/b.mov 2"), map), Existence::unknown);
     }
 
     void enclosingLibrary_data()
