@@ -122,12 +122,11 @@ private slots:
         QCOMPARE(buttonsText(libraryRowButtons(state, missing, refresh, remove)), buttons);
     }
 
-    void readyAndBusy()
+    void ready()
     {
         using S = LibraryAnalysisState;
         QVERIFY(isReadyState(S::stored) && isReadyState(S::completed));
-        QVERIFY(isBusyState(S::loading) && isBusyState(S::analyzing));
-        QVERIFY(!isReadyState(S::notStarted) && !isBusyState(S::notStarted));
+        QVERIFY(!isReadyState(S::notStarted) && !isReadyState(S::loading) && !isReadyState(S::analyzing));
     }
 
     void clicks_data()
