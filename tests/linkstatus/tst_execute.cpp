@@ -148,8 +148,8 @@ private slots:
             inputs.expectedDuration = expectedDuration;
         inputs.measuredDuration = measured;
         QCOMPARE(int(verifySameFile(inputs)), verdict);
-        QCOMPARE(sameFileFailureMessage(SameFileVerification::durationMismatch),
-                 sameFileFailureMessage(SameFileVerification::contentMismatch));
+        QCOMPARE(sameFileFailureMessageKey(SameFileVerification::durationMismatch),
+                 sameFileFailureMessageKey(SameFileVerification::contentMismatch));
     }
 
     // The sampled fingerprint reads the start and the end only; a difference
