@@ -96,13 +96,4 @@ private:
     FolderTreeRescan *m_rescan;
 };
 
-// Whether a bookmark failure comes from the application-scope bookmark key:
-// the Cocoa error 256, or a debug description naming "app-scope key".
-struct BookmarkError {
-    QString domain;
-    qint64 code = 0;
-    std::optional<QString> debugDescription;
-};
-bool isBookmarkAppScopeKeyError(const BookmarkError &error);
-
 } // namespace rc

@@ -386,27 +386,6 @@ private slots:
         QCOMPARE(run.more.usage.locations.size(), 2);
     }
 
-    void bookmarkScopeErrors_data()
-    {
-        QTest::addColumn<QString>("domain");
-        QTest::addColumn<qint64>("code");
-        QTest::addColumn<QString>("description");
-        QTest::addColumn<bool>("expected");
-        QTest::newRow("Cocoa 256") << "NSCocoaErrorDomain" << 256LL << "" << true;
-        QTest::newRow("Cocoa other code, no description") << "NSCocoaErrorDomain" << 257LL << "" << false;
-        QTest::newRow("other domain, phrase in mixed case") << "NSOSStatusErrorDomain" << 1LL << "No App-Scope Key" << true;
-        QTest::newRow("other domain, other text") << "NSOSStatusErrorDomain" << 256LL << "app scope" << false;
-    }
-    void bookmarkScopeErrors()
-    {
-        QFETCH(QString, domain);
-        QFETCH(qint64, code);
-        QFETCH(QString, description);
-        QFETCH(bool, expected);
-        const BookmarkError error{domain, code, description.isEmpty() ? std::nullopt : std::optional(description)};
-        QCOMPARE(isBookmarkAppScopeKeyError(error), expected);
-    }
-
     void prefetchProgress_data()
     {
         QTest::addColumn<QString>("folder");
