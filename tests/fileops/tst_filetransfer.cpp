@@ -14,6 +14,7 @@
 #include "support/FaultPlan.h"
 #include "support/FileJobShape.h"
 #include "support/TestEnvironment.h"
+#include "support/WholeFileCopy.h"
 
 #include <QScopeGuard>
 #include <QDir>
@@ -542,7 +543,7 @@ private slots:
                 for (;;)
                     ::pause();
             };
-            (void)platform::copyFileData(file.url, m_destination + "/earlier.mov", options);
+            (void)test::copyFileData(file.url, m_destination + "/earlier.mov", options);
             ::_exit(1);
         }
         ::close(ready[1]);
