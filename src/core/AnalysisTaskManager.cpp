@@ -210,14 +210,6 @@ void AnalysisTaskManager::cancelAnalysis(AnalysisOwner owner)
     refreshPublishedState(std::nullopt);
 }
 
-void AnalysisTaskManager::cancelAll()
-{
-    for (AnalysisOwner owner : allAnalysisOwners)
-        cancelTaskAndFlag(owner);
-    cancelPendingRefresh();
-    refreshPublishedState(std::nullopt);
-}
-
 void AnalysisTaskManager::cancelPendingRefresh()
 {
     m_refresh->cancel();

@@ -68,7 +68,6 @@ public:
     void updateProgress(qint64 current, qint64 total, AnalysisOwner owner);
     void setAnalyzing(bool analyzing, AnalysisOwner owner);
     void cancelAnalysis(AnalysisOwner owner);
-    void cancelAll();
     void scheduleRefresh(std::optional<AnalysisOwner> owner = std::nullopt, bool force = false);
     void refreshPublishedState(std::optional<AnalysisOwner> preferredOwner = std::nullopt);
 

@@ -100,12 +100,6 @@ void AsyncSemaphore::signal()
     next->resume();
 }
 
-void AsyncSemaphore::cancelWaiter(const QUuid &id)
-{
-    if (auto continuation = m_state->removeWaiter(id))
-        continuation->resume();
-}
-
 qint64 AsyncSemaphore::availablePermits() const
 {
     QMutexLocker lock(&m_state->mutex);

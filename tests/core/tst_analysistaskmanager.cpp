@@ -251,27 +251,6 @@ private slots:
         QCOMPARE(state->currentTask, completeText);
     }
 
-    void cancelAllClearsEveryFlag()
-    {
-        test::FakeClock clock;
-        AnalysisTaskManager manager(clock);
-        StepGate one, two;
-        manager.runPipeline(AnalysisOwner::page1, "p1", {gatedStep("a", 1, one)});
-        manager.runPipeline(AnalysisOwner::page3, "p3", {gatedStep("b", 1, two)});
-        manager.setAnalyzing(true, AnalysisOwner::page2);
-        manager.cancelAll();
-        for (AnalysisOwner owner : allAnalysisOwners) {
-            QVERIFY(!manager.ownerState(owner)->isAnalyzing);
-            QVERIFY(!manager.hasAnalysisTask(owner));
-        }
-        QCOMPARE(manager.ownerState(AnalysisOwner::page3)->currentTask, QString("b"));
-        QCOMPARE(manager.isAnalyzing(), false);
-        QCOMPARE(manager.displayOwner(), std::nullopt);
-        one.release();
-        two.release();
-        QCOMPARE(manager.ownerState(AnalysisOwner::page1)->currentTask, completeText);
-    }
-
     void refreshRequestsCoalesceIntoOneDeferredRefresh()
     {
         test::FakeClock clock;

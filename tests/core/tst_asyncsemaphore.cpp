@@ -137,8 +137,6 @@ private slots:
         QCOMPARE(result, std::optional<bool>(true));
         QCOMPARE(semaphore.availablePermits(), 0);
         QCOMPARE(semaphore.waiterCount(), 0);
-        semaphore.cancelWaiter(QUuid::createUuid()); // unknown id: nothing
-        QCOMPARE(semaphore.availablePermits(), 0);
     }
 
     void signalWithoutWaitersRaisesPermitsPastTheStart()
