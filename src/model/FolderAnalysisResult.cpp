@@ -157,12 +157,6 @@ bool FolderAnalysisResult::readJson(json::PullReader &in, FolderAnalysisResult &
 
 // ---- edits ---------------------------------------------------------------------
 
-const FolderAnalysisResult &FolderAnalysisResult::empty()
-{
-    static const FolderAnalysisResult value;
-    return value;
-}
-
 FolderAnalysisResult FolderAnalysisResult::removingPaths(const QSet<QString> &paths) const
 {
     if (paths.isEmpty())

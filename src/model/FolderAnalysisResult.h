@@ -85,8 +85,6 @@ struct FolderAnalysisResult {
     QList<LibraryMatch> libraryMatches;
     std::optional<QList<DuplicateFileInfo>> duplicateFiles;
 
-    static const FolderAnalysisResult &empty();
-
     // Without the given paths (files deleted or no longer used). Every path
     // counts against totalFiles, whether or not it was part of the result.
     FolderAnalysisResult removingPaths(const QSet<QString> &paths) const;
