@@ -132,7 +132,6 @@ public:
     // The used path itself or its usage key, else its cached volume key;
     // never computes a key.
     bool isFileUsed(const QString &path) const;
-    QHash<QString, bool> filterReusableURLs(const QStringList &paths) const;
     bool isFolderUsed(const QString &folderPath) override;
     const QSet<QString> &reusableFolderPaths() override;
     // The registered folders' paths and their subfolders', in pre-order.
