@@ -409,11 +409,6 @@ QCoro::Task<LibrarySymlinkEmbedService::RunResult> LibrarySymlinkEmbedService::e
     co_return run;
 }
 
-qsizetype LibrarySymlinkEmbedService::succeededResults(const QList<FileResult> &results)
-{
-    return std::count_if(results.begin(), results.end(), [](const FileResult &r) { return r.success; });
-}
-
 QSet<QUuid> LibrarySymlinkEmbedService::succeededFileIDs(const QList<FileResult> &results)
 {
     QSet<QUuid> ids;

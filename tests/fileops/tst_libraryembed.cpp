@@ -172,7 +172,7 @@ private slots:
         const FCPMediaFile b = linkRecord(m_media + "/b.mov", QStringLiteral("../../../../Drive/Sub/b.mov"));
         writeFile(m_media + "/a.mov.embed_tmp", "leftover of an earlier run");
         const auto run = embed({a, b}, LibraryEmbedMode::copy);
-        QCOMPARE(Service::succeededResults(run.results), 2);
+        QCOMPARE(Service::succeededFileIDs(run.results).size(), 2);
         QCOMPARE(read(m_media + "/a.mov"), bytesOf("a.mov"));
         QCOMPARE(read(m_media + "/b.mov"), bytesOf("b.mov"));
         QVERIFY(!platform::isSymbolicLink(m_media + "/a.mov"));

@@ -794,7 +794,7 @@ private slots:
         LibrarySymlinkEmbedService service;
         const auto run = QCoro::waitFor(service.embed({{link}}, LibraryEmbedMode::copy,
                                                       LibrarySymlinkEmbedService::PermanentDeletion::never, {}, {}));
-        QCOMPARE(LibrarySymlinkEmbedService::succeededResults(run.results), 1);
+        QCOMPARE(LibrarySymlinkEmbedService::succeededFileIDs(run.results).size(), 1);
         QCOMPARE(leftoversUnder(environment.root()), QStringList());
         JournalRecovery::settle(JournalRecovery::recover(placesOf(fixture)));
         QCOMPARE(linksNotLeadingToWholeBytes(fixture), QStringList());
