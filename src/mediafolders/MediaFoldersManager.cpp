@@ -496,11 +496,6 @@ QCoro::Task<> MediaFoldersManager::loadCheckpoints()
     return checkpointrestore::loadCheckpoints(*this);
 }
 
-void MediaFoldersManager::applyCheckpoints(const QList<FolderAnalysisCheckpoint> &checkpoints)
-{
-    checkpointrestore::applyCheckpoints(*this, checkpoints);
-}
-
 void MediaFoldersManager::resumeUnfinishedFolders()
 {
     checkpointrestore::resumeUnfinishedFolders(*this);
@@ -541,11 +536,6 @@ void MediaFoldersManager::updateSubfolderCacheInMemory(const QUuid &folderId)
 void MediaFoldersManager::removeSubfolderCacheEntry(const QUuid &folderId)
 {
     m_subfolderCache->remove(folderId);
-}
-
-void MediaFoldersManager::scheduleSubfolderCacheSave()
-{
-    m_subfolderCache->scheduleSave();
 }
 
 void MediaFoldersManager::saveSubfolderCacheSynchronously()

@@ -225,7 +225,6 @@ public:
     void scheduleCheckpointSave();
     void saveCheckpointsSynchronously();
     QCoro::Task<> loadCheckpoints();
-    void applyCheckpoints(const QList<FolderAnalysisCheckpoint> &checkpoints);
     void resumeUnfinishedFolders();
     QCoro::Task<> launchBackgroundAnalysis(CancellationToken token = CancellationToken::none());
 
@@ -234,7 +233,6 @@ public:
     void restoreSubfolderCache();
     void updateSubfolderCacheInMemory(const QUuid &folderId);
     void removeSubfolderCacheEntry(const QUuid &folderId);
-    void scheduleSubfolderCacheSave();
     void saveSubfolderCacheSynchronously();
     const QSet<QUuid> &subfolderAnalysisCacheIndex() const;
     void addToSubfolderAnalysisCacheIndex(const QUuid &folderId);

@@ -1,3 +1,4 @@
+#include "mediafolders/CheckpointRestore.h"
 #include "mediafolders/FolderAnalysisCheckpoint.h"
 
 #include "RegistryTesting.h"
@@ -146,9 +147,10 @@ private slots:
         MediaFolder folder = folderValue(QStringLiteral("/a"));
         folder.isFullyLoaded = before;
         registry().setFolders({folder, folderValue(QStringLiteral("/b"))});
-        registry().applyCheckpoints({FolderAnalysisCheckpoint{folder.id, state, 0.5, 7, 9, m_run->clock.now()},
-                                     FolderAnalysisCheckpoint{QUuid::createUuid(), FolderLoadState::complete, 1, 1, 1,
-                                                              m_run->clock.now()}});
+        checkpointrestore::applyCheckpoints(
+            registry(), {FolderAnalysisCheckpoint{folder.id, state, 0.5, 7, 9, m_run->clock.now()},
+                         FolderAnalysisCheckpoint{QUuid::createUuid(), FolderLoadState::complete, 1, 1, 1,
+                                                  m_run->clock.now()}});
         const MediaFolder &applied = registry().folderList().at(0);
         QCOMPARE(applied.loadState, state);
         QCOMPARE(applied.loadingProgress, 0.5);
