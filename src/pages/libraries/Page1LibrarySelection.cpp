@@ -120,11 +120,12 @@ void Page1LibrarySelection::clearLibrarySelection()
 
 void Page1LibrarySelection::loadLibraryCacheFirst(const StoredLibraryData &stored)
 {
+    const std::optional<QString> shownPath = m_parts.shownLibrary.selectedLibraryPath();
+    const QString name = shownPath ? QFileInfo(*shownPath).fileName() : QStringLiteral("?");
     std::optional<qint64> gateToken;
     if (m_services.firstPaintGate)
-        gateToken = m_services.firstPaintGate->activate(
-            page1CacheHitReason(m_parts.shownLibrary.selectedLibraryPath().value_or(QString())),
-            Page1FirstPaintGate::kCacheHitDuration);
+        gateToken = m_services.firstPaintGate->activate(page1CacheHitReason(shownPath.value_or(QString())),
+                                                        Page1FirstPaintGate::kCacheHitDuration);
     m_parts.shownLibrary.applyOriginalFiles(stored.originalFiles.value_or(QList<FCPMediaFile>{}));
     m_parts.shownLibrary.applySymlinkedFiles(stored.symbolicLinkFiles.value_or(QList<FCPMediaFile>{}));
     m_parts.linkMarks.setValidSymlinkCount(stored.validSymlinkCount);
