@@ -327,9 +327,10 @@ private slots:
         QVERIFY(lines.contains(QStringLiteral("⏰ [Phase 3] 분석 타임아웃: F (") + reason + u')'));
     }
 
-    // A running analysis is watched: progress that rises by no more than
-    // half a percent a poll is a stall once the volume's limit has passed;
-    // progress that moves runs on to the backstop. The run is held at the
+    // A running analysis is watched: progress that has not risen more than
+    // half a percent above where it last rose, for the volume's limit, is a
+    // stall; progress that keeps rising, however slowly, runs on to the
+    // backstop. The run is held at the
     // memory gate (critical pressure keeps it waiting) while the test moves
     // the folder's progress and the clock.
     void theWatchdogTellsStallsFromLongRuns_data()
@@ -338,9 +339,10 @@ private slots:
         QTest::addColumn<bool>("isLocal");
         QTest::addColumn<QString>("reason");
         QTest::addColumn<int>("firesAtSeconds");
-        QTest::newRow("local, creeping") << 0.004 << true << "로컬 stall 5분" << 330;
+        QTest::newRow("local, creeping") << 0.0001 << true << "로컬 stall 5분" << 330;
+        QTest::newRow("local, slow but rising") << 0.002 << true << "로컬 backstop 60분" << 3600;
         QTest::newRow("local, moving") << 0.006 << true << "로컬 backstop 60분" << 3600;
-        QTest::newRow("network, creeping") << 0.004 << false << "NAS stall 15분" << 930;
+        QTest::newRow("network, creeping") << 0.0001 << false << "NAS stall 15분" << 930;
         QTest::newRow("network, moving") << 0.006 << false << "NAS backstop 180분" << -1;
     }
     void theWatchdogTellsStallsFromLongRuns()
@@ -361,8 +363,9 @@ private slots:
         QVERIFY(run.launcher->hasTask(folder.id));
         int elapsed = 0;
         while (run.launcher->hasTask(folder.id) && elapsed < 4000) {
-            run.registry->updateFolder(folder.id, [risePerPoll](MediaFolder &f) { f.loadingProgress += risePerPoll; });
             elapsed += 30;
+            const double progress = risePerPoll * (elapsed / 30);
+            run.registry->updateFolder(folder.id, [progress](MediaFolder &f) { f.loadingProgress = progress; });
             run.clock.advance(Phase3Launcher::kWatchdogInterval);
             drainEvents();
         }
