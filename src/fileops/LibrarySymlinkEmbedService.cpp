@@ -229,7 +229,7 @@ QCoro::Task<LibrarySymlinkEmbedService::RunResult> LibrarySymlinkEmbedService::e
         byteTotal += qMax<qint64>(input.file.sizeBytes, 0);
     const qint64 fileTotal = inputs.size();
     qint64 done = 0;
-    auto progress = std::make_shared<ProgressRateLimiter>(callbacks.onProgress, clock());
+    auto progress = std::make_shared<ThrottledProgress>(callbacks.onProgress, clock());
     QHash<QString, QString> embeddedLinkByTarget; // external path -> a link now holding its copy
     Versions copiedVersions;                       // external path -> the version copied
     QSet<QString> embeddedLinks;

@@ -2,7 +2,7 @@
 #include "repositories/ContainsUnresolvedSymlinkSize.h"
 #include "repositories/DefaultFolderAnalysisRepository.h"
 #include "repositories/DefaultMediaFolderRepository.h"
-#include "core/EventThrottle.h"
+#include "core/Page2AnalysisWorker.h"
 #include "storage/FolderAnalysisStorageManager.h"
 #include "storage/P2RestartProfiler.h"
 
