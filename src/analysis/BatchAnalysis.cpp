@@ -6,6 +6,7 @@
 #include "core/UsageKeys.h"
 #include "core/VolumePaths.h"
 #include "model/CollectFiles.h"
+#include "model/FileSizeFormat.h"
 #include "model/Page2EventBus.h"
 #include "storage/FileAnalysisStorageManager.h"
 #include "storage/FolderAnalysisStorageManager.h"
@@ -81,7 +82,7 @@ MatchesByFile matchThroughIndex(const QStringList &paths, const QHash<QString, Q
             entries.append(PerLibMatchEntry{ref.libraryPath, ref.libraryName,
                                             MatchedFile{newMatchId(), path, ref.fileName, ref.matchType,
                                                         ref.sizeBytes, ref.mediaType,
-                                                        matchSizeText(ref.sizeBytes)}});
+                                                        formatFileSize(ref.sizeBytes, NoSizeText::emptyBelowOne, threadLocale())}});
     }
     return matches;
 }
@@ -354,7 +355,7 @@ PerLibMatchResult FolderLibraryTracker::matchLibraryForBatch(const QString &libr
             result.matches[*folderPath].append(PerLibMatchEntry{
                 libraryPath, libraryName,
                 MatchedFile{newMatchId(), *folderPath, original.name, MatchType::original, original.sizeBytes,
-                            original.mediaType, matchSizeText(original.sizeBytes)}});
+                            original.mediaType, formatFileSize(original.sizeBytes, NoSizeText::emptyBelowOne, threadLocale())}});
         }
     }
     if (library.symbolicLinkFiles) {
@@ -372,7 +373,7 @@ PerLibMatchResult FolderLibraryTracker::matchLibraryForBatch(const QString &libr
             entries.append(PerLibMatchEntry{libraryPath, libraryName,
                                             MatchedFile{newMatchId(), *folderPath, link.name,
                                                         MatchType::symlink, link.sizeBytes, link.mediaType,
-                                                        matchSizeText(link.sizeBytes)}});
+                                                        formatFileSize(link.sizeBytes, NoSizeText::emptyBelowOne, threadLocale())}});
         }
     }
     return result;

@@ -8,6 +8,7 @@
 #include "core/VolumePaths.h"
 #include "crossindex/CrossAnalysisService.h"
 #include "model/CollectFiles.h"
+#include "model/FileSizeFormat.h"
 #include "storage/DuplicateFileStorageManager.h"
 #include "storage/FCPLibraryStorageManager.h"
 #include "storage/FileAnalysisStorageManager.h"
@@ -83,7 +84,7 @@ std::optional<LibraryMatch> FolderLibraryTracker::matchLibraryForFile(const Stor
             if (corresponds(original.url))
                 files.append(MatchedFile{newMatchId(), filePath, original.name, MatchType::original,
                                          original.sizeBytes, original.mediaType,
-                                         matchSizeText(original.sizeBytes)});
+                                         formatFileSize(original.sizeBytes, NoSizeText::emptyBelowOne, threadLocale())});
     if (library.symbolicLinkFiles) {
         for (const FCPMediaFile &link : *library.symbolicLinkFiles) {
             const std::optional<QString> target = usageLinkTargetKey(link.symlinkTarget, link.url);
@@ -98,7 +99,7 @@ std::optional<LibraryMatch> FolderLibraryTracker::matchLibraryForFile(const Stor
             if (std::any_of(files.cbegin(), files.cend(), [&](const MatchedFile &f) { return f.filePath == filePath; }))
                 continue;
             files.append(MatchedFile{newMatchId(), filePath, link.name, MatchType::symlink, link.sizeBytes,
-                                     link.mediaType, matchSizeText(link.sizeBytes)});
+                                     link.mediaType, formatFileSize(link.sizeBytes, NoSizeText::emptyBelowOne, threadLocale())});
         }
     }
     if (files.isEmpty())
@@ -233,7 +234,7 @@ QList<DuplicateFileInfo> FolderLibraryTracker::findDuplicates(const QString &fil
             QString folderPath = candidate.url;
             folderPath.replace(rootPrefix, QString());
             duplicates.append(DuplicateFileInfo{newMatchId(), candidate.url, candidate.name, folderPath, *size,
-                                                candidate.mediaType, matchSizeText(*size)});
+                                                candidate.mediaType, formatFileSize(*size, NoSizeText::emptyBelowOne, threadLocale())});
         }
     }
     std::sort(duplicates.begin(), duplicates.end(),

@@ -8,6 +8,7 @@
 #include "core/UsageKeys.h"
 #include "core/VolumePaths.h"
 #include "model/CollectFiles.h"
+#include "model/FileSizeFormat.h"
 #include "platform/DirectoryWalker.h"
 
 #include <QFuture>
@@ -24,7 +25,7 @@ MatchedFile matchedFile(const QString &folderPath, const FCPMediaFile &libraryFi
 {
     return MatchedFile{newMatchId(), folderPath,           libraryFile.name,
                        type,                libraryFile.sizeBytes, libraryFile.mediaType,
-                       matchSizeText(libraryFile.sizeBytes)};
+                       formatFileSize(libraryFile.sizeBytes, NoSizeText::emptyBelowOne, threadLocale())};
 }
 
 void sortByMatchCount(QList<LibraryMatch> &matches)

@@ -8,6 +8,7 @@
 #include "crossindex/GlobalFileUsageView.h"
 #include "crossindex/Page1FirstPaintGateView.h"
 #include "crossindex/ReverseIndexBuilder.h"
+#include "model/FileSizeFormat.h"
 #include "model/Page2EventBus.h"
 #include "storage/Page1EventBus.h"
 
@@ -169,7 +170,7 @@ LibraryMatch CrossAnalysisService::makeLibraryMatch(const QString &libraryPath,
     match.matchedFiles.reserve(refs.size());
     for (const MediaSourceReference &ref : refs)
         match.matchedFiles.append(MatchedFile{QUuid::createUuid(), filePath, ref.fileName, ref.matchType,
-                                              ref.sizeBytes, ref.mediaType, analysisSizeText(ref.sizeBytes)});
+                                              ref.sizeBytes, ref.mediaType, formatFileSize(ref.sizeBytes, NoSizeText::emptyBelowOne)});
     return match;
 }
 

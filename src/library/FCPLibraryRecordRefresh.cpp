@@ -6,6 +6,7 @@
 
 #include "core/Log.h"
 #include "library/FCPLibraryLinks.h"
+#include "model/FileSizeFormat.h"
 #include "storage/FCPLibraryStorageManager.h"
 #include "storage/Page1EventBus.h"
 
@@ -66,7 +67,7 @@ QCoro::Task<> FCPLibraryWatcher::updateStoredRenderStats(FCPRenderStats stats, Q
     Page1EventBus &bus = m_services.eventBus;
     Clock &clock = m_services.clock;
     const qint64 total = renderTotal(stats);
-    const QString totalText = FCPLibraryAnalyzer::displaySizeText(total);
+    const QString totalText = formatFileSize(total, NoSizeText::zeroKBAtZero);
 
     logLine(QStringLiteral("🔍 저장소 업데이트 시작: ") + lastPathComponent(libraryPath));
     logLine(QStringLiteral("   - 실시간 값: ") + totalText + QStringLiteral(" (") + QString::number(total)
@@ -79,7 +80,7 @@ QCoro::Task<> FCPLibraryWatcher::updateStoredRenderStats(FCPRenderStats stats, Q
     StoredLibraryData record;
     if (stored) {
         logLine(QStringLiteral("   - 기존 저장소 값: ")
-                + FCPLibraryAnalyzer::displaySizeText(renderTotal(stored->info.renderStats)));
+                + formatFileSize(renderTotal(stored->info.renderStats), NoSizeText::zeroKBAtZero));
         record = *stored;
         record.info = rebuiltInfo(stored->info);
         record.info.renderStats = stats;
@@ -132,8 +133,8 @@ QCoro::Task<> FCPLibraryWatcher::updateStoredBasicInfo(FCPBasicInfo basic, QStri
     StoredLibraryData record = *stored;
     record.info = rebuiltInfo(stored->info);
     record.info.totalSizeBytes = basic.totalSizeBytes;
-    record.info.totalSize = FCPLibraryAnalyzer::displaySizeText(basic.totalSizeBytes);
-    record.info.originalMediaSize = FCPLibraryAnalyzer::displaySizeText(basic.originalMediaSizeBytes);
+    record.info.totalSize = formatFileSize(basic.totalSizeBytes, NoSizeText::zeroKBAtZero);
+    record.info.originalMediaSize = formatFileSize(basic.originalMediaSizeBytes, NoSizeText::zeroKBAtZero);
     record.info.modificationDate = basic.modificationDate;
     record.info.projectCount = basic.projectCount;
     record.version = 9;
@@ -143,7 +144,7 @@ QCoro::Task<> FCPLibraryWatcher::updateStoredBasicInfo(FCPBasicInfo basic, QStri
 
     store.saveLibraryData(libraryPath, record);
     logLine(QStringLiteral("✅ 저장소 기본 정보 업데이트 완료: ")
-            + FCPLibraryAnalyzer::displaySizeText(basic.totalSizeBytes));
+            + formatFileSize(basic.totalSizeBytes, NoSizeText::zeroKBAtZero));
 }
 
 qint64 FCPLibraryWatcher::parseSizeText(const QString &text)

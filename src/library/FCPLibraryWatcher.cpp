@@ -11,6 +11,7 @@
 #include "library/FCPLibraryLinks.h"
 #include "library/FCPLibrarySettings.h"
 #include "library/FolderSize.h"
+#include "model/FileSizeFormat.h"
 #include "platform/DirectoryWalker.h"
 #include "platform/VolumeInfo.h"
 #include "storage/FCPLibraryStorageManager.h"
@@ -146,7 +147,7 @@ void FCPLibraryWatcher::seedFromStore(const QString &libraryPath)
     setCurrentBasicInfo(basic);
     const FCPRenderStats &s = info.renderStats;
     const qint64 total = s.renderFilesBytes + s.transcodedMediaBytes + s.proxyMediaBytes + s.analysisFilesBytes;
-    logLine(QStringLiteral("🟢 저장소 캐시로 즉시 초기화: ") + FCPLibraryAnalyzer::displaySizeText(total));
+    logLine(QStringLiteral("🟢 저장소 캐시로 즉시 초기화: ") + formatFileSize(total, NoSizeText::zeroKBAtZero));
 }
 
 void FCPLibraryWatcher::stopWatching()

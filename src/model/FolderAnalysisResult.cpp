@@ -20,7 +20,7 @@ constexpr auto kMatchedFileMembers =
                            json::required("sizeBytes", &Matched::sizeBytes),
                            json::required("mediaType", &Matched::mediaType),
                            json::withDefaultFrom("size", &Matched::size, [](const Matched &file) {
-                               return analysisSizeText(file.sizeBytes);
+                               return formatFileSize(file.sizeBytes, NoSizeText::emptyBelowOne);
                            }));
 
 using Match = LibraryMatch;
@@ -38,7 +38,7 @@ constexpr auto kDuplicateMembers =
                              json::required("sizeBytes", &Duplicate::sizeBytes),
                              json::required("mediaType", &Duplicate::mediaType),
                              json::withDefaultFrom("size", &Duplicate::size, [](const Duplicate &file) {
-                                 return analysisSizeText(file.sizeBytes);
+                                 return formatFileSize(file.sizeBytes, NoSizeText::emptyBelowOne);
                              }));
 
 using Result = FolderAnalysisResult;
@@ -71,11 +71,6 @@ std::optional<MatchType> matchTypeFromRawText(const QString &text)
 QString matchTypeRawText(MatchType type)
 {
     return json::enumText(type);
-}
-
-QString analysisSizeText(qint64 bytes)
-{
-    return bytes < 1 ? QString() : formatFileSize(bytes);
 }
 
 // ---- records -------------------------------------------------------------------

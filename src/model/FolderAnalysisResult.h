@@ -21,9 +21,6 @@ std::optional<MatchType> matchTypeFromRawText(const QString &text);
 QString matchTypeRawText(MatchType type);
 inline size_t qHash(MatchType type, size_t seed = 0) noexcept { return ::qHash(int(type), seed); }
 
-// The size text of these records: empty below 1 byte, else formatFileSize.
-QString analysisSizeText(qint64 bytes);
-
 // One file of the folder that one library uses. Identified by `id`.
 struct MatchedFile {
     QUuid id;

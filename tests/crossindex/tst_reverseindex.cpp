@@ -4,6 +4,7 @@
 #include "crossindex/FirstPaintGateView.h"
 #include "crossindex/Page1FirstPaintGateView.h"
 #include "crossindex/ReverseIndexBuilder.h"
+#include "model/FileSizeFormat.h"
 #include "storage/FCPLibraryStorageManager.h"
 
 #include "ReverseIndexFixture.h"
@@ -331,7 +332,7 @@ private slots:
         for (const LibraryMatch &m : result.libraryMatches) {
             QCOMPARE(m.matchedFiles.size(), 1);
             QCOMPARE(m.matchedFiles.first().filePath, path);
-            QCOMPARE(m.matchedFiles.first().size, analysisSizeText(500));
+            QCOMPARE(m.matchedFiles.first().size, formatFileSize(500, NoSizeText::emptyBelowOne));
         }
         const FolderAnalysisResult none = CrossAnalysisService::libraryMatches(path, {});
         QCOMPARE(none.usedFiles, 0);

@@ -5,6 +5,7 @@
 #include "../library/WatcherTesting.h"
 
 #include "core/Localizable.h"
+#include "model/FileSizeFormat.h"
 #include "pages/libraries/views/RenderStatsCard.h"
 #include "support/FakeClock.h"
 
@@ -270,7 +271,7 @@ private slots:
         QCOMPARE(render[1].type, CacheType::analysisFiles);
         QVERIFY(!render[0].isHighlighted && render[1].isHighlighted);
         QCOMPARE(render[1].bytes, 400);
-        QCOMPARE(cacheSizeText(0), QStringLiteral("0 KB"));
+        QCOMPARE(formatFileSize(0, NoSizeText::zeroKBAtZero), QStringLiteral("0 KB"));
     }
 };
 

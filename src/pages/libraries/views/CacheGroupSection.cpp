@@ -1,4 +1,5 @@
 #include "pages/libraries/views/CacheGroupSection.h"
+#include "model/FileSizeFormat.h"
 #include "model/UiText.h"
 
 #include "pages/libraries/views/CacheCardColors.h"
@@ -62,7 +63,7 @@ void CacheGroupSection::setContent(qint64 totalBytes, const QList<CacheItemData>
     m_location = std::move(locationPath);
     m_folder->setEnabled(m_location.has_value());
     m_folder->setColor(m_location ? shellcolors::accent() : shellcolors::secondaryText());
-    m_total->setText(cacheSizeText(totalBytes));
+    m_total->setText(formatFileSize(totalBytes, NoSizeText::zeroKBAtZero));
     m_delete->setColor(trashColor(totalBytes));
     m_delete->setEnabled(totalBytes != 0);
     for (int i = 0; i < items.size() && i < m_rows.size(); ++i)

@@ -28,11 +28,6 @@ constexpr ItemKeys kItems[] = {
 
 } // namespace
 
-QString cacheSizeText(qint64 bytes)
-{
-    return bytes == 0 ? QStringLiteral("0 KB") : formatFileSize(bytes);
-}
-
 QList<CacheItemData> cacheItemsOf(CacheGroup group, const FCPRenderStats &stats, const QSet<CacheType> &highlighted)
 {
     QList<CacheItemData> items;
@@ -42,7 +37,7 @@ QList<CacheItemData> cacheItemsOf(CacheGroup group, const FCPRenderStats &stats,
                 continue;
             const qint64 bytes = RenderCardController::bytesOf(stats, type);
             items.append({type, localized(QString::fromLatin1(keys.label)),
-                          localized(QString::fromLatin1(keys.sublabel)), cacheSizeText(bytes), bytes,
+                          localized(QString::fromLatin1(keys.sublabel)), formatFileSize(bytes, NoSizeText::zeroKBAtZero), bytes,
                           highlighted.contains(type)});
         }
     }

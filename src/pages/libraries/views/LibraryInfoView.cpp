@@ -42,11 +42,6 @@ namespace rc {
 
 namespace {
 
-QString sizeText(qint64 bytes)
-{
-    return bytes == 0 ? QStringLiteral("0 KB") : formatFileSize(bytes);
-}
-
 QString dateText(const QDateTime &date)
 {
     return formatDateTimeShort(date);
@@ -75,9 +70,9 @@ std::optional<FCPBasicInfo> liveBasicInfo(bool isWatching, const std::optional<F
 QList<InfoLine> basicInfoLines(const FCPLibraryInfo &library, const std::optional<FCPBasicInfo> &live)
 {
     QList<InfoLine> lines;
-    lines.append({localized(QStringLiteral("total_size")), live ? sizeText(live->totalSizeBytes) : library.totalSize});
+    lines.append({localized(QStringLiteral("total_size")), live ? formatFileSize(live->totalSizeBytes, NoSizeText::zeroKBAtZero) : library.totalSize});
     lines.append({localized(QStringLiteral("original_media")),
-                  live ? sizeText(live->originalMediaSizeBytes) : library.originalMediaSize});
+                  live ? formatFileSize(live->originalMediaSizeBytes, NoSizeText::zeroKBAtZero) : library.originalMediaSize});
     const qint64 events = live ? live->eventCount : library.events.size();
     lines.append({localized(QStringLiteral("events")), UiText::fromKey(QStringLiteral("item_count %lld"), {events}).text()});
     const qint64 projects = live ? live->projectCount : library.projectCount;

@@ -216,7 +216,7 @@ void RenderStatsCard::refresh()
 {
     const FCPRenderStats &stats = m_controller.effectiveStats();
     const qint64 total = RenderCardController::total(stats);
-    m_total->setText(cacheSizeText(total));
+    m_total->setText(formatFileSize(total, NoSizeText::zeroKBAtZero));
     setLabelColor(m_total, m_controller.highlightChange() ? kindcolors::orange() : kindcolors::primaryText());
     m_deleteAll->setColor(trashColor(total));
     m_deleteAll->setEnabled(m_controller.canDeleteAll());

@@ -62,7 +62,7 @@ QString unusedDeletionSummary(const QList<MediaFile> &files)
     for (const MediaFile &file : files)
         total += file.sizeBytes;
     return UiText::format(QStringLiteral("delete_unused_summary %lld %@"),
-                          {QString::number(files.size()), totalSizeText(total)});
+                          {QString::number(files.size()), formatFileSize(total)});
 }
 
 UnusedFilesDeleteSheet::UnusedFilesDeleteSheet(QList<MediaFile> files, bool permanentDelete,
