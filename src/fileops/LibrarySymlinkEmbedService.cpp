@@ -390,7 +390,12 @@ QCoro::Task<LibrarySymlinkEmbedService::RunResult> LibrarySymlinkEmbedService::e
     else
         run.keptByPolicyPaths += pass.needPermanentRemote;
     if (!askFor.isEmpty()) {
-        if (permanent != PermanentDeletion::never && callbacks.confirmPermanent && callbacks.confirmPermanent(askFor))
+        bool confirmed = false;
+        if (permanent != PermanentDeletion::never && callbacks.confirmPermanent) {
+            QCoro::Task<bool> asking = callbacks.confirmPermanent(askFor); // named: see the cancel check
+            confirmed = co_await asking;
+        }
+        if (confirmed)
             permanentPaths += askFor;
         else
             run.keptByPolicyPaths += askFor;

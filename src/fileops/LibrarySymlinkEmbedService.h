@@ -80,8 +80,8 @@ public:
         std::function<void(const QUuid &fileId, const TransferFileStatus &status)> onFileStatus; // main thread
         ProgressCallback onProgress;                                                             // main thread
         // Asked on the main thread with the paths that only a permanent removal
-        // can delete; true removes them.
-        std::function<bool(const QStringList &paths)> confirmPermanent;
+        // can delete; true removes them. The run waits for the answer.
+        std::function<QCoro::Task<bool>(QStringList paths)> confirmPermanent;
     };
 
     explicit LibrarySymlinkEmbedService(FCPLibraryStorageManager *store = nullptr, Clock *clock = nullptr);

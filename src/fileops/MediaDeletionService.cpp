@@ -221,10 +221,15 @@ QCoro::Task<MediaDeletionService::DeletionResult> MediaDeletionService::deleteFi
     const bool mustAskPermanent = anyRemote && preferences().nasDeletePolicy() == NASDeletePolicy::askEachTime;
     if (mustAskPermanent || (!skipConfirmation && preferences().askBeforeDeleteMedia())) {
         if (anyRemote) {
-            if (!prompts().confirmPermanentDeletion(int(toDelete.size())))
+            // Each question named before it is awaited: GCC 12 destroys a
+            // co_await expression's temporaries twice.
+            QCoro::Task<bool> asking = prompts().confirmPermanentDeletion(int(toDelete.size()));
+            const bool confirmed = co_await asking;
+            if (!confirmed)
                 co_return DeletionResult::declined(files);
         } else {
-            const auto answer = prompts().confirmDeletion(int(toDelete.size()));
+            QCoro::Task<MediaDeletionPrompts::Confirmation> asking = prompts().confirmDeletion(int(toDelete.size()));
+            const MediaDeletionPrompts::Confirmation answer = co_await asking;
             if (!answer.confirmed)
                 co_return DeletionResult::declined(files);
             if (answer.dontAskAgain)
@@ -272,7 +277,8 @@ QCoro::Task<MediaDeletionService::DeletionResult> MediaDeletionService::deleteFi
     }
     // A local file the trash refused goes for good only when the user says so.
     if (!refusedByTrash.isEmpty()) {
-        const bool remove = prompts().confirmRemovalWithoutTrash(int(refusedByTrash.size()), *trashReason);
+        QCoro::Task<bool> asking = prompts().confirmRemovalWithoutTrash(int(refusedByTrash.size()), *trashReason);
+        const bool remove = co_await asking;
         // The question waited on the user, with the event loop running: a
         // library may use a file by now, or one may have become unknown.
         const QList<bool> usedAfterAsking = remove ? usedByStoredLibraries(refusedByTrash) : QList<bool>();

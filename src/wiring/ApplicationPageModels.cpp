@@ -162,9 +162,11 @@ std::shared_ptr<Page3ViewModel> makePage3Model(const std::shared_ptr<Page1ViewMo
     // An embed's sources that only a permanent removal deletes are asked
     // about as the media deletion asks about its own: through the process's
     // prompts, read when asked (the window installs them after this).
-    model->embedRun().setPermanentDeletionQuestion([](const QStringList &paths) {
+    model->embedRun().setPermanentDeletionQuestion([](QStringList paths) -> QCoro::Task<bool> {
         const MediaDeletionService::Services deletion = MediaDeletionService::processServices();
-        return deletion.prompts && deletion.prompts->confirmPermanentDeletion(int(paths.size()));
+        if (!deletion.prompts)
+            return []() -> QCoro::Task<bool> { co_return false; }();
+        return deletion.prompts->confirmPermanentDeletion(int(paths.size()));
     });
     model->destinationFolders().loadDestinations(); // detached; the folders appear once resolved
     // A drive holding a destination is one of ours even outside the volumes

@@ -386,9 +386,9 @@ private slots:
         volumes.install();
         bool wasAsked = false;
         Service::Callbacks callbacks;
-        callbacks.confirmPermanent = [&](const QStringList &paths) {
+        callbacks.confirmPermanent = [&](QStringList paths) {
             wasAsked = true;
-            return paths == QStringList{m_ext + "/a.mov"} && answer;
+            return [](bool yes) -> QCoro::Task<bool> { co_return yes; }(paths == QStringList{m_ext + "/a.mov"} && answer);
         };
         std::unique_ptr<test::FaultPlan> trashFails;
         if (!network)

@@ -49,25 +49,25 @@ public:
     std::function<void()> whileConfirming; // the user takes their time
 
     void showInUseAlert(int context) override { calls << QStringLiteral("inUse %1").arg(context); }
-    bool confirmPermanentDeletion(int count) override
+    QCoro::Task<bool> confirmPermanentDeletion(int count) override
     {
         calls << QStringLiteral("permanent %1").arg(count);
-        return answer;
+        co_return answer;
     }
-    Confirmation confirmDeletion(int count) override
+    QCoro::Task<Confirmation> confirmDeletion(int count) override
     {
         calls << QStringLiteral("confirm %1").arg(count);
         if (whileConfirming)
             whileConfirming();
-        return {answer, dontAsk};
+        co_return Confirmation{answer, dontAsk};
     }
-    bool confirmRemovalWithoutTrash(int count, const QString &reason) override
+    QCoro::Task<bool> confirmRemovalWithoutTrash(int count, QString reason) override
     {
         calls << QStringLiteral("noTrash %1").arg(count);
         reasons << reason;
         if (whileConfirming)
             whileConfirming();
-        return answer;
+        co_return answer;
     }
     QStringList reasons;
     void showKeptByPolicyAlert(int count) override { calls << QStringLiteral("kept %1").arg(count); }

@@ -65,9 +65,9 @@ class TestFolderSection : public QObject
             return m_measured;
         };
         s.modificationDate = [this](const QString &) { return m_modified; };
-        s.askRemoval = [this] {
+        s.askRemoval = [this](std::function<void(FolderSectionServices::RemovalAnswer)> answered) {
             ++m_asked;
-            return m_answer;
+            answered(m_answer);
         };
         return s;
     }

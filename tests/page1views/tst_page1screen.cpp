@@ -73,7 +73,8 @@ class TestPage1Screen : public QObject
         s.mountedVolumes = [] { return QList<FCPQuickScanService::VolumeInfo>{}; };
         s.presentDriveSelection = [] {};
         s.alert = [](const QString &, const QString &) {};
-        s.confirmCacheDeletion = [](const QString &, const QString &, const QString &) { return false; };
+        s.confirmCacheDeletion = [](const QString &, const QString &, const QString &,
+                                    std::function<void(bool)> answered) { answered(false); };
         return s;
     }
 

@@ -120,7 +120,9 @@ private slots:
         int cacheDeleted = 0;
         RenderStatsCard::Services services;
         services.deleteCache = log.seam();
-        services.confirm = [](const QString &, const QString &, const QString &) { return true; };
+        services.confirm = [](const QString &, const QString &, const QString &, std::function<void(bool)> answered) {
+            answered(true);
+        };
         services.alert = [&alerts](const QString &title, const QString &message) { alerts.append(title + " | " + message); };
         services.locations = [](const QString &library) {
             return std::pair<std::optional<QString>, std::optional<QString>>{library, library};
@@ -153,7 +155,9 @@ private slots:
                 QFile::remove(render);
             return {};
         };
-        services.confirm = [](const QString &, const QString &, const QString &) { return true; };
+        services.confirm = [](const QString &, const QString &, const QString &, std::function<void(bool)> answered) {
+            answered(true);
+        };
         services.alert = [](const QString &, const QString &) {};
         services.locations = [](const QString &path) {
             return std::pair<std::optional<QString>, std::optional<QString>>{path, path};

@@ -40,19 +40,19 @@ public:
     }
 
     void showInUseAlert(int context) override { calls << QStringLiteral("inUse %1").arg(context); }
-    bool confirmPermanentDeletion(int count) override
+    QCoro::Task<bool> confirmPermanentDeletion(int count) override
     {
         calls << QStringLiteral("permanent %1").arg(count);
         if (whileAsking)
             whileAsking();
-        return answer;
+        co_return answer;
     }
-    Confirmation confirmDeletion(int count) override
+    QCoro::Task<Confirmation> confirmDeletion(int count) override
     {
         calls << QStringLiteral("confirm %1").arg(count);
         if (whileAsking)
             whileAsking();
-        return {answer, false};
+        co_return Confirmation{answer, false};
     }
     void showKeptByPolicyAlert(int count) override { calls << QStringLiteral("kept %1").arg(count); }
 };

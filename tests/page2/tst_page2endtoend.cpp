@@ -40,15 +40,15 @@ class RecordingPrompts final : public MediaDeletionPrompts
 public:
     QStringList calls;
     void showInUseAlert(int context) override { calls << QStringLiteral("inUse %1").arg(context); }
-    bool confirmPermanentDeletion(int count) override
+    QCoro::Task<bool> confirmPermanentDeletion(int count) override
     {
         calls << QStringLiteral("permanent %1").arg(count);
-        return true;
+        co_return true;
     }
-    Confirmation confirmDeletion(int count) override
+    QCoro::Task<Confirmation> confirmDeletion(int count) override
     {
         calls << QStringLiteral("confirm %1").arg(count);
-        return {true, false};
+        co_return Confirmation{true, false};
     }
     void showKeptByPolicyAlert(int count) override { calls << QStringLiteral("kept %1").arg(count); }
 };

@@ -62,12 +62,12 @@ public:
     Answer answer;
     int asked = 0;
     std::function<void()> whileAsked;
-    Answer ask(QWidget *) override
+    void ask(QWidget *, std::function<void(Answer)> answered) override
     {
         ++asked;
         if (whileAsked)
             whileAsked();
-        return answer;
+        answered(answer);
     }
 };
 

@@ -173,9 +173,9 @@ private slots:
         m_f->drop({link});
         m_f->setMode(LibraryEmbedMode::moveAndDelete);
         int questions = 0;
-        model.embedRun().setPermanentDeletionQuestion([&](const QStringList &paths) {
+        model.embedRun().setPermanentDeletionQuestion([&](QStringList paths) {
             ++questions;
-            return paths == QStringList{source} && answer;
+            return [](bool yes) -> QCoro::Task<bool> { co_return yes; }(paths == QStringList{source} && answer);
         });
         {
             FaultPlan trash(platform::FileOperation::trash, 1);
@@ -281,9 +281,9 @@ private slots:
         clearPathCachesNow();
         m_f->drop({m_f->links[0]});
         m_f->setMode(LibraryEmbedMode::moveAndDelete);
-        model.embedRun().setPermanentDeletionQuestion([&](const QStringList &) {
+        model.embedRun().setPermanentDeletionQuestion([&](QStringList) {
             m_f->storeOther();
-            return true;
+            return []() -> QCoro::Task<bool> { co_return true; }();
         });
         QStringList order;
         connect(&m_f->rig.bus, &Page1EventBus::storageUpdated, this, [&](const StorageUpdateEvent &event) {

@@ -58,7 +58,7 @@ void Page3EmbedRun::setLibraryEmbedIntegrityAlert(std::optional<LibraryEmbedInte
     publish(this, m_libraryEmbedIntegrityAlert, std::move(alert), &Page3EmbedRun::libraryEmbedIntegrityAlertChanged);
 }
 
-void Page3EmbedRun::setPermanentDeletionQuestion(std::function<bool(const QStringList &paths)> ask)
+void Page3EmbedRun::setPermanentDeletionQuestion(std::function<QCoro::Task<bool>(QStringList paths)> ask)
 {
     m_permanentDeletionQuestion = std::move(ask);
 }
@@ -131,8 +131,10 @@ QCoro::Task<> Page3EmbedRun::performLibraryEmbed(LibraryEmbedQueueState state, L
         if (self && m_parts.activity.activeTransfer().kind == ActiveTransfer::Kind::externalToLibrary)
             m_parts.activity.reportTransferProgress(completed, total, name);
     };
-    callbacks.confirmPermanent = [this, self](const QStringList &paths) {
-        return self && m_permanentDeletionQuestion && m_permanentDeletionQuestion(paths);
+    callbacks.confirmPermanent = [self](QStringList paths) -> QCoro::Task<bool> {
+        if (!self || !self->m_permanentDeletionQuestion)
+            return []() -> QCoro::Task<bool> { co_return false; }();
+        return self->m_permanentDeletionQuestion(std::move(paths));
     };
     LibrarySymlinkEmbedService service(&m_services.libraryStore, &m_services.clock);
     // Named, not a temporary of the co_await expression: GCC 12 destroys

@@ -94,7 +94,7 @@ public:
     // The question asked once before files are removed for good under the
     // "ask each time" policy (the trash refused them, or a network volume);
     // none: they are kept.
-    void setPermanentDeletionQuestion(std::function<bool(const QStringList &paths)> ask);
+    void setPermanentDeletionQuestion(std::function<QCoro::Task<bool>(QStringList paths)> ask);
     // Makes the media folders, the duplicate tracker, the folder analyses and
     // the cross-library index forget the external sources an embed deleted;
     // none: nothing is synced.
@@ -116,7 +116,7 @@ private:
     std::shared_ptr<AtomicBool> m_embedCancelRequested = AtomicBool::make();
     std::optional<LibraryEmbedIntegrityAlertData> m_libraryEmbedIntegrityAlert;
     std::optional<LibraryEmbedSummary> m_lastEmbedSummary;
-    std::function<bool(const QStringList &)> m_permanentDeletionQuestion;
+    std::function<QCoro::Task<bool>(QStringList)> m_permanentDeletionQuestion;
     std::function<QCoro::Task<>(QStringList)> m_syncDeletedFiles;
 };
 

@@ -56,11 +56,12 @@ struct FolderSectionServices {
         bool remove = false;
         bool dontAskAgain = false;
     };
-    std::function<RemovalAnswer()> askRemoval;
+    // Asks, and hands the answer on once the user gives it.
+    std::function<void(std::function<void(RemovalAnswer)> answered)> askRemoval;
 };
 
 // The removal question in a warning box with its "don't ask again" box.
-FolderSectionServices::RemovalAnswer askLibraryRemovalInAlert();
+void askLibraryRemovalInAlert(std::function<void(FolderSectionServices::RemovalAnswer)> answered);
 
 // What one library row of a section shows, as the section decides it.
 struct LibraryRowInputs {

@@ -1,4 +1,5 @@
 #include "pages/libraries/views/Page1ContentView.h"
+#include "ui/AlertPresenter.h"
 
 #include "appservices/AppMenuCommandBus.h"
 #include "appservices/AppPreferences.h"
@@ -82,18 +83,6 @@ std::optional<QList<FCPQuickScanService::VolumeInfo>> chosenVolumes(const QList<
     return volumes;
 }
 
-bool confirmInBox(const QString &title, const QString &message, const QString &destructive)
-{
-    QMessageBox box(QApplication::activeWindow());
-    box.setIcon(QMessageBox::Warning);
-    box.setText(title);
-    box.setInformativeText(message);
-    QPushButton *yes = box.addButton(destructive, QMessageBox::DestructiveRole);
-    box.addButton(localized(QStringLiteral("cancel")), QMessageBox::RejectRole);
-    box.exec();
-    return box.clickedButton() == yes;
-}
-
 } // namespace
 
 Page1ContentView::Page1ContentView(Page1ViewModel &model, Page1ScreenServices services, QWidget *parent)
@@ -101,8 +90,6 @@ Page1ContentView::Page1ContentView(Page1ViewModel &model, Page1ScreenServices se
 {
     setObjectName(QStringLiteral("Page1ContentView"));
     AppPreferences &prefs = m_services.preferences;
-    if (!m_services.confirmCacheDeletion)
-        m_services.confirmCacheDeletion = confirmInBox;
 
     LibrarySelectorView::Inputs selectorInputs;
     selectorInputs.onAddFolder = [this] {
@@ -541,17 +528,17 @@ void Page1ContentView::presentQuickScanAlerts()
             [self] {
                 if (!self)
                     return;
-                QMessageBox box(self->window());
-                box.setIcon(QMessageBox::Warning);
-                box.setText(localized(quickscantexts::stopTitleKey));
-                box.setInformativeText(localized(quickscantexts::stopQuestionKey));
-                box.addButton(localized(quickscantexts::keepSearchingKey), QMessageBox::RejectRole);
-                QPushButton *stop = box.addButton(localized(quickscantexts::stopKey), QMessageBox::DestructiveRole);
-                box.exec();
-                if (!self)
-                    return;
-                self->m_presentingQuickScanAlert = false;
-                self->m_model.quickScan().answerCancelAlert(box.clickedButton() == stop);
+                Alert alert;
+                alert.title = localized(quickscantexts::stopTitleKey);
+                alert.message = localized(quickscantexts::stopQuestionKey);
+                alert.buttons = {{localized(quickscantexts::keepSearchingKey), AlertButton::Role::reject, {}},
+                                 {localized(quickscantexts::stopKey), AlertButton::Role::destructive, {}}};
+                openAlert(self->window(), alert, [self](const AlertAnswer &answer) {
+                    if (!self)
+                        return;
+                    self->m_presentingQuickScanAlert = false;
+                    self->m_model.quickScan().answerCancelAlert(answer.button == 1);
+                });
             },
             Qt::QueuedConnection);
         return;
@@ -566,15 +553,17 @@ void Page1ContentView::presentQuickScanAlerts()
             [self, text] {
                 if (!self)
                     return;
-                QMessageBox box(self->window());
-                box.setText(localized(quickscantexts::outcomeTitleKey));
-                box.setInformativeText(text);
-                box.addButton(localized(quickscantexts::okKey), QMessageBox::AcceptRole);
-                box.exec();
-                if (!self)
-                    return;
-                self->m_presentingQuickScanAlert = false;
-                self->m_model.quickScan().setQuickScanMessage(std::nullopt);
+                Alert alert;
+                alert.icon = Alert::Icon::none;
+                alert.title = localized(quickscantexts::outcomeTitleKey);
+                alert.message = text;
+                alert.buttons = {{localized(quickscantexts::okKey), AlertButton::Role::accept, {}}};
+                openAlert(self->window(), alert, [self](const AlertAnswer &) {
+                    if (!self)
+                        return;
+                    self->m_presentingQuickScanAlert = false;
+                    self->m_model.quickScan().setQuickScanMessage(std::nullopt);
+                });
             },
             Qt::QueuedConnection);
     }

@@ -1,4 +1,5 @@
 #include "pages/libraries/views/RenderStatsCard.h"
+#include "ui/AlertPresenter.h"
 
 #include "core/Localizable.h"
 #include "model/UiText.h"
@@ -17,6 +18,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPointer>
 #include <QPainterPath>
 #include <QPushButton>
 #include <QThreadPool>
@@ -26,25 +28,24 @@ namespace rc {
 
 namespace {
 
-bool confirmInAlert(const QString &title, const QString &message, const QString &destructive)
+void confirmInAlert(const QString &title, const QString &message, const QString &destructive,
+                    std::function<void(bool)> answered)
 {
-    QMessageBox box(QApplication::activeWindow());
-    box.setIcon(QMessageBox::Warning);
-    box.setText(title);
-    box.setInformativeText(message);
-    QPushButton *remove = box.addButton(destructive, QMessageBox::DestructiveRole);
-    box.addButton(localized(QStringLiteral("cancel")), QMessageBox::RejectRole);
-    box.exec();
-    return box.clickedButton() == remove;
+    Alert alert;
+    alert.title = title;
+    alert.message = message;
+    alert.buttons = {{destructive, AlertButton::Role::destructive, {}},
+                     {localized(QStringLiteral("cancel")), AlertButton::Role::reject, {}}};
+    openAlert(QApplication::activeWindow(), alert,
+              [answered = std::move(answered)](const AlertAnswer &answer) { answered(answer.button == 0); });
 }
 
 void alertInBox(const QString &title, const QString &message)
 {
-    QMessageBox box(QApplication::activeWindow());
-    box.setIcon(QMessageBox::Warning);
-    box.setText(title);
-    box.setInformativeText(message);
-    box.exec();
+    Alert alert;
+    alert.title = title;
+    alert.message = message;
+    openAlert(QApplication::activeWindow(), alert);
 }
 
 } // namespace
@@ -257,12 +258,16 @@ void RenderStatsCard::presentConfirmation()
     QMetaObject::invokeMethod(
         this,
         [this, title, message, destructive] {
-            const bool confirmed = m_services.confirm(title, message, destructive);
-            m_presenting = false;
-            if (confirmed)
-                m_controller.confirm();
-            else
-                m_controller.cancel();
+            QPointer<RenderStatsCard> self(this);
+            m_services.confirm(title, message, destructive, [self](bool confirmed) {
+                if (!self)
+                    return;
+                self->m_presenting = false;
+                if (confirmed)
+                    self->m_controller.confirm();
+                else
+                    self->m_controller.cancel();
+            });
         },
         Qt::QueuedConnection);
 }

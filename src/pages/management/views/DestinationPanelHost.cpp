@@ -1,5 +1,6 @@
 #include "pages/management/views/DestinationPanelHost.h"
 #include "ui/CurrentPageStack.h"
+#include "ui/AlertPresenter.h"
 
 #include "core/Localizable.h"
 
@@ -107,16 +108,13 @@ void DestinationPanelHost::presentError()
     if (!error)
         return;
     QPointer<Page3ViewModel> model(&m_model);
-    auto *box = new QMessageBox(QMessageBox::Warning,
-                                localized(QStringLiteral("transfer_error_title")),
-                                *error, QMessageBox::Ok, this);
-    box->setWindowModality(Qt::WindowModal);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    connect(box, &QMessageBox::finished, this, [model] {
+    Alert alert;
+    alert.windowTitle = localized(QStringLiteral("transfer_error_title"));
+    alert.title = *error;
+    openAlert(this, alert, [model](const AlertAnswer &) {
         if (model)
             model->transferActivity().setTransferError(std::nullopt);
     });
-    box->open();
 }
 
 void DestinationPanelHost::presentResult()

@@ -1,4 +1,5 @@
 #include "pages/management/views/Page3ExternalDestinationFolderSection.h"
+#include "ui/AlertPresenter.h"
 
 #include "core/Localizable.h"
 #include "model/UiText.h"
@@ -269,30 +270,24 @@ void Page3ExternalDestinationFolderSection::askToRemove()
     }
     if (m_removeAlert)
         return;
-    auto *alert = new QMessageBox(QMessageBox::Warning, localized(QStringLiteral("remove_folder")),
-                                  UiText::format(QStringLiteral("remove_folder_message %@"), {destination->name}),
-                                  QMessageBox::NoButton, window());
-    alert->setObjectName(QStringLiteral("externalRemoveAlert"));
-    QPushButton *cancel = alert->addButton(localized(QStringLiteral("cancel")), QMessageBox::RejectRole);
-    QPushButton *remove = alert->addButton(localized(QStringLiteral("remove")),
-                                           QMessageBox::DestructiveRole);
-    remove->setObjectName(QStringLiteral("externalRemoveConfirm"));
-    cancel->setObjectName(QStringLiteral("externalRemoveCancel"));
-    alert->setDefaultButton(cancel);
-    alert->setEscapeButton(cancel);
-    alert->setWindowModality(Qt::WindowModal);
-    alert->setAttribute(Qt::WA_DeleteOnClose);
+    Alert alert;
+    alert.objectName = QStringLiteral("externalRemoveAlert");
+    alert.windowTitle = localized(QStringLiteral("remove_folder"));
+    alert.title = UiText::format(QStringLiteral("remove_folder_message %@"), {destination->name});
+    alert.buttons = {{localized(QStringLiteral("cancel")), AlertButton::Role::reject, QStringLiteral("externalRemoveCancel")},
+                     {localized(QStringLiteral("remove")), AlertButton::Role::destructive,
+                      QStringLiteral("externalRemoveConfirm")}};
+    alert.defaultButton = 0;
+    alert.escapeButton = 0;
     QPointer<Page3ViewModel> guarded(&m_model);
     const QUuid id = m_destinationId;
     // The removal takes this card with it: the question belongs to the
     // window, so that it is not destroyed under its own click.
-    connect(alert, &QMessageBox::buttonClicked, alert, [guarded, id, remove](QAbstractButton *button) {
+    m_removeAlert = openAlert(window(), alert, [guarded, id](const AlertAnswer &answer) {
         // Forgets the folder and its list only; nothing on disk goes.
-        if (button == remove && guarded)
+        if (answer.button == 1 && guarded)
             guarded->externalAssignment().removeExternalDestination(id);
     });
-    m_removeAlert = alert;
-    alert->open();
 }
 
 void Page3ExternalDestinationFolderSection::setDropTargeted(bool targeted)

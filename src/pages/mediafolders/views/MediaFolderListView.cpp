@@ -443,16 +443,21 @@ void MediaFolderListView::removeFolder(const MediaFolder &folder)
     if (m_services.addPauseReason)
         m_services.addPauseReason(folder.id, kRemovalPauseReason);
     FolderRemovalAlert &alert = m_services.removalAlert ? *m_services.removalAlert : FolderRemovalAlert::standard();
-    const FolderRemovalAlert::Answer answer = alert.ask(window());
-    if (!answer.remove) {
-        if (m_services.withdrawPause)
-            m_services.withdrawPause(folder.id);
-        return;
-    }
-    if (answer.dontAskAgain)
-        m_services.preferences.setAskBeforeRemoveMediaFolder(false);
-    // The pause stays: the registry drops it with the folder.
-    m_model.removal().removeFolder(folder.id);
+    QPointer<MediaFolderListView> self(this);
+    const QUuid id = folder.id;
+    alert.ask(window(), [self, id](FolderRemovalAlert::Answer answer) {
+        if (!self)
+            return;
+        if (!answer.remove) {
+            if (self->m_services.withdrawPause)
+                self->m_services.withdrawPause(id);
+            return;
+        }
+        if (answer.dontAskAgain)
+            self->m_services.preferences.setAskBeforeRemoveMediaFolder(false);
+        // The pause stays: the registry drops it with the folder.
+        self->m_model.removal().removeFolder(id);
+    });
 }
 
 void MediaFolderListView::onShownRows(int first, int last)

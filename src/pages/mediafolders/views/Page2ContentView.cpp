@@ -1,4 +1,5 @@
 #include "pages/mediafolders/views/Page2ContentView.h"
+#include "ui/AlertPresenter.h"
 
 #include "appservices/AppPreferences.h"
 #include "core/AnalysisTaskManager.h"
@@ -339,17 +340,12 @@ void Page2ContentView::syncAnalysisPanel()
 void Page2ContentView::showFolderRefusal(const QString &folder, const QString &reason)
 {
     // Not modal: the page goes on, and each refusal is its own alert.
-    auto *box = new QMessageBox(window());
-    box->setIcon(QMessageBox::Warning);
-    box->setText(UiText::format(QStringLiteral("media_folder_refused_title %@"),
-                                {QFileInfo(folder).fileName().isEmpty() ? folder : QFileInfo(folder).fileName()}));
-    box->setInformativeText(reason);
-    box->addButton(localized(QStringLiteral("ok")), QMessageBox::AcceptRole);
-    box->setObjectName(QStringLiteral("mediaFolderRefusal"));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::WindowModal);
-    applyUITextSize(box, m_services.preferences.uiTextSize());
-    box->open();
+    Alert alert;
+    alert.objectName = QStringLiteral("mediaFolderRefusal");
+    alert.title = UiText::format(QStringLiteral("media_folder_refused_title %@"),
+                                 {QFileInfo(folder).fileName().isEmpty() ? folder : QFileInfo(folder).fileName()});
+    alert.message = reason;
+    applyUITextSize(openAlert(window(), alert), m_services.preferences.uiTextSize());
 }
 
 void Page2ContentView::syncPreview()

@@ -40,9 +40,10 @@ public:
         bool dontAskAgain = false;
     };
     virtual ~FolderRemovalAlert() = default;
-    virtual Answer ask(QWidget *parent) = 0;
+    // Asks over `parent`'s window and hands the answer on once given.
+    virtual void ask(QWidget *parent, std::function<void(Answer)> answered) = 0;
 
-    // QMessageBox with the box as its check box and Cancel as its escape.
+    // An alert with the box as its check box and Cancel as its escape.
     static FolderRemovalAlert &standard();
 };
 

@@ -1,4 +1,4 @@
-#include "shell/AlertSizing.h"
+#include "ui/AlertSizing.h"
 
 #include <QFontMetrics>
 #include <QGridLayout>
