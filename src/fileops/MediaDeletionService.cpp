@@ -171,6 +171,14 @@ QCoro::Task<MediaDeletionService::DeletionResult> MediaDeletionService::deleteFi
                                                                                    bool skipConfirmation,
                                                                                    bool permanentDelete)
 {
+    return deleteFiles(std::move(files), context, skipConfirmation, permanentDelete, FileJobControl{});
+}
+
+QCoro::Task<MediaDeletionService::DeletionResult> MediaDeletionService::deleteFiles(QStringList files, int context,
+                                                                                   bool skipConfirmation,
+                                                                                   bool permanentDelete,
+                                                                                   FileJobControl job)
+{
     const DeletionUsageCheck &usage = m_services.usage ? *m_services.usage : refusingUsage();
     if (files.isEmpty())
         co_return DeletionResult::empty();
@@ -249,8 +257,22 @@ QCoro::Task<MediaDeletionService::DeletionResult> MediaDeletionService::deleteFi
     if (const UsageGaps gaps = usage.usageGaps(); !gaps.isEmpty())
         co_return refusedForUnknownUsage(files, gaps); // a drive left while the user was asked
     const QList<bool> usedNow = usedByStoredLibraries(toDelete);
+    const qint64 total = toDelete.size();
+    // Told how far the run is before each file, and asked then whether to
+    // go on: a cancel leaves every file from there on as it was.
+    const auto stopped = [&](qint64 done, const QString &file) {
+        if (!job.isCancelled())
+            job.report(done, total, file);
+        if (!job.isCancelled())
+            return false;
+        result.add({}, file, FileJobOutcome::undone);
+        result.cancelled = true;
+        return true;
+    };
     for (qsizetype i = 0; i < toDelete.size(); ++i) {
         const QString &file = toDelete[i];
+        if (stopped(i, file))
+            continue;
         if (usedNow[i] || usage.isInUseNow(file)) {
             result.inUse(file);
             continue;
@@ -293,6 +315,8 @@ QCoro::Task<MediaDeletionService::DeletionResult> MediaDeletionService::deleteFi
                 result.add({}, file, FileJobOutcome::undone); // the user's no: left as it was
                 continue;
             }
+            if (stopped(total - refusedByTrash.size() + i, file))
+                continue;
             if (unknownAfterAsking || usedAfterAsking[i] || usage.isInUseNow(file)) {
                 result.inUse(file);
                 continue;
@@ -304,6 +328,8 @@ QCoro::Task<MediaDeletionService::DeletionResult> MediaDeletionService::deleteFi
         }
     }
 
+    if (!result.cancelled)
+        job.report(total, total);
     if (!kept.isEmpty())
         prompts().showKeptByPolicyAlert(int(kept.size()));
     if (!result.failures.isEmpty())

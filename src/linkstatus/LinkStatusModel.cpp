@@ -882,6 +882,12 @@ QCoro::Task<LinkStatusModel::Outcome> LinkStatusModel::applyLink(LinkStatusEntry
 
 QCoro::Task<FileJobResult> LinkStatusModel::executeLinkStatusChanges(bool allowDirectDelete, RelinkMode mode)
 {
+    return executeLinkStatusChanges(allowDirectDelete, mode, FileJobControl{});
+}
+
+QCoro::Task<FileJobResult> LinkStatusModel::executeLinkStatusChanges(bool allowDirectDelete, RelinkMode mode,
+                                                                     FileJobControl control)
+{
     QPointer<LinkStatusModel> self(this);
     const QString trimmed = trimmedSearchText(state().searchText);
     QList<LinkStatusEntry> changed;
@@ -923,7 +929,15 @@ QCoro::Task<FileJobResult> LinkStatusModel::executeLinkStatusChanges(bool allowD
     if (!self)
         co_return withUndone();
 
+    qint64 done = 0;
     for (const LinkStatusEntry &row : std::as_const(changed)) {
+        if (!control.isCancelled())
+            control.report(done++, changed.size(), row.file.name);
+        if (control.isCancelled()) {
+            job.add(row.id, row.file.url, FileJobOutcome::undone); // not reached: as it was
+            job.cancelled = true;
+            continue;
+        }
         if (!row.hasSelectedLocation()) {
             job.add(row.id, row.file.url, FileJobOutcome::skipped);
             continue;
@@ -957,6 +971,8 @@ QCoro::Task<FileJobResult> LinkStatusModel::executeLinkStatusChanges(bool allowD
         self->m_model.relinkActivity().linkStatusItemCompleted();
     }
 
+    if (!job.cancelled)
+        control.report(changed.size(), changed.size());
     self->m_model.relinkActivity().flushLinkStatusProgress();
     self->publish(&AutoRelinkViewState::isExecutingLinkStatus, false, AutoRelinkField::isExecutingLinkStatus);
     self->publish(&AutoRelinkViewState::selectedVolumeBarName, std::optional<QString>(),

@@ -417,6 +417,49 @@ private slots:
         QCOMPARE(result.error.has_value(), kind.contains("usedAtStart"));
     }
 
+    // A cancel is read before each file: the files not reached stay where
+    // they are, undone, and what went is in the result and synced. The
+    // progress counts files.
+    void aCancelStopsBetweenFiles_data()
+    {
+        QTest::addColumn<int>("cancelAt"); // the progress report that cancels; -1: while asked
+        QTest::addColumn<int>("deleted");
+        QTest::newRow("while the question is open") << -1 << 0;
+        QTest::newRow("before the first file") << 0 << 0;
+        QTest::newRow("after the first file") << 1 << 1;
+        QTest::newRow("before the last file") << 2 << 2;
+        QTest::newRow("never") << 99 << 3;
+    }
+    void aCancelStopsBetweenFiles()
+    {
+        QFETCH(int, cancelAt);
+        QFETCH(int, deleted);
+        const QStringList files{makeFile(m_local, "a.mov"), makeFile(m_local, "b.mov"), makeFile(m_local, "c.mov")};
+        FileJobControl job;
+        job.cancel = CancellationToken();
+        QList<qint64> reports;
+        job.onProgress = [&](qint64 done, qint64 total, const QString &) {
+            QCOMPARE(total, 3);
+            reports.append(done);
+            if (done == cancelAt)
+                job.cancel.cancel();
+        };
+        if (cancelAt < 0)
+            m_prompts.whileConfirming = [&] { job.cancel.cancel(); };
+        const Result result = QCoro::waitFor(
+            MediaDeletionService(services_()).deleteFiles(files, 0, cancelAt >= 0, false, job));
+        QCOMPARE(result.cancelled, deleted < 3);
+        QCOMPARE(result.deletedURLs, files.mid(0, deleted));
+        QCOMPARE(m_synced, files.mid(0, deleted));
+        for (int i = 0; i < files.size(); ++i) {
+            QCOMPARE(QFile::exists(files[i]), i >= deleted);
+            QCOMPARE(result.itemAt(files[i])->outcome, i < deleted ? FileJobOutcome::succeeded : FileJobOutcome::undone);
+        }
+        QVERIFY(!result.hasFailures());
+        if (cancelAt >= 0 && cancelAt < 3)
+            QCOMPARE(reports.last(), qint64(cancelAt));
+    }
+
 private:
     MediaDeletionService::Services services_()
     {
