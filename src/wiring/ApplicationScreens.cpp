@@ -121,7 +121,9 @@ Page1ScreenServices applicationPage1ScreenServices(Page1ViewModel &model)
     services.addLibrary.beginInteraction = [] { MediaFoldersManager::shared().beginHighPriorityUIInteraction(); };
     services.addLibrary.endInteraction = [] { MediaFoldersManager::shared().setHighPriorityUIInteraction(); };
     services.addLibrary.pickBundles = [](QString message) { return pickLibraryBundles(message, true); };
-    services.addLibrary.filterICloud = [](QStringList libraries) { return filterICloudLibrariesWithWarning(libraries); };
+    services.addLibrary.filterICloud = [](QStringList libraries) {
+        return filterICloudLibrariesWithWarning(std::move(libraries));
+    };
     services.addLibrary.logAdded = [](qint64 count) {
         AnalyticsManager::shared().logEvent(AnalyticsEvent::p1FolderAdded,
                                             {{QStringLiteral("folder_count"), count},

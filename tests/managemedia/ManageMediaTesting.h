@@ -23,10 +23,11 @@ class ScriptedAlerts final : public managemedia::AlertPresenter
 public:
     QList<managemedia::AlertAnswer> answers{{-1, false}};
     QList<managemedia::AlertSpec> shown;
-    managemedia::AlertAnswer present(const managemedia::AlertSpec &spec) override
+    void present(const managemedia::AlertSpec &spec,
+                 std::function<void(const managemedia::AlertAnswer &)> answered) override
     {
         shown.append(spec);
-        return answers.size() > 1 ? answers.takeFirst() : answers.first();
+        answered(answers.size() > 1 ? answers.takeFirst() : answers.first());
     }
 };
 

@@ -99,7 +99,9 @@ struct ScreenRig {
             (void)co_await page.clock.sleep(pickerTime, CancellationToken::none());
             co_return pickerAnswer;
         };
-        out.filterICloudFolders = [](QStringList folders) { return folders; };
+        out.filterICloudFolders = [](QStringList folders) {
+            return [](QStringList given) -> QCoro::Task<QStringList> { co_return given; }(std::move(folders));
+        };
         out.isOptionHeld = [] { return false; };
         // The platform's file manager, which a list's test replaces.
         out.reveal = [](const QStringList &paths) { platform::FileManagerActions::shared().reveal(paths); };

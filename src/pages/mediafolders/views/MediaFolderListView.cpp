@@ -426,8 +426,10 @@ QCoro::Task<> MediaFolderListView::presentFolderPicker()
     }
     if (seconds > 0.25)
         logLine(prefix + QString::asprintf("%.3f", seconds) + QStringLiteral("s (selected %1)").arg(chosen->size()));
-    const QStringList kept = m_services.filterICloudFolders ? m_services.filterICloudFolders(*chosen)
-                                                            : filterICloudLibrariesWithWarning(*chosen);
+    // Named, not a temporary of the co_await: GCC 12 destroys those twice.
+    QCoro::Task<QStringList> filtering = m_services.filterICloudFolders ? m_services.filterICloudFolders(*chosen)
+                                                                        : filterICloudLibrariesWithWarning(*chosen);
+    const QStringList kept = co_await filtering;
     if (!kept.isEmpty())
         co_await model.pipeline().addFolders(kept);
     if (self)

@@ -114,7 +114,7 @@ struct Page2ScreenServices {
     // The open panel and the iCloud check of the add flow; empty: the kit's
     // pickFolders and the library's warning.
     std::function<QCoro::Task<std::optional<QStringList>>(QString message)> pickFolders;
-    std::function<QStringList(QStringList folders)> filterICloudFolders;
+    std::function<QCoro::Task<QStringList>(QStringList folders)> filterICloudFolders;
     // The Option key at this moment; empty: Alt of the application's
     // current modifiers.
     std::function<bool()> isOptionHeld;
