@@ -19,6 +19,10 @@ struct FileJobControl {
     CancellationToken cancel = CancellationToken::none();
     ProgressCallback onProgress; // on the owner's thread; empty: no reports
     FileJobUnit unit = FileJobUnit::files;
+    // A cancel lets the item in hand finish and stops the job before the
+    // next one, where a job honours it (the transfer); else it stops the
+    // item's copy too, and the item is undone.
+    bool letRunningItemFinish = false;
 
     bool isCancelled() const { return cancel.isCancelled(); }
     void report(qint64 done, qint64 total, const QString &item = QString()) const

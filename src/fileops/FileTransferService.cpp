@@ -483,9 +483,10 @@ FileTransferService::Step FileTransferService::finishSingleFile(const FCPMediaFi
 // that the disk does not wait for the copy, nor the copy for the disk.
 QCoro::Task<FileTransferService::Run> FileTransferService::transferFiles(
     QList<TransferFileItem> files, QString destination, TransferMode mode,
-    QHash<QUuid, ConflictResolution> conflictResolutions, Callbacks callbacks, CancellationToken cancel,
-    CancellationToken job)
+    QHash<QUuid, ConflictResolution> conflictResolutions, Callbacks callbacks, FileJobControl control)
 {
+    const CancellationToken job = control.cancel;
+    const CancellationToken cancel = control.letRunningItemFinish ? CancellationToken() : control.cancel;
     Run run;
     const auto status = [&](const QUuid &id, const TransferFileStatus &s) {
         if (callbacks.onFileStatus)
@@ -555,7 +556,7 @@ QCoro::Task<FileTransferService::Run> FileTransferService::transferFiles(
         }
     qint64 completed = 0;
     // At most one progress report per 0.1 s reaches the caller, the last one always.
-    auto progress = std::make_shared<ThrottledProgress>(callbacks.onProgress, clock());
+    auto progress = std::make_shared<ThrottledProgress>(control.onProgress, clock());
 
     // What a copy killed before left in the folder goes before this one writes.
     QFuture<int> clearing = QtConcurrent::run([destination, folder] {

@@ -242,7 +242,10 @@ QCoro::Task<> Page3ExternalMoves::runExternalTransfer(ExternalRun run, Cancellat
             if (self)
                 handleExternalItemStatus(destinationId, item.id, status);
         };
-    ProgressCallback onProgress = [this, self, destinationId](qint64 completed, qint64 total, const QString &name) {
+    FileJobControl job;
+    job.cancel = task;
+    job.unit = FileJobUnit::bytes;
+    job.onProgress = [this, self, destinationId](qint64 completed, qint64 total, const QString &name) {
         if (self)
             handleExternalTransferProgress(destinationId, completed, total, name);
     };
@@ -274,9 +277,12 @@ QCoro::Task<> Page3ExternalMoves::runExternalTransfer(ExternalRun run, Cancellat
         co_await followUpExternalTransfer(std::move(run), {});
         co_return;
     }
-    ExternalToExternalTransferService::Run results = co_await ExternalToExternalTransferService::transfer(
-        run.items, run.folder, run.mode, run.resolutions, std::move(onProgress), std::move(onStatus),
-        task, task, &m_services.clock, journal);
+    // Named, not a temporary of the co_await expression: GCC 12 destroys
+    // those twice.
+    QCoro::Task<ExternalToExternalTransferService::Run> transferring = ExternalToExternalTransferService::transfer(
+        run.items, run.folder, run.mode, run.resolutions, std::move(onStatus), std::move(job), &m_services.clock,
+        journal);
+    ExternalToExternalTransferService::Run results = co_await std::move(transferring);
     // Every file has ended its step and its links follow it; the journal
     // stays until the records follow too (followUpExternalTransfer).
     journal->filesEnded();

@@ -189,7 +189,10 @@ QCoro::Task<> Page3Transfer::runTransfer(QUuid destinationId, QHash<QUuid, Confl
     m_parts.activity.beginTransferActivity(destinationId, folderName, totalBytes);
 
     FileTransferService::Callbacks callbacks;
-    callbacks.onProgress = [this, self, destinationId](qint64 completed, qint64 total, const QString &fileName) {
+    FileJobControl job;
+    job.cancel = task;
+    job.unit = FileJobUnit::bytes;
+    job.onProgress = [this, self, destinationId](qint64 completed, qint64 total, const QString &fileName) {
         if (!self || m_parts.activity.activeTransfer() != ActiveTransfer::libraryToExternal(destinationId))
             return;
         m_parts.activity.reportTransferProgress(completed, total, fileName);
@@ -208,8 +211,11 @@ QCoro::Task<> Page3Transfer::runTransfer(QUuid destinationId, QHash<QUuid, Confl
                 item.status = status;
         }
     };
-    FileTransferService::Run run = co_await m_services.transferService.transferFiles(
-        files, folder, mode, resolutions, std::move(callbacks), task, task);
+    // Named, not a temporary of the co_await expression: GCC 12 destroys
+    // those twice.
+    QCoro::Task<FileTransferService::Run> transferring = m_services.transferService.transferFiles(
+        files, folder, mode, resolutions, std::move(callbacks), std::move(job));
+    FileTransferService::Run run = co_await std::move(transferring);
     if (!self)
         co_return;
     if (run.refusal)
