@@ -179,8 +179,7 @@ int main(int argc, char **argv)
             gapTimer.start();
             QList<qint64> times;
             FileJobControl job;
-            job.unit = FileJobUnit::bytes;
-            job.onProgress = [&](qint64, qint64, const QString &) { times.append(gapTimer.elapsed()); };
+            job.onProgress = [&](const FileJobProgress &) { times.append(gapTimer.elapsed()); };
             QElapsedTimer timer;
             timer.start();
             const auto result =

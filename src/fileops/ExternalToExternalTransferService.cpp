@@ -203,7 +203,8 @@ QCoro::Task<Run> transfer(QList<ExternalTransferItem> items, QString destination
         if (!isSkipped(item))
             total += qMax<qint64>(item.source.sizeBytes, 0);
     qint64 completed = 0;
-    auto progress = std::make_shared<ThrottledProgress>(job.onProgress, clock ? *clock : Clock::system());
+    auto progress = std::make_shared<ThrottledProgress>(job.progressIn(FileJobUnit::bytes),
+                                                       clock ? *clock : Clock::system());
     const CancellationToken stopCopy = journal ? CancellationToken::either(cancel, journal->abortToken()) : cancel;
 
     // What a copy killed before left in the folder goes before this one writes.

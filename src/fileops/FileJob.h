@@ -1,14 +1,15 @@
 #pragma once
 
 // What every long file operation of this layer shares: it is a job that
-// reports progress as amounts (ProgressCallback, paced by a
-// ThrottledProgress), is cancelled by a
-// CancellationToken only (read between chunks and between files), and ends
-// with one FileJobResult: every item's outcome and the job's own ending.
+// takes one FileJobControl from its owner (the cancel, read between chunks
+// and between files, and where its progress goes, as amounts of a unit,
+// paced by a ThrottledProgress), and ends with one FileJobResult: every
+// item's outcome and the job's own ending.
 
 #include "core/CancellationToken.h"
 #include "core/ProgressCallback.h"
 #include "core/ThrottledProgress.h"
+#include "fileops/FileJobControl.h"
 #include "fileops/ByteProgressBox.h"
 #include "fileops/FileJobResult.h"
 

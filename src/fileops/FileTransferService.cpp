@@ -556,7 +556,7 @@ QCoro::Task<FileTransferService::Run> FileTransferService::transferFiles(
         }
     qint64 completed = 0;
     // At most one progress report per 0.1 s reaches the caller, the last one always.
-    auto progress = std::make_shared<ThrottledProgress>(control.onProgress, clock());
+    auto progress = std::make_shared<ThrottledProgress>(control.progressIn(FileJobUnit::bytes), clock());
 
     // What a copy killed before left in the folder goes before this one writes.
     QFuture<int> clearing = QtConcurrent::run([destination, folder] {

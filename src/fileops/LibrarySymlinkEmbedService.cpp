@@ -214,9 +214,10 @@ LibrarySymlinkEmbedService::Embedded LibrarySymlinkEmbedService::embedOne(const 
 QCoro::Task<LibrarySymlinkEmbedService::RunResult> LibrarySymlinkEmbedService::embed(QList<Input> inputs,
                                                                                      LibraryEmbedMode mode,
                                                                                      PermanentDeletion permanent,
-                                                                                     CancellationToken cancel,
+                                                                                     FileJobControl job,
                                                                                      Callbacks callbacks)
 {
+    const CancellationToken cancel = job.cancel;
     RunResult run;
     if (inputs.isEmpty())
         co_return run;
@@ -229,7 +230,8 @@ QCoro::Task<LibrarySymlinkEmbedService::RunResult> LibrarySymlinkEmbedService::e
         byteTotal += qMax<qint64>(input.file.sizeBytes, 0);
     const qint64 fileTotal = inputs.size();
     qint64 done = 0;
-    auto progress = std::make_shared<ThrottledProgress>(callbacks.onProgress, clock());
+    const FileJobUnit unit = byteTotal >= 1 ? FileJobUnit::bytes : FileJobUnit::files;
+    auto progress = std::make_shared<ThrottledProgress>(job.progressIn(unit), clock());
     QHash<QString, QString> embeddedLinkByTarget; // external path -> a link now holding its copy
     Versions copiedVersions;                       // external path -> the version copied
     QSet<QString> embeddedLinks;
@@ -327,8 +329,7 @@ QCoro::Task<LibrarySymlinkEmbedService::RunResult> LibrarySymlinkEmbedService::e
     run.cancelled = run.count(FileJobOutcome::undone) > 0;
     const qint64 total = byteTotal >= 1 ? byteTotal : fileTotal;
     progress->flush();
-    if (callbacks.onProgress)
-        callbacks.onProgress(total, total, QString());
+    job.report(total, total, unit);
     if (mode == LibraryEmbedMode::copy || embeddedLinkByTarget.isEmpty())
         co_return run;
 

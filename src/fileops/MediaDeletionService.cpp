@@ -262,7 +262,7 @@ QCoro::Task<MediaDeletionService::DeletionResult> MediaDeletionService::deleteFi
     // go on: a cancel leaves every file from there on as it was.
     const auto stopped = [&](qint64 done, const QString &file) {
         if (!job.isCancelled())
-            job.report(done, total, file);
+            job.report(done, total, FileJobUnit::files, file);
         if (!job.isCancelled())
             return false;
         result.add({}, file, FileJobOutcome::undone);
@@ -329,7 +329,7 @@ QCoro::Task<MediaDeletionService::DeletionResult> MediaDeletionService::deleteFi
     }
 
     if (!result.cancelled)
-        job.report(total, total);
+        job.report(total, total, FileJobUnit::files);
     if (!kept.isEmpty())
         prompts().showKeptByPolicyAlert(int(kept.size()));
     if (!result.failures.isEmpty())

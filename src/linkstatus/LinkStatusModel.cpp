@@ -932,7 +932,7 @@ QCoro::Task<FileJobResult> LinkStatusModel::executeLinkStatusChanges(bool allowD
     qint64 done = 0;
     for (const LinkStatusEntry &row : std::as_const(changed)) {
         if (!control.isCancelled())
-            control.report(done++, changed.size(), row.file.name);
+            control.report(done++, changed.size(), FileJobUnit::files, row.file.name);
         if (control.isCancelled()) {
             job.add(row.id, row.file.url, FileJobOutcome::undone); // not reached: as it was
             job.cancelled = true;
@@ -972,7 +972,7 @@ QCoro::Task<FileJobResult> LinkStatusModel::executeLinkStatusChanges(bool allowD
     }
 
     if (!job.cancelled)
-        control.report(changed.size(), changed.size());
+        control.report(changed.size(), changed.size(), FileJobUnit::files);
     self->m_model.relinkActivity().flushLinkStatusProgress();
     self->publish(&AutoRelinkViewState::isExecutingLinkStatus, false, AutoRelinkField::isExecutingLinkStatus);
     self->publish(&AutoRelinkViewState::selectedVolumeBarName, std::optional<QString>(),

@@ -475,7 +475,7 @@ QCoro::Task<FileJobResult> AutoRelinkViewModel::applyFixBroken(FileJobControl co
     qint64 done = 0;
     for (const RelinkEntry &row : std::as_const(toExecute)) {
         if (!cancel.isCancelled())
-            control.report(done++, toExecute.size(), row.brokenFile.name);
+            control.report(done++, toExecute.size(), FileJobUnit::files, row.brokenFile.name);
         if (cancel.isCancelled()) {
             undo(row);
             continue;
@@ -496,7 +496,7 @@ QCoro::Task<FileJobResult> AutoRelinkViewModel::applyFixBroken(FileJobControl co
         m_relinkActivity->relinkItemCompleted();
     }
     if (!cancel.isCancelled())
-        control.report(toExecute.size(), toExecute.size());
+        control.report(toExecute.size(), toExecute.size(), FileJobUnit::files);
     m_relinkActivity->flushRelinkProgress();
     publish(&AutoRelinkViewState::lastRelinkCompletedCount, completedRelinkCount(m_state.entries),
             AutoRelinkField::lastRelinkCompletedCount);

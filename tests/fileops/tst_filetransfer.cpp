@@ -621,8 +621,10 @@ private slots:
         QList<QPair<QUuid, TransferFileStatus::Kind>> statuses;
         FileTransferService::Callbacks callbacks;
         FileJobControl job;
-        job.unit = FileJobUnit::bytes;
-        job.onProgress = [&](qint64 done, qint64 total, const QString &name) { reports.append({done, total, name}); };
+        job.onProgress = [&](const FileJobProgress &p) {
+            QCOMPARE(p.unit, FileJobUnit::bytes);
+            reports.append({p.done, p.total, p.item});
+        };
         callbacks.onFileStatus = [&](const QUuid &id, const TransferFileStatus &s) { statuses.append({id, s.kind}); };
         const auto run = transfer({a, b, missing}, m_destination, TransferMode::backup,
                                   {{b.id, ConflictResolution::skip}}, callbacks, job);

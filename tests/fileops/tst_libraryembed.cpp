@@ -531,7 +531,7 @@ private:
         for (const FCPMediaFile &file : files)
             inputs.append({file});
         Service service(m_store.get(), &m_clock);
-        return QCoro::waitFor(service.embed(inputs, mode, permanent, cancel, callbacks));
+        return QCoro::waitFor(service.embed(inputs, mode, permanent, FileJobControl{cancel}, callbacks));
     }
 
     test::FakeClock m_clock;

@@ -438,8 +438,10 @@ private slots:
         FileJobControl job;
         job.cancel = CancellationToken();
         QList<qint64> reports;
-        job.onProgress = [&](qint64 done, qint64 total, const QString &) {
-            QCOMPARE(total, 3);
+        job.onProgress = [&](const FileJobProgress &p) {
+            const qint64 done = p.done;
+            QCOMPARE(p.total, 3);
+            QCOMPARE(p.unit, FileJobUnit::files);
             reports.append(done);
             if (done == cancelAt)
                 job.cancel.cancel();

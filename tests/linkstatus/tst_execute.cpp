@@ -217,8 +217,10 @@ private slots:
         rig.model->setLinkStatusEntries(rows);
         FileJobControl job;
         job.cancel = CancellationToken();
-        job.onProgress = [&](qint64 at, qint64 total, const QString &) {
-            QCOMPARE(total, 3);
+        job.onProgress = [&](const FileJobProgress &p) {
+            const qint64 at = p.done;
+            QCOMPARE(p.total, 3);
+            QCOMPARE(p.unit, FileJobUnit::files);
             if (at == cancelAt)
                 job.cancel.cancel();
         };

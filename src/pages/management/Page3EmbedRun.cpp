@@ -127,9 +127,11 @@ QCoro::Task<> Page3EmbedRun::performLibraryEmbed(LibraryEmbedQueueState state, L
         if (self)
             updateEmbedItemStatus(fileId, status);
     };
-    callbacks.onProgress = [this, self](qint64 completed, qint64 total, const QString &name) {
+    FileJobControl job;
+    job.cancel = task;
+    job.onProgress = [this, self](const FileJobProgress &progress) {
         if (self && m_parts.activity.activeTransfer().kind == ActiveTransfer::Kind::externalToLibrary)
-            m_parts.activity.reportTransferProgress(completed, total, name);
+            m_parts.activity.reportTransferProgress(progress.done, progress.total, progress.item);
     };
     callbacks.confirmPermanent = [self](QStringList paths) -> QCoro::Task<bool> {
         if (!self || !self->m_permanentDeletionQuestion)
@@ -141,7 +143,7 @@ QCoro::Task<> Page3EmbedRun::performLibraryEmbed(LibraryEmbedQueueState state, L
     // those twice (the cancel check's function was freed twice per run).
     QCoro::Task<LibrarySymlinkEmbedService::RunResult> running =
         service.embed(inputs, mode, permanentDeletionFor(m_services.preferences.nasDeletePolicy()),
-                      task, callbacks);
+                      std::move(job), callbacks);
     const LibrarySymlinkEmbedService::RunResult answer = co_await std::move(running);
     if (!self)
         co_return;

@@ -244,10 +244,9 @@ QCoro::Task<> Page3ExternalMoves::runExternalTransfer(ExternalRun run, Cancellat
         };
     FileJobControl job;
     job.cancel = task;
-    job.unit = FileJobUnit::bytes;
-    job.onProgress = [this, self, destinationId](qint64 completed, qint64 total, const QString &name) {
+    job.onProgress = [this, self, destinationId](const FileJobProgress &progress) {
         if (self)
-            handleExternalTransferProgress(destinationId, completed, total, name);
+            handleExternalTransferProgress(destinationId, progress.done, progress.total, progress.item);
     };
     // The run's journal is on the disk before the first byte moves: a run
     // cut off half way is finished or rolled back at the next start.

@@ -191,11 +191,10 @@ QCoro::Task<> Page3Transfer::runTransfer(QUuid destinationId, QHash<QUuid, Confl
     FileTransferService::Callbacks callbacks;
     FileJobControl job;
     job.cancel = task;
-    job.unit = FileJobUnit::bytes;
-    job.onProgress = [this, self, destinationId](qint64 completed, qint64 total, const QString &fileName) {
+    job.onProgress = [this, self, destinationId](const FileJobProgress &progress) {
         if (!self || m_parts.activity.activeTransfer() != ActiveTransfer::libraryToExternal(destinationId))
             return;
-        m_parts.activity.reportTransferProgress(completed, total, fileName);
+        m_parts.activity.reportTransferProgress(progress.done, progress.total, progress.item);
     };
     callbacks.onFileStatus = [this, self, destinationId](const QUuid &fileId, const TransferFileStatus &status) {
         if (!self)
