@@ -25,7 +25,6 @@ public:
 
     bool shouldDispatch(qint64 count);
     void setMinCountDelta(qint64 delta);
-    qint64 minCountDelta() const;
 
 private:
     mutable QMutex m_mutex;

@@ -68,11 +68,6 @@ std::optional<MatchType> matchTypeFromRawText(const QString &text)
     return json::enumFromText<MatchType>(text);
 }
 
-QString matchTypeRawText(MatchType type)
-{
-    return json::enumText(type);
-}
-
 // ---- records -------------------------------------------------------------------
 
 QJsonValue MatchedFile::toJson() const

@@ -302,12 +302,6 @@ void SettingsView::showAlert(const QString &titleKey, const QString &messageKey,
     });
 }
 
-SettingsView::SettingsCategory SettingsView::selectedCategory() const
-{
-    const int row = m_sidebar->currentRow();
-    return row < 0 ? SettingsCategory::general : SettingsCategory(row);
-}
-
 void SettingsView::selectCategory(SettingsCategory category)
 {
     m_sidebar->setCurrentRow(int(category));
