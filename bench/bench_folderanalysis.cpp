@@ -9,7 +9,7 @@
 #include "analysis/FolderLibraryTracker.h"
 #include "core/AnalysisTaskManager.h"
 #include "core/VolumePaths.h"
-#include "model/Page2EventBus.h"
+#include "model/MediaFolderEventBus.h"
 #include "storage/DuplicateFileStorageManager.h"
 #include "storage/FCPLibraryStorageManager.h"
 #include "storage/FileAnalysisStorageManager.h"
@@ -119,7 +119,7 @@ struct Stores {
     FileAnalysisStorageManager fileAnalyses;
     DuplicateFileStorageManager duplicates;
     AnalysisTaskManager tasks;
-    Page2EventBus bus;
+    MediaFolderEventBus bus;
     AnalysisServices services()
     {
         return AnalysisServices{Clock::system(), libraries, folderAnalyses, fileAnalyses, duplicates, tasks, bus};

@@ -21,7 +21,7 @@
 #include "pages/libraries/Page1ViewModel.h"
 #include "pages/libraries/Page3SnapshotBuilder.h"
 #include "storage/FCPLibraryStorageManager.h"
-#include "storage/Page1EventBus.h"
+#include "storage/LibraryEventBus.h"
 #include "wiring/ApplicationPageModels.h"
 #include "wiring/ApplicationServices.h"
 

@@ -29,7 +29,7 @@
 #include "pages/management/Page3ViewModel.h"
 #include "relink/AutoRelinkSnapshotStorageManager.h"
 #include "storage/FCPLibraryStorageManager.h"
-#include "storage/Page1EventBus.h"
+#include "storage/LibraryEventBus.h"
 #include "storage/Page3SnapshotStorageManager.h"
 
 #include "BenchProcess.h"
@@ -144,7 +144,7 @@ int main(int argc, char **argv)
     Clock &clock = Clock::system();
     FCPLibraryStorageManager store(clock);
     QCoro::waitFor(store.loadAsync());
-    Page1EventBus bus;
+    LibraryEventBus bus;
     UserDefaults settings(scratch.path() + "/prefs.json");
     AppPreferences preferences(settings);
     Page3SnapshotStorageManager snapshots(clock);

@@ -79,7 +79,7 @@ int main(int argc, char **argv)
         return 1;
     }
     drainEvents();
-    rig->preferences.setPage3DestinationMode(Page3DestinationMode::transfer);
+    rig->preferences.setPage3DestinationMode(DestinationPanelMode::transfer);
     rig->model->displayList().rebuildDisplaySnapshot([](Page3DisplaySnapshot &s) {
         s.showVolumeGrouping = true;
         s.showEventGrouping = true;

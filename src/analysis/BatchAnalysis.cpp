@@ -6,7 +6,7 @@
 #include "core/UsageKeys.h"
 #include "core/VolumePaths.h"
 #include "model/CollectFiles.h"
-#include "model/Page2EventBus.h"
+#include "model/MediaFolderEventBus.h"
 #include "storage/FileAnalysisStorageManager.h"
 #include "storage/FolderAnalysisStorageManager.h"
 

@@ -3,8 +3,8 @@
 #include "analysis/FolderMatching.h"
 #include "core/UsageKeys.h"
 #include "core/VolumePaths.h"
-#include "crossindex/FirstPaintGateView.h"
-#include "crossindex/Page1FirstPaintGateView.h"
+#include "crossindex/ManagementFirstPaintGateView.h"
+#include "crossindex/LibrariesFirstPaintGateView.h"
 #include "mediafolders/FolderLookups.h"
 #include "mediafolders/MediaFoldersManager.h"
 #include "model/CollectFiles.h"
@@ -76,9 +76,9 @@ QCoro::Task<> FolderAnalysisOperations::updateFileUsageStatus(QUuid folderId)
     const QSet<QString> judged = outcome.second;
 
     // The pages draw first: up to a second for each gate that is open.
-    QCoro::Task<> page3 = yieldToPage3FirstPaint(m_services.clock, 1000);
+    QCoro::Task<> page3 = yieldToManagementFirstPaint(m_services.clock, 1000);
     co_await page3;
-    QCoro::Task<> page1 = yieldToPage1FirstPaint(m_services.clock, 1000);
+    QCoro::Task<> page1 = yieldToLibrariesFirstPaint(m_services.clock, 1000);
     co_await page1;
     if (!m_registry)
         co_return;

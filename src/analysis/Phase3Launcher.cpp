@@ -8,7 +8,7 @@
 #include "crossindex/CrossStoreDirtyQueue.h"
 #include "mediafolders/FolderLookups.h"
 #include "mediafolders/MediaFoldersManager.h"
-#include "model/Page2EventBus.h"
+#include "model/MediaFolderEventBus.h"
 #include "storage/FCPLibraryStorageManager.h"
 #include "storage/FolderAnalysisStorageManager.h"
 

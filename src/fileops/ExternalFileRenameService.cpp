@@ -11,7 +11,7 @@
 #include "platform/EntryMove.h"
 #include "platform/SymbolicLink.h"
 #include "storage/FCPLibraryStorageManager.h"
-#include "storage/Page1EventBus.h"
+#include "storage/LibraryEventBus.h"
 
 #include <QFileInfo>
 #include <QScopeGuard>
@@ -184,7 +184,7 @@ QCoro::Task<ExternalRenameResult> renameExternalFile(QString oldPath, QString ne
             event.key = migration.libraryURL;
             event.data = record;
             event.source = StorageUpdateSource::page1Auto;
-            emit Page1EventBus::shared().storageUpdated(event);
+            emit LibraryEventBus::shared().storageUpdated(event);
             // The index's rows name the old place until it learns the record.
             if (index)
                 co_await index->updateIndex(migration.libraryURL, record);

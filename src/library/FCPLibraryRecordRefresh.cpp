@@ -7,7 +7,7 @@
 #include "core/Log.h"
 #include "library/FCPLibraryLinks.h"
 #include "storage/FCPLibraryStorageManager.h"
-#include "storage/Page1EventBus.h"
+#include "storage/LibraryEventBus.h"
 
 #include <QPointer>
 #include <QUuid>
@@ -63,7 +63,7 @@ QCoro::Task<> FCPLibraryWatcher::updateStoredRenderStats(FCPRenderStats stats, Q
     // is dropped.
     const QPointer<FCPLibraryWatcher> self(this);
     FCPLibraryStorageManager &store = m_services.store;
-    Page1EventBus &bus = m_services.eventBus;
+    LibraryEventBus &bus = m_services.eventBus;
     Clock &clock = m_services.clock;
     const qint64 total = renderTotal(stats);
     const QString totalText = FCPLibraryAnalyzer::displaySizeText(total);

@@ -15,7 +15,7 @@
 #include "platform/VolumeInfo.h"
 #include "storage/FCPLibraryStorageManager.h"
 #include "storage/GlobalFileMetadataCache.h"
-#include "storage/Page1EventBus.h"
+#include "storage/LibraryEventBus.h"
 
 #include <QFileInfo>
 #include <QtConcurrent/QtConcurrentRun>
@@ -89,7 +89,7 @@ FCPLibraryWatcher &FCPLibraryWatcher::shared()
     // Never destroyed: its stream and timers must not outlive the application
     // object in a static destructor.
     static FCPLibraryWatcher *instance = new FCPLibraryWatcher(Services{
-        FCPLibraryStorageManager::shared(), GlobalFileMetadataCache::shared(), Page1EventBus::shared(),
+        FCPLibraryStorageManager::shared(), GlobalFileMetadataCache::shared(), LibraryEventBus::shared(),
         VolumeEventService::shared(), Clock::system(), platform::FileEventStream::kDefaultLatency});
     return *instance;
 }

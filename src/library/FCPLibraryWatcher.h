@@ -23,7 +23,7 @@ namespace rc {
 class Debouncer;
 class FCPLibraryStorageManager;
 class GlobalFileMetadataCache;
-class Page1EventBus;
+class LibraryEventBus;
 class VolumeEventService;
 
 // Keeps the render statistics and basic figures of the one library the
@@ -55,7 +55,7 @@ public:
     struct Services {
         FCPLibraryStorageManager &store;
         GlobalFileMetadataCache &metadataCache;
-        Page1EventBus &eventBus;
+        LibraryEventBus &eventBus;
         VolumeEventService &volumeEvents;
         Clock &clock;
         // How long the event stream gathers events before it delivers them.

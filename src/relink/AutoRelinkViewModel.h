@@ -39,8 +39,8 @@ class FCPLibraryWatcher;
 class GlobalFileMetadataCache;
 class MediaIndexCache;
 class MonitoredFoldersManager;
-class Page1EventBus;
-class Page2EventBus;
+class LibraryEventBus;
+class MediaFolderEventBus;
 class VolumeEventService;
 
 // The model behind the manage-media window, one library at a time: the
@@ -58,8 +58,8 @@ class AutoRelinkViewModel : public QObject
 public:
     struct Services {
         Clock &clock;
-        Page1EventBus &page1Events;
-        Page2EventBus &page2Events;
+        LibraryEventBus &page1Events;
+        MediaFolderEventBus &page2Events;
         VolumeEventService &volumeEvents;
         AppPreferences &preferences;
         MediaIndexCache &mediaIndex;

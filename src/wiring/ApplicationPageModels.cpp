@@ -18,7 +18,7 @@
 #include "linkstatus/LinkStatusModel.h"
 #include "metadata/MediaMetadataPreloader.h"
 #include "mediafolders/MediaFoldersManager.h"
-#include "model/Page2EventBus.h"
+#include "model/MediaFolderEventBus.h"
 #include "monitored/MonitoredFoldersManager.h"
 #include "pages/libraries/Page1LibraryAnalysis.h"
 #include "pages/libraries/Page1ViewModel.h"
@@ -36,7 +36,7 @@
 #include "storage/FolderAnalysisStorageManager.h"
 #include "storage/GlobalFileMetadataCache.h"
 #include "storage/P2RestartProfiler.h"
-#include "storage/Page1EventBus.h"
+#include "storage/LibraryEventBus.h"
 #include "storage/Page3SnapshotStorageManager.h"
 #include "usage/FileDuplicationTracker.h"
 #include "usage/GlobalFileUsageManager.h"
@@ -61,8 +61,8 @@ ManageMediaModels makeManageMediaModels()
 std::shared_ptr<Page2ViewModel> makePage2Model()
 {
     struct Held {
-        DefaultMediaFolderRepository folders{MediaFoldersManager::shared(), Page2EventBus::shared()};
-        DefaultFileUsageRepository usage{GlobalFileUsageManager::shared(), Page2EventBus::shared()};
+        DefaultMediaFolderRepository folders{MediaFoldersManager::shared(), MediaFolderEventBus::shared()};
+        DefaultFileUsageRepository usage{GlobalFileUsageManager::shared(), MediaFolderEventBus::shared()};
         // With the process's deletion services, installed before any page.
         MediaDeletionService deletion;
         std::unique_ptr<Page2ViewModel> model;
@@ -70,7 +70,7 @@ std::shared_ptr<Page2ViewModel> makePage2Model()
     auto held = std::make_shared<Held>();
     Page2ViewModel::Services services{
         Clock::system(),
-        Page2EventBus::shared(),
+        MediaFolderEventBus::shared(),
         AppPreferences::shared(),
         held->folders,
         held->usage,
@@ -87,7 +87,7 @@ std::shared_ptr<Page2ViewModel> makePage2Model()
     services.analyzeFileUsage = [](QString fileURL) -> QCoro::Task<FolderAnalysisResult> {
         QCoro::Task<FolderLibraryTracker::FileAnswer> analysing = applicationPhase3Launcher().tracker().analyzeFile(fileURL);
         const FolderLibraryTracker::FileAnswer answer = co_await analysing;
-        emit Page2EventBus::shared().fileAnalysisCompleted(fileURL, answer.result);
+        emit MediaFolderEventBus::shared().fileAnalysisCompleted(fileURL, answer.result);
         co_return answer.result;
     };
     services.libraryUsages = [](const QString &name, qint64 sizeBytes) {
@@ -105,7 +105,7 @@ std::shared_ptr<Page2ViewModel> makePage2Model()
     QObject::connect(&MonitoredFoldersManager::shared(), &MonitoredFoldersManager::foldersChanged, deletion, refresh);
     QObject::connect(&MonitoredFoldersManager::shared(), &MonitoredFoldersManager::folderLibrariesChanged, deletion,
                      refresh);
-    QObject::connect(&Page1EventBus::shared(), &Page1EventBus::storageUpdated, deletion, refresh);
+    QObject::connect(&LibraryEventBus::shared(), &LibraryEventBus::storageUpdated, deletion, refresh);
     QObject::connect(&GlobalFileUsageManager::shared(), &GlobalFileUsageManager::usageKnownChanged, deletion, refresh);
     QObject::connect(&GlobalFileUsageManager::shared(), &GlobalFileUsageManager::usedFilePathsChanged, deletion,
                      refresh);
@@ -118,7 +118,7 @@ std::shared_ptr<Page3ViewModel> makePage3Model(const std::shared_ptr<Page1ViewMo
     std::weak_ptr<Page1ViewModel> weakPage1 = page1;
     Page3ViewModel::Services services{
         Clock::system(),
-        Page1EventBus::shared(),
+        LibraryEventBus::shared(),
         AppPreferences::shared(),
         FCPLibraryStorageManager::shared(),
         Page3SnapshotStorageManager::shared(),
@@ -190,7 +190,7 @@ std::shared_ptr<Page1ViewModel> makePage1Model()
     struct Held {
         Page1LibraryAnalysis analysis{Page1LibraryAnalysis::Services{
             Clock::system(), FCPLibraryStorageManager::shared(), CrossAnalysisService::shared(),
-            CrossStoreDirtyQueue::shared(), Page1EventBus::shared(), Page2EventBus::shared(),
+            CrossStoreDirtyQueue::shared(), LibraryEventBus::shared(), MediaFolderEventBus::shared(),
             FileDuplicationTracker::shared(), GlobalFileMetadataCache::shared(),
             [](QUuid folderId) { return applicationFolderAnalysis().incrementalRefresh(folderId); }}};
         // Declared after the analysis: the model, whose tasks reach it, goes first.
@@ -199,8 +199,8 @@ std::shared_ptr<Page1ViewModel> makePage1Model()
     auto held = std::make_shared<Held>();
     Page1ViewModel::Services page1{
         Clock::system(),
-        Page1EventBus::shared(),
-        Page2EventBus::shared(),
+        LibraryEventBus::shared(),
+        MediaFolderEventBus::shared(),
         AppPreferences::shared(),
         MonitoredFoldersManager::shared(),
         FCPLibraryStorageManager::shared(),

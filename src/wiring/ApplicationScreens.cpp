@@ -26,7 +26,7 @@
 #include "storage/FolderAnalysisStorageManager.h"
 #include "storage/GlobalFileMetadataCache.h"
 #include "storage/P2RestartProfiler.h"
-#include "storage/Page1EventBus.h"
+#include "storage/LibraryEventBus.h"
 #include "ui/FileManagerRequests.h"
 #include "ui/OpenPanels.h"
 #include "usage/GlobalFileUsageManager.h"
@@ -68,7 +68,7 @@ FolderSectionServices folderSectionServices(Page1ViewModel &model)
     FolderSectionServices services{model,
                                    MonitoredFoldersManager::shared(),
                                    FCPLibraryStorageManager::shared(),
-                                   Page1EventBus::shared(),
+                                   LibraryEventBus::shared(),
                                    AppPreferences::shared(),
                                    Clock::system(),
                                    &AnalysisTaskManager::shared(),

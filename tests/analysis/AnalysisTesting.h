@@ -13,7 +13,7 @@
 #include "core/AnalysisTaskManager.h"
 #include "mediafolders/FolderLookups.h"
 #include "mediafolders/RegistryTesting.h"
-#include "model/Page2EventBus.h"
+#include "model/MediaFolderEventBus.h"
 #include "storage/DuplicateFileStorageManager.h"
 #include "storage/FCPLibraryStorageManager.h"
 #include "storage/FileAnalysisStorageManager.h"

@@ -158,7 +158,7 @@ private slots:
             QCoro::Task<> step = progress(f, message);
             co_await step;
         };
-        QSignalSpy announced(&run.stores.bus, &Page2EventBus::analysisCompleted);
+        QSignalSpy announced(&run.stores.bus, &MediaFolderEventBus::analysisCompleted);
         await(run.more.fileAnalyses.loadAsync());
         await(tracker.analyzeBatch({t.folder, {t.shoot, t.shootB}, libraries, {}, std::nullopt, {}}, callbacks, token));
 
@@ -182,7 +182,7 @@ private slots:
         t.folder.subfolders[0].files[0].modificationDate = older.addSecs(5);
         await(run.more.fileAnalyses.loadAsync());
         FolderLibraryTracker tracker = run.tracker();
-        QSignalSpy announced(&run.stores.bus, &Page2EventBus::analysisCompleted);
+        QSignalSpy announced(&run.stores.bus, &MediaFolderEventBus::analysisCompleted);
         BatchOutcome out;
         const QDateTime shootDate = older.addSecs(-100);
         await(tracker.analyzeBatch({t.folder, {t.shoot, t.shoot2}, t.libraries, {{t.shoot, shootDate}}, std::nullopt, {}},
@@ -221,7 +221,7 @@ private slots:
         folder.subfolders = {subfolder(run.media("Empty"), "A"), subfolder(run.media("Empty"), "B")};
         FolderLibraryTracker tracker = run.tracker();
         BatchOutcome out;
-        QSignalSpy announced(&run.stores.bus, &Page2EventBus::analysisCompleted);
+        QSignalSpy announced(&run.stores.bus, &MediaFolderEventBus::analysisCompleted);
         await(tracker.analyzeBatch({folder, {folder.subfolders[0].url, folder.subfolders[1].url}, {}, {}, std::nullopt, {}},
                                    collectingCallbacks(out)));
         QCOMPARE(out.analyzed.size(), 2);

@@ -335,7 +335,7 @@ private slots:
         run.setLibraries({{lib, libraryRecord({libraryFile(root + "/new.mov"),
                                                libraryFile(run.media("Other/spare.mov"))})}});
         run.rescan.changes.files = {diskFile(root + "/new.mov"), diskFile(root + "/spare.mov")};
-        QSignalSpy invalidated(&run.stores.bus, &Page2EventBus::foldersInvalidated);
+        QSignalSpy invalidated(&run.stores.bus, &MediaFolderEventBus::foldersInvalidated);
         QSignalSpy published(&run.ops, &FolderAnalysisOperations::refreshPublished);
 
         await(run.ops.incrementalRefresh(folder.id));
@@ -362,7 +362,7 @@ private slots:
         folder.recalculateCachedCounts();
         run.registry->setFolders({folder});
         await(run.registry->convertToCacheStatic(folder, 0, true));
-        QSignalSpy invalidated(&run.stores.bus, &Page2EventBus::foldersInvalidated);
+        QSignalSpy invalidated(&run.stores.bus, &MediaFolderEventBus::foldersInvalidated);
         await(run.ops.incrementalRefresh(folder.id));
         QCOMPARE(run.folder(folder.id).incrementalUpdateState, IncrementalUpdateState::upToDate);
         QCOMPARE(invalidated.count(), 0);

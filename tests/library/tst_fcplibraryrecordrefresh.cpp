@@ -82,7 +82,7 @@ private slots:
     void anUnknownLibraryGetsAMinimalRecordThenItsBasicFigures()
     {
         QCoro::waitFor(m_rig->store.loadAsync());
-        QSignalSpy events(&m_rig->bus, &Page1EventBus::storageUpdated);
+        QSignalSpy events(&m_rig->bus, &LibraryEventBus::storageUpdated);
         test::LogCapture log;
 
         QCoro::waitFor(m_rig->watcher.updateStoredRenderStats(kMeasured, m_path));

@@ -166,7 +166,7 @@ private slots:
             {{one, {path}}, {two, {path}}, {other, {QStringLiteral("/L/B.fcpbundle")}}});
         model.folderStates().setFolderStorageData({{one, {{path, record}}}, {two, {{path, record}}}, {other, {}}});
         model.shownLibrary().setSelectedLibrary(record.info);
-        QSignalSpy announced(&rig.bus, &Page1EventBus::storageUpdated);
+        QSignalSpy announced(&rig.bus, &LibraryEventBus::storageUpdated);
 
         model.renderCache().handleRenderCacheDeleted();
 

@@ -115,7 +115,7 @@ private slots:
         StoredLibraryData stored = recordOf(m_bundle, {mediaFile("stored.mov")}, {});
         stored.libraryModificationDate = kBundleDate;
         m_rig->store.saveLibraryData(m_bundle, stored);
-        QSignalSpy announced(&m_rig->bus, &Page1EventBus::storageUpdated);
+        QSignalSpy announced(&m_rig->bus, &LibraryEventBus::storageUpdated);
         const std::optional<LibraryAnalysisOutcome> outcome = analyse(true);
         QVERIFY(outcome);
         QCOMPARE(model().enrichment().pendingEnrichments.size(), 1);

@@ -4,7 +4,7 @@
 #include "Page1Testing.h"
 
 #include "library/FCPLibraryWatcher.h"
-#include "storage/Page1EventBus.h"
+#include "storage/LibraryEventBus.h"
 
 #include <QtTest>
 

@@ -321,7 +321,7 @@ private slots:
         m_rig->manager->setLibraries(m_folder.id, {day});
         m_folder.isExpanded = expanded;
         m_measured = measured;
-        QSignalSpy updates(&m_rig->bus, &Page1EventBus::storageUpdated);
+        QSignalSpy updates(&m_rig->bus, &LibraryEventBus::storageUpdated);
         auto section = makeSection();
         QSignalSpy validated(section.get(), &FolderSection::validationFinished);
         section->appear();

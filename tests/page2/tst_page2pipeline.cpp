@@ -223,7 +223,7 @@ private slots:
         const MediaFolder existing = folderAt(two);
         rig.folders.list = {existing};
         Page2ViewModel &model = rig.make();
-        QSignalSpy added(&rig.bus, &Page2EventBus::folderAdded);
+        QSignalSpy added(&rig.bus, &MediaFolderEventBus::folderAdded);
         QSignalSpy folders(&model.registered(), &Page2RegisteredFolders::foldersChanged);
         QCoro::waitFor(model.pipeline().addFolders({one, two, three}));
         QCOMPARE(added.size(), 2);

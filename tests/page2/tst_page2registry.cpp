@@ -86,7 +86,7 @@ private slots:
             co_await m->pipeline().addFolders(urls);
             *done = true;
         };
-        QSignalSpy announced(&r.run.rig.stores().bus, &Page2EventBus::folderAdded);
+        QSignalSpy announced(&r.run.rig.stores().bus, &MediaFolderEventBus::folderAdded);
         follow(&model, {two, one}, &added);
         QVERIFY(reached(announced, 2)); // the registrations end on the pool
         QCOMPARE(model.registered().folders().size(), 2);

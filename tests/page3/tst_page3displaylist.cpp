@@ -334,7 +334,7 @@ private slots:
 
         // What the tests before left set.
         model.displayList().setMediaTypeFilter(Page3MediaTypeFilter::all);
-        model.displayList().handleDestinationModeChange(Page3DestinationMode::none);
+        model.displayList().handleDestinationModeChange(DestinationPanelMode::none);
         for (const QString &name : QSet<QString>(model.displayList().displaySnapshot().collapsedVolumes))
             model.displayList().toggleVolumeCollapsed(name);
         for (const QString &name : QSet<QString>(model.displayList().displaySnapshot().collapsedEvents))
@@ -359,13 +359,13 @@ private slots:
                  "[Other 1] <Event 1>");
         model.displayList().setShowVolumeGrouping(false);
         QCOMPARE(check("events, Event collapsed"), "<Event 3> <Event 2 3> o3.mov l2.wav o2.wav");
-        model.displayList().handleDestinationModeChange(Page3DestinationMode::transfer);
+        model.displayList().handleDestinationModeChange(DestinationPanelMode::transfer);
         QCOMPARE(check("events, originals"), "<Event 1> <Event 2 2> o3.mov o2.wav");
         model.displayList().toggleEventCollapsed("Event");
         QCOMPARE(check("events, originals, expanded"), "<Event 1> o1.mov <Event 2 2> o3.mov o2.wav");
         model.displayList().setShowEventGrouping(false);
         QCOMPARE(check("flat, originals"), "o1.mov o3.mov o2.wav");
-        model.displayList().handleDestinationModeChange(Page3DestinationMode::none);
+        model.displayList().handleDestinationModeChange(DestinationPanelMode::none);
         model.displayList().setShowVolumeGrouping(true);
         model.displayList().toggleVolumeCollapsed("Media");
         QCOMPARE(check("volumes, Media collapsed"), "[Macintosh HD 3] o1.mov o3.mov o2.wav [Media 2] [Other 1] l3.mov");

@@ -286,7 +286,7 @@ private slots:
             return true;
         });
         QStringList order;
-        connect(&m_f->rig.bus, &Page1EventBus::storageUpdated, this, [&](const StorageUpdateEvent &event) {
+        connect(&m_f->rig.bus, &LibraryEventBus::storageUpdated, this, [&](const StorageUpdateEvent &event) {
             if (event.key == m_f->other)
                 order.append("marked");
         });

@@ -41,10 +41,10 @@ private slots:
     {
         Page3ViewModel &model = *m_rig->model;
         QList<StorageUpdateEvent> events;
-        connect(&m_rig->bus, &Page1EventBus::storageUpdated, this,
+        connect(&m_rig->bus, &LibraryEventBus::storageUpdated, this,
                 [&](const StorageUpdateEvent &event) { events.append(event); });
         QStringList indexed;
-        connect(&m_rig->bus, &Page1EventBus::indexChanged, this, [&](const QString &path) { indexed.append(path); });
+        connect(&m_rig->bus, &LibraryEventBus::indexChanged, this, [&](const QString &path) { indexed.append(path); });
         FaultPlan volumes;
         volumes.setRenamesCrossVolumes(true);
         run(LinkedLibrariesFixture::names(), TransferMode::move);
@@ -207,7 +207,7 @@ private slots:
         QVERIFY(QFile::exists(Page3SnapshotStorageManager::filePath(relinked)));
         m_ready = false;
         QStringList indexed;
-        connect(&m_rig->bus, &Page1EventBus::indexChanged, this, [&](const QString &path) { indexed.append(path); });
+        connect(&m_rig->bus, &LibraryEventBus::indexChanged, this, [&](const QString &path) { indexed.append(path); });
         run({"clip3.mov"}, TransferMode::move);
         QCOMPARE(m_rig->model->externalMoves().lastExternalSummary()->affectedLibraryCount, 1);
         QCOMPARE(m_rig->model->relinkFollowUp().deferredFollowUpCount(), 1);

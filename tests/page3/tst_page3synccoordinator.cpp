@@ -10,7 +10,7 @@
 #include "pages/management/Page3SyncCoordinator.h"
 #include "relink/AutoRelinkSnapshotStorageManager.h"
 #include "storage/MediaFolderRegistryView.h"
-#include "storage/Page1EventBus.h"
+#include "storage/LibraryEventBus.h"
 #include "storage/Page3SnapshotStorageManager.h"
 #include "usage/FileDuplicationTracker.h"
 
@@ -69,7 +69,7 @@ struct SyncRun : Phase3TestRun {
     FileDuplicationTracker duplicates{clock};
     Page3SnapshotStorageManager page3Snapshots{clock};
     AutoRelinkSnapshotStorageManager relinkSnapshots{clock};
-    Page1EventBus page1Events;
+    LibraryEventBus page1Events;
     FolderAnalysisOperations operations{services(), *registry, *launcher, stores.metadataCache};
     Page3SyncCoordinator sync{Page3SyncCoordinator::Services{*registry, operations, duplicates, index, page3Snapshots,
                                                              relinkSnapshots, page1Events, stores.bus}};

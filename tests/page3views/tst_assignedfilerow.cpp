@@ -109,7 +109,7 @@ class TestAssignedFileRow : public QObject
         QSignalSpy applied(&rig->model->loadPipeline(), &Page3LoadPipeline::loadApplied);
         rig->model->loadPipeline().setSelectedLibraryURL(library);
         QVERIFY(reached(applied, 1));
-        rig->preferences.setPage3DestinationMode(Page3DestinationMode::transfer);
+        rig->preferences.setPage3DestinationMode(DestinationPanelMode::transfer);
         QDir().mkpath(rig->backup + "/Out");
         await(rig->model->assignment().addTransferDestination(rig->backup + "/Out"));
         destination = rig->model->destinationFolders().destinations().first().id;

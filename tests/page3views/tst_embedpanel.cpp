@@ -562,13 +562,13 @@ private slots:
     // The host shows this panel in the embed mode.
     void hostShowsThePanel()
     {
-        f->rig.preferences.setPage3DestinationMode(Page3DestinationMode::libraryEmbed);
+        f->rig.preferences.setPage3DestinationMode(DestinationPanelMode::libraryEmbed);
         DestinationPanelHost host(model(), screenServicesOf(model()), []() -> Page3DropActions & { qFatal("no drop in this test"); });
         host.show();
         auto *shown = host.findChild<LibraryEmbedModePanel *>();
         QVERIFY(shown);
         QVERIFY(shown->isVisible());
-        f->rig.preferences.setPage3DestinationMode(Page3DestinationMode::transfer);
+        f->rig.preferences.setPage3DestinationMode(DestinationPanelMode::transfer);
         QVERIFY(!shown->isVisible());
     }
 
@@ -585,7 +585,7 @@ private slots:
             };
         };
         f->rig.make();
-        f->rig.preferences.setPage3DestinationMode(Page3DestinationMode::libraryEmbed);
+        f->rig.preferences.setPage3DestinationMode(DestinationPanelMode::libraryEmbed);
         DestinationPanelHost host(model(), screenServicesOf(model()), []() -> Page3DropActions & { qFatal("no drop in this test"); });
         host.resize(520, 560);
         host.show();

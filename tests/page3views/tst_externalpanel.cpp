@@ -105,9 +105,9 @@ private slots:
         auto *panel = host.findChild<ExternalToExternalPanel *>();
         QVERIFY(panel);
         QVERIFY(!panel->isVisible());
-        rig->preferences.setPage3DestinationMode(Page3DestinationMode::externalToExternal);
+        rig->preferences.setPage3DestinationMode(DestinationPanelMode::externalToExternal);
         QVERIFY(panel->isVisible());
-        rig->preferences.setPage3DestinationMode(Page3DestinationMode::transfer);
+        rig->preferences.setPage3DestinationMode(DestinationPanelMode::transfer);
         QVERIFY(!panel->isVisible());
     }
 
@@ -302,7 +302,7 @@ private slots:
         QDir().mkpath(rig->env.storageFolder());
         QDir().mkpath(root + "/Archive");
         QVERIFY(QFile::link(rig->env.storageFolder(), root + "/Shortcut"));
-        rig->preferences.setPage3DestinationMode(Page3DestinationMode::externalToExternal);
+        rig->preferences.setPage3DestinationMode(DestinationPanelMode::externalToExternal);
         DestinationPanelHost host(model(), screenServicesOf(model()), []() -> Page3DropActions & { qFatal("no media drop in this test"); });
         host.show();
         auto *panel = host.findChild<ExternalToExternalPanel *>();

@@ -97,7 +97,7 @@ private slots:
         rig->model->loadPipeline().setSelectedLibraryURL(libraryPath());
         QVERIFY(reached(applied, 1));
         drainEvents();
-        rig->preferences.setPage3DestinationMode(Page3DestinationMode::transfer);
+        rig->preferences.setPage3DestinationMode(DestinationPanelMode::transfer);
         QDir().mkpath(rig->backup + "/One");
         QDir().mkpath(rig->backup + "/Two");
         await(rig->model->assignment().addTransferDestination(rig->backup + "/One"));
@@ -351,7 +351,7 @@ private slots:
         StoredLibraryData record = libraryRecord(cards, {}, links);
         record.brokenSymlinkIds = QSet<QString>{json::uuidText(links[4].id)}; // as the last check found it
         rig->store.saveLibraryData(cards, record);
-        rig->preferences.setPage3DestinationMode(Page3DestinationMode::externalToExternal);
+        rig->preferences.setPage3DestinationMode(DestinationPanelMode::externalToExternal);
         QSignalSpy applied(&rig->model->loadPipeline(), &Page3LoadPipeline::loadApplied);
         rig->model->loadPipeline().setSelectedLibraryURL(cards);
         QVERIFY(reached(applied, 1));
@@ -492,7 +492,7 @@ private slots:
         // The external panel's cards, or the transfer cards beyond the two
         // of every row, each with a file.
         if (external) {
-            rig->preferences.setPage3DestinationMode(Page3DestinationMode::externalToExternal);
+            rig->preferences.setPage3DestinationMode(DestinationPanelMode::externalToExternal);
             for (int i = 0; i < cards; ++i) {
                 const QString folder = rig->backup + QStringLiteral("/Away %1").arg(i);
                 QDir().mkpath(folder);

@@ -10,7 +10,7 @@
 #include "fileops/SymlinkSizeLoader.h"
 #include "mediafolders/FileUsageHooks.h"
 #include "mediafolders/MediaFoldersManager.h"
-#include "model/Page2EventBus.h"
+#include "model/MediaFolderEventBus.h"
 #include "pages/mediafolders/Page2ViewModel.h"
 #include "model/TransferTesting.h"
 #include "platform/SymbolicLink.h"
@@ -315,7 +315,7 @@ private slots:
             test::TestEnvironment::writeFile(m_env->root() + QStringLiteral("/Loose/clip.mov"), 300);
         const ApplicationPageModels models = applicationPageModels();
         Page2ViewModel &page2 = *models.page2;
-        QSignalSpy announced(&Page2EventBus::shared(), &Page2EventBus::fileAnalysisCompleted);
+        QSignalSpy announced(&MediaFolderEventBus::shared(), &MediaFolderEventBus::fileAnalysisCompleted);
         QSignalSpy finished(&page2.analysis(), &Page2SelectionAnalysis::fileAnalysisFinished);
         MediaFile file;
         file.id = QUuid::createUuid();

@@ -12,7 +12,7 @@
 #include "crossindex/CrossAnalysisService.h"
 #include "fileops/MediaDeletionService.h"
 #include "model/FolderAnalysisResult.h"
-#include "model/Page2EventBus.h"
+#include "model/MediaFolderEventBus.h"
 #include "storage/DuplicateFileStorageManager.h"
 #include "storage/FCPLibraryStorageManager.h"
 #include "storage/FileAnalysisStorageManager.h"
@@ -259,7 +259,7 @@ public:
     FileAnalysisStorageManager fileAnalyses;
     DuplicateFileStorageManager duplicates;
     AnalysisTaskManager tasks;
-    Page2EventBus bus;
+    MediaFolderEventBus bus;
     GlobalFileUsageStorageManager snapshots;
     Registry registry;
     CrossAnalysisService index;

@@ -20,7 +20,7 @@
 #include "pages/libraries/Page1ShownLibrary.h"
 #include "relink/AutoRelinkSnapshotStorageManager.h"
 #include "storage/FCPLibraryStorageManager.h"
-#include "storage/Page1EventBus.h"
+#include "storage/LibraryEventBus.h"
 #include "storage/Page3SnapshotStorageManager.h"
 #include "usage/FileDuplicationTracker.h"
 
@@ -127,7 +127,7 @@ QCoro::Task<> Page1AddFolders::addMonitoringFolders(QStringList urls, bool fromQ
     MonitoredFoldersManager *folders = &m_services.monitoredFolders;
     FCPLibraryStorageManager *store = &m_services.libraryStore;
     CrossAnalysisService *cross = &m_services.crossAnalysis;
-    Page1EventBus *bus = &m_services.eventBus;
+    LibraryEventBus *bus = &m_services.eventBus;
     // A model gone mid-way still lets go of the index's hold, or no index
     // change would ever be announced again.
     const auto abandon = [cross, bus, fromQuickScan] {

@@ -8,7 +8,7 @@
 #include "library/FCPLibraryLinks.h"
 #include "library/FCPMissingReferences.h"
 #include "pages/libraries/LinkFollowUpRecord.h"
-#include "model/Page2EventBus.h"
+#include "model/MediaFolderEventBus.h"
 #include "pages/libraries/Page1RecordTexts.h"
 #include "pages/libraries/FileContentModificationDate.h"
 #include "pages/libraries/Page1Enrichment.h"
@@ -16,7 +16,7 @@
 #include "pages/libraries/Page3SnapshotBuilder.h"
 #include "storage/FCPLibraryStorageManager.h"
 #include "storage/GlobalFileMetadataCache.h"
-#include "storage/Page1EventBus.h"
+#include "storage/LibraryEventBus.h"
 #include "usage/DuplicationKeys.h"
 #include "usage/FileDuplicationTracker.h"
 

@@ -26,9 +26,9 @@ class CrossAnalysisService;
 class CrossStoreDirtyQueue;
 class FCPLibraryStorageManager;
 class GlobalFileMetadataCache;
-class Page1EventBus;
+class LibraryEventBus;
 class Page1Enrichment;
-class Page2EventBus;
+class MediaFolderEventBus;
 
 // The two stages of learning a library on page 1. The first answers from a
 // fresh stored record, or analyses the bundle, resolves its links and
@@ -51,8 +51,8 @@ public:
         FCPLibraryStorageManager &libraryStore;
         CrossAnalysisService &crossAnalysis;
         CrossStoreDirtyQueue &dirtyQueue;
-        Page1EventBus &eventBus;
-        Page2EventBus &page2Events;
+        LibraryEventBus &eventBus;
+        MediaFolderEventBus &page2Events;
         FileDuplicationTracker &duplicates;
         GlobalFileMetadataCache &metadataCache;
         // The registry's incremental refresh of one media folder; empty:

@@ -7,7 +7,7 @@
 #include "crossindex/CrossAnalysisService.h"
 #include "crossindex/CrossStoreDirtyQueue.h"
 #include "model/FileLocation.h"
-#include "model/Page2EventBus.h"
+#include "model/MediaFolderEventBus.h"
 #include "pages/libraries/FileContentModificationDate.h"
 #include "pages/libraries/LinkFollowUpRecord.h"
 #include "pages/libraries/Page1LinkMarks.h"
@@ -16,7 +16,7 @@
 #include "pages/libraries/Page1ShownLibrary.h"
 #include "relink/AutoRelinkSnapshotStorageManager.h"
 #include "storage/FCPLibraryStorageManager.h"
-#include "storage/Page1EventBus.h"
+#include "storage/LibraryEventBus.h"
 #include "storage/Page3SnapshotStorageManager.h"
 #include "usage/FileDuplicationTracker.h"
 
@@ -137,7 +137,7 @@ QCoro::Task<> Page1Relinks::runRefreshAfterRelink(CancellationToken task, FCPLib
     // The record is saved: the index and the folder analyses follow it to
     // the end, or the relinked files would look unused.
     CrossAnalysisService *cross = &self->m_services.crossAnalysis;
-    Page2EventBus *page2 = &self->m_services.page2Events;
+    MediaFolderEventBus *page2 = &self->m_services.page2Events;
     co_await cross->updateIndex(path, record);
     const QList<AffectedFolder> changed = co_await cross->updateAffectedFolders(path, record, old);
     const QStringList affected = folderURLsOf(changed);

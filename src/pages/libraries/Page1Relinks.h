@@ -30,10 +30,10 @@ class CrossAnalysisService;
 class CrossStoreDirtyQueue;
 class FCPLibraryStorageManager;
 class FileDuplicationTracker;
-class Page1EventBus;
+class LibraryEventBus;
 class Page1LinkMarks;
 class Page1ShownLibrary;
-class Page2EventBus;
+class MediaFolderEventBus;
 class Page3SnapshotStorageManager;
 
 // The follow-ups of the manage-media window on the shown library, without
@@ -52,8 +52,8 @@ public:
         Clock &clock;
         FCPLibraryStorageManager &libraryStore;
         CrossStoreDirtyQueue &dirtyQueue;
-        Page1EventBus &eventBus;
-        Page2EventBus &page2Events;
+        LibraryEventBus &eventBus;
+        MediaFolderEventBus &page2Events;
         CrossAnalysisService &crossAnalysis;
         FileDuplicationTracker &duplicates;
         Page3SnapshotStorageManager &page3Snapshots;

@@ -54,8 +54,8 @@ class FileDuplicationTracker;
 class FirstPaintGate;
 class GlobalFileMetadataCache;
 class MonitoredFoldersManager;
-class Page1EventBus;
-class Page2EventBus;
+class LibraryEventBus;
+class MediaFolderEventBus;
 class Page3SnapshotStorageManager;
 class SymlinkSizeLoader;
 
@@ -85,8 +85,8 @@ public:
     // their own. Each part takes its slice of them.
     struct Services {
         Clock &clock;
-        Page1EventBus &eventBus;
-        Page2EventBus &page2Events;
+        LibraryEventBus &eventBus;
+        MediaFolderEventBus &page2Events;
         AppPreferences &preferences;
         MonitoredFoldersManager &monitoredFolders;
         FCPLibraryStorageManager &libraryStore;

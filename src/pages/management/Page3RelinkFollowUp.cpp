@@ -9,12 +9,12 @@
 #include "crossindex/CrossAnalysisService.h"
 #include "fileops/FileOperationJournal.h"
 #include "fileops/FileTransferService.h"
-#include "model/Page2EventBus.h"
+#include "model/MediaFolderEventBus.h"
 #include "relink/AutoRelinkSnapshotStorageManager.h"
 #include "storage/FCPLibraryStorageManager.h"
 #include "storage/FolderAnalysisStorageManager.h"
 #include "core/JsonCoding.h"
-#include "storage/Page1EventBus.h"
+#include "storage/LibraryEventBus.h"
 #include "storage/Page3SnapshotStorageManager.h"
 
 #include <QPointer>
@@ -201,7 +201,7 @@ QCoro::Task<> Page3RelinkFollowUp::runLibraryFollowUp(AutoRelinkOutcome::Library
     if (!self)
         co_return;
     if (!changedFolders.isEmpty())
-        emit Page2EventBus::shared().foldersInvalidated(changedFolders);
+        emit MediaFolderEventBus::shared().foldersInvalidated(changedFolders);
     emit m_services.eventBus.indexChanged(update.libraryURL);
     m_services.page3Snapshots.removeSnapshot(update.libraryURL);
     m_services.relinkSnapshots.removeSnapshot(update.libraryURL);

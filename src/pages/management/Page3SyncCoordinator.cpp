@@ -5,9 +5,9 @@
 #include "crossindex/CrossAnalysisService.h"
 #include "mediafolders/MediaFoldersManager.h"
 #include "model/FileLocation.h"
-#include "model/Page2EventBus.h"
+#include "model/MediaFolderEventBus.h"
 #include "relink/AutoRelinkSnapshotStorageManager.h"
-#include "storage/Page1EventBus.h"
+#include "storage/LibraryEventBus.h"
 #include "storage/Page3SnapshotStorageManager.h"
 #include "usage/FileDuplicationTracker.h"
 
@@ -70,7 +70,7 @@ ReadArrivals readArrivals(const FolderAnalysisOperations &analyses, const QStrin
 }
 
 // Has each changed folder refreshed; answers their locations, sorted.
-QStringList announceChangedFolders(MediaFoldersManager &mediaFolders, Page2EventBus &events,
+QStringList announceChangedFolders(MediaFoldersManager &mediaFolders, MediaFolderEventBus &events,
                                    const QSet<QUuid> &changed)
 {
     QStringList folders;

@@ -98,7 +98,7 @@ void Page3ViewModel::connectParts()
             });
     connect(&m_displayList, &Page3DisplayList::rowsRebuilding, this, [this] { m_selection.clearFileSelection(); });
     connect(&m_services.preferences, &AppPreferences::page3DestinationModeChanged, this,
-            [this](Page3DestinationMode mode) {
+            [this](DestinationPanelMode mode) {
                 m_displayList.handleDestinationModeChange(mode);
                 m_assignment.rebuildAssignedIds(mode);
             });

@@ -45,7 +45,7 @@ class CrossAnalysisService;
 class FCPLibraryStorageManager;
 class FileTransferService;
 class FirstPaintGate;
-class Page1EventBus;
+class LibraryEventBus;
 class Page3SnapshotStorageManager;
 class SymlinkSizeLoader;
 class VolumeEventService;
@@ -84,7 +84,7 @@ public:
     // their own.
     struct Services {
         Clock &clock;
-        Page1EventBus &eventBus;
+        LibraryEventBus &eventBus;
         AppPreferences &preferences;
         FCPLibraryStorageManager &libraryStore;
         Page3SnapshotStorageManager &page3Snapshots;

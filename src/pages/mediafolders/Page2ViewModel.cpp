@@ -2,7 +2,7 @@
 
 #include "appservices/AppPreferences.h"
 #include "core/AnalysisTaskManager.h"
-#include "model/Page2EventBus.h"
+#include "model/MediaFolderEventBus.h"
 #include "repositories/DefaultFileUsageRepository.h"
 #include "repositories/DefaultMediaFolderRepository.h"
 #include "repositories/FileUsageService.h"
@@ -69,37 +69,37 @@ void Page2ViewModel::connectParts()
 
 void Page2ViewModel::subscribePage2Events()
 {
-    Page2EventBus &bus = m_services.eventBus;
+    MediaFolderEventBus &bus = m_services.eventBus;
     constexpr auto queued = Qt::QueuedConnection;
     connect(
-        &bus, &Page2EventBus::folderAdded, this, [this](const MediaFolder &) { m_stateSync.syncStateFromRegistry(); },
+        &bus, &MediaFolderEventBus::folderAdded, this, [this](const MediaFolder &) { m_stateSync.syncStateFromRegistry(); },
         queued);
     connect(
-        &bus, &Page2EventBus::folderRemoved, this,
+        &bus, &MediaFolderEventBus::folderRemoved, this,
         [this](const QUuid &id) {
             if (!m_removal.takeLocallyHandledRemoval(id))
                 m_stateSync.syncStateFromRegistry();
         },
         queued);
-    connect(&bus, &Page2EventBus::folderNeedsRefresh, &m_refresh, &Page2Refresh::requestRefresh, queued);
-    connect(&bus, &Page2EventBus::analysisCompleted, &m_analysis, &Page2SelectionAnalysis::applyCompletedAnalysis,
+    connect(&bus, &MediaFolderEventBus::folderNeedsRefresh, &m_refresh, &Page2Refresh::requestRefresh, queued);
+    connect(&bus, &MediaFolderEventBus::analysisCompleted, &m_analysis, &Page2SelectionAnalysis::applyCompletedAnalysis,
             queued);
     connect(
-        &bus, &Page2EventBus::fileAnalysisCompleted, this,
+        &bus, &MediaFolderEventBus::fileAnalysisCompleted, this,
         [this](const QString &url, const FolderAnalysisResult &result) {
             if (m_selection.selectedFileURL() == url)
                 m_selection.applyFileAnalysis(result, url, url);
         },
         queued);
-    connect(&bus, &Page2EventBus::cacheVersionChanged, &m_usageMarks, &Page2UsageMarks::setCacheVersion, queued);
+    connect(&bus, &MediaFolderEventBus::cacheVersionChanged, &m_usageMarks, &Page2UsageMarks::setCacheVersion, queued);
     connect(
-        &bus, &Page2EventBus::folderColorsUpdated, this,
+        &bus, &MediaFolderEventBus::folderColorsUpdated, this,
         [this](const QHash<QString, bool> &colors) {
             m_usageMarks.setFolderColors(colors);
             m_gate.noteUsageChange();
         },
         queued);
-    connect(&bus, &Page2EventBus::foldersInvalidated, &m_invalidation, &Page2Invalidation::collect, queued);
+    connect(&bus, &MediaFolderEventBus::foldersInvalidated, &m_invalidation, &Page2Invalidation::collect, queued);
     // The preferences announce changes only, never the value they hold.
     connect(&m_services.preferences, &AppPreferences::mediaFolderSortFieldChanged, &m_rows,
             &Page2Rows::applySortPreference, queued);

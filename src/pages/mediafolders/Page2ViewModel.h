@@ -49,7 +49,7 @@ class DefaultMediaFolderRepository;
 class FolderAnalysisStorageManager;
 class MediaDeletionService;
 class P2RestartProfiler;
-class Page2EventBus;
+class MediaFolderEventBus;
 
 // The model of page 2, the media folders page: the registered folders and
 // the usage state mirrored into one flat list of rows, the selection and
@@ -71,7 +71,7 @@ public:
     // The collaborators, all living at least as long as the model.
     struct Services {
         Clock &clock;
-        Page2EventBus &eventBus;
+        MediaFolderEventBus &eventBus;
         AppPreferences &preferences;
         DefaultMediaFolderRepository &folderRepository;
         DefaultFileUsageRepository &usageRepository;

@@ -11,7 +11,7 @@
 #include "platform/WhenFinished.h"
 #include "storage/FCPLibraryStorageManager.h"
 #include "storage/P2RestartProfiler.h"
-#include "storage/Page1EventBus.h"
+#include "storage/LibraryEventBus.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -60,7 +60,7 @@ FolderSection::FolderSection(MonitoredFolder folder, FolderSectionServices servi
       m_onRemoveFolder(std::move(onRemoveFolder)), m_onFileListChanged(std::move(onFileListChanged))
 {
     Page1ViewModel &model = m_services.model;
-    m_connections.append(connect(&m_services.eventBus, &Page1EventBus::storageUpdated, this,
+    m_connections.append(connect(&m_services.eventBus, &LibraryEventBus::storageUpdated, this,
                                  &FolderSection::handleStorageUpdate));
     m_connections.append(connect(&model.folderStates(), &Page1FolderStates::prewarmingFolderIdsChanged, this, [this] {
         if (!m_services.model.folderStates().prewarmingFolderIds().contains(m_folder.id))

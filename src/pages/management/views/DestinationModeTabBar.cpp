@@ -22,8 +22,8 @@ DestinationModeTabBar::DestinationModeTabBar(Page3ViewModel &model, AppPreferenc
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->setSpacing(4);
-    const QList<Page3DestinationMode> modes{Page3DestinationMode::libraryEmbed, Page3DestinationMode::transfer,
-                                            Page3DestinationMode::externalToExternal};
+    const QList<DestinationPanelMode> modes{DestinationPanelMode::libraryEmbed, DestinationPanelMode::transfer,
+                                            DestinationPanelMode::externalToExternal};
     const QStringList icons{QStringLiteral("tray.and.arrow.down"), QStringLiteral("square.and.arrow.up"),
                             QStringLiteral("arrow.left.arrow.right")};
     for (int i = 0; i < 3; ++i) {
@@ -52,7 +52,7 @@ DestinationModeTabBar::DestinationModeTabBar(Page3ViewModel &model, AppPreferenc
 void DestinationModeTabBar::refresh()
 {
     const std::optional<QString> disabledReason = m_model.externalAssignment().destinationTabDisabledReason();
-    const Page3DestinationMode mode = m_preferences.page3DestinationMode();
+    const DestinationPanelMode mode = m_preferences.page3DestinationMode();
     for (int i = 0; i < m_tabs.size(); ++i) {
         m_tabs[i]->setEnabled(!disabledReason);
         m_tabs[i]->setToolTip(disabledReason.value_or(QString()));

@@ -37,8 +37,8 @@ DestinationPanelHost::DestinationPanelHost(Page3ViewModel &model, const Page3Scr
     fill(overview, 0.12);
     auto *overviewLayout = new QVBoxLayout(overview);
     overviewLayout->addStretch(1);
-    for (Page3DestinationMode mode : {Page3DestinationMode::libraryEmbed, Page3DestinationMode::transfer,
-                                      Page3DestinationMode::externalToExternal}) {
+    for (DestinationPanelMode mode : {DestinationPanelMode::libraryEmbed, DestinationPanelMode::transfer,
+                                      DestinationPanelMode::externalToExternal}) {
         auto *row = new QWidget(overview);
         row->setMaximumWidth(360);
         auto *rowLayout = new QHBoxLayout(row);
@@ -89,16 +89,16 @@ void DestinationPanelHost::setOpenManageMediaForLibrary(std::function<void(const
 
 void DestinationPanelHost::showMode()
 {
-    const Page3DestinationMode mode = m_services.preferences.page3DestinationMode();
-    if (mode == Page3DestinationMode::libraryEmbed) {
+    const DestinationPanelMode mode = m_services.preferences.page3DestinationMode();
+    if (mode == DestinationPanelMode::libraryEmbed) {
         m_stack->setCurrentWidget(m_embedPanel);
         return;
     }
-    if (mode == Page3DestinationMode::externalToExternal) {
+    if (mode == DestinationPanelMode::externalToExternal) {
         m_stack->setCurrentWidget(m_external);
         return;
     }
-    m_stack->setCurrentIndex(mode == Page3DestinationMode::transfer ? 1 : 0);
+    m_stack->setCurrentIndex(mode == DestinationPanelMode::transfer ? 1 : 0);
 }
 
 void DestinationPanelHost::presentError()

@@ -13,14 +13,14 @@ namespace rc {
 // the main thread first) and each emit reaches every subscriber connected at
 // that moment before it returns. Nothing is kept: a later subscriber never
 // sees an earlier event.
-class Page1EventBus : public QObject
+class LibraryEventBus : public QObject
 {
     Q_OBJECT
 public:
-    static Page1EventBus &shared();
+    static LibraryEventBus &shared();
 
-    explicit Page1EventBus(QObject *parent = nullptr);
-    Q_DISABLE_COPY(Page1EventBus)
+    explicit LibraryEventBus(QObject *parent = nullptr);
+    Q_DISABLE_COPY(LibraryEventBus)
 
 signals:
     void storageUpdated(const rc::StorageUpdateEvent &event);

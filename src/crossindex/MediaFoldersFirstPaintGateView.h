@@ -9,20 +9,20 @@ namespace rc {
 // What background work reads of page 2's first-paint gate, which the
 // bootstrap owns and installs; until then the gate counts as closed. Times
 // are on the clock's monotonic milliseconds. Read on the main thread.
-class Page2FirstPaintGateView
+class MediaFoldersFirstPaintGateView
 {
 public:
-    virtual ~Page2FirstPaintGateView() = default;
+    virtual ~MediaFoldersFirstPaintGateView() = default;
     // The time until which page 2's first paint has precedence; 0 or a past
     // time while the gate is closed.
-    virtual qint64 page2ActiveUntilMs() const = 0;
+    virtual qint64 mediaFoldersActiveUntilMs() const = 0;
 };
 
-Page2FirstPaintGateView *page2FirstPaintGateView();
-void installPage2FirstPaintGateView(Page2FirstPaintGateView *view);
+MediaFoldersFirstPaintGateView *mediaFoldersFirstPaintGateView();
+void installMediaFoldersFirstPaintGateView(MediaFoldersFirstPaintGateView *view);
 
 // Gives way while page 2 draws: sleeps in steps of at most 50 ms while its
 // gate is open, for at most `capMs` in all; returns at once when it is closed.
-QCoro::Task<> yieldToPage2FirstPaint(Clock &clock, qint64 capMs);
+QCoro::Task<> yieldToMediaFoldersFirstPaint(Clock &clock, qint64 capMs);
 
 } // namespace rc

@@ -1,6 +1,6 @@
 #include "LibraryRecordFixture.h"
 
-#include "storage/Page1EventBus.h"
+#include "storage/LibraryEventBus.h"
 
 #include <QtTest>
 
@@ -11,9 +11,9 @@ namespace {
 // A subscriber the way the media management page is one: it ignores its own writes.
 struct Page3LikeSubscriber {
     QList<StorageUpdateEvent> received;
-    void attach(Page1EventBus &bus, QObject *context)
+    void attach(LibraryEventBus &bus, QObject *context)
     {
-        QObject::connect(&bus, &Page1EventBus::storageUpdated, context, [this](const StorageUpdateEvent &event) {
+        QObject::connect(&bus, &LibraryEventBus::storageUpdated, context, [this](const StorageUpdateEvent &event) {
             if (event.source != StorageUpdateSource::page3Self)
                 received.append(event);
         });
@@ -28,18 +28,18 @@ StorageUpdateEvent updateFrom(StorageUpdateSource source)
 
 } // namespace
 
-class TestPage1EventBus : public QObject
+class TestLibraryEventBus : public QObject
 {
     Q_OBJECT
 
 private slots:
     void aLateSubscriberGetsNothing()
     {
-        Page1EventBus bus;
+        LibraryEventBus bus;
         emit bus.storageUpdated(updateFrom(StorageUpdateSource::page1Auto));
         emit bus.indexChanged("/Volumes/Media/a.mov");
-        QSignalSpy storage(&bus, &Page1EventBus::storageUpdated);
-        QSignalSpy index(&bus, &Page1EventBus::indexChanged);
+        QSignalSpy storage(&bus, &LibraryEventBus::storageUpdated);
+        QSignalSpy index(&bus, &LibraryEventBus::indexChanged);
         QCoreApplication::processEvents();
         QCOMPARE(storage.count(), 0);
         QCOMPARE(index.count(), 0);
@@ -47,9 +47,9 @@ private slots:
 
     void aPage3EventReachesEverySubscriberAndPage3DropsIt()
     {
-        Page1EventBus bus;
+        LibraryEventBus bus;
         QObject context;
-        QSignalSpy other(&bus, &Page1EventBus::storageUpdated);
+        QSignalSpy other(&bus, &LibraryEventBus::storageUpdated);
         Page3LikeSubscriber page3;
         page3.attach(bus, &context);
 
@@ -66,8 +66,8 @@ private slots:
 
     void indexChangesArriveOnePathAtATime()
     {
-        Page1EventBus bus;
-        QSignalSpy index(&bus, &Page1EventBus::indexChanged);
+        LibraryEventBus bus;
+        QSignalSpy index(&bus, &LibraryEventBus::indexChanged);
         emit bus.indexChanged("/a.mov");
         emit bus.indexChanged("/b.mov");
         QCOMPARE(index.count(), 2);
@@ -76,9 +76,9 @@ private slots:
 
     void thereIsOneSharedBus()
     {
-        QCOMPARE(&Page1EventBus::shared(), &Page1EventBus::shared());
+        QCOMPARE(&LibraryEventBus::shared(), &LibraryEventBus::shared());
     }
 };
 
-QTEST_GUILESS_MAIN(TestPage1EventBus)
-#include "tst_page1eventbus.moc"
+QTEST_GUILESS_MAIN(TestLibraryEventBus)
+#include "tst_libraryeventbus.moc"

@@ -14,12 +14,12 @@ namespace rc {
 // the page models. Bound to the main thread: senders elsewhere switch to it
 // first. Each send reaches the subscribers present at that moment, and only
 // them; nothing is replayed. Folder URLs are absolute paths.
-class Page2EventBus : public QObject
+class MediaFolderEventBus : public QObject
 {
     Q_OBJECT
 public:
-    static Page2EventBus &shared();
-    Page2EventBus() = default;
+    static MediaFolderEventBus &shared();
+    MediaFolderEventBus() = default;
 
 signals:
     void folderAdded(const rc::MediaFolder &folder);

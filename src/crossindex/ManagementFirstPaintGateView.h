@@ -9,20 +9,20 @@ namespace rc {
 // What the index's background work reads of page 3's first-paint gate, which
 // the bootstrap owns and installs; until then the gate counts as closed.
 // Times are on the clock's monotonic milliseconds. Read on the main thread.
-class FirstPaintGateView
+class ManagementFirstPaintGateView
 {
 public:
-    virtual ~FirstPaintGateView() = default;
+    virtual ~ManagementFirstPaintGateView() = default;
     // The time until which page 3's first paint has precedence; 0 or a past
     // time while the gate is closed.
-    virtual qint64 page3ActiveUntilMs() const = 0;
+    virtual qint64 managementActiveUntilMs() const = 0;
 };
 
-FirstPaintGateView *firstPaintGateView();
-void installFirstPaintGateView(FirstPaintGateView *view);
+ManagementFirstPaintGateView *managementFirstPaintGateView();
+void installManagementFirstPaintGateView(ManagementFirstPaintGateView *view);
 
 // Gives way while page 3 draws: sleeps in steps of at most 50 ms while its
 // gate is open, for at most `capMs` in all; returns at once when it is closed.
-QCoro::Task<> yieldToPage3FirstPaint(Clock &clock, qint64 capMs);
+QCoro::Task<> yieldToManagementFirstPaint(Clock &clock, qint64 capMs);
 
 } // namespace rc

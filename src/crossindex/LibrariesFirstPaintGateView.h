@@ -9,21 +9,21 @@ namespace rc {
 // What the index's background work reads of page 1's first-paint gate, which
 // the bootstrap owns and installs; until then the gate counts as closed.
 // Times are on the clock's monotonic milliseconds. Read on the main thread.
-// (Page 3's gate is FirstPaintGateView.)
-class Page1FirstPaintGateView
+// (Page 3's gate is ManagementFirstPaintGateView.)
+class LibrariesFirstPaintGateView
 {
 public:
-    virtual ~Page1FirstPaintGateView() = default;
+    virtual ~LibrariesFirstPaintGateView() = default;
     // The time until which page 1's first paint has precedence; 0 or a past
     // time while the gate is closed.
-    virtual qint64 page1ActiveUntilMs() const = 0;
+    virtual qint64 librariesActiveUntilMs() const = 0;
 };
 
-Page1FirstPaintGateView *page1FirstPaintGateView();
-void installPage1FirstPaintGateView(Page1FirstPaintGateView *view);
+LibrariesFirstPaintGateView *librariesFirstPaintGateView();
+void installLibrariesFirstPaintGateView(LibrariesFirstPaintGateView *view);
 
 // Gives way while page 1 draws: sleeps in steps of at most 50 ms while its
 // gate is open, for at most `capMs` in all; returns at once when it is closed.
-QCoro::Task<> yieldToPage1FirstPaint(Clock &clock, qint64 capMs);
+QCoro::Task<> yieldToLibrariesFirstPaint(Clock &clock, qint64 capMs);
 
 } // namespace rc
