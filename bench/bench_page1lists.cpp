@@ -19,7 +19,7 @@
 #include "appservices/AppPreferences.h"
 #include "core/FinderOrder.h"
 #include "pages/libraries/Page1ViewModel.h"
-#include "pages/libraries/Page3SnapshotBuilder.h"
+#include "pages/management/Page3SnapshotBuilder.h"
 #include "storage/FCPLibraryStorageManager.h"
 #include "storage/LibraryEventBus.h"
 #include "wiring/ApplicationPageModels.h"

@@ -25,7 +25,7 @@
 #include "core/VolumeEventService.h"
 #include "crossindex/CrossAnalysisService.h"
 #include "fileops/SymlinkSizeLoader.h"
-#include "pages/libraries/Page3SnapshotBuilder.h"
+#include "pages/management/Page3SnapshotBuilder.h"
 #include "pages/management/Page3ViewModel.h"
 #include "relink/AutoRelinkSnapshotStorageManager.h"
 #include "storage/FCPLibraryStorageManager.h"

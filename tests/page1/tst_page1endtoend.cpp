@@ -5,7 +5,7 @@
 // lists, the stored records, the index and the duplicate tracker agree.
 #include "Page1Testing.h"
 
-#include "pages/libraries/Page3SnapshotBuilder.h"
+#include "pages/management/Page3SnapshotBuilder.h"
 #include "support/BundleBuilder.h"
 
 #include <QDir>

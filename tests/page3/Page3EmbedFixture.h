@@ -7,7 +7,7 @@
 
 #include "core/Localizable.h"
 #include "page3/Page3Testing.h"
-#include "pages/libraries/Page3SnapshotBuilder.h"
+#include "pages/management/Page3SnapshotBuilder.h"
 #include "pages/management/Page3DestinationFolders.h"
 #include "pages/management/Page3EmbedQueue.h"
 #include "pages/management/Page3Library.h"

@@ -3,7 +3,7 @@
 #include "core/Localizable.h"
 #include "pages/management/Page3DisplayListIndex.h"
 #include "pages/management/views/Page3MediaListModel.h"
-#include "pages/libraries/Page3SnapshotBuilder.h"
+#include "pages/management/Page3SnapshotBuilder.h"
 
 #include <QTest>
 

@@ -1,6 +1,6 @@
 #include "Page3Testing.h"
 
-#include "pages/libraries/Page3SnapshotBuilder.h"
+#include "pages/management/Page3SnapshotBuilder.h"
 #include "support/GlobalPoolBlocker.h"
 
 #include <QTest>

@@ -13,7 +13,7 @@
 #include "pages/libraries/FileContentModificationDate.h"
 #include "pages/libraries/Page1Enrichment.h"
 #include "pages/libraries/Page1RecordAnnouncements.h"
-#include "pages/libraries/Page3SnapshotBuilder.h"
+#include "pages/management/Page3SnapshotBuilder.h"
 #include "storage/FCPLibraryStorageManager.h"
 #include "storage/GlobalFileMetadataCache.h"
 #include "storage/LibraryEventBus.h"

@@ -17,7 +17,7 @@
 #include "core/Localizable.h"
 #include "core/Log.h"
 #include "fileops/SymlinkSizeLoader.h"
-#include "pages/libraries/Page3SnapshotBuilder.h"
+#include "pages/management/Page3SnapshotBuilder.h"
 #include "platform/WhenFinished.h"
 #include "storage/FCPLibraryStorageManager.h"
 #include "storage/LibraryEventBus.h"

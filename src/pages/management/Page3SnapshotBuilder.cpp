@@ -1,11 +1,11 @@
-#include "pages/libraries/Page3SnapshotBuilder.h"
+#include "pages/management/Page3SnapshotBuilder.h"
 
 #include "core/FinderOrder.h"
 #include "core/ParallelMap.h"
 #include "core/PathNormalizer.h"
 #include "model/VolumeNames.h"
 #include "platform/VolumeInfo.h"
-#include "pages/libraries/EventName.h"
+#include "pages/management/EventName.h"
 
 #include <QCollatorSortKey>
 

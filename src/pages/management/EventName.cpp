@@ -1,4 +1,4 @@
-#include "pages/libraries/EventName.h"
+#include "pages/management/EventName.h"
 
 #include <QStringView>
 
