@@ -98,7 +98,7 @@ int main(int argc, char **argv)
         std::printf("split: every row built at once %.2f ms (%lld rows); ", split.nsecsElapsed() / 1e6,
                     qlonglong(full.size()));
         split.restart();
-        MediaListModel bare;
+        Page3MediaListModel bare;
         bare.setSnapshot(rig->model->displayList().displaySnapshot());
         std::printf("the snapshot's items applied to an empty model, rows built when read %.2f ms\n",
                     split.nsecsElapsed() / 1e6);
@@ -128,7 +128,7 @@ int main(int argc, char **argv)
             QSignalSpy changed(&view.rows(), &QAbstractItemModel::dataChanged);
             QSignalSpy reset(&view.rows(), &QAbstractItemModel::modelReset);
             // A row on screen: its repaint is what the user waits for.
-            const QUuid id = view.rows().index(3 + round).data(MediaListModel::FileIdRole).toUuid();
+            const QUuid id = view.rows().index(3 + round).data(Page3MediaListModel::FileIdRole).toUuid();
             timer.restart();
             await(rig->model->assignment().assignFiles({id}, destination));
             paint(view.viewport(), target);

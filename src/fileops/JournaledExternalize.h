@@ -2,7 +2,7 @@
 
 #include "fileops/OriginalExternalizer.h"
 
-namespace rc::StorageFacade {
+namespace rc {
 
 // externalizeOriginal under a journal of its own: between the moment the
 // original leaves the library and the moment its link stands there, a kill
@@ -14,4 +14,4 @@ ExternalizeResult externalizeOriginalJournaled(const QString &originalPath, cons
                                                qint64 expectedSize, MediaKind kind, bool allowDirectRemoval,
                                                const QString &tag);
 
-} // namespace rc::StorageFacade
+} // namespace rc

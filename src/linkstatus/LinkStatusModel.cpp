@@ -350,7 +350,7 @@ void LinkStatusModel::startContentVerification(qint64 generation)
     publish(&AutoRelinkViewState::contentDifferingPaths, QSet<QString>{}, AutoRelinkField::contentDifferingPaths);
     publish(&AutoRelinkViewState::cachedMountedVolumeNames, mountedVolumeNames(),
             AutoRelinkField::cachedMountedVolumeNames);
-    QList<ContentVProbe> probes = buildContentProbes(state().linkStatusEntries, m_services.equivalences);
+    QList<ContentVerificationProbe> probes = buildContentProbes(state().linkStatusEntries, m_services.equivalences);
     if (probes.isEmpty())
         return;
     const auto hostOf = m_services.networkHost ? m_services.networkHost : [](const QString &path) {
@@ -365,8 +365,9 @@ void LinkStatusModel::startContentVerification(qint64 generation)
     runContentVerification(std::move(probes), std::move(lanes), generation, token); // detached
 }
 
-QCoro::Task<> LinkStatusModel::runContentVerification(QList<ContentVProbe> probes, QList<QList<qsizetype>> lanes,
-                                                      qint64 generation, CancellationToken token)
+QCoro::Task<> LinkStatusModel::runContentVerification(QList<ContentVerificationProbe> probes,
+                                                      QList<QList<qsizetype>> lanes, qint64 generation,
+                                                      CancellationToken token)
 {
     QPointer<LinkStatusModel> self(this);
     StampedDigestCache &digests = m_services.digests;
@@ -374,12 +375,12 @@ QCoro::Task<> LinkStatusModel::runContentVerification(QList<ContentVProbe> probe
     pool->setMaxThreadCount(kCheckWidth);
     QList<QFuture<QList<ContentProbeResult>>> running;
     for (const QList<qsizetype> &lane : std::as_const(lanes)) {
-        QList<ContentVProbe> laneProbes;
+        QList<ContentVerificationProbe> laneProbes;
         for (qsizetype index : lane)
             laneProbes.append(probes[index]);
         running.append(QtConcurrent::run(pool.get(), [laneProbes, token, &digests] {
             QList<ContentProbeResult> results;
-            for (const ContentVProbe &probe : laneProbes) {
+            for (const ContentVerificationProbe &probe : laneProbes) {
                 if (token.isCancelled())
                     break;
                 results.append(runContentProbe(probe, token, digests));
@@ -788,7 +789,7 @@ QCoro::Task<LinkStatusModel::Outcome> LinkStatusModel::externalize(LinkStatusEnt
     }
     QFuture<ExternalizeResult> externalizing = QtConcurrent::run(
         [original = row.file.url, target, expectedSize, kind = row.file.mediaType, allowDirectDelete] {
-            return StorageFacade::externalizeOriginalJournaled(original, target, expectedSize, kind, allowDirectDelete,
+            return rc::externalizeOriginalJournaled(original, target, expectedSize, kind, allowDirectDelete,
                                                                kExternalizeTag);
         });
     const ExternalizeResult result = co_await externalizing;

@@ -225,7 +225,7 @@ bool FileListRowDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, 
     return QStyledItemDelegate::editorEvent(event, model, option, index);
 }
 
-SLazyVStack::SLazyVStack(std::optional<double> spacing, QWidget *parent) : QListView(parent)
+UniformRowListView::UniformRowListView(std::optional<double> spacing, QWidget *parent) : QListView(parent)
 {
     setUniformItemSizes(true);
     setSelectionMode(QAbstractItemView::NoSelection);
@@ -236,13 +236,13 @@ SLazyVStack::SLazyVStack(std::optional<double> spacing, QWidget *parent) : QList
     }
 }
 
-void SLazyVStack::setPinnedSections(SectionOf sectionOf)
+void UniformRowListView::setPinnedSections(SectionOf sectionOf)
 {
     m_sectionOf = std::move(sectionOf);
     viewport()->update();
 }
 
-std::optional<QString> SLazyVStack::pinnedSection() const
+std::optional<QString> UniformRowListView::pinnedSection() const
 {
     if (!m_sectionOf)
         return std::nullopt;
@@ -250,13 +250,13 @@ std::optional<QString> SLazyVStack::pinnedSection() const
     return top.isValid() ? m_sectionOf(top.row()) : std::nullopt;
 }
 
-double SLazyVStack::pinnedHeaderHeight() const
+double UniformRowListView::pinnedHeaderHeight() const
 {
     const double s = uiFontScaleOf(this);
     return QFontMetricsF(scaledFontAt(s, TextStyle::headline)).height() + 8 * s;
 }
 
-void SLazyVStack::paintEvent(QPaintEvent *event)
+void UniformRowListView::paintEvent(QPaintEvent *event)
 {
     QListView::paintEvent(event);
     const std::optional<QString> section = pinnedSection();

@@ -104,12 +104,12 @@ private:
 // A vertical list of equal rows: a QListView in uniform-height mode whose
 // spacing is in points and follows the text size. One model, one delegate,
 // never a widget per row.
-class SLazyVStack : public QListView
+class UniformRowListView : public QListView
 {
     Q_OBJECT
 
 public:
-    explicit SLazyVStack(std::optional<double> spacing = std::nullopt, QWidget *parent = nullptr);
+    explicit UniformRowListView(std::optional<double> spacing = std::nullopt, QWidget *parent = nullptr);
 
     // Pinned section headers: the title of the section a row belongs to
     // (none for a row outside any). The view paints the header of the

@@ -284,7 +284,7 @@ int childRun(int argc, char **argv)
                                                                      QFileInfo(media + QStringLiteral("/clip1.mov")).size(),
                                                                      &store));
     } else if (externalizing) {
-        StorageFacade::externalizeOriginalJournaled(originalIn(lib1), copyIn(destination), originalBytes().size(),
+        rc::externalizeOriginalJournaled(originalIn(lib1), copyIn(destination), originalBytes().size(),
                                                     MediaKind::video, step == u"aside", QStringLiteral("[test]"));
     } else if (transferring) {
         // Lib1's links moved to the other volume: each target goes, Lib1's

@@ -232,7 +232,7 @@ private slots:
         rig->model->loadPipeline().setSelectedLibraryURL(lib);
         QVERIFY(reached(applied, 1));
         rig->model->displayList().setShowEventGrouping(true);
-        page3::MediaListModel list;
+        page3::Page3MediaListModel list;
         const QSet<QUuid> assigned;
         list.setFileBuilder([&](const FCPMediaFile &file, double indent) {
             return page3::buildFileRow(file, indent, page3::fileRowSourcesOf(*rig->model, assigned));

@@ -179,7 +179,7 @@ private slots:
         QVERIFY(list);
         const auto rowOf = [&](const QUuid &id) {
             for (int row = 0; row < list->rows().rowCount(); ++row)
-                if (list->rows().index(row).data(MediaListModel::FileIdRole).toUuid() == id)
+                if (list->rows().index(row).data(Page3MediaListModel::FileIdRole).toUuid() == id)
                     return row;
             return -1;
         };
@@ -369,7 +369,7 @@ private slots:
             idOfName.insert(file.name, file.id);
         for (int row = 0; row < list->rows().rowCount(); ++row) {
             const QModelIndex index = list->rows().index(row);
-            const QUuid id = index.data(MediaListModel::FileIdRole).toUuid();
+            const QUuid id = index.data(Page3MediaListModel::FileIdRole).toUuid();
             if (id.isNull())
                 continue;
             QCOMPARE(id, idOfName.value(QStringLiteral("c%1.mov").arg(fileRows.size() + 1)));
@@ -381,7 +381,7 @@ private slots:
         const auto idsOf = [&](const QList<int> &numbers) {
             QSet<QUuid> ids;
             for (int number : numbers)
-                ids.insert(fileRows.at(number - 1).data(MediaListModel::FileIdRole).toUuid());
+                ids.insert(fileRows.at(number - 1).data(Page3MediaListModel::FileIdRole).toUuid());
             return ids;
         };
 

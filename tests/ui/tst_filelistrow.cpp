@@ -21,7 +21,7 @@ namespace {
 struct ListRig {
     QStandardItemModel model;
     QList<FileRowData> rows;
-    SLazyVStack view;
+    UniformRowListView view;
     FileListRowDelegate *delegate;
 
     explicit ListRig(QList<FileRowData> data) : rows(std::move(data))

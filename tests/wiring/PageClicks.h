@@ -122,7 +122,7 @@ inline bool clickPage3File(ContentView &window, Page3ViewModel &model, const QSt
     int row = -1;
     if (!waitFor([&] {
             for (int i = 0; i < list->rows().rowCount() && row < 0; ++i)
-                if (list->rows().data(list->rows().index(i), page3::MediaListModel::FileIdRole).toUuid() == id)
+                if (list->rows().data(list->rows().index(i), page3::Page3MediaListModel::FileIdRole).toUuid() == id)
                     row = i;
             return row >= 0;
         }))

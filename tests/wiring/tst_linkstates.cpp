@@ -68,7 +68,7 @@ class TestLinkStates : public QObject
     // The drawn row of the file named so: none while the list has none.
     std::optional<page3::FileRow> drawnRow(const QString &name) const
     {
-        page3::MediaListModel &rows = mediaList()->rows();
+        page3::Page3MediaListModel &rows = mediaList()->rows();
         for (int i = 0; i < rows.rowCount(); ++i)
             if (const auto *file = std::get_if<page3::FileRow>(&rows.rowAt(i).value); file && file->fileName == name)
                 return *file;

@@ -101,7 +101,7 @@ class TestPage3Flows : public QObject
     // The shown row of the file, clicked; none when the list does not show it.
     std::optional<int> rowOf(const QString &name) const
     {
-        page3::MediaListModel &rows = mediaList()->rows();
+        page3::Page3MediaListModel &rows = mediaList()->rows();
         for (int i = 0; i < rows.rowCount(); ++i)
             if (const auto *file = std::get_if<page3::FileRow>(&rows.rowAt(i).value); file && file->fileName == name)
                 return i;
@@ -110,7 +110,7 @@ class TestPage3Flows : public QObject
     QStringList shownNames() const
     {
         QStringList names;
-        page3::MediaListModel &rows = mediaList()->rows();
+        page3::Page3MediaListModel &rows = mediaList()->rows();
         for (int i = 0; i < rows.rowCount(); ++i)
             if (const auto *file = std::get_if<page3::FileRow>(&rows.rowAt(i).value))
                 names.append(file->fileName);

@@ -11,7 +11,7 @@
 #include "pages/libraries/Page1ViewModel.h"
 #include "pages/libraries/views/LibrarySelectorView.h"
 #include "pages/libraries/views/MediaFileListSection.h"
-#include "pages/libraries/views/MediaListModel.h"
+#include "pages/libraries/views/LibraryMediaListModel.h"
 #include "pages/libraries/views/Page1ContentView.h"
 #include "pages/management/Page3ViewModel.h"
 #include "pages/management/views/MediaListView.h"

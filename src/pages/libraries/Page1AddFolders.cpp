@@ -253,7 +253,7 @@ void Page1AddFolders::purgeLibrariesUnderRegisteredFolder(const QString &folderP
     AutoRelinkSnapshotStorageManager *relink = &m_services.relinkSnapshots;
     snapshots.removers = {[page3](const QString &path) { page3->removeSnapshot(path); },
                           [relink](const QString &path) { relink->removeSnapshot(path); }};
-    const QList<FCPLibraryStorageManager::RemovedLibrary> removed = StorageFacade::removeLibrariesUnderFolder(
+    const QList<FCPLibraryStorageManager::RemovedLibrary> removed = rc::removeLibrariesUnderFolder(
         folderPath, &m_services.libraryStore, &m_services.metadataCache, &hooks, &snapshots, keep);
     CrossAnalysisService *cross = &m_services.crossAnalysis;
     CrossStoreDirtyQueue *dirty = &m_services.dirtyQueue;

@@ -24,7 +24,7 @@
 #include "ui/LibraryLabels.h"
 #include "ui/MediaBadges.h"
 #include "ui/ScaledLength.h"
-#include "ui/ScaledStacks.h"
+#include "ui/ScaledLayouts.h"
 #include "ui/UITextSizeScaling.h"
 
 #include <QApplication>
@@ -148,7 +148,7 @@ Page1ContentView::Page1ContentView(Page1ViewModel &model, Page1ScreenServices se
 
     m_mediaCard = new MediaCard(this);
     m_headerBar = new QWidget(m_mediaCard);
-    auto *header = new SHStack(m_headerBar, 6);
+    auto *header = new ScaledHBoxLayout(m_headerBar, 6);
     m_headerBar->setLayout(header);
     setScaledPadding(m_headerBar, Qt::LeftEdge | Qt::RightEdge, 12);
     header->setContentsMargins(header->contentsMargins().left(), 0, header->contentsMargins().right(), 0);

@@ -24,7 +24,7 @@
 #include "ui/ScaleFollower.h"
 #include "ui/ScaledFont.h"
 #include "ui/ScaledLength.h"
-#include "ui/ScaledStacks.h"
+#include "ui/ScaledLayouts.h"
 #include "ui/RowMotion.h"
 #include "ui/SectionHeaderView.h"
 #include "ui/SymbolIcons.h"
@@ -66,7 +66,7 @@ void setSymbol(QToolButton *button, const QString &symbol, double opacity)
 QWidget *placeholder(QWidget *parent, std::optional<QString> symbol, QStringList lines, bool spinner)
 {
     auto *page = new QWidget(parent);
-    auto *column = new SVStack(page, 16, Qt::AlignCenter);
+    auto *column = new ScaledVBoxLayout(page, 16, Qt::AlignCenter);
     page->setLayout(column);
     column->addStretch();
     if (spinner) {

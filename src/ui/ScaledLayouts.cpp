@@ -1,4 +1,4 @@
-#include "ui/ScaledStacks.h"
+#include "ui/ScaledLayouts.h"
 
 #include "ui/ScaleFollower.h"
 #include "ui/UITextSizeScaling.h"
@@ -30,13 +30,13 @@ std::optional<double> scaledSpacing(std::optional<double> spacing, double scale)
     return *spacing * scale;
 }
 
-SVStack::SVStack(QWidget *host, std::optional<double> spacing, Qt::Alignment alignment)
+ScaledVBoxLayout::ScaledVBoxLayout(QWidget *host, std::optional<double> spacing, Qt::Alignment alignment)
 {
     setAlignment(alignment);
     followSpacing(this, host, spacing);
 }
 
-SHStack::SHStack(QWidget *host, std::optional<double> spacing, Qt::Alignment alignment)
+ScaledHBoxLayout::ScaledHBoxLayout(QWidget *host, std::optional<double> spacing, Qt::Alignment alignment)
 {
     setAlignment(alignment);
     followSpacing(this, host, spacing);

@@ -16,12 +16,12 @@ namespace rc {
 // around the rows kept; only a list with nothing in common with the shown one
 // (another library's) resets the model. A change of what rows show (sizes
 // arriving, marks, the selection) repaints them in place.
-class MediaListModel : public QAbstractListModel
+class LibraryMediaListModel : public QAbstractListModel
 {
     Q_OBJECT
 public:
     enum Roles { IdRole = Qt::UserRole + 1 };
-    explicit MediaListModel(QObject *parent = nullptr);
+    explicit LibraryMediaListModel(QObject *parent = nullptr);
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     void setFiles(QList<FCPMediaFile> files);

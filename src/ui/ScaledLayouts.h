@@ -11,16 +11,17 @@ namespace rc {
 // Box layouts whose spacing is given in points at scale 1 and follows the
 // scale of `host` (the widget the layout lays out, or the one whose layout
 // holds it). An absent spacing keeps the style's default, unscaled.
-class SVStack final : public QVBoxLayout
+class ScaledVBoxLayout final : public QVBoxLayout
 {
 public:
-    SVStack(QWidget *host, std::optional<double> spacing = std::nullopt, Qt::Alignment alignment = {});
+    ScaledVBoxLayout(QWidget *host, std::optional<double> spacing = std::nullopt, Qt::Alignment alignment = {});
 };
 
-class SHStack final : public QHBoxLayout
+class ScaledHBoxLayout final : public QHBoxLayout
 {
 public:
-    SHStack(QWidget *host, std::optional<double> spacing = std::nullopt, Qt::Alignment alignment = Qt::AlignVCenter);
+    ScaledHBoxLayout(QWidget *host, std::optional<double> spacing = std::nullopt,
+                     Qt::Alignment alignment = Qt::AlignVCenter);
 };
 
 // The spacing a stack gets at `scale`, unrounded; none leaves the style's.

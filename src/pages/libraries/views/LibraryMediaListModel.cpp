@@ -1,4 +1,4 @@
-#include "pages/libraries/views/MediaListModel.h"
+#include "pages/libraries/views/LibraryMediaListModel.h"
 
 #include "ui/KeyedListUpdate.h"
 
@@ -7,14 +7,14 @@
 
 namespace rc {
 
-MediaListModel::MediaListModel(QObject *parent) : QAbstractListModel(parent) {}
+LibraryMediaListModel::LibraryMediaListModel(QObject *parent) : QAbstractListModel(parent) {}
 
-int MediaListModel::rowCount(const QModelIndex &parent) const
+int LibraryMediaListModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : int(m_files.size());
 }
 
-QVariant MediaListModel::data(const QModelIndex &index, int role) const
+QVariant LibraryMediaListModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= m_files.size())
         return {};
@@ -46,7 +46,7 @@ bool sameRow(const FCPMediaFile &a, const FCPMediaFile &b)
 
 } // namespace
 
-void MediaListModel::setFiles(QList<FCPMediaFile> files)
+void LibraryMediaListModel::setFiles(QList<FCPMediaFile> files)
 {
     const QList<FCPMediaFile> &shown = m_files.list();
     const bool sameRows = files.size() == shown.size()
@@ -66,13 +66,13 @@ void MediaListModel::setFiles(QList<FCPMediaFile> files)
         ++m_resets;
 }
 
-QModelIndex MediaListModel::indexOf(const QUuid &id) const
+QModelIndex LibraryMediaListModel::indexOf(const QUuid &id) const
 {
     const qsizetype row = m_rowById.rowOf(m_files, id, fileId);
     return row < 0 ? QModelIndex() : index(int(row));
 }
 
-void MediaListModel::rowsChanged(const QSet<QUuid> &ids)
+void LibraryMediaListModel::rowsChanged(const QSet<QUuid> &ids)
 {
     for (const QUuid &id : ids) {
         const QModelIndex at = indexOf(id);
@@ -81,7 +81,7 @@ void MediaListModel::rowsChanged(const QSet<QUuid> &ids)
     }
 }
 
-void MediaListModel::allRowsChanged()
+void LibraryMediaListModel::allRowsChanged()
 {
     if (!m_files.isEmpty())
         emit dataChanged(index(0), index(int(m_files.size()) - 1));
