@@ -14,6 +14,7 @@
 #include "appservices/KeyboardListNavigator.h"
 #include "ui/FileListRow.h"
 #include "ui/SymbolIcons.h"
+#include "ui/UniformRowListView.h"
 
 #include <QAbstractListModel>
 #include <QApplication>

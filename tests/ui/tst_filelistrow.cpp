@@ -3,6 +3,7 @@
 #include "ui/FileListRow.h"
 #include "ui/KindColors.h"
 #include "ui/UITextSizeScaling.h"
+#include "ui/UniformRowListView.h"
 
 #include <QApplication>
 #include <QImage>

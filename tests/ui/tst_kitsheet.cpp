@@ -19,6 +19,7 @@
 #include "ui/SectionHeaderView.h"
 #include "ui/StatusCapsule.h"
 #include "ui/UITextSizeScaling.h"
+#include "ui/UniformRowListView.h"
 
 #include <QApplication>
 #include <QDir>

@@ -2,6 +2,7 @@
 
 #include "core/Localizable.h"
 #include "library/FCPLibraryWatcher.h"
+#include "model/DateTimeFormat.h"
 #include "model/FileSizeFormat.h"
 #include "model/UiText.h"
 #include "model/VolumeNames.h"
@@ -10,21 +11,21 @@
 #include "pages/libraries/views/Page1Widgets.h"
 #include "pages/libraries/views/RenderStatsCard.h"
 #include "ui/ElidedLabel.h"
-#include "ui/StackingRow.h"
 #include "ui/FileIcons.h"
 #include "ui/FileListRow.h"
 #include "ui/KeyboardNavigableList.h"
-#include "model/DateTimeFormat.h"
 #include "ui/KindColors.h"
 #include "ui/LibraryGlyph.h"
 #include "ui/MediaBadges.h"
 #include "ui/ScaleFollower.h"
 #include "ui/ScaledFrames.h"
-#include "ui/ScaledLength.h"
 #include "ui/ScaledLayouts.h"
+#include "ui/ScaledLength.h"
 #include "ui/ShellColors.h"
+#include "ui/StackingRow.h"
 #include "ui/SymbolIcons.h"
 #include "ui/UITextSizeScaling.h"
+#include "ui/UniformRowListView.h"
 
 #include <QFileInfo>
 #include <QFrame>

@@ -4,8 +4,8 @@
 #include "core/AnalysisTaskManager.h"
 #include "core/Clock.h"
 #include "core/Localizable.h"
-#include "model/UiText.h"
 #include "library/FCPQuickScanService.h"
+#include "model/UiText.h"
 #include "model/VolumeNames.h"
 #include "monitored/MonitoredFoldersManager.h"
 #include "pages/libraries/Page1ViewModel.h"
@@ -21,12 +21,13 @@
 #include "ui/LibraryLabels.h"
 #include "ui/ScaleFollower.h"
 #include "ui/ScaledFrames.h"
-#include "ui/ScaledLength.h"
 #include "ui/ScaledLayouts.h"
+#include "ui/ScaledLength.h"
 #include "ui/SectionHeaderView.h"
 #include "ui/ShellColors.h"
 #include "ui/SymbolIcons.h"
 #include "ui/UITextSizeScaling.h"
+#include "ui/UniformRowListView.h"
 
 #include <QApplication>
 #include <QFileInfo>

@@ -12,6 +12,7 @@
 #include "ui/SectionHeaderView.h"
 #include "ui/ShellColors.h"
 #include "ui/UITextSizeScaling.h"
+#include "ui/UniformRowListView.h"
 
 #include <QLabel>
 #include <QListView>
