@@ -31,7 +31,6 @@ pending_classes=(
     AutoRelinkViewModel
     CrossAnalysisService
     CrossAnalysisStore
-    DatabaseActor
     FCPLibraryWatcher
     FileDuplicationTracker
     FolderAnalysisOperations

@@ -1,6 +1,7 @@
-#include "crossindex/DatabaseActor.h"
+#include "crossindex/CrossIndexSchema.h"
 
 #include "core/Log.h"
+#include "crossindex/DatabaseActor.h"
 
 #include <array>
 
@@ -113,24 +114,24 @@ const std::array<const char *, 15> kCreateIndexes = {
 
 } // namespace
 
-void DatabaseActor::createCrossSchema()
+void createCrossIndexTables(DatabaseActor &db)
 {
     logLine(QStringLiteral("[DatabaseActor.cross] cross.sqlite 스키마 생성 중..."));
     for (const char *statement : kCreateTables) {
         const QString sql = QString::fromUtf8(statement);
-        if (auto done = execute(sql); !done)
+        if (auto done = db.execute(sql); !done)
             logLine(QStringLiteral("[DatabaseActor.cross] 쿼리 실행 오류: ") + done.error().description()
                     + QStringLiteral(", 쿼리: ") + sql);
     }
     for (const char *statement : kCreateIndexes) {
-        if (auto done = execute(QString::fromUtf8(statement)); !done)
+        if (auto done = db.execute(QString::fromUtf8(statement)); !done)
             logLine(QStringLiteral("[DatabaseActor.cross] 인덱스 생성 오류: ") + done.error().description());
     }
 }
 
-void DatabaseActor::setUpSchemaIfNeeded()
+void markCrossIndexSchemaVersion(DatabaseActor &db)
 {
-    const auto rows = query(QStringLiteral("PRAGMA user_version"));
+    const auto rows = db.query(QStringLiteral("PRAGMA user_version"));
     if (rows && !rows->isEmpty()) {
         const SqliteRow &row = rows->first();
         // The first value of the first row; a pragma row has one column.
@@ -139,7 +140,7 @@ void DatabaseActor::setUpSchemaIfNeeded()
                 return;
         }
     }
-    if (auto done = execute(QStringLiteral("PRAGMA user_version = 1")); !done)
+    if (auto done = db.execute(QStringLiteral("PRAGMA user_version = 1")); !done)
         logLine(QStringLiteral("PRAGMA user_version 설정 실패: ") + done.error().description());
 }
 
