@@ -37,7 +37,6 @@ pending_classes=(
     FolderAnalysisStorageManager
     FolderLibraryTracker
     GlobalFileUsageManager
-    StartupBootstrapActor
 )
 declare -A pending_seen=()
 is_pending() {
