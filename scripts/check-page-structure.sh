@@ -31,7 +31,6 @@ pending_classes=(
     AutoRelinkViewModel
     CrossAnalysisService
     CrossAnalysisStore
-    FCPLibraryWatcher
     FileDuplicationTracker
     FolderAnalysisOperations
     FolderAnalysisStorageManager

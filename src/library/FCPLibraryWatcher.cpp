@@ -9,6 +9,7 @@
 #include "library/FCPLibraryCaches.h"
 #include "library/FCPLibraryFacts.h"
 #include "library/FCPLibraryLinks.h"
+#include "library/FCPLibraryRecordRefresh.h"
 #include "library/FCPLibrarySettings.h"
 #include "library/FolderSize.h"
 #include "platform/DirectoryWalker.h"
@@ -101,6 +102,7 @@ FCPLibraryWatcher::FCPLibraryWatcher(Services services, QObject *parent)
           kDebounceInterval, [this] { startRenderStatsUpdate(); }, services.clock))
     , m_basicInfoDebouncer(std::make_unique<Debouncer>(
           kBasicInfoDelay, [this] { startBasicInfoUpdate(); }, services.clock))
+    , m_recordRefresh(std::make_unique<FCPLibraryRecordRefresh>(services.store, services.eventBus, services.clock))
 {
     connect(&m_services.volumeEvents, &VolumeEventService::volumeMounted, this, &FCPLibraryWatcher::volumeMounted);
 }
@@ -341,7 +343,7 @@ QCoro::Task<> FCPLibraryWatcher::measureRenderStats(QString libraryPath)
         co_return;
     setCurrentRenderStats(stats);
     setLastUpdated(m_services.clock.now());
-    co_await updateStoredRenderStats(stats, libraryPath);
+    co_await m_recordRefresh->updateStoredRenderStats(stats, libraryPath);
 }
 
 void FCPLibraryWatcher::startBasicInfoUpdate()
@@ -374,7 +376,7 @@ QCoro::Task<> FCPLibraryWatcher::measureBasicInfo(QString libraryPath)
     if (m_libraryPath == std::optional<QString>(libraryPath)) {
         setCurrentBasicInfo(info);
         setLastUpdated(m_services.clock.now());
-        updateStoredBasicInfo(info, libraryPath);
+        m_recordRefresh->updateStoredBasicInfo(info, libraryPath);
     }
     m_basicInfoUpdateInFlight = false;
     if (m_pendingBasicInfo) {
