@@ -34,7 +34,6 @@ pending_classes=(
     FileDuplicationTracker
     FolderAnalysisOperations
     FolderAnalysisStorageManager
-    FolderLibraryTracker
     GlobalFileUsageManager
 )
 declare -A pending_seen=()

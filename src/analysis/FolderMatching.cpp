@@ -3,6 +3,7 @@
 #include "analysis/FolderLibraryTracker.h"
 #include "core/ParallelMap.h"
 #include "core/VolumePaths.h"
+#include "model/CollectFiles.h"
 
 #include <algorithm>
 #include <functional>

@@ -1,6 +1,8 @@
 #include "wiring/ApplicationPageModels.h"
 #include "wiring/ApplicationServices.h"
 
+#include "analysis/FolderAnalysisOperations.h"
+#include "analysis/Phase3Launcher.h"
 #include "appservices/AnalyticsManager.h"
 #include "appservices/AppPreferences.h"
 #include "bootstrap/FirstPaintGates.h"
@@ -13,20 +15,22 @@
 #include "fileops/SymlinkSizeLoader.h"
 #include "library/FCPLibraryWatcher.h"
 #include "library/FCPQuickScanService.h"
-#include "analysis/FolderAnalysisOperations.h"
-#include "analysis/Phase3Launcher.h"
 #include "linkstatus/LinkStatusModel.h"
-#include "metadata/MediaMetadataPreloader.h"
 #include "mediafolders/MediaFoldersManager.h"
+#include "metadata/MediaMetadataPreloader.h"
 #include "model/MediaFolderEventBus.h"
 #include "monitored/MonitoredFoldersManager.h"
+#include "pages/libraries/Page1Enrichment.h"
 #include "pages/libraries/Page1LibraryAnalysis.h"
+#include "pages/libraries/Page1LibrarySelection.h"
 #include "pages/libraries/Page1ViewModel.h"
-#include "pages/mediafolders/Page2ViewModel.h"
+#include "pages/management/Page3DestinationFolders.h"
+#include "pages/management/Page3EmbedRun.h"
 #include "pages/management/Page3SyncCoordinator.h"
-#include "wiring/Page3Wiring.h"
 #include "pages/management/Page3ViewModel.h"
 #include "pages/management/views/TransferCompletionNotifier.h"
+#include "pages/mediafolders/Page2Deletion.h"
+#include "pages/mediafolders/Page2ViewModel.h"
 #include "platform/DesktopNotifications.h"
 #include "relink/AutoRelinkSnapshotStorageManager.h"
 #include "relink/AutoRelinkViewModel.h"
@@ -35,12 +39,13 @@
 #include "storage/FCPLibraryStorageManager.h"
 #include "storage/FolderAnalysisStorageManager.h"
 #include "storage/GlobalFileMetadataCache.h"
-#include "storage/P2RestartProfiler.h"
 #include "storage/LibraryEventBus.h"
+#include "storage/P2RestartProfiler.h"
 #include "storage/Page3SnapshotStorageManager.h"
 #include "usage/FileDuplicationTracker.h"
 #include "usage/GlobalFileUsageManager.h"
 #include "wiring/FolderAnalysisWiring.h"
+#include "wiring/Page3Wiring.h"
 #include "wiring/RelinkAdapters.h"
 
 namespace rc {
@@ -85,8 +90,9 @@ std::shared_ptr<Page2ViewModel> makePage2Model()
     // empty result ("no media") instead of its libraries and duplicates.
     services.prioritizeFolder = [](const QString &fileURL) { MediaMetadataPreloader::shared().prioritizeFolder(fileURL); };
     services.analyzeFileUsage = [](QString fileURL) -> QCoro::Task<FolderAnalysisResult> {
-        QCoro::Task<FolderLibraryTracker::FileAnswer> analysing = applicationPhase3Launcher().tracker().analyzeFile(fileURL);
-        const FolderLibraryTracker::FileAnswer answer = co_await analysing;
+        QCoro::Task<SingleFileAnalysis::FileAnswer> analysing =
+            applicationPhase3Launcher().tracker().fileAnalysis().analyzeFile(fileURL);
+        const SingleFileAnalysis::FileAnswer answer = co_await analysing;
         emit MediaFolderEventBus::shared().fileAnalysisCompleted(fileURL, answer.result);
         co_return answer.result;
     };

@@ -226,10 +226,10 @@ struct BatchOutcome {
     }
 };
 
-inline FolderLibraryTracker::BatchCallbacks collectingCallbacks(BatchOutcome &out,
+inline SubfolderBatchAnalysis::BatchCallbacks collectingCallbacks(BatchOutcome &out,
                                                                std::function<void()> onEach = {})
 {
-    FolderLibraryTracker::BatchCallbacks cb;
+    SubfolderBatchAnalysis::BatchCallbacks cb;
     cb.onSubfolderAnalyzed = [&out, onEach](QString url, FolderAnalysisResult result) -> QCoro::Task<> {
         out.analyzed.append({url, result});
         if (onEach)

@@ -58,8 +58,8 @@ private slots:
         const Tree t = makeTree(run);
         FolderLibraryTracker tracker = run.tracker();
         BatchOutcome out;
-        FolderLibraryTracker::BatchInput input{t.folder, {t.shoot, t.shootB, t.shoot2}, t.libraries, {}, std::nullopt, {}};
-        await(tracker.analyzeBatch(input, collectingCallbacks(out)));
+        SubfolderBatchAnalysis::BatchInput input{t.folder, {t.shoot, t.shootB, t.shoot2}, t.libraries, {}, std::nullopt, {}};
+        await(tracker.batchAnalysis().analyzeBatch(input, collectingCallbacks(out)));
 
         QCOMPARE(out.analyzed.size(), 3);
         QCOMPARE(out.analyzed.at(0).first, t.shoot); // in the order given
@@ -92,7 +92,7 @@ private slots:
         const Tree t = makeTree(run);
         FolderLibraryTracker tracker = run.tracker();
         BatchOutcome out;
-        await(tracker.analyzeBatch({t.folder, {t.shootB}, t.libraries, {}, std::nullopt, {}}, collectingCallbacks(out)));
+        await(tracker.batchAnalysis().analyzeBatch({t.folder, {t.shootB}, t.libraries, {}, std::nullopt, {}}, collectingCallbacks(out)));
         QCOMPARE(out.resultOf(t.shootB).totalFiles, 3);
         QCOMPARE(out.resultOf(t.shootB).usedFiles, 1);
     }
@@ -127,7 +127,7 @@ private slots:
                                                         "s1.mov", 10, MediaKind::video}});
         FolderLibraryTracker tracker = run.tracker();
         BatchOutcome out;
-        await(tracker.analyzeBatch({t.folder, {t.shoot}, withLibraries ? t.libraries : LibraryRecords{}, {}, index, {}},
+        await(tracker.batchAnalysis().analyzeBatch({t.folder, {t.shoot}, withLibraries ? t.libraries : LibraryRecords{}, {}, index, {}},
                                    collectingCallbacks(out)));
         QCOMPARE(out.resultOf(t.shoot).usedFiles, usedInShoot);
     }
@@ -160,7 +160,7 @@ private slots:
         };
         QSignalSpy announced(&run.stores.bus, &MediaFolderEventBus::analysisCompleted);
         await(run.more.fileAnalyses.loadAsync());
-        await(tracker.analyzeBatch({t.folder, {t.shoot, t.shootB}, libraries, {}, std::nullopt, {}}, callbacks, token));
+        await(tracker.batchAnalysis().analyzeBatch({t.folder, {t.shoot, t.shootB}, libraries, {}, std::nullopt, {}}, callbacks, token));
 
         QVERIFY(out.analyzed.isEmpty());
         QVERIFY(out.processed.isEmpty());
@@ -185,7 +185,7 @@ private slots:
         QSignalSpy announced(&run.stores.bus, &MediaFolderEventBus::analysisCompleted);
         BatchOutcome out;
         const QDateTime shootDate = older.addSecs(-100);
-        await(tracker.analyzeBatch({t.folder, {t.shoot, t.shoot2}, t.libraries, {{t.shoot, shootDate}}, std::nullopt, {}},
+        await(tracker.batchAnalysis().analyzeBatch({t.folder, {t.shoot, t.shoot2}, t.libraries, {{t.shoot, shootDate}}, std::nullopt, {}},
                                    collectingCallbacks(out)));
 
         QCOMPARE(announced.count(), 2);
@@ -222,7 +222,7 @@ private slots:
         FolderLibraryTracker tracker = run.tracker();
         BatchOutcome out;
         QSignalSpy announced(&run.stores.bus, &MediaFolderEventBus::analysisCompleted);
-        await(tracker.analyzeBatch({folder, {folder.subfolders[0].url, folder.subfolders[1].url}, {}, {}, std::nullopt, {}},
+        await(tracker.batchAnalysis().analyzeBatch({folder, {folder.subfolders[0].url, folder.subfolders[1].url}, {}, {}, std::nullopt, {}},
                                    collectingCallbacks(out)));
         QCOMPARE(out.analyzed.size(), 2);
         QCOMPARE(out.analyzed.at(1).second.totalFiles, 0);

@@ -2,9 +2,10 @@
 // usage mirrored into the tree, the incremental refresh, files appended and
 // removed, healed sizes and the reanalysis.
 
-#include "analysis/FolderAnalysisOperations.h"
 #include "analysis/AnalysisTesting.h"
+#include "analysis/FolderAnalysisOperations.h"
 #include "mediafolders/MediaFolderStructureStorageManager.h"
+#include "model/CollectFiles.h"
 #include "platform/SymbolicLink.h"
 #include "support/GlobalPoolBlocker.h"
 #include "support/LogCapture.h"

@@ -7,10 +7,11 @@
 #include "analysis/AnalysisTesting.h"
 #include "analysis/FolderAnalysisOperations.h"
 #include "crossindex/CrossAnalysisService.h"
+#include "model/CollectFiles.h"
 #include "pages/management/Page3SyncCoordinator.h"
 #include "relink/AutoRelinkSnapshotStorageManager.h"
-#include "storage/MediaFolderRegistryView.h"
 #include "storage/LibraryEventBus.h"
+#include "storage/MediaFolderRegistryView.h"
 #include "storage/Page3SnapshotStorageManager.h"
 #include "usage/FileDuplicationTracker.h"
 

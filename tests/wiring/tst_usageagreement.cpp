@@ -471,7 +471,7 @@ private slots:
         QVERIFY(!p.usage.isFolderUsed(neighbour));
         QCOMPARE(p.usage.folderColors().value(neighbour, UsageColor::gray), UsageColor::gray);
 
-        const FolderLibraryTracker::FileAnswer answer = await(p.analysis().analyzeFile(s.subject));
+        const SingleFileAnalysis::FileAnswer answer = await(p.analysis().fileAnalysis().analyzeFile(s.subject));
         QCOMPARE(answer.result.usedFiles, used ? 1 : 0);
         QCOMPARE(libraryPaths(answer.result), used ? QStringList{s.libraryPath} : QStringList());
         QCOMPARE(duplicatePaths(answer.result), s.duplicates);

@@ -1,4 +1,5 @@
-#include "analysis/FolderLibraryTracker.h"
+#include "analysis/SingleFileAnalysis.h"
+
 #include "core/PathComponents.h"
 
 #include "core/AnalysisTaskManager.h"
@@ -59,7 +60,12 @@ std::optional<QList<MediaSourceReference>> referencesOf(const ReverseIndexView &
 
 } // namespace
 
-std::optional<LibraryMatch> FolderLibraryTracker::matchLibraryForFile(const StoredLibraryData &library,
+SingleFileAnalysis::SingleFileAnalysis(AnalysisServices services, RegisteredFolders folders)
+    : m_services(services), m_folders(std::move(folders))
+{
+}
+
+std::optional<LibraryMatch> SingleFileAnalysis::matchLibraryForFile(const StoredLibraryData &library,
                                                                       const QString &libraryPath,
                                                                       const QString &filePath,
                                                                       const std::optional<QString> &fileKey,
@@ -106,7 +112,7 @@ std::optional<LibraryMatch> FolderLibraryTracker::matchLibraryForFile(const Stor
     return LibraryMatch{newMatchId(), libraryPath, libraryDisplayName(libraryPath), files};
 }
 
-QCoro::Task<FolderLibraryTracker::FileAnswer> FolderLibraryTracker::analyzeFile(QString filePath,
+QCoro::Task<SingleFileAnalysis::FileAnswer> SingleFileAnalysis::analyzeFile(QString filePath,
                                                                                 CancellationToken token)
 {
     AnalysisTaskManager &tasks = m_services.tasks;
@@ -164,7 +170,7 @@ QCoro::Task<FolderLibraryTracker::FileAnswer> FolderLibraryTracker::analyzeFile(
     co_return FileAnswer{result, false};
 }
 
-QCoro::Task<FolderAnalysisResult> FolderLibraryTracker::matchAgainstLibraries(QString filePath,
+QCoro::Task<FolderAnalysisResult> SingleFileAnalysis::matchAgainstLibraries(QString filePath,
                                                                               CancellationToken token)
 {
     AnalysisTaskManager &tasks = m_services.tasks;
@@ -203,7 +209,7 @@ QCoro::Task<FolderAnalysisResult> FolderLibraryTracker::matchAgainstLibraries(QS
     co_return singleFileResult(matches, dups);
 }
 
-QCoro::Task<QList<DuplicateFileInfo>> FolderLibraryTracker::loadOrFindDuplicates(QString filePath)
+QCoro::Task<QList<DuplicateFileInfo>> SingleFileAnalysis::loadOrFindDuplicates(QString filePath)
 {
     const std::optional<QDateTime> modDate = fileModificationDate(filePath);
     if (!modDate)
@@ -215,7 +221,7 @@ QCoro::Task<QList<DuplicateFileInfo>> FolderLibraryTracker::loadOrFindDuplicates
     co_return list;
 }
 
-QList<DuplicateFileInfo> FolderLibraryTracker::findDuplicates(const QString &filePath) const
+QList<DuplicateFileInfo> SingleFileAnalysis::findDuplicates(const QString &filePath) const
 {
     QList<DuplicateFileInfo> duplicates;
     const std::optional<qint64> size = fileSize(filePath);

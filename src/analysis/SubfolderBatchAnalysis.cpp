@@ -1,4 +1,5 @@
-#include "analysis/FolderLibraryTracker.h"
+#include "analysis/SubfolderBatchAnalysis.h"
+
 #include "core/PathComponents.h"
 #include "core/ReleaseOffMainThread.h"
 #include "core/TakenResult.h"
@@ -297,7 +298,7 @@ QCoro::Task<BatchMatches> matchBatchFiles(QList<MediaFile> files, QStringList pa
         for (auto it = libraries.cbegin(); it != libraries.cend(); ++it)
             children.append(QtConcurrent::run([libraryPath = it.key(), record = it.value(), side] {
                 VolumeKeyResolver keys;
-                return FolderLibraryTracker::matchLibraryForBatch(libraryPath, record, side, keys);
+                return SubfolderBatchAnalysis::matchLibraryForBatch(libraryPath, record, side, keys);
             }));
         // Taken in turn, the cancellation looked at before each; merged in
         // one go off the main thread.
@@ -335,7 +336,11 @@ QCoro::Task<BatchMatches> matchBatchFiles(QList<MediaFile> files, QStringList pa
 
 } // namespace
 
-PerLibMatchResult FolderLibraryTracker::matchLibraryForBatch(const QString &libraryPath,
+SubfolderBatchAnalysis::SubfolderBatchAnalysis(AnalysisServices services) : m_services(services)
+{
+}
+
+PerLibMatchResult SubfolderBatchAnalysis::matchLibraryForBatch(const QString &libraryPath,
                                                              const StoredLibraryData &library, const FolderSide &side,
                                                              VolumeKeyResolver &keys)
 {
@@ -378,7 +383,7 @@ PerLibMatchResult FolderLibraryTracker::matchLibraryForBatch(const QString &libr
     return result;
 }
 
-QCoro::Task<> FolderLibraryTracker::analyzeBatch(BatchInput in, BatchCallbacks cb, CancellationToken token)
+QCoro::Task<> SubfolderBatchAnalysis::analyzeBatch(BatchInput in, BatchCallbacks cb, CancellationToken token)
 {
     if (in.subfolderURLs.isEmpty())
         co_return;
