@@ -18,6 +18,9 @@
 
 #include "appservices/AppPreferences.h"
 #include "core/FinderOrder.h"
+#include "pages/libraries/Page1LibrarySelection.h"
+#include "pages/libraries/Page1ShownLibrary.h"
+#include "pages/libraries/Page1StorageUpdates.h"
 #include "pages/libraries/Page1ViewModel.h"
 #include "pages/management/Page3SnapshotBuilder.h"
 #include "storage/FCPLibraryStorageManager.h"

@@ -33,6 +33,9 @@
 #include "storage/Page3SnapshotStorageManager.h"
 
 #include "BenchProcess.h"
+#include "pages/management/Page3DisplayList.h"
+#include "pages/management/Page3Library.h"
+#include "pages/management/Page3LoadPipeline.h"
 
 #include <simdjson.h>
 

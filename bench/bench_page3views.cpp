@@ -20,6 +20,11 @@
 #include "pages/management/views/MediaListView.h"
 
 #include "page3/Page3Testing.h"
+#include "pages/management/Page3Assignment.h"
+#include "pages/management/Page3DestinationFolders.h"
+#include "pages/management/Page3DisplayList.h"
+#include "pages/management/Page3LoadPipeline.h"
+#include "pages/management/Page3TransferActivity.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

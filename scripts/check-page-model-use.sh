@@ -10,6 +10,7 @@
 set -euo pipefail
 
 build=${1:-build/default}
+source=$(dirname "$0")/..
 if [[ ! -x "$build/src/reelcask" ]]; then
     echo "no application in $build/src: build it first" >&2
     exit 2
@@ -63,9 +64,18 @@ seams=(
     'rc::Page3DestinationFolders::waitForDestinationWrites'
 )
 
+# A page model's accessors of its parts hand a part out and do nothing
+# else: they are defined in the model's source (the header only declares the
+# parts), so a test's use of one would otherwise read as a flow.
+mapfile -t accessors < <(sed -nE 's/^    (const )?Page[123][A-Za-z0-9]* &([a-zA-Z0-9]+)\(\)( const)?;$/\2/p' \
+    "$source"/src/pages/libraries/Page1ViewModel.h "$source"/src/pages/mediafolders/Page2ViewModel.h \
+    "$source"/src/pages/management/Page3ViewModel.h |
+    sort -u)
+accessor_pattern="^rc::Page[123]ViewModel::($(IFS='|'; echo "${accessors[*]}"))\$"
+
 unreferenced=$(comm -23 "$defined" "$referenced" | c++filt |
     grep -vE '::(qt_[a-z_]+|metaObject|~?Page[123][A-Za-z0-9]*)\(|::[A-Z][A-Za-z]*::' |
-    sed 's/(.*//' | sort -u | grep -vxF -f <(printf '%s\n' "${seams[@]}") || true)
+    sed 's/(.*//' | sort -u | grep -vxF -f <(printf '%s\n' "${seams[@]}") | grep -vE "$accessor_pattern" || true)
 
 if [[ -n "$unreferenced" ]]; then
     echo "page-model functions nothing in the application refers to:"

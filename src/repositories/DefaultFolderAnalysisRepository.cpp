@@ -8,9 +8,14 @@
 namespace rc {
 
 DefaultFolderAnalysisRepository::DefaultFolderAnalysisRepository(FolderAnalysisStorageManager &storageManager,
-                                                                 MediaFolderEventBus &eventBus, Page2AnalysisWorker &worker,
+                                                                 MediaFolderEventBus &eventBus,
+                                                                 Page2AnalysisWorker &worker,
                                                                  FileAnalysisService &analyzer, QObject *parent)
-    : QObject(parent), m_storageManager(storageManager), m_eventBus(eventBus), m_worker(worker), m_analyzer(analyzer)
+    : QObject(parent)
+    , m_storageManager(storageManager)
+    , m_eventBus(eventBus)
+    , m_worker(worker)
+    , m_analyzer(analyzer)
 {
 }
 

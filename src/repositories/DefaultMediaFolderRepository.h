@@ -14,7 +14,8 @@ class DefaultMediaFolderRepository : public QObject
 {
     Q_OBJECT
 public:
-    DefaultMediaFolderRepository(MediaFoldersService &manager, MediaFolderEventBus &eventBus, QObject *parent = nullptr);
+    DefaultMediaFolderRepository(MediaFoldersService &manager, MediaFolderEventBus &eventBus,
+                                 QObject *parent = nullptr);
     ~DefaultMediaFolderRepository() override;
     Q_DISABLE_COPY(DefaultMediaFolderRepository)
 

@@ -20,6 +20,7 @@
 
 #include <QFutureInterface>
 #include "appservices/UserDefaults.h"
+#include "pages/libraries/Page1Enrichment.h"
 #include <QSignalSpy>
 
 #include <qcoro/qcorofuture.h>

@@ -2,6 +2,11 @@
 // the render card deleted cache files.
 #include "Page1Testing.h"
 
+#include "pages/libraries/Page1AutoLoad.h"
+#include "pages/libraries/Page1FolderStates.h"
+#include "pages/libraries/Page1LinkMarks.h"
+#include "pages/libraries/Page1RenderCache.h"
+#include "pages/libraries/Page1ShownLibrary.h"
 #include "support/GlobalPoolBlocker.h"
 
 #include <QDir>

@@ -3,6 +3,7 @@
 // drain of deferred enrichments with its duplicate registration and prune.
 #include "Page1Testing.h"
 
+#include "pages/libraries/Page1Enrichment.h"
 #include "support/BundleBuilder.h"
 #include "support/EventDatabaseBuilder.h"
 

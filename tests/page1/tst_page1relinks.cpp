@@ -2,6 +2,8 @@
 // into the lists, the stored record, the index and the duplicate tracker.
 #include "Page1PartRigs.h"
 
+#include "pages/libraries/Page1Relinks.h"
+#include "pages/libraries/Page1ShownLibrary.h"
 #include "support/GlobalPoolBlocker.h"
 
 #include <QDir>

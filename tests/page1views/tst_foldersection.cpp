@@ -4,6 +4,9 @@
 // the render and cache check and the removal.
 
 #include "page1/Page1Testing.h"
+#include "pages/libraries/Page1FolderStates.h"
+#include "pages/libraries/Page1Keyboard.h"
+#include "pages/libraries/Page1ShownLibrary.h"
 #include "pages/libraries/views/FolderSection.h"
 #include "support/GlobalPoolBlocker.h"
 

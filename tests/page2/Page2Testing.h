@@ -6,6 +6,8 @@
 #include "appservices/UserDefaults.h"
 #include "core/AnalysisTaskManager.h"
 #include "model/MediaFolderEventBus.h"
+#include "pages/mediafolders/Page2Invalidation.h"
+#include "pages/mediafolders/Page2Rows.h"
 #include "pages/mediafolders/Page2ViewModel.h"
 #include "repositories/DefaultFileUsageRepository.h"
 #include "repositories/DefaultMediaFolderRepository.h"

@@ -1,6 +1,9 @@
 // The folder analysis pipeline and the adding of folders, on the fake clock.
 #include "page2/Page2Testing.h"
 
+#include "pages/mediafolders/Page2Pipeline.h"
+#include "pages/mediafolders/Page2RegisteredFolders.h"
+#include "pages/mediafolders/Page2SelectionAnalysis.h"
 #include "support/LogCapture.h"
 
 #include <QTest>

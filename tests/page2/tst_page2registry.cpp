@@ -6,6 +6,12 @@
 
 #include "appservices/AppPreferences.h"
 #include "appservices/UserDefaults.h"
+#include "pages/mediafolders/Page2Pipeline.h"
+#include "pages/mediafolders/Page2RegisteredFolders.h"
+#include "pages/mediafolders/Page2Restore.h"
+#include "pages/mediafolders/Page2RestoreProgress.h"
+#include "pages/mediafolders/Page2Rows.h"
+#include "pages/mediafolders/Page2TreeExpansion.h"
 #include "pages/mediafolders/Page2ViewModel.h"
 #include "repositories/DefaultFileUsageRepository.h"
 #include "repositories/DefaultMediaFolderRepository.h"

@@ -1,9 +1,12 @@
 #include "Page3Testing.h"
 
 #include "core/Localizable.h"
+#include "pages/management/Page3DisplayList.h"
 #include "pages/management/Page3DisplayListIndex.h"
-#include "pages/management/views/Page3MediaListModel.h"
+#include "pages/management/Page3Library.h"
+#include "pages/management/Page3LoadPipeline.h"
 #include "pages/management/Page3SnapshotBuilder.h"
+#include "pages/management/views/Page3MediaListModel.h"
 
 #include <QTest>
 

@@ -1,4 +1,7 @@
 #include "Page3Testing.h"
+#include "pages/management/Page3LinkHydration.h"
+#include "pages/management/Page3LinkStates.h"
+#include "pages/management/Page3LoadPipeline.h"
 
 #include <QTest>
 

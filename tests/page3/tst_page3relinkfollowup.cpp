@@ -7,6 +7,10 @@
 #include "fileops/FileOperationJournal.h"
 #include "fileops/LinkedLibrariesFixture.h"
 #include "page3/Page3Testing.h"
+#include "pages/management/Page3DestinationFolders.h"
+#include "pages/management/Page3ExternalAssignment.h"
+#include "pages/management/Page3ExternalMoves.h"
+#include "pages/management/Page3TransferActivity.h"
 #include "platform/SymbolicLink.h"
 #include "support/FaultPlan.h"
 

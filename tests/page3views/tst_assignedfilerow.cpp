@@ -6,6 +6,11 @@
 #include "../page3/Page3Testing.h"
 
 #include "model/TransferActivityState.h"
+#include "pages/management/Page3Assignment.h"
+#include "pages/management/Page3DestinationFolders.h"
+#include "pages/management/Page3LoadPipeline.h"
+#include "pages/management/Page3Selection.h"
+#include "pages/management/Page3TransferActivity.h"
 #include "pages/management/views/AssignedFileRow.h"
 #include "pages/management/views/AssignedFilesListContent.h"
 #include "pages/management/views/ClearListButton.h"

@@ -7,6 +7,12 @@
 
 #include "core/Localizable.h"
 #include "fileops/LibraryEmbedValidator.h"
+#include "pages/management/Page3EmbedQueue.h"
+#include "pages/management/Page3EmbedRun.h"
+#include "pages/management/Page3LinkHydration.h"
+#include "pages/management/Page3LinkStates.h"
+#include "pages/management/Page3Selection.h"
+#include "pages/management/Page3TransferActivity.h"
 #include "pages/management/views/DestinationPanelHost.h"
 #include "pages/management/views/EmbedQueueListModel.h"
 #include "pages/management/views/EmbedQueueRowDelegate.h"

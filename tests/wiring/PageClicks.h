@@ -16,6 +16,11 @@
 #include "ui/UITextSizeScaling.h"
 
 #include "ProcessWiring.h"
+#include "pages/management/Page3Library.h"
+#include "pages/management/Page3LoadPipeline.h"
+#include "pages/management/Page3Selection.h"
+#include "pages/mediafolders/Page2Rows.h"
+#include "pages/mediafolders/Page2Selection.h"
 
 #include <QListView>
 #include <QTest>

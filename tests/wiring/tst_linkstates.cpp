@@ -29,6 +29,9 @@
 
 #include "Page3Steps.h"
 #include "ProcessWiring.h"
+#include "pages/libraries/Page1FolderStates.h"
+#include "pages/management/Page3Library.h"
+#include "pages/management/Page3LoadPipeline.h"
 
 #include <QAbstractButton>
 #include <QDir>

@@ -31,6 +31,14 @@
 
 #include "Page3Steps.h"
 #include "ProcessWiring.h"
+#include "pages/libraries/Page1FolderStates.h"
+#include "pages/management/Page3Assignment.h"
+#include "pages/management/Page3ConflictSheet.h"
+#include "pages/management/Page3DestinationFolders.h"
+#include "pages/management/Page3ExternalAssignment.h"
+#include "pages/management/Page3ExternalMoves.h"
+#include "pages/management/Page3Library.h"
+#include "pages/management/Page3Selection.h"
 
 #include <QAbstractButton>
 #include <QApplication>

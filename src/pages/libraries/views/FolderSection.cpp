@@ -7,11 +7,17 @@
 #include "library/FCPLibraryCaches.h"
 #include "model/UiText.h"
 #include "monitored/MonitoredFoldersManager.h"
+#include "pages/libraries/Page1FileSelection.h"
+#include "pages/libraries/Page1FolderStates.h"
+#include "pages/libraries/Page1Keyboard.h"
+#include "pages/libraries/Page1LibraryCaches.h"
+#include "pages/libraries/Page1LibrarySelection.h"
+#include "pages/libraries/Page1ShownLibrary.h"
 #include "pages/libraries/Page1ViewModel.h"
 #include "platform/WhenFinished.h"
 #include "storage/FCPLibraryStorageManager.h"
-#include "storage/P2RestartProfiler.h"
 #include "storage/LibraryEventBus.h"
+#include "storage/P2RestartProfiler.h"
 
 #include <QApplication>
 #include <QCheckBox>

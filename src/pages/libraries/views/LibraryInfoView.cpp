@@ -6,6 +6,8 @@
 #include "model/FileSizeFormat.h"
 #include "model/UiText.h"
 #include "model/VolumeNames.h"
+#include "pages/libraries/Page1RenderCache.h"
+#include "pages/libraries/Page1ShownLibrary.h"
 #include "pages/libraries/Page1ViewModel.h"
 #include "pages/libraries/views/EventRowDelegate.h"
 #include "pages/libraries/views/Page1Widgets.h"

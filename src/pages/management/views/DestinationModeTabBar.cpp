@@ -1,6 +1,9 @@
 #include "pages/management/views/DestinationModeTabBar.h"
 
 #include "appservices/AppPreferences.h"
+#include "pages/management/Page3ExternalAssignment.h"
+#include "pages/management/Page3Library.h"
+#include "pages/management/Page3TransferActivity.h"
 #include "pages/management/Page3ViewModel.h"
 #include "pages/management/views/Page3ViewKit.h"
 #include "pages/management/views/Page3ViewRules.h"

@@ -3,6 +3,10 @@
 
 #include "core/Localizable.h"
 
+#include "pages/management/Page3DestinationFolders.h"
+#include "pages/management/Page3ExternalAssignment.h"
+#include "pages/management/Page3ExternalMoves.h"
+#include "pages/management/Page3TransferActivity.h"
 #include "pages/management/Page3ViewModel.h"
 #include "pages/management/views/AffectedLibrariesConfirmSheet.h"
 #include "pages/management/views/Page3ExternalDestinationFolderSection.h"

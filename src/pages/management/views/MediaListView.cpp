@@ -3,6 +3,11 @@
 #include "model/VolumeNames.h"
 
 #include "appservices/AppPreferences.h"
+#include "pages/management/Page3Assignment.h"
+#include "pages/management/Page3DisplayList.h"
+#include "pages/management/Page3Library.h"
+#include "pages/management/Page3LinkStates.h"
+#include "pages/management/Page3Selection.h"
 #include "pages/management/Page3ViewModel.h"
 #include "pages/management/views/Page3DragPayload.h"
 #include "pages/management/views/Page3DropRouting.h"

@@ -1,6 +1,10 @@
 #include "pages/management/views/Page3DropRouting.h"
 
 #include "appservices/AppPreferences.h"
+#include "pages/management/Page3Assignment.h"
+#include "pages/management/Page3DestinationFolders.h"
+#include "pages/management/Page3EmbedQueue.h"
+#include "pages/management/Page3TransferActivity.h"
 #include "pages/management/Page3ViewModel.h"
 
 namespace rc::page3 {

@@ -3,6 +3,9 @@
 
 #include "appservices/AppPreferences.h"
 #include "model/VolumeNames.h"
+#include "pages/management/Page3Library.h"
+#include "pages/management/Page3LinkStates.h"
+#include "pages/management/Page3Selection.h"
 #include "pages/management/Page3ViewModel.h"
 #include "ui/KeyedListUpdate.h"
 
