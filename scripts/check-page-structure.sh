@@ -21,9 +21,7 @@ status=0
 # fails the check, so the lists only shrink.
 pending_headers=(
     src/appservices/AppPreferences.h
-    src/core/JsonCoding.h
     src/core/JsonMember.h
-    src/core/JsonStreamCodec.h
     src/mediafolders/MediaFoldersManager.h
     src/storage/LibrarySnapshotStore.h
 )
