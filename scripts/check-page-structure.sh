@@ -30,7 +30,6 @@ pending_classes=(
     CrossAnalysisService
     CrossAnalysisStore
     FileDuplicationTracker
-    FolderAnalysisOperations
     FolderAnalysisStorageManager
     GlobalFileUsageManager
 )

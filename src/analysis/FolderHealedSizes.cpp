@@ -1,4 +1,4 @@
-#include "analysis/FolderAnalysisOperations.h"
+#include "analysis/FolderHealedSizes.h"
 
 #include "mediafolders/MediaFoldersManager.h"
 #include "model/FileLocation.h"
@@ -32,7 +32,13 @@ bool applyToSubfolders(QList<MediaSubfolder> &subfolders, const QString &url, qi
 
 } // namespace
 
-void FolderAnalysisOperations::applyHealedSizes(const QList<HealedSize> &healed)
+FolderHealedSizes::FolderHealedSizes(AnalysisServices services, MediaFoldersManager &registry,
+                                     GlobalFileMetadataCache &metadataCache)
+    : m_services(services), m_registry(&registry), m_metadataCache(metadataCache)
+{
+}
+
+void FolderHealedSizes::applyHealedSizes(const QList<HealedSize> &healed)
 {
     if (healed.isEmpty() || !m_registry)
         return;

@@ -1,7 +1,9 @@
-#include "analysis/FolderAnalysisOperations.h"
+#include "analysis/FolderIncrementalRefresh.h"
 
 #include "analysis/AnalysisEngine.h"
 #include "analysis/FolderLibraryTracker.h"
+#include "analysis/FolderReanalysis.h"
+#include "analysis/FolderUsageMirror.h"
 #include "analysis/FolderMatching.h"
 #include "analysis/Phase3Launcher.h"
 #include "core/Log.h"
@@ -72,7 +74,19 @@ QCoro::Task<RefreshOutcome> refreshFromCache(FolderTreeRescan &rescan, QString r
 
 } // namespace
 
-QCoro::Task<> FolderAnalysisOperations::incrementalRefresh(QUuid folderId)
+FolderIncrementalRefresh::FolderIncrementalRefresh(AnalysisServices services, MediaFoldersManager &registry,
+                                                   Phase3Launcher &launcher, FolderTreeRescan &rescan,
+                                                   FolderUsageMirror &usage, FolderReanalysis &reanalysis)
+    : m_services(services)
+    , m_registry(&registry)
+    , m_launcher(launcher)
+    , m_rescan(rescan)
+    , m_usage(usage)
+    , m_reanalysis(reanalysis)
+{
+}
+
+QCoro::Task<> FolderIncrementalRefresh::incrementalRefresh(QUuid folderId)
 {
     if (!m_registry)
         co_return;
@@ -97,7 +111,7 @@ QCoro::Task<> FolderAnalysisOperations::incrementalRefresh(QUuid folderId)
     if (!saved) {
         if (snapshot.cachedTotalFileCount <= 0 && snapshot.subfolders.isEmpty() && snapshot.files.isEmpty()) {
             logLine(QStringLiteral("⚠️ [incrementalRefresh] 캐시 없음 + 메모리 데이터 없음 → reanalyzeFolder fallback"));
-            QCoro::Task<> reanalysis = reanalyzeFolder(folderId);
+            QCoro::Task<> reanalysis = m_reanalysis.reanalyzeFolder(folderId);
             co_await reanalysis;
             co_return;
         }
@@ -108,7 +122,7 @@ QCoro::Task<> FolderAnalysisOperations::incrementalRefresh(QUuid folderId)
     }
     setState(IncrementalUpdateState::checking, false);
     const QDateTime since = registry->services().structures.lastScanDate(folderId).value_or(MediaFolder::distantPast());
-    QCoro::Task<RefreshOutcome> rescanning = refreshFromCache(rescan(), root, since, *saved);
+    QCoro::Task<RefreshOutcome> rescanning = refreshFromCache(m_rescan, root, since, *saved);
     const RefreshOutcome outcome = co_await rescanning;
     if (!registry)
         co_return;
@@ -135,7 +149,7 @@ QCoro::Task<> FolderAnalysisOperations::incrementalRefresh(QUuid folderId)
     });
     if (installed) {
         registry->bumpStateRevision();
-        QCoro::Task<> usage = updateFileUsageStatus(folderId);
+        QCoro::Task<> usage = m_usage.updateFileUsageStatus(folderId);
         co_await usage;
         if (!registry)
             co_return;
@@ -221,9 +235,9 @@ QCoro::Task<> FolderAnalysisOperations::incrementalRefresh(QUuid folderId)
     debouncedRefreshPublish(folderId); // started, not awaited
 }
 
-QCoro::Task<> FolderAnalysisOperations::debouncedRefreshPublish(QUuid folderId)
+QCoro::Task<> FolderIncrementalRefresh::debouncedRefreshPublish(QUuid folderId)
 {
-    QPointer<FolderAnalysisOperations> self(this);
+    QPointer<FolderIncrementalRefresh> self(this);
     QCoro::Task<bool> waiting = m_services.clock.sleep(std::chrono::milliseconds(500));
     co_await waiting;
     if (!self || !m_registry)

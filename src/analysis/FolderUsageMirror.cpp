@@ -1,10 +1,10 @@
-#include "analysis/FolderAnalysisOperations.h"
+#include "analysis/FolderUsageMirror.h"
 
 #include "analysis/FolderMatching.h"
 #include "core/UsageKeys.h"
 #include "core/VolumePaths.h"
-#include "crossindex/ManagementFirstPaintGateView.h"
 #include "crossindex/LibrariesFirstPaintGateView.h"
+#include "crossindex/ManagementFirstPaintGateView.h"
 #include "mediafolders/FolderLookups.h"
 #include "mediafolders/MediaFoldersManager.h"
 #include "model/CollectFiles.h"
@@ -37,7 +37,12 @@ void collectPaths(const QList<MediaSubfolder> &subfolders, QSet<QString> &paths)
 
 } // namespace
 
-QSet<QString> FolderAnalysisOperations::usedPathsOf(const QList<MediaFile> &files,
+FolderUsageMirror::FolderUsageMirror(AnalysisServices services, MediaFoldersManager &registry)
+    : m_services(services), m_registry(&registry)
+{
+}
+
+QSet<QString> FolderUsageMirror::usedPathsOf(const QList<MediaFile> &files,
                                                     const QList<MediaSubfolder> &subfolders,
                                                     const QSet<QString> &usedPaths, const QSet<QString> &usedKeys)
 {
@@ -50,7 +55,7 @@ QSet<QString> FolderAnalysisOperations::usedPathsOf(const QList<MediaFile> &file
     return used;
 }
 
-QCoro::Task<> FolderAnalysisOperations::updateFileUsageStatus(QUuid folderId)
+QCoro::Task<> FolderUsageMirror::updateFileUsageStatus(QUuid folderId)
 {
     if (!m_registry)
         co_return;
@@ -93,13 +98,6 @@ QCoro::Task<> FolderAnalysisOperations::updateFileUsageStatus(QUuid folderId)
         f.files = applyUsedFlags(f.files, used);
         f.subfolders = applyUsedFlags(f.subfolders, used);
     });
-}
-
-bool isBookmarkAppScopeKeyError(const BookmarkError &error)
-{
-    if (error.domain == QStringLiteral("NSCocoaErrorDomain") && error.code == 256)
-        return true;
-    return error.debugDescription.value_or(QString()).toLower().contains(QStringLiteral("app-scope key"));
 }
 
 } // namespace rc

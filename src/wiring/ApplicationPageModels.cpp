@@ -198,7 +198,7 @@ std::shared_ptr<Page1ViewModel> makePage1Model()
             Clock::system(), FCPLibraryStorageManager::shared(), CrossAnalysisService::shared(),
             CrossStoreDirtyQueue::shared(), LibraryEventBus::shared(), MediaFolderEventBus::shared(),
             FileDuplicationTracker::shared(), GlobalFileMetadataCache::shared(),
-            [](QUuid folderId) { return applicationFolderAnalysis().incrementalRefresh(folderId); }}};
+            [](QUuid folderId) { return applicationFolderAnalysis().refresh().incrementalRefresh(folderId); }}};
         // Declared after the analysis: the model, whose tasks reach it, goes first.
         std::unique_ptr<Page1ViewModel> model;
     };
