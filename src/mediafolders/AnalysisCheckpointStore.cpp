@@ -37,11 +37,6 @@ void AnalysisCheckpointStore::cancelPendingSave()
     m_save->cancel();
 }
 
-bool AnalysisCheckpointStore::hasPendingSave() const
-{
-    return m_save->isPending();
-}
-
 void AnalysisCheckpointStore::scheduleSave(QList<FolderAnalysisCheckpoint> snapshot)
 {
     // A reset's deletions must not be undone by a write asked for after it.

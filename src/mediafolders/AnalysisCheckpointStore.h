@@ -34,7 +34,6 @@ public:
     void scheduleSave(QList<FolderAnalysisCheckpoint> snapshot);
     void saveSynchronously(const QList<FolderAnalysisCheckpoint> &snapshot);
     void cancelPendingSave();
-    bool hasPendingSave() const;
 
     // What the restore reads, silently: nothing for a missing, unreadable or
     // undecodable file (and for a UI state of another version).

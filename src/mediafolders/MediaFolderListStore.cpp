@@ -44,16 +44,6 @@ void MediaFolderListStore::cancelUIStateSave()
     m_uiStateSave->cancel();
 }
 
-bool MediaFolderListStore::hasPendingListSave() const
-{
-    return m_save->isPending();
-}
-
-bool MediaFolderListStore::hasPendingUIStateSave() const
-{
-    return m_uiStateSave->isPending();
-}
-
 MediaFolderListStore::ReadResult MediaFolderListStore::readFolderList(const QString &path)
 {
     ReadResult out;
@@ -146,6 +136,15 @@ void MediaFolderListStore::cancelListSaves()
 {
     m_save->cancel();
     m_deferredRegistrationSave->cancel();
+}
+
+QFuture<void> MediaFolderListStore::listSaveDone()
+{
+    if (m_save->isPending() && !m_hooks.factoryResetInProgress()) {
+        m_save->cancel();
+        return QFuture<void>(m_listFile.writeAsync(listEncoder(m_hooks.folders())));
+    }
+    return m_listFile.idle();
 }
 
 void MediaFolderListStore::waitForPendingWrites()

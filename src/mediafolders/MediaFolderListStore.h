@@ -70,8 +70,9 @@ public:
     // Drops the pending list saves (termination, factory reset).
     void cancelListSaves();
     void cancelUIStateSave();
-    bool hasPendingListSave() const;
-    bool hasPendingUIStateSave() const;
+    // A pending list save, written now; finishes once it (or, with none
+    // pending, the write under way) has ended.
+    QFuture<void> listSaveDone();
 
     void waitForPendingWrites();
 

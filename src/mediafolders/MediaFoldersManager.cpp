@@ -27,9 +27,13 @@
 #include "storage/P2RestartProfiler.h"
 #include "storage/TerminationFlush.h"
 
+#include <QScopeGuard>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
+
 #include <qcoro/qcorofuture.h>
+#include <qcoro/qcorosignal.h>
 
 namespace rc {
 
@@ -299,11 +303,6 @@ QCoro::Task<> MediaFoldersManager::restoreFull(FolderProgress progress)
     return m_restore->restoreFull(std::move(progress));
 }
 
-QCoro::Task<> MediaFoldersManager::loadFolderStructuresAsync(StructureProgress progress)
-{
-    return m_restore->loadFolderStructuresAsync(std::move(progress));
-}
-
 QCoro::Task<std::expected<MediaFolder, MediaFolderError>> MediaFoldersManager::addFolder(QString path)
 {
     return m_registration->addFolder(std::move(path));
@@ -330,12 +329,6 @@ void MediaFoldersManager::removeFolderState(const QUuid &folderId, const std::op
                                             const std::optional<QString> &folderPath, bool removeFromList)
 {
     m_removal->removeFolderState(folderId, snapshot, folderPath, removeFromList);
-}
-
-void MediaFoldersManager::scheduleStoredDataCleanup(const std::optional<MediaFolder> &snapshot, const QUuid &folderId,
-                                                    const std::optional<QString> &folderPath)
-{
-    m_removal->scheduleStoredDataCleanup(snapshot, folderId, folderPath);
 }
 
 QCoro::Task<> MediaFoldersManager::purgeStoredData(std::optional<MediaFolder> snapshot, QUuid folderId,
@@ -379,11 +372,6 @@ std::optional<MediaFolder> MediaFoldersManager::folderAtPath(const QString &path
 QStringList MediaFoldersManager::registeredFolderPaths() const
 {
     return rc::registeredFolderPaths(m_folders);
-}
-
-std::optional<MediaFolder> MediaFoldersManager::folderContainingPath(const QString &path) const
-{
-    return rc::folderContainingPath(m_folders, path);
 }
 
 QList<MediaFolder> MediaFoldersManager::foldersOnSameVolume(const QUuid &folderId) const
@@ -530,11 +518,6 @@ QCoro::Task<> MediaFoldersManager::cachedSubfolderAnalysis()
     return m_subfolderCache->loadInBackground();
 }
 
-void MediaFoldersManager::loadSubfolderCacheFile()
-{
-    m_subfolderCache->loadSynchronously();
-}
-
 void MediaFoldersManager::restoreSubfolderCache()
 {
     const QList<SubfolderAnalysisProgress> restored = m_subfolderCache->restore(m_folders);
@@ -591,6 +574,14 @@ QCoro::Task<> MediaFoldersManager::convertToCacheStatic(MediaFolder folder, quin
                                                         std::shared_ptr<StructurePiecesAhead> ahead)
 {
     QPointer<MediaFoldersManager> alive(this);
+    const quint64 started = ++m_treeSavesStarted;
+    m_treeSavesRunning.insert(started);
+    const auto ended = qScopeGuard([alive, started] {
+        if (!alive)
+            return;
+        alive->m_treeSavesRunning.remove(started);
+        emit alive->treeSaveEnded();
+    });
     const QSet<QString> expanded = m_expansion->expandedSubfolderPaths();
     const QDateTime now = m_services.clock.now();
     // What is stored now (a copy shares its lists): the parts of the tree
@@ -659,6 +650,24 @@ void MediaFoldersManager::waitForConversions()
     for (QFuture<void> &conversion : m_conversions)
         conversion.waitForFinished();
     m_conversions.clear();
+}
+
+QCoro::Task<> MediaFoldersManager::savesDone()
+{
+    QPointer<MediaFoldersManager> alive(this);
+    const quint64 asked = m_treeSavesStarted;
+    const auto runningBefore = [this, asked] {
+        return std::ranges::any_of(m_treeSavesRunning, [asked](quint64 started) { return started <= asked; });
+    };
+    while (runningBefore()) {
+        co_await qCoro(this, &MediaFoldersManager::treeSaveEnded);
+        if (!alive)
+            co_return;
+    }
+    QFuture<void> list = m_listStore->listSaveDone();
+    QFuture<void> trees = m_services.structures.fileJobsDone();
+    co_await list;
+    co_await trees;
 }
 
 void MediaFoldersManager::waitForPendingWrites()

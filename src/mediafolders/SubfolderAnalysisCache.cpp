@@ -27,11 +27,6 @@ void SubfolderAnalysisCache::cancelPendingSave()
     m_save->cancel();
 }
 
-bool SubfolderAnalysisCache::hasPendingSave() const
-{
-    return m_save->isPending();
-}
-
 bool SubfolderAnalysisCache::isValid(const CachedSubfolderAnalysisData &entry)
 {
     return entry.version == 1 && !entry.summaries.isEmpty();

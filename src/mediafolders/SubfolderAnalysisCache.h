@@ -71,7 +71,6 @@ public:
 
     void scheduleSave();
     void cancelPendingSave();
-    bool hasPendingSave() const;
     // Termination: writes the store on this thread. An empty store is
     // written ({}) only when a write of it was pending; otherwise the file
     // stays as it is.

@@ -35,9 +35,6 @@ public:
 
     QFuture<bool> writeAsync(SerialFileWriter::Encoder encode);
     bool writeNow(const SerialFileWriter::Encoder &encode);
-    // The same, its failure logged with another prefix (a flush at
-    // termination that says so).
-    bool writeNow(const SerialFileWriter::Encoder &encode, const QString &failurePrefix);
     // Encoders that write the text straight into the file (the large files:
     // no buffer of their whole text), with the same guards.
     QFuture<bool> writeStreamAsync(SerialFileWriter::StreamEncoder encode);
@@ -47,6 +44,8 @@ public:
     bool removeNow();
 
     void waitForIdle() { m_writer.waitForIdle(); }
+    // Finishes once the jobs asked for so far have ended.
+    QFuture<void> idle();
 
 private:
     struct Outcome;

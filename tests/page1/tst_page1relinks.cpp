@@ -1,13 +1,18 @@
 // Following the manage-media window's relinks and externalized originals
 // into the lists, the stored record, the index and the duplicate tracker.
+#include "support/LogCapture.h"
 #include "Page1PartRigs.h"
 
+#include "core/RunningOperations.h"
+#include "fileops/FileOperationJournal.h"
 #include "pages/libraries/Page1Relinks.h"
 #include "pages/libraries/Page1ShownLibrary.h"
 #include "support/GlobalPoolBlocker.h"
+#include "support/StoredLibraryFile.h"
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QtTest>
 
 using namespace rc;
@@ -142,8 +147,11 @@ private slots:
         QFile::link(newTarget, library.media + "/b.mov");
         int completions = 0;
         QSignalSpy finished(&parts.relinks, &Page1Relinks::relinkFollowUpFinished);
+        LogCapture log;
         parts.relinks.applyRelinkResults({b.id}, {{b.id, newTarget}}, [&] { ++completions; });
         QVERIFY(reached(finished, 1));
+        // The saved record is followed once: one index update.
+        QCOMPARE(log.linesContaining("[CrossAnalysis] 인덱스 갱신").size(), 1);
         QCOMPARE(completions, 1);
         QCOMPARE(idsOf(parts.shownLibrary.symlinkedFiles()), idsOf({a, b, c}));
         QCOMPARE(parts.shownLibrary.symlinkedFiles()[1].symlinkTarget, std::optional<QString>(newTarget));
@@ -154,8 +162,8 @@ private slots:
         QVERIFY(saved.locationsByFileId);
         QCOMPARE(saved.symbolicLinkFiles->at(1).symlinkTarget, std::optional<QString>(newTarget));
         QVERIFY(rig.crossAnalysis.references(newTarget));
-        QCOMPARE(rig.syncedFiles.size(), 1);
-        QCOMPARE(rig.syncedFiles.first().second, QStringList{newTarget});
+        QCOMPARE(rig.placement.placed.size(), 1);
+        QCOMPARE(rig.placement.placed.first(), QStringList{newTarget});
     }
 
     void aSecondReportCancelsTheFirstAndTheIndexFollowsTheRecord()
@@ -232,14 +240,16 @@ private slots:
         rig.duplicates.recordLocation(movedIdentity, *FileLocation::fromURL(moved.url));
         int completions = 0;
         QSignalSpy finished(&parts.relinks, &Page1Relinks::relinkFollowUpFinished);
+        LogCapture log;
         parts.relinks.applyExternalizedFiles({{moved.id, relative}}, {moved.id, lost.id}, [&] { ++completions; });
         QVERIFY(reached(finished, 1));
+        QCOMPARE(log.linesContaining("[CrossAnalysis] 인덱스 갱신").size(), 1);
         QCOMPARE(completions, 1);
         QCOMPARE(namesOf(parts.shownLibrary.originalFiles()), QStringList{"kept.mov"});
         QCOMPARE(namesOf(parts.shownLibrary.symlinkedFiles()), (QStringList{"x.mov", "moved.mov", "lost.mov"}));
         // Only the one with a target reaches page 3, as an absolute path.
-        QCOMPARE(rig.syncedFiles.size(), 1);
-        QCOMPARE(rig.syncedFiles.first().second, QStringList{target});
+        QCOMPARE(rig.placement.placed.size(), 1);
+        QCOMPARE(rig.placement.placed.first(), QStringList{target});
         const QList<FileLocation> places = rig.duplicates.locationsForKey(movedIdentity.name, movedIdentity.sizeBytes);
         QCOMPARE(places.size(), 1);
         QCOMPARE(places.first().absolutePath, target);
@@ -291,6 +301,65 @@ private slots:
         QCOMPARE(namesOf(*saved.originalFiles), QStringList{"kept.mov"});
         QCOMPARE(namesOf(*saved.symbolicLinkFiles), (QStringList{"gone.mov", "moved.mov"}));
         QCOMPARE(saved.validSymlinkCount, std::optional<qint64>(2));
+    }
+
+    // The externalize's journal goes only once the library's record that
+    // names the new link is on the disk; a follow-up that writes no record
+    // (the library no longer shown) leaves it to the next start, which reads
+    // the library again.
+    void anExternalizedOriginalsJournalGoesOnceItsRecordIsOnTheDisk_data()
+    {
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("its library shown") << true;
+        QTest::newRow("no library shown any more") << false;
+    }
+    void anExternalizedOriginalsJournalGoesOnceItsRecordIsOnTheDisk()
+    {
+        QFETCH(bool, shown);
+        Page1Rig rig;
+        Page1RelinkParts parts(rig);
+        Library library(rig, parts.shownLibrary);
+        const FCPMediaFile kept = library.original("kept.mov");
+        const FCPMediaFile moved = library.original("moved.mov");
+        library.show({kept, moved}, {});
+        const QString copy = TestEnvironment::writeFile(rig.media + "/moved.mov", 10);
+        QFile::remove(moved.url);
+        QFile::link(copy, moved.url);
+        JournalEntry entry;
+        entry.kind = JournalEntry::Kind::externalize;
+        entry.source = moved.url;
+        entry.destination = copy;
+        std::shared_ptr<FileOperationJournal> journal = FileOperationJournal::open("externalize", {entry});
+        QVERIFY(journal);
+        journal->markDone(0);
+        journal->filesEnded();
+        if (!shown)
+            parts.shownLibrary.setSelectedLibrary(std::nullopt);
+        // What the store's file says of the moved original as the journal goes.
+        std::optional<QString> linkOnDiskAtClose;
+        FileOperationJournal::setStepHookForTesting([&](FileOperationJournal::Step step, qsizetype) {
+            if (step != FileOperationJournal::Step::closing)
+                return;
+            linkOnDiskAtClose = QString();
+            if (const auto record = libraryRecordOnDisk(library.path))
+                for (const FCPMediaFile &link : record->symbolicLinkFiles.value_or(QList<FCPMediaFile>()))
+                    if (link.name == moved.name)
+                        linkOnDiskAtClose = link.url;
+        });
+        const auto unhook = qScopeGuard([] { FileOperationJournal::setStepHookForTesting({}); });
+        int completions = 0;
+        parts.relinks.applyExternalizedFiles({{moved.id, copy}}, {moved.id}, [&] { ++completions; }, {journal});
+        journal.reset();
+        QTRY_VERIFY(RunningOperations::shared().isEmpty());
+        QTRY_COMPARE(completions, 1);
+        const QStringList journals = QDir(FileOperationJournal::folderPath()).entryList({QStringLiteral("*.json")}, QDir::Files);
+        if (shown) {
+            QCOMPARE(linkOnDiskAtClose, std::optional<QString>(moved.url));
+            QCOMPARE(journals, QStringList());
+        } else {
+            QCOMPARE(linkOnDiskAtClose, std::nullopt);
+            QCOMPARE(journals.size(), 1);
+        }
     }
 };
 

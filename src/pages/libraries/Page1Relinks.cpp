@@ -4,10 +4,9 @@
 #include "core/Log.h"
 #include "core/PathNormalizer.h"
 #include "core/TaskSlot.h"
-#include "crossindex/CrossAnalysisService.h"
 #include "crossindex/CrossStoreDirtyQueue.h"
+#include "fileops/FileOperationJournal.h"
 #include "model/FileLocation.h"
-#include "model/MediaFolderEventBus.h"
 #include "pages/libraries/FileContentModificationDate.h"
 #include "pages/libraries/LinkFollowUpRecord.h"
 #include "pages/libraries/Page1LinkMarks.h"
@@ -19,6 +18,7 @@
 #include "storage/LibraryEventBus.h"
 #include "storage/Page3SnapshotStorageManager.h"
 #include "usage/FileDuplicationTracker.h"
+#include "usage/LibraryRecordFollowUp.h"
 
 #include <QDir>
 #include <QPointer>
@@ -48,13 +48,15 @@ QFuture<SymlinkEnrichmentResult> resolveOnPool(QList<FCPMediaFile> links, QStrin
     });
 }
 
-QStringList folderURLsOf(const QList<AffectedFolder> &folders)
+// The links' targets, the files that became part of the library.
+QStringList targetsOf(const QList<FCPMediaFile> &links)
 {
-    QStringList urls;
-    urls.reserve(folders.size());
-    for (const AffectedFolder &folder : folders)
-        urls.append(folder.folderURL);
-    return urls;
+    QStringList targets;
+    for (const FCPMediaFile &link : links) {
+        if (const std::optional<QString> target = absoluteTarget(link))
+            targets.append(*target);
+    }
+    return targets;
 }
 
 } // namespace
@@ -75,25 +77,6 @@ void Page1Relinks::cancelTasks()
 void Page1Relinks::announceLibraryRecord(const QString &libraryPath, const StoredLibraryData &record)
 {
     announceStoredRecord(m_services.libraryStore, m_services.dirtyQueue, m_services.eventBus, libraryPath, record);
-}
-
-void Page1Relinks::sendInvalidatedFolders(const QStringList &first, const QStringList &second)
-{
-    QStringList joined = first + second;
-    joined.removeDuplicates();
-    if (!joined.isEmpty())
-        emit m_services.page2Events.foldersInvalidated(joined);
-}
-
-QCoro::Task<QStringList> Page1Relinks::syncAddedFilesOf(const QString &libraryURL, const StoredLibraryData &record,
-                                                          const std::optional<StoredLibraryData> &old,
-                                                          QStringList paths)
-{
-    if (paths.isEmpty() || !m_services.syncAddedFiles)
-        co_return QStringList{};
-    QCoro::Task<QStringList> syncing = m_services.syncAddedFiles(libraryURL, record, old, std::move(paths), {});
-    QStringList folders = co_await std::move(syncing);
-    co_return folders;
 }
 
 // ---- the whole library after the window closed ---------------------------------------------
@@ -134,27 +117,12 @@ QCoro::Task<> Page1Relinks::runRefreshAfterRelink(CancellationToken task, FCPLib
                            self->m_linkMarks.unmountedVolumeSymlinkIds(), self->m_linkMarks.unmountedVolumeNames());
     self->announceLibraryRecord(path, record);
 
-    // The record is saved: the index and the folder analyses follow it to
-    // the end, or the relinked files would look unused.
-    CrossAnalysisService *cross = &self->m_services.crossAnalysis;
-    MediaFolderEventBus *page2 = &self->m_services.page2Events;
-    co_await cross->updateIndex(path, record);
-    const QList<AffectedFolder> changed = co_await cross->updateAffectedFolders(path, record, old);
-    const QStringList affected = folderURLsOf(changed);
-    if (!affected.isEmpty())
-        emit page2->foldersInvalidated(affected);
-    if (!self || task.isCancelled())
-        co_return;
-    QStringList targets;
-    for (const FCPMediaFile &link : resolved.hydratedFiles) {
-        if (const std::optional<QString> target = absoluteTarget(link))
-            targets.append(*target);
-    }
-    const QStringList synced = co_await self->syncAddedFilesOf(path, record, old, targets);
+    // The record is saved: its follow-up runs to the end, or the relinked
+    // files would look unused.
+    LibraryRecordFollowUp *followUp = &self->m_services.recordFollowUp;
+    co_await followUp->follow(path, record, old, targetsOf(resolved.hydratedFiles));
     if (!self)
         co_return;
-    if (!synced.isEmpty())
-        self->sendInvalidatedFolders(affected, synced);
     emit self->relinkFollowUpFinished();
 }
 
@@ -205,18 +173,8 @@ QCoro::Task<> Page1Relinks::runRelinkResults(CancellationToken task, QSet<QUuid>
                                                        resolved.resolution.unmountedVolumeNames, relinkedIds,
                                                        self->m_shownLibrary.originalFiles(), path, library, modified);
 
-    // Saved: the index, the folder analyses and their invalidation run to
-    // their end whatever comes; a later report redoes them after.
-    CrossAnalysisService *cross = &self->m_services.crossAnalysis;
-    co_await cross->updateIndex(path, merge.cachedData);
-    const QList<AffectedFolder> changed = co_await cross->updateAffectedFolders(path, merge.cachedData, merge.old);
-    const QStringList affected = folderURLsOf(changed);
-    if (!self)
-        co_return;
-    self->sendInvalidatedFolders(affected, {});
-    if (task.isCancelled())
-        co_return;
-
+    // Saved: its follow-up runs to its end whatever comes; a later report
+    // redoes it after.
     QStringList targets;
     for (auto it = newTargets.cbegin(); it != newTargets.cend(); ++it) {
         const auto link = std::find_if(relinked.cbegin(), relinked.cend(),
@@ -224,12 +182,10 @@ QCoro::Task<> Page1Relinks::runRelinkResults(CancellationToken task, QSet<QUuid>
         targets.append(resolveSymlinkDestinationPath(it.value(), link != relinked.cend() ? std::optional(link->url)
                                                                                          : std::nullopt));
     }
-    if (!targets.isEmpty()) {
-        const QStringList synced = co_await self->syncAddedFilesOf(path, merge.cachedData, merge.old, targets);
-        if (!self || task.isCancelled())
-            co_return;
-        self->sendInvalidatedFolders(synced, affected);
-    }
+    LibraryRecordFollowUp *followUp = &self->m_services.recordFollowUp;
+    co_await followUp->follow(path, merge.cachedData, merge.old, targets);
+    if (!self || task.isCancelled())
+        co_return;
     self->m_services.page3Snapshots.removeSnapshot(path);
     self->m_services.relinkSnapshots.removeSnapshot(path);
     if (completion)
@@ -300,10 +256,24 @@ Page1Relinks::RelinkMerge Page1Relinks::mergeRelinkedLinks(
 
 // ---- externalized originals ----------------------------------------------------------------
 
+namespace {
+
+// The record that names the links is not written here: the next start reads
+// the library again from what the journals name.
+void leaveForRecovery(const QList<std::shared_ptr<FileOperationJournal>> &journals)
+{
+    for (const std::shared_ptr<FileOperationJournal> &journal : journals)
+        journal->leaveForRecovery();
+}
+
+} // namespace
+
 void Page1Relinks::applyExternalizedFiles(QHash<QUuid, QString> newTargets, QSet<QUuid> externalizedIds,
-                                          std::function<void()> completion)
+                                          std::function<void()> completion,
+                                          QList<std::shared_ptr<FileOperationJournal>> journals)
 {
     if (!m_shownLibrary.selectedLibrary() || externalizedIds.isEmpty()) {
+        leaveForRecovery(journals);
         if (completion)
             completion();
         return;
@@ -312,15 +282,16 @@ void Page1Relinks::applyExternalizedFiles(QHash<QUuid, QString> newTargets, QSet
     const FCPLibraryInfo library = *m_shownLibrary.selectedLibrary();
     QMetaObject::invokeMethod(
         this,
-        [this, externalizedIds, newTargets, completion, url, library] {
-            applyExternalizedOriginals(externalizedIds, newTargets, completion, url, library); // detached
+        [this, externalizedIds, newTargets, completion, url, library, journals] {
+            applyExternalizedOriginals(externalizedIds, newTargets, completion, url, library, journals); // detached
         },
         Qt::QueuedConnection);
 }
 
 QCoro::Task<> Page1Relinks::applyExternalizedOriginals(QSet<QUuid> externalizedIds, QHash<QUuid, QString> newTargets,
                                                          std::function<void()> completion, QString libraryURL,
-                                                         FCPLibraryInfo library)
+                                                         FCPLibraryInfo library,
+                                                         QList<std::shared_ptr<FileOperationJournal>> journals)
 {
     QPointer<Page1Relinks> self(this);
     QList<FCPMediaFile> moved;
@@ -329,6 +300,7 @@ QCoro::Task<> Page1Relinks::applyExternalizedOriginals(QSet<QUuid> externalizedI
             moved.append(file);
     }
     if (moved.isEmpty()) {
+        leaveForRecovery(journals);
         if (completion)
             completion();
         co_return;
@@ -351,8 +323,10 @@ QCoro::Task<> Page1Relinks::applyExternalizedOriginals(QSet<QUuid> externalizedI
     }
     QFuture<SymlinkEnrichmentResult> resolving = resolveOnPool(entries, libraryURL);
     const SymlinkEnrichmentResult resolved = co_await resolving;
-    if (!self)
+    if (!self) {
+        leaveForRecovery(journals);
         co_return;
+    }
     // From here on it runs to its end: its task is not kept.
     QList<FCPMediaFile> originals;
     for (const FCPMediaFile &file : std::as_const(self->m_shownLibrary.originalFiles())) {
@@ -383,34 +357,29 @@ QCoro::Task<> Page1Relinks::applyExternalizedOriginals(QSet<QUuid> externalizedI
     QFuture<QDateTime> reading = QtConcurrent::run(&self->m_services.utilityPool,
                                                    [libraryURL] { return fileContentModificationDate(libraryURL); });
     const QDateTime modified = co_await reading;
-    if (!self)
+    if (!self) {
+        leaveForRecovery(journals);
         co_return;
+    }
     const std::optional<StoredLibraryData> old = self->m_services.libraryStore.libraryData(libraryURL);
     const StoredLibraryData record =
         linkFollowUpRecord(old, library, modified, self->m_services.clock.now(), self->m_shownLibrary.originalFiles(),
                            self->m_shownLibrary.symlinkedFiles(), states, self->m_linkMarks.brokenSymlinkIds(),
                            self->m_linkMarks.unmountedVolumeSymlinkIds(), self->m_linkMarks.unmountedVolumeNames());
     self->announceLibraryRecord(libraryURL, record);
-
-    CrossAnalysisService *cross = &self->m_services.crossAnalysis;
-    FileDuplicationTracker *tracker = &self->m_services.duplicates;
-    co_await cross->updateIndex(libraryURL, record);
-    const QList<AffectedFolder> changed = co_await cross->updateAffectedFolders(libraryURL, record, old);
-    const QStringList affected = folderURLsOf(changed);
+    // The record names the links: once it is on the disk, the journals go.
+    FCPLibraryStorageManager *store = &self->m_services.libraryStore;
+    co_await store->flushPendingPersist();
+    for (const std::shared_ptr<FileOperationJournal> &journal : std::as_const(journals))
+        journal->close();
     if (!self)
         co_return;
-    self->sendInvalidatedFolders(affected, {});
-    QStringList targets;
-    for (const FCPMediaFile &link : resolved.hydratedFiles) {
-        if (const std::optional<QString> target = absoluteTarget(link))
-            targets.append(*target);
-    }
-    if (!targets.isEmpty()) {
-        const QStringList synced = co_await self->syncAddedFilesOf(libraryURL, record, old, targets);
-        if (!self)
-            co_return;
-        self->sendInvalidatedFolders(synced, affected);
-    }
+
+    FileDuplicationTracker *tracker = &self->m_services.duplicates;
+    LibraryRecordFollowUp *followUp = &self->m_services.recordFollowUp;
+    co_await followUp->follow(libraryURL, record, old, targetsOf(resolved.hydratedFiles));
+    if (!self)
+        co_return;
 
     QList<FileDuplicationTracker::LocationRemoval> oldPlaces;
     for (const FCPMediaFile &original : std::as_const(moved))

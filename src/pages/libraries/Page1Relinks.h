@@ -18,6 +18,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QThreadPool;
@@ -26,14 +27,14 @@ namespace rc {
 
 class AutoRelinkSnapshotStorageManager;
 class Clock;
-class CrossAnalysisService;
 class CrossStoreDirtyQueue;
 class FCPLibraryStorageManager;
 class FileDuplicationTracker;
+class FileOperationJournal;
+class LibraryRecordFollowUp;
 class LibraryEventBus;
 class Page1LinkMarks;
 class Page1ShownLibrary;
-class MediaFolderEventBus;
 class Page3SnapshotStorageManager;
 
 // The follow-ups of the manage-media window on the shown library, without
@@ -53,17 +54,11 @@ public:
         FCPLibraryStorageManager &libraryStore;
         CrossStoreDirtyQueue &dirtyQueue;
         LibraryEventBus &eventBus;
-        MediaFolderEventBus &page2Events;
-        CrossAnalysisService &crossAnalysis;
         FileDuplicationTracker &duplicates;
         Page3SnapshotStorageManager &page3Snapshots;
         AutoRelinkSnapshotStorageManager &relinkSnapshots;
-        // Page 3's sync of files that became part of a library (library,
-        // new record, old record, added file paths, removed file paths);
-        // answers the media folders it changed. Empty: nothing is synced.
-        std::function<QCoro::Task<QStringList>(QString, StoredLibraryData, std::optional<StoredLibraryData>,
-                                               QStringList, QStringList)>
-            syncAddedFiles;
+        // What follows each record saved here, the link targets as added files.
+        LibraryRecordFollowUp &recordFollowUp;
         // The page's low-priority pool.
         QThreadPool &utilityPool;
     };
@@ -78,9 +73,13 @@ public:
     // runs once they are published (at once without a library or ids).
     void applyRelinkResults(QSet<QUuid> relinkedIds, QHash<QUuid, QString> newTargets,
                             std::function<void()> completion);
-    // The originals the window externalized, now links to `newTargets`.
+    // The originals the window externalized, now links to `newTargets`;
+    // their `journals` close once the library's record that names the links
+    // is on the disk (a follow-up that cannot write it leaves them to the
+    // next start, which reads the library again).
     void applyExternalizedFiles(QHash<QUuid, QString> newTargets, QSet<QUuid> externalizedIds,
-                                std::function<void()> completion);
+                                std::function<void()> completion,
+                                QList<std::shared_ptr<FileOperationJournal>> journals = {});
     // Ends the running relink follow-up.
     void cancelTasks();
 
@@ -108,11 +107,9 @@ private:
                                    const FCPLibraryInfo &library, const QDateTime &libraryModificationDate);
     QCoro::Task<> applyExternalizedOriginals(QSet<QUuid> externalizedIds, QHash<QUuid, QString> newTargets,
                                              std::function<void()> completion, QString libraryURL,
-                                             FCPLibraryInfo library);
+                                             FCPLibraryInfo library,
+                                             QList<std::shared_ptr<FileOperationJournal>> journals);
     void announceLibraryRecord(const QString &libraryPath, const StoredLibraryData &record);
-    void sendInvalidatedFolders(const QStringList &first, const QStringList &second);
-    QCoro::Task<QStringList> syncAddedFilesOf(const QString &libraryURL, const StoredLibraryData &record,
-                                              const std::optional<StoredLibraryData> &old, QStringList paths);
 
     Services m_services;
     Page1ShownLibrary &m_shownLibrary;

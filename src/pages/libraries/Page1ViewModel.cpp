@@ -76,8 +76,8 @@ struct Page1ViewModel::Parts {
               {m_services.clock, m_services.monitoredFolders, m_services.sizeLoader, m_services.libraryWatcher},
               m_linkChecks, m_linkMarks)
         , m_relinks({m_services.clock, m_services.libraryStore, m_services.dirtyQueue, m_services.eventBus,
-                     m_services.page2Events, m_services.crossAnalysis, m_services.duplicates, m_services.page3Snapshots,
-                     m_services.relinkSnapshots, m_services.syncAddedFiles, m_utilityPool},
+                     m_services.duplicates, m_services.page3Snapshots, m_services.relinkSnapshots,
+                     m_services.recordFollowUp, m_utilityPool},
                     m_shownLibrary, m_linkMarks)
         , m_analysisRuns({m_services.clock, m_services.libraryStore, m_services.crossAnalysis, m_services.page2Events,
                           m_services.tasks, m_services.pipeline, m_services.logEvent, m_services.refreshUsageFromIndex,

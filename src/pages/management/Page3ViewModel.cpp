@@ -55,47 +55,50 @@ struct Page3ViewModel::Parts {
     Page3KeyRoutes m_keyRoutes;
 
     explicit Parts(Page3ViewModel &model)
-        : m_services(model.m_services), m_utilityPool(model.m_utilityPool), m_transferService(model.m_transferService),
-              m_keyboard(m_services.clock),
-          m_transferActivity({m_services.clock, m_services.isApplicationActive, m_services.postCompletionNotice}),
-          m_displayList(m_library, m_keyboard),
-          m_destinationFolders({m_services.clock, m_utilityPool, m_services.createDestinationBookmark}),
-          m_destinationPolling({m_services.clock, m_utilityPool, m_services.locateDestinationFolder},
-                               m_destinationFolders),
-          m_relinkFollowUp({m_transferService, m_services.libraryStore, m_services.eventBus, m_services.page3Snapshots,
-                            m_services.relinkSnapshots, m_services.crossAnalysis, m_services.syncAddedFiles}),
-          m_embedQueue({m_services.libraryStore, m_services.crossAnalysis}, m_library, m_destinationFolders,
-                       m_transferActivity),
-          m_selection({m_services.openManageMedia}, m_library, m_linkStates, m_displayList, m_keyboard,
-                      m_destinationFolders, m_embedQueue),
-          m_assignment({m_services.preferences, m_utilityPool, m_services.logEvent},
+        : m_services(model.m_services)
+        , m_utilityPool(model.m_utilityPool)
+        , m_transferService(model.m_transferService)
+        , m_keyboard(m_services.clock)
+        , m_transferActivity({m_services.clock, m_services.isApplicationActive, m_services.postCompletionNotice})
+        , m_displayList(m_library, m_keyboard)
+        , m_destinationFolders({m_services.clock, m_utilityPool, m_services.createDestinationBookmark})
+        , m_destinationPolling({m_services.clock, m_utilityPool, m_services.locateDestinationFolder},
+                               m_destinationFolders)
+        , m_relinkFollowUp({m_transferService, m_services.libraryStore, m_services.eventBus, m_services.page3Snapshots,
+                            m_services.relinkSnapshots, m_services.crossAnalysis, m_services.syncAddedFiles})
+        , m_embedQueue({m_services.libraryStore, m_services.crossAnalysis}, m_library, m_destinationFolders,
+                       m_transferActivity)
+        , m_selection({m_services.openManageMedia}, m_library, m_linkStates, m_displayList, m_keyboard,
+                      m_destinationFolders, m_embedQueue)
+        , m_assignment({m_services.preferences, m_utilityPool, m_services.logEvent},
                        {m_destinationFolders, m_destinationPolling, m_displayList, m_linkStates, m_embedQueue,
-                        m_selection, m_keyboard, m_transferActivity}),
-          m_linkHydration({m_utilityPool, m_services.libraryStore, m_services.eventBus}, m_library, m_linkStates,
-                          m_selection),
-          m_volumeReactions(m_services.volumeEvents,
-                            {m_library, m_linkStates, m_selection, m_destinationFolders, m_destinationPolling}),
-          m_loadPipeline({m_services.clock, m_services.eventBus, m_services.libraryStore, m_services.page3Snapshots,
-                          m_services.sizeLoader, m_services.firstPaintGate},
-                         {m_library, m_linkStates, m_displayList, m_selection, m_assignment, m_linkHydration,
-                          m_embedQueue}),
-          m_reanalysis({m_services.libraryStore, m_services.eventBus, m_services.page3Snapshots,
+                        m_selection, m_keyboard, m_transferActivity})
+        , m_linkHydration({m_utilityPool, m_services.libraryStore, m_services.eventBus}, m_library, m_linkStates,
+                          m_selection)
+        , m_volumeReactions(m_services.volumeEvents,
+                            {m_library, m_linkStates, m_selection, m_destinationFolders, m_destinationPolling})
+        , m_loadPipeline(
+              {m_services.clock, m_services.eventBus, m_services.libraryStore, m_services.page3Snapshots,
+               m_services.sizeLoader, m_services.firstPaintGate},
+              {m_library, m_linkStates, m_displayList, m_selection, m_assignment, m_linkHydration, m_embedQueue})
+        , m_reanalysis({m_services.libraryStore, m_services.eventBus, m_services.page3Snapshots,
                         m_services.relinkSnapshots, m_services.analyzeLibrary},
-                       m_library, m_loadPipeline),
-          m_externalAssignment(m_library, m_destinationFolders, m_transferActivity, m_assignment),
-          m_externalMoves({m_services.clock, m_services.libraryStore, m_services.syncMovedFiles,
+                       m_library, m_loadPipeline)
+        , m_externalAssignment(m_library, m_destinationFolders, m_transferActivity, m_assignment)
+        , m_externalMoves({m_services.clock, m_services.libraryStore, m_services.syncMovedFiles,
                            m_services.pauseMetadataPreloads, m_services.resumeMetadataPreloads},
                           {m_library, m_destinationFolders, m_externalAssignment, m_assignment, m_conflictSheet,
-                           m_transferActivity, m_relinkFollowUp}),
-          m_transfer({m_transferService, m_services.libraryStore, m_services.syncAddedFiles,
+                           m_transferActivity, m_relinkFollowUp})
+        , m_transfer({m_transferService, m_services.libraryStore, m_services.syncAddedFiles,
                       m_services.pauseMetadataPreloads, m_services.resumeMetadataPreloads, m_services.logEvent},
                      {m_library, m_destinationFolders, m_destinationPolling, m_assignment, m_conflictSheet,
-                      m_transferActivity, m_relinkFollowUp, m_reanalysis}),
-          m_embedRun({m_services.clock, m_services.preferences, m_services.libraryStore, m_services.eventBus,
+                      m_transferActivity, m_relinkFollowUp, m_reanalysis})
+        , m_embedRun({m_services.clock, m_services.preferences, m_services.libraryStore, m_services.eventBus,
                       m_services.page3Snapshots, m_services.relinkSnapshots, m_services.pauseMetadataPreloads,
                       m_services.resumeMetadataPreloads},
-                     {m_embedQueue, m_selection, m_destinationFolders, m_assignment, m_transferActivity, m_reanalysis}),
-          m_keyRoutes(m_keyboard, m_selection, m_assignment)
+                     {m_embedQueue, m_selection, m_destinationFolders, m_assignment, m_transferActivity, m_reanalysis,
+                      m_relinkFollowUp})
+        , m_keyRoutes(m_keyboard, m_selection, m_assignment)
     {
     }
 };
