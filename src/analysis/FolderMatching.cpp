@@ -3,6 +3,7 @@
 #include "analysis/FolderLibraryTracker.h"
 #include "core/ParallelMap.h"
 #include "core/VolumePaths.h"
+#include "model/CollectFiles.h"
 #include "model/FileSizeFormat.h"
 
 #include <algorithm>

@@ -9,7 +9,7 @@
 #include "mediafolders/FolderLookups.h"
 #include "mediafolders/MediaFoldersManager.h"
 #include "mediafolders/ScanProgressGates.h"
-#include "model/Page2EventBus.h"
+#include "model/MediaFolderEventBus.h"
 #include "storage/FCPLibraryStorageManager.h"
 #include "storage/FolderAnalysisStorageManager.h"
 

@@ -194,9 +194,9 @@ Body transferSymlinkTargetInto(const QString &destinationFile, TransferMode mode
     // new text, and the file goes back as for any other failed swap.
     const QString swapTag = QStringLiteral("[FileTransfer.transferSymlink]");
     const bool swapped = file.symlinkTarget
-                             ? StorageFacade::swapSymlinkTargetIfUnchanged(linkPath, *file.symlinkTarget, destinationFile,
-                                                                           swapTag) == StorageFacade::SymlinkSwapOutcome::swapped
-                             : StorageFacade::swapSymlinkTarget(linkPath, destinationFile, swapTag);
+                             ? rc::swapSymlinkTargetIfUnchanged(linkPath, *file.symlinkTarget, destinationFile,
+                                                                           swapTag) == rc::SymlinkSwapOutcome::swapped
+                             : rc::swapSymlinkTarget(linkPath, destinationFile, swapTag);
     if (swapped)
         return destinationFile;
     const TransferError updateFailed{TransferError::Kind::symlinkUpdateFailed, file.name, {}};
@@ -757,14 +757,14 @@ QCoro::Task<FileTransferService::OtherLibrarySymlinkUpdateResult> FileTransferSe
                 }
                 // The record's text is what led the link to the moved file:
                 // a link another program re-pointed since is left as it is.
-                const StorageFacade::SymlinkSwapOutcome swap =
-                    StorageFacade::swapSymlinkTargetIfUnchanged(file.url, *file.symlinkTarget, newPath, logTag);
-                if (swap == StorageFacade::SymlinkSwapOutcome::swapped) {
+                const rc::SymlinkSwapOutcome swap =
+                    rc::swapSymlinkTargetIfUnchanged(file.url, *file.symlinkTarget, newPath, logTag);
+                if (swap == rc::SymlinkSwapOutcome::swapped) {
                     ++result.updatedCount;
                     result.updatedByLibrary[library].append({file.id, newPath});
                 } else {
                     logLine(QStringLiteral("⚠️ ") + kFileTransferServiceTag + QStringLiteral(" 심링크 업데이트 실패: ") + file.name);
-                    failedSwap(result, library, file, newPath, swap == StorageFacade::SymlinkSwapOutcome::changedMeanwhile);
+                    failedSwap(result, library, file, newPath, swap == rc::SymlinkSwapOutcome::changedMeanwhile);
                 }
             }
         }

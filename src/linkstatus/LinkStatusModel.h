@@ -138,7 +138,7 @@ private:
     QCoro::Task<> runLoad(LoadInputs inputs, CancellationToken token);
     QCoro::Task<> runTargetExistence(QList<std::pair<QUuid, QString>> requests, qint64 generation,
                                      std::optional<QString> library, CancellationToken token);
-    QCoro::Task<> runContentVerification(QList<ContentVProbe> probes, QList<QList<qsizetype>> lanes,
+    QCoro::Task<> runContentVerification(QList<ContentVerificationProbe> probes, QList<QList<qsizetype>> lanes,
                                          qint64 generation, CancellationToken token);
     QCoro::Task<> runLocationValidation(QList<EntryStringSnapshot> snapshots, QSet<QString> skip, qint64 generation,
                                         CancellationToken token);

@@ -40,8 +40,8 @@ class FCPLibraryWatcher;
 class GlobalFileMetadataCache;
 class MediaIndexCache;
 class MonitoredFoldersManager;
-class Page1EventBus;
-class Page2EventBus;
+class LibraryEventBus;
+class MediaFolderEventBus;
 class VolumeEventService;
 
 // The model behind the manage-media window, one library at a time: the
@@ -59,8 +59,8 @@ class AutoRelinkViewModel : public QObject
 public:
     struct Services {
         Clock &clock;
-        Page1EventBus &page1Events;
-        Page2EventBus &page2Events;
+        LibraryEventBus &page1Events;
+        MediaFolderEventBus &page2Events;
         VolumeEventService &volumeEvents;
         AppPreferences &preferences;
         MediaIndexCache &mediaIndex;

@@ -1,6 +1,6 @@
 #include "repositories/DefaultFolderAnalysisRepository.h"
 
-#include "model/Page2EventBus.h"
+#include "model/MediaFolderEventBus.h"
 #include "repositories/MainThreadCheck.h"
 
 #include <QPointer>
@@ -8,9 +8,14 @@
 namespace rc {
 
 DefaultFolderAnalysisRepository::DefaultFolderAnalysisRepository(FolderAnalysisStorageManager &storageManager,
-                                                                 Page2EventBus &eventBus, Page2AnalysisWorker &worker,
+                                                                 MediaFolderEventBus &eventBus,
+                                                                 Page2AnalysisWorker &worker,
                                                                  FileAnalysisService &analyzer, QObject *parent)
-    : QObject(parent), m_storageManager(storageManager), m_eventBus(eventBus), m_worker(worker), m_analyzer(analyzer)
+    : QObject(parent)
+    , m_storageManager(storageManager)
+    , m_eventBus(eventBus)
+    , m_worker(worker)
+    , m_analyzer(analyzer)
 {
 }
 
@@ -22,7 +27,7 @@ DefaultFolderAnalysisRepository::~DefaultFolderAnalysisRepository()
 QCoro::Task<FolderAnalysisResult> DefaultFolderAnalysisRepository::analyzeFileUsage(QString fileURL)
 {
     // Taken before the wait: the bus outlives the repository.
-    Page2EventBus &bus = m_eventBus;
+    MediaFolderEventBus &bus = m_eventBus;
     const FolderAnalysisResult result = co_await m_analyzer.analyzeFile(fileURL);
     emit bus.fileAnalysisCompleted(fileURL, result);
     co_return result;

@@ -8,7 +8,7 @@ namespace rc {
 
 class FolderAnalysisStorageManager;
 class Page2AnalysisWorker;
-class Page2EventBus;
+class MediaFolderEventBus;
 
 // Page 2's way to the folder analysis: analysing one file also announces its
 // result on page 2's bus. Main thread only.
@@ -16,7 +16,7 @@ class DefaultFolderAnalysisRepository : public QObject
 {
     Q_OBJECT
 public:
-    DefaultFolderAnalysisRepository(FolderAnalysisStorageManager &storageManager, Page2EventBus &eventBus,
+    DefaultFolderAnalysisRepository(FolderAnalysisStorageManager &storageManager, MediaFolderEventBus &eventBus,
                                     Page2AnalysisWorker &worker, FileAnalysisService &analyzer,
                                     QObject *parent = nullptr);
     ~DefaultFolderAnalysisRepository() override;
@@ -31,7 +31,7 @@ public:
 
 private:
     FolderAnalysisStorageManager &m_storageManager;
-    Page2EventBus &m_eventBus;
+    MediaFolderEventBus &m_eventBus;
     Page2AnalysisWorker &m_worker;
     FileAnalysisService &m_analyzer;
 };

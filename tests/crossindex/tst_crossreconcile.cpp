@@ -179,7 +179,7 @@ private slots:
     {
         QVERIFY(reconcile({}, {}, QStringLiteral("snap1"), QStringLiteral("sig1")));
         test::FixedGate gate;
-        installFirstPaintGateView(&gate);
+        installManagementFirstPaintGateView(&gate);
         gate.until = m_fx->clock.monotonicMs() + 5000;
         QList<LibraryAssetRefRow> rows;
         for (int i = 0; i < 100; ++i)

@@ -334,7 +334,7 @@ int childRun(int argc, char **argv)
         FCPLibraryStorageManager store(clock);
         store.replaceAllLibraryData(records);
         std::shared_ptr<FileOperationJournal> kept;
-        const ExternalizeResult result = StorageFacade::externalizeOriginalJournaled(
+        const ExternalizeResult result = rc::externalizeOriginalJournaled(
             originalIn(lib1), copyIn(destination), originalBytes().size(), MediaKind::video, step == u"aside",
             QStringLiteral("[test]"), &kept);
         if (result.outcome() == FileJobOutcome::succeeded)

@@ -6,7 +6,7 @@
 
 #include "core/Localizable.h"
 #include "linkstatus/LinkStatusPaths.h"
-#include "model/Page2EventBus.h"
+#include "model/MediaFolderEventBus.h"
 #include "pages/libraries/views/ManageMediaPresenter.h"
 #include "ui/ClickToFocusTextField.h"
 #include "ui/KindColors.h"
@@ -275,7 +275,7 @@ private slots:
         w.model().setLinkStatusEntries({linkEntry("clip.mov", path)});
         AutoRelinkView &view = w.open();
         view.appear();
-        QSignalSpy refreshed(&w.rig.relink.page2, &Page2EventBus::folderNeedsRefresh);
+        QSignalSpy refreshed(&w.rig.relink.page2, &MediaFolderEventBus::folderNeedsRefresh);
         QSignalSpy done(&view, &AutoRelinkView::revealOrReportFinished);
         const qint64 generation = w.model().linkStatusLoadGeneration();
         QSignalSpy validated(w.rig.linkStatus.get(), &LinkStatusModel::locationValidationFinished);

@@ -4,6 +4,10 @@
 
 #include "core/Localizable.h"
 #include "fileops/MediaDeletionService.h"
+#include "pages/mediafolders/Page2Deletion.h"
+#include "pages/mediafolders/Page2Files.h"
+#include "pages/mediafolders/Page2Selection.h"
+#include "pages/mediafolders/Page2StateSync.h"
 #include "platform/Trash.h"
 #include "storage/FCPLibraryStorageManager.h"
 #include "support/FakeVolumeInfo.h"

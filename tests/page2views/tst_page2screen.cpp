@@ -33,6 +33,16 @@
 #include "appservices/UITextSize.h"
 #include <QLabel>
 #include "model/VolumeNames.h"
+#include "pages/mediafolders/Page2Duplicates.h"
+#include "pages/mediafolders/Page2Files.h"
+#include "pages/mediafolders/Page2InteractionGate.h"
+#include "pages/mediafolders/Page2Keyboard.h"
+#include "pages/mediafolders/Page2LibraryMatches.h"
+#include "pages/mediafolders/Page2Restore.h"
+#include "pages/mediafolders/Page2RestoreProgress.h"
+#include "pages/mediafolders/Page2Selection.h"
+#include "pages/mediafolders/Page2StateSync.h"
+#include "pages/mediafolders/Page2TreeExpansion.h"
 
 #include <QAccessible>
 #include <QApplication>

@@ -8,6 +8,11 @@
 #include "core/RunningOperations.h"
 #include "fileops/FileOperationJournal.h"
 #include "page3/Page3EmbedFixture.h"
+#include "pages/management/Page3RelinkFollowUp.h"
+#include "pages/management/Page3EmbedQueue.h"
+#include "pages/management/Page3EmbedRun.h"
+#include "pages/management/Page3Reanalysis.h"
+#include "pages/management/Page3Selection.h"
 #include "platform/EntryRemoval.h"
 #include "platform/SymbolicLink.h"
 #include "platform/SymbolicLinkWriting.h"
@@ -290,7 +295,7 @@ private slots:
             return []() -> QCoro::Task<bool> { co_return true; }();
         });
         QStringList order;
-        connect(&m_f->rig.bus, &Page1EventBus::storageUpdated, this, [&](const StorageUpdateEvent &event) {
+        connect(&m_f->rig.bus, &LibraryEventBus::storageUpdated, this, [&](const StorageUpdateEvent &event) {
             if (event.key == m_f->other)
                 order.append("marked");
         });

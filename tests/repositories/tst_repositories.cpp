@@ -1,4 +1,4 @@
-#include "model/Page2EventBus.h"
+#include "model/MediaFolderEventBus.h"
 #include "repositories/ContainsUnresolvedSymlinkSize.h"
 #include "repositories/DefaultFolderAnalysisRepository.h"
 #include "repositories/DefaultMediaFolderRepository.h"
@@ -98,8 +98,8 @@ class TestRepositories : public QObject
 private slots:
     void removingAFolderAnnouncesItOnceAfterTheRegistry()
     {
-        Page2EventBus bus;
-        QSignalSpy removedOnBus(&bus, &Page2EventBus::folderRemoved);
+        MediaFolderEventBus bus;
+        QSignalSpy removedOnBus(&bus, &MediaFolderEventBus::folderRemoved);
         RecordingFolders folders;
         folders.busSpy = &removedOnBus;
         DefaultMediaFolderRepository repository(folders, bus);
@@ -113,7 +113,7 @@ private slots:
 
     void publishedValuesAreObservedThroughTheRepository()
     {
-        Page2EventBus bus;
+        MediaFolderEventBus bus;
         RecordingFolders folders;
         DefaultMediaFolderRepository repository(folders, bus);
         QSignalSpy revisions(&repository, &DefaultMediaFolderRepository::stateRevisionChanged);
@@ -128,8 +128,8 @@ private slots:
         FakeClock clock;
         P2RestartProfiler profiler(clock);
         FolderAnalysisStorageManager store(clock, profiler);
-        Page2EventBus bus;
-        QSignalSpy completed(&bus, &Page2EventBus::fileAnalysisCompleted);
+        MediaFolderEventBus bus;
+        QSignalSpy completed(&bus, &MediaFolderEventBus::fileAnalysisCompleted);
         FixedAnalysis analysis;
         analysis.answer.totalFiles = 1;
         analysis.answer.usedFiles = 1;

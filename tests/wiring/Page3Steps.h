@@ -6,6 +6,7 @@
 #include "shell/ContentView.h"
 
 #include "ProcessWiring.h"
+#include "pages/management/Page3LinkHydration.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -27,6 +27,10 @@
 #include "wiring/ApplicationScreens.h"
 
 #include "ProcessWiring.h"
+#include "pages/libraries/Page1ShownLibrary.h"
+#include "pages/management/Page3Keyboard.h"
+#include "pages/management/Page3Library.h"
+#include "pages/management/Page3LoadPipeline.h"
 
 #include <QAbstractButton>
 #include <QAccessible>

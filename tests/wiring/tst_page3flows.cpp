@@ -31,6 +31,14 @@
 
 #include "Page3Steps.h"
 #include "ProcessWiring.h"
+#include "pages/libraries/Page1FolderStates.h"
+#include "pages/management/Page3Assignment.h"
+#include "pages/management/Page3ConflictSheet.h"
+#include "pages/management/Page3DestinationFolders.h"
+#include "pages/management/Page3ExternalAssignment.h"
+#include "pages/management/Page3ExternalMoves.h"
+#include "pages/management/Page3Library.h"
+#include "pages/management/Page3Selection.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -85,11 +93,11 @@ class TestPage3Flows : public QObject
     }
 
     // Clicks the destination tab of the mode.
-    void chooseTab(Page3DestinationMode mode)
+    void chooseTab(DestinationPanelMode mode)
     {
         auto *bar = screen()->findChild<page3::DestinationModeTabBar *>();
         QVERIFY(bar);
-        const int index = mode == Page3DestinationMode::libraryEmbed ? 0 : mode == Page3DestinationMode::transfer ? 1 : 2;
+        const int index = mode == DestinationPanelMode::libraryEmbed ? 0 : mode == DestinationPanelMode::transfer ? 1 : 2;
         const QList<QToolButton *> tabs = bar->findChildren<QToolButton *>(Qt::FindDirectChildrenOnly);
         QVERIFY(tabs.size() >= 3);
         QVERIFY(test::waitFor([&] { return tabs[index]->isEnabled(); }));
@@ -101,7 +109,7 @@ class TestPage3Flows : public QObject
     // The shown row of the file, clicked; none when the list does not show it.
     std::optional<int> rowOf(const QString &name) const
     {
-        page3::MediaListModel &rows = mediaList()->rows();
+        page3::Page3MediaListModel &rows = mediaList()->rows();
         for (int i = 0; i < rows.rowCount(); ++i)
             if (const auto *file = std::get_if<page3::FileRow>(&rows.rowAt(i).value); file && file->fileName == name)
                 return i;
@@ -110,7 +118,7 @@ class TestPage3Flows : public QObject
     QStringList shownNames() const
     {
         QStringList names;
-        page3::MediaListModel &rows = mediaList()->rows();
+        page3::Page3MediaListModel &rows = mediaList()->rows();
         for (int i = 0; i < rows.rowCount(); ++i)
             if (const auto *file = std::get_if<page3::FileRow>(&rows.rowAt(i).value))
                 names.append(file->fileName);
@@ -167,7 +175,7 @@ private slots:
     }
     void cleanupTestCase()
     {
-        AppPreferences::shared().setPage3DestinationMode(Page3DestinationMode::none);
+        AppPreferences::shared().setPage3DestinationMode(DestinationPanelMode::none);
         m_process.reset();
     }
 
@@ -175,7 +183,7 @@ private slots:
     // leaves the destination as it was.
     void theConflictSheetOpensOnOverwrite()
     {
-        chooseTab(Page3DestinationMode::transfer);
+        chooseTab(DestinationPanelMode::transfer);
         const QString out = m_process->root() + "/Out";
         test::writeFile(out + "/alpha.mov", "the one already there");
         QSignalSpy added(&page3().destinationFolders(), &Page3DestinationFolders::destinationsChanged);
@@ -211,7 +219,7 @@ private slots:
     // titled by how it ended; the neighbour another library links asks.
     void anExternalMoveAsksOnlyWhenAnotherLibrarySeesIt()
     {
-        chooseTab(Page3DestinationMode::externalToExternal);
+        chooseTab(DestinationPanelMode::externalToExternal);
         page3().externalMoves().setExternalTransferMode(TransferMode::move);
         const QString archive = m_process->root() + "/Archive";
         QVERIFY(QDir().mkpath(archive));
@@ -266,7 +274,7 @@ private slots:
     // them, and Escape selects the file it showed last in the list.
     void theFullScreenArrowsFollowTheListAsShown()
     {
-        chooseTab(Page3DestinationMode::transfer);
+        chooseTab(DestinationPanelMode::transfer);
         QStringList shown;
         QVERIFY(test::waitFor([&] {
             shown = shownNames();

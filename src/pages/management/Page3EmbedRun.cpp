@@ -21,7 +21,7 @@
 #include "fileops/LibrarySymlinkEmbedService.h"
 #include "fileops/LinkingLibraries.h"
 #include "storage/FCPLibraryStorageManager.h"
-#include "storage/Page1EventBus.h"
+#include "storage/LibraryEventBus.h"
 #include "relink/AutoRelinkSnapshotStorageManager.h"
 #include "storage/Page3SnapshotStorageManager.h"
 

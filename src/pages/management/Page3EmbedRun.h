@@ -26,7 +26,7 @@ class AppPreferences;
 class AutoRelinkSnapshotStorageManager;
 class Clock;
 class FCPLibraryStorageManager;
-class Page1EventBus;
+class LibraryEventBus;
 class Page3Assignment;
 class Page3DestinationFolders;
 class Page3EmbedQueue;
@@ -51,7 +51,7 @@ public:
         Clock &clock;
         AppPreferences &preferences;
         FCPLibraryStorageManager &libraryStore;
-        Page1EventBus &eventBus;
+        LibraryEventBus &eventBus;
         Page3SnapshotStorageManager &page3Snapshots;
         AutoRelinkSnapshotStorageManager &relinkSnapshots;
         // Pause (with running jobs cancelled) and resume the metadata

@@ -6,7 +6,7 @@
 #include "pages/libraries/views/CacheCardColors.h"
 #include "pages/libraries/views/Page1Widgets.h"
 #include "ui/KindColors.h"
-#include "ui/ScaledStacks.h"
+#include "ui/ScaledLayouts.h"
 
 #include <QLabel>
 
@@ -46,7 +46,7 @@ QList<CacheItemData> cacheItemsOf(CacheGroup group, const FCPRenderStats &stats,
 
 CacheItemRow::CacheItemRow(QWidget *parent) : QWidget(parent)
 {
-    auto *row = new SHStack(this, 6);
+    auto *row = new ScaledHBoxLayout(this, 6);
     this->setLayout(row);
     row->setContentsMargins(0, 0, 0, 0);
     m_label = styledLabel(QString(), TextStyle::caption2, kindcolors::primaryText(), this);

@@ -8,11 +8,17 @@
 #include "library/FCPLibraryCaches.h"
 #include "model/UiText.h"
 #include "monitored/MonitoredFoldersManager.h"
+#include "pages/libraries/Page1FileSelection.h"
+#include "pages/libraries/Page1FolderStates.h"
+#include "pages/libraries/Page1Keyboard.h"
+#include "pages/libraries/Page1LibraryCaches.h"
+#include "pages/libraries/Page1LibrarySelection.h"
+#include "pages/libraries/Page1ShownLibrary.h"
 #include "pages/libraries/Page1ViewModel.h"
 #include "platform/WhenFinished.h"
 #include "storage/FCPLibraryStorageManager.h"
+#include "storage/LibraryEventBus.h"
 #include "storage/P2RestartProfiler.h"
-#include "storage/Page1EventBus.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -61,7 +67,7 @@ FolderSection::FolderSection(MonitoredFolder folder, FolderSectionServices servi
       m_onRemoveFolder(std::move(onRemoveFolder)), m_onFileListChanged(std::move(onFileListChanged))
 {
     Page1ViewModel &model = m_services.model;
-    m_connections.append(connect(&m_services.eventBus, &Page1EventBus::storageUpdated, this,
+    m_connections.append(connect(&m_services.eventBus, &LibraryEventBus::storageUpdated, this,
                                  &FolderSection::handleStorageUpdate));
     m_connections.append(connect(&model.folderStates(), &Page1FolderStates::prewarmingFolderIdsChanged, this, [this] {
         if (!m_services.model.folderStates().prewarmingFolderIds().contains(m_folder.id))

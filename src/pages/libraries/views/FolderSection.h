@@ -31,7 +31,7 @@ class Clock;
 class FCPLibraryStorageManager;
 class MonitoredFoldersManager;
 class P2RestartProfiler;
-class Page1EventBus;
+class LibraryEventBus;
 class Page1ViewModel;
 
 // What a folder section works with. The file-system reads are seams so that
@@ -40,7 +40,7 @@ struct FolderSectionServices {
     Page1ViewModel &model;
     MonitoredFoldersManager &folders;
     FCPLibraryStorageManager &store;
-    Page1EventBus &eventBus;
+    LibraryEventBus &eventBus;
     AppPreferences &preferences;
     Clock &clock;
     AnalysisTaskManager *tasks = nullptr;

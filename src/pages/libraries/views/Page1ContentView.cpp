@@ -8,7 +8,18 @@
 #include "fileops/SymlinkSizeLoader.h"
 #include "library/FCPLibraryWatcher.h"
 #include "monitored/MonitoredFoldersManager.h"
+#include "pages/libraries/Page1AddFolders.h"
+#include "pages/libraries/Page1FileSelection.h"
+#include "pages/libraries/Page1FolderStates.h"
+#include "pages/libraries/Page1Keyboard.h"
+#include "pages/libraries/Page1LibrarySelection.h"
+#include "pages/libraries/Page1LinkChecks.h"
+#include "pages/libraries/Page1LinkMarks.h"
+#include "pages/libraries/Page1ManageMedia.h"
+#include "pages/libraries/Page1QuickScan.h"
+#include "pages/libraries/Page1ShownLibrary.h"
 #include "pages/libraries/Page1ViewModel.h"
+#include "pages/libraries/Page1VolumeEvents.h"
 #include "pages/libraries/QuickScanTexts.h"
 #include "pages/libraries/views/DriveSelectionSheet.h"
 #include "pages/libraries/views/LibraryInfoView.h"
@@ -24,8 +35,8 @@
 #include "ui/FullScreenPanel.h"
 #include "ui/LibraryLabels.h"
 #include "ui/MediaBadges.h"
+#include "ui/ScaledLayouts.h"
 #include "ui/ScaledLength.h"
-#include "ui/ScaledStacks.h"
 #include "ui/UITextSizeScaling.h"
 
 #include <QApplication>
@@ -135,7 +146,7 @@ Page1ContentView::Page1ContentView(Page1ViewModel &model, Page1ScreenServices se
 
     m_mediaCard = new MediaCard(this);
     m_headerBar = new QWidget(m_mediaCard);
-    auto *header = new SHStack(m_headerBar, 6);
+    auto *header = new ScaledHBoxLayout(m_headerBar, 6);
     m_headerBar->setLayout(header);
     setScaledPadding(m_headerBar, Qt::LeftEdge | Qt::RightEdge, 12);
     header->setContentsMargins(header->contentsMargins().left(), 0, header->contentsMargins().right(), 0);

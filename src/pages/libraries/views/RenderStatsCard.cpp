@@ -10,7 +10,7 @@
 #include "pages/libraries/views/Page1Widgets.h"
 #include "platform/WhenFinished.h"
 #include "ui/KindColors.h"
-#include "ui/ScaledStacks.h"
+#include "ui/ScaledLayouts.h"
 #include "ui/ShellColors.h"
 
 #include <QApplication>
@@ -69,11 +69,11 @@ RenderStatsCard::RenderStatsCard(Clock &clock, Services services, QWidget *paren
             const QString render = cache.kind == FCPCacheLocation::Kind::external ? QFileInfo(cache.url).path() : library;
             return std::pair<std::optional<QString>, std::optional<QString>>{render, media.value_or(library)};
         };
-    auto *stack = new SVStack(this, 8);
+    auto *stack = new ScaledVBoxLayout(this, 8);
     this->setLayout(stack);
     setScaledPadding(this, Qt::LeftEdge | Qt::RightEdge | Qt::TopEdge | Qt::BottomEdge, 10);
     auto *header = new QWidget(this);
-    auto *row = new SHStack(header, 6);
+    auto *row = new ScaledHBoxLayout(header, 6);
     header->setLayout(row);
     row->setContentsMargins(0, 0, 0, 0);
     auto *gear = new SymbolButton(QStringLiteral("gearshape.2.fill"), shellcolors::secondaryText(), QString(),
@@ -95,7 +95,7 @@ RenderStatsCard::RenderStatsCard(Clock &clock, Services services, QWidget *paren
     row->addWidget(m_deleteAll);
     stack->addWidget(header);
     auto *groups = new QWidget(this);
-    auto *groupStack = new SVStack(groups, 10);
+    auto *groupStack = new ScaledVBoxLayout(groups, 10);
     groups->setLayout(groupStack);
     groupStack->setContentsMargins(0, 0, 0, 0);
     m_render = new CacheGroupSection(CacheGroup::renderCache, m_services.files, groups);

@@ -1,12 +1,17 @@
 #include "pages/management/views/AssignedFilesListContent.h"
 
 #include "model/TransferActivityState.h"
+#include "pages/management/Page3Assignment.h"
+#include "pages/management/Page3DestinationFolders.h"
+#include "pages/management/Page3LoadPipeline.h"
+#include "pages/management/Page3Selection.h"
+#include "pages/management/Page3TransferActivity.h"
 #include "pages/management/Page3ViewModel.h"
 #include "pages/management/views/Page3DragPayload.h"
 #include "pages/management/views/Page3ViewKit.h"
 #include "ui/DonutProgressView.h"
-#include "ui/UITextSizeScaling.h"
 #include "ui/SymbolIcons.h"
+#include "ui/UITextSizeScaling.h"
 
 #include <QApplication>
 #include <QDrag>

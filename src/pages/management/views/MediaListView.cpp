@@ -3,6 +3,11 @@
 #include "model/VolumeNames.h"
 
 #include "appservices/AppPreferences.h"
+#include "pages/management/Page3Assignment.h"
+#include "pages/management/Page3DisplayList.h"
+#include "pages/management/Page3Library.h"
+#include "pages/management/Page3LinkStates.h"
+#include "pages/management/Page3Selection.h"
 #include "pages/management/Page3ViewModel.h"
 #include "pages/management/views/Page3DragPayload.h"
 #include "pages/management/views/Page3DropRouting.h"
@@ -31,7 +36,7 @@ public:
     QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override { return {100, kRowHeight + 2}; }
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
-        const MediaRow row = index.data(MediaListModel::RowRole).value<MediaRow>();
+        const MediaRow row = index.data(Page3MediaListModel::RowRole).value<MediaRow>();
         const QRect rect = option.rect.adjusted(4, 1, -4, -1);
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
@@ -119,7 +124,7 @@ MediaListView::MediaListView(Page3ViewModel &model, AppPreferences &preferences,
     : QListView(parent)
     , m_model(model)
     , m_actions(std::move(actions))
-    , m_rows(new MediaListModel(this))
+    , m_rows(new Page3MediaListModel(this))
 {
     setObjectName(QStringLiteral("page3MediaList"));
     setAccessibleName(localized(QStringLiteral("manage_media_file_list")));
@@ -236,7 +241,7 @@ void MediaListView::startDrag(Qt::DropActions)
     const QModelIndex under = m_pressed;
     if (!under.isValid())
         return;
-    const QUuid id = under.data(MediaListModel::FileIdRole).toUuid();
+    const QUuid id = under.data(Page3MediaListModel::FileIdRole).toUuid();
     if (id.isNull())
         return;
     const QString payload = m_model.selection().dragPayload(id);

@@ -5,9 +5,10 @@
 #include "model/UiText.h"
 
 #include "model/FileSizeFormat.h"
+#include "pages/management/Page3ConflictSheet.h"
 #include "pages/management/Page3ViewModel.h"
-#include "ui/KeyedListUpdate.h"
 #include "pages/management/views/Page3ViewRules.h"
+#include "ui/KeyedListUpdate.h"
 #include "ui/KindColors.h"
 #include "ui/ScaledLength.h"
 #include "ui/ShellColors.h"

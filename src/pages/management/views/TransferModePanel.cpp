@@ -5,6 +5,10 @@
 
 #include "core/Clock.h"
 #include "model/TransferActivityState.h"
+#include "pages/management/Page3Assignment.h"
+#include "pages/management/Page3DestinationFolders.h"
+#include "pages/management/Page3Transfer.h"
+#include "pages/management/Page3TransferActivity.h"
 #include "pages/management/Page3ViewModel.h"
 #include "pages/management/views/DestinationFolderSection.h"
 #include "pages/management/views/Page3DropRouting.h"

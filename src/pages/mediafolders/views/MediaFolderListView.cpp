@@ -5,8 +5,19 @@
 #include "core/Clock.h"
 #include "core/Localizable.h"
 #include "core/Log.h"
-#include "platform/ReducedMotion.h"
 #include "library/ICloudLibraryAlert.h"
+#include "pages/mediafolders/Page2Deletion.h"
+#include "pages/mediafolders/Page2FolderRemoval.h"
+#include "pages/mediafolders/Page2InteractionGate.h"
+#include "pages/mediafolders/Page2LibraryMatches.h"
+#include "pages/mediafolders/Page2Pipeline.h"
+#include "pages/mediafolders/Page2Refresh.h"
+#include "pages/mediafolders/Page2RegisteredFolders.h"
+#include "pages/mediafolders/Page2RestoreProgress.h"
+#include "pages/mediafolders/Page2Rows.h"
+#include "pages/mediafolders/Page2Selection.h"
+#include "pages/mediafolders/Page2StateSync.h"
+#include "pages/mediafolders/Page2TreeExpansion.h"
 #include "pages/mediafolders/Page2ViewModel.h"
 #include "pages/mediafolders/views/FolderListAccessibility.h"
 #include "pages/mediafolders/views/FolderListModel.h"
@@ -14,6 +25,7 @@
 #include "pages/mediafolders/views/Page2Palette.h"
 #include "pages/mediafolders/views/Page2ScreenServices.h"
 #include "pages/mediafolders/views/PanelShape.h"
+#include "platform/ReducedMotion.h"
 #include "repositories/FileUsageService.h"
 #include "repositories/MediaFoldersService.h"
 #include "storage/FolderAnalysisStorageManager.h"
@@ -21,11 +33,11 @@
 #include "ui/KeyboardNavigableList.h"
 #include "ui/LibraryLabels.h"
 #include "ui/OpenPanels.h"
+#include "ui/RowMotion.h"
 #include "ui/ScaleFollower.h"
 #include "ui/ScaledFont.h"
+#include "ui/ScaledLayouts.h"
 #include "ui/ScaledLength.h"
-#include "ui/ScaledStacks.h"
-#include "ui/RowMotion.h"
 #include "ui/SectionHeaderView.h"
 #include "ui/SymbolIcons.h"
 #include "ui/UITextSizeScaling.h"
@@ -66,7 +78,7 @@ void setSymbol(QToolButton *button, const QString &symbol, double opacity)
 QWidget *placeholder(QWidget *parent, std::optional<QString> symbol, QStringList lines, bool spinner)
 {
     auto *page = new QWidget(parent);
-    auto *column = new SVStack(page, 16, Qt::AlignCenter);
+    auto *column = new ScaledVBoxLayout(page, 16, Qt::AlignCenter);
     page->setLayout(column);
     column->addStretch();
     if (spinner) {
