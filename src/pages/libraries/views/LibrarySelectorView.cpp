@@ -201,7 +201,7 @@ LibrarySelectorView::LibrarySelectorView(Page1ViewModel &model, MonitoredFolders
     m_list->setAccessibleName(localized(QStringLiteral("libraries")));
     // The rows' painted buttons as a menu the keyboard reaches (the Menu
     // key, Shift+F10), for the library the keyboard is on.
-    new LibraryRowMenu(*m_list, *m_delegate, [this] {
+    installLibraryRowMenu(*m_list, m_listModel, *m_delegate, [this] {
         const std::optional<FCPLibraryInfo> &selected = m_model.shownLibrary().selectedLibrary();
         return selected ? selected->url : QString();
     });
