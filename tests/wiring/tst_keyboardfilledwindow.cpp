@@ -1,0 +1,431 @@
+// A keyboard-only user in a window that holds work, through the process's
+// own wiring: a library with originals, links and a lost link, a second
+// library sharing one of the links, a media folder holding their files, page
+// 3 with destinations of each kind, and the sheets these lead to. Tab walks
+// every such state, each stop showing the focus ring and named, none
+// trapping the focus; page 2's folder rows' painted controls are reached and
+// pressed from the keyboard through their row menu. One process of its own:
+// the page models sit on the process-wide stores.
+
+#include "appservices/AppPreferences.h"
+#include "metadata/MediaMetadataPreloader.h"
+#include "pages/libraries/Page1ViewModel.h"
+#include "pages/libraries/views/LibraryInfoView.h"
+#include "pages/libraries/views/LibrarySelectorView.h"
+#include "pages/libraries/views/Page1ContentView.h"
+#include "pages/management/Page3ViewModel.h"
+#include "pages/management/views/AffectedLibrariesConfirmSheet.h"
+#include "pages/management/views/Page3ConflictResolutionView.h"
+#include "pages/management/views/TransferResultSheet.h"
+#include "pages/mediafolders/Page2ViewModel.h"
+#include "pages/mediafolders/views/FolderListModel.h"
+#include "pages/mediafolders/views/FolderRowDelegate.h"
+#include "pages/mediafolders/views/MediaFolderListView.h"
+#include "pages/mediafolders/views/Page2ContentView.h"
+#include "preview/MediaPlayback.h"
+#include "mediafolders/MediaFoldersManager.h"
+#include "shell/AuthenticatedContentView.h"
+#include "shell/DarkAppearance.h"
+#include "storage/FCPLibraryStorageManager.h"
+#include "support/BundleBuilder.h"
+#include "wiring/ApplicationScreens.h"
+
+#include "KeyboardWalk.h"
+#include "Page3Steps.h"
+#include "ProcessWiring.h"
+#include "RecordingFileManager.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QKeySequence>
+#include <QMenu>
+#include <QMessageBox>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <qcoro/qcorotask.h>
+
+using namespace rc;
+
+Q_DECLARE_METATYPE(rc::Page3DestinationMode)
+
+namespace {
+
+// The bytes an original of the fixture's libraries holds, so that a copy in
+// the media folder is one by its bytes, not only by its name and size.
+QByteArray originalBytes(qsizetype size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < size; ++i)
+        bytes[i] = char('a' + i % 26);
+    return bytes;
+}
+
+// The Mac's key symbols, which a Linux desktop never shows: Option,
+// Command, Shift, Control.
+const QStringList kMacKeyGlyphs{QStringLiteral("⌥"), QStringLiteral("⌘"), QStringLiteral("⇧"), QStringLiteral("⌃")};
+
+} // namespace
+
+class TestKeyboardFilledWindow : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<test::ProcessWiring> m_process;
+    ContentView *m_window = nullptr;
+    test::RecordingFileManager m_files;
+    QString m_footage; // the media folder
+    QString m_trip;
+    QString m_cut; // links Trip's clip.mov too
+
+    Page1ContentView *page1Screen() const
+    {
+        return qobject_cast<Page1ContentView *>(m_window->content()->pageScreen(PageTab::page1));
+    }
+    MediaFolderListView *folderList() const
+    {
+        return qobject_cast<Page2ContentView *>(m_window->content()->pageScreen(PageTab::page2))->folderList();
+    }
+    Page2ViewModel &page2() { return *m_process->models.page2; }
+    Page3ViewModel &page3() { return *m_process->models.page3; }
+    QWidget *page3Screen() const { return m_window->content()->pageScreen(PageTab::page3); }
+
+    QUuid idOf(const QString &name)
+    {
+        for (const FCPMediaFile &file : page3().library().flatFiles())
+            if (file.name == name)
+                return file.id;
+        return {};
+    }
+
+    bool showPage(PageTab page)
+    {
+        m_window->content()->selectPageIfReady(page);
+        m_window->activateWindow();
+        if (!QTest::qWaitForWindowActive(m_window))
+            return false;
+        test::drainEvents();
+        return m_window->content()->selectedPage() == page;
+    }
+
+    // The media folder shown open, once its scan is done.
+    bool openTheFolder()
+    {
+        const QUuid folder = page2().registered().folders().first().id;
+        if (!test::waitFor([&] {
+                return page2().refresh().updatingFolderIds().isEmpty()
+                    && page2().registered().folders().first().isFullyLoaded;
+            }))
+            return false;
+        if (!MediaFoldersManager::shared().expandedFolderIDs().contains(folder))
+            page2().expansion().toggleRootFolderExpanded(folder);
+        return test::waitFor([&] { return folderList()->listView()->model()->rowCount() > 1; });
+    }
+
+    // The folder list's row showing `name` (a root by its shown path's end),
+    // made the keyboard's row with the arrows from the top.
+    bool stepToRow(const QString &name)
+    {
+        FolderListView *list = folderList()->listView();
+        list->setFocus(Qt::TabFocusReason);
+        FolderListModel &rows = *qobject_cast<FolderListModel *>(list->model());
+        const auto focusedLabel = [&]() -> QString {
+            const std::optional<QString> id = page2().rows().folderListNavigator().focusedId();
+            const int row = id ? rows.rowOf(*id) : -1;
+            return row >= 0 ? folderList()->delegate()->rowLabel(rows.item(row)) : QString();
+        };
+        // Up to the top, then down to the row.
+        for (int i = 0; i < 30 && page2().rows().folderListNavigator().currentIndex().value_or(0) > 0; ++i) {
+            QTest::keyClick(list, Qt::Key_Up);
+            test::drainEvents();
+        }
+        for (int i = 0; i < 20 && !focusedLabel().endsWith(name); ++i) {
+            QTest::keyClick(list, Qt::Key_Down);
+            test::drainEvents();
+        }
+        if (!focusedLabel().endsWith(name)) {
+            QStringList shown;
+            for (int i = 0; i < rows.rowCount(); ++i)
+                shown << folderList()->delegate()->rowLabel(rows.item(i));
+            qWarning() << "rows:" << shown << "keyboard on:" << focusedLabel();
+            return false;
+        }
+        return true;
+    }
+
+    // Tab once round the open sheet: its stops are its own (the window
+    // behind it takes no key while it is open), named and ringed.
+    static QStringList sheetFaults(QDialog *sheet, const QStringList &mustReach)
+    {
+        sheet->activateWindow();
+        if (!QTest::qWaitForWindowActive(sheet))
+            return {QStringLiteral("the sheet never became the active window")};
+        test::drainEvents();
+        const test::TabWalk walk = test::walkWithTab(sheet, mustReach);
+        QStringList faults = walk.faults;
+        for (QWidget *stop : walk.stops)
+            if (!stop || stop->window() != sheet)
+                faults << QStringLiteral("Tab left the sheet for ") + test::describe(stop);
+        return faults;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        applyDarkAppearance(*qApp);
+        platform::FileManagerActions::setSharedForTesting(&m_files);
+        m_process = std::make_unique<test::ProcessWiring>();
+        m_footage = m_process->root() + "/Media/Footage";
+        test::writeFile(m_footage + "/clip.mov", 4096);
+        test::writeFile(m_footage + "/clip 2.mov", 2048);
+        test::writeFile(m_footage + "/interview.mov", originalBytes(5000));
+        test::writeFile(m_footage + "/Backup/clip.mov", 4096);
+        test::writeFile(m_footage + "/Backup/lost.mov", 3000);
+        test::BundleBuilder trip(m_process->root() + "/Libraries", "Trip.fcpbundle");
+        trip.event("Day 1")
+            .original("Day 1", "interview.mov", 5000)
+            .original("Day 1", "alpha.mov", 1024)
+            .originalLink("Day 1", "clip.mov", m_footage + "/clip.mov")
+            .originalLink("Day 1", "clip 2.mov", m_footage + "/clip 2.mov")
+            .originalLink("Day 1", "lost.mov", m_footage + "/Old/lost.mov");
+        QVERIFY2(trip.ok(), qPrintable(trip.error()));
+        m_trip = trip.path();
+        test::BundleBuilder cut(m_process->root() + "/Libraries", "Cut.fcpbundle");
+        cut.event("Day 1").originalLink("Day 1", "clip.mov", m_footage + "/clip.mov");
+        QVERIFY2(cut.ok(), qPrintable(cut.error()));
+        m_cut = cut.path();
+
+        m_window = &m_process->showWindow();
+        applicationPage1ScreenServices(*m_process->models.page1).addLibrary.addLibraries({m_trip, m_cut});
+        QVERIFY(test::waitFor([&] {
+            return FCPLibraryStorageManager::shared().libraryData(m_trip).has_value()
+                && FCPLibraryStorageManager::shared().libraryData(m_cut).has_value()
+                && !m_process->models.page1->folderStates().isBulkAddingMonitoringFolders();
+        }));
+        QCoro::waitFor(page2().pipeline().addFolders({m_footage}));
+        QVERIFY(test::waitFor([&] {
+            const QList<MediaFolder> folders = page2().registered().folders();
+            return folders.size() == 1 && folders.first().isScanComplete;
+        }));
+        QVERIFY(test::waitFor([] { return !MediaMetadataPreloader::shared().isPreloading(); }));
+        page1Screen()->selector()->rowDelegate()->clickRow(m_trip);
+        QVERIFY(test::waitFor([&] { return page1Screen()->infoView()->library().has_value(); }));
+    }
+
+    void cleanup()
+    {
+        if (QWidget *popup = QApplication::activePopupWidget())
+            popup->close();
+        m_files.revealed.clear();
+        test::drainEvents();
+    }
+
+    void cleanupTestCase()
+    {
+        AppPreferences::shared().setPage3DestinationMode(Page3DestinationMode::none);
+        m_process.reset();
+        platform::FileManagerActions::setSharedForTesting(nullptr);
+    }
+
+    // Page 2 with a folder registered and open: Tab reaches the header's
+    // buttons, then the folder list, then the panels beside it, each stop
+    // named and ringed, and comes round without sticking.
+    void pageTwoWithFoldersIsWalkedWithTab()
+    {
+        QVERIFY(showPage(PageTab::page2));
+        QVERIFY(openTheFolder());
+        QVERIFY(stepToRow(QStringLiteral("Backup")));
+        const test::TabWalk walk = test::walkWithTab(m_window, {"Expand All", "Collapse All", "Add Folder"});
+        QVERIFY2(walk.faults.isEmpty(), qPrintable(walk.faults.join(u'\n')));
+        const auto at = [&](const QString &name) { return walk.names.indexOf(name); };
+        const qsizetype list = walk.stops.indexOf(folderList()->listView());
+        QVERIFY2(list >= 0, qPrintable(walk.described.join(u", ")));
+        // The header's buttons lead into the list they act on.
+        QVERIFY(at("Expand All") < at("Collapse All"));
+        QVERIFY(at("Collapse All") < list);
+    }
+
+    // Each row's painted controls, as its menu: the Menu key or Shift+F10 on
+    // the row the keyboard is on opens it under the row's name, with the
+    // controls the row paints; the keyboard's choice does what the click
+    // does.
+    void folderRowsOfferTheirControlsToTheKeyboard_data()
+    {
+        QTest::addColumn<QString>("row"); // the end of its shown name
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QStringList>("items");
+        QTest::addColumn<QString>("press");
+        QTest::addColumn<QString>("revealed"); // under the media folder; empty: none
+        QTest::newRow("root: collapse") << "Footage" << int(Qt::Key_Menu)
+                                        << QStringList{"Collapse", "Refresh", "Remove Folder"} << "Collapse" << "";
+        QTest::newRow("root: refresh, by Shift+F10")
+            << "Footage" << int(Qt::Key_F10) << QStringList{"Collapse", "Refresh", "Remove Folder"} << "Refresh"
+            << "";
+        QTest::newRow("subfolder: expand") << "Backup" << int(Qt::Key_Menu)
+                                           << QStringList{"Expand", "Show in File Manager"} << "Expand" << "";
+        QTest::newRow("subfolder: show") << "Backup" << int(Qt::Key_Menu)
+                                         << QStringList{"Expand", "Show in File Manager"} << "Show in File Manager"
+                                         << "/Backup";
+        QTest::newRow("file: show") << "clip 2.mov" << int(Qt::Key_F10) << QStringList{"Show in File Manager"}
+                                    << "Show in File Manager" << "/clip 2.mov";
+    }
+    void folderRowsOfferTheirControlsToTheKeyboard()
+    {
+        QFETCH(QString, row);
+        QFETCH(int, key);
+        QFETCH(QStringList, items);
+        QFETCH(QString, press);
+        QFETCH(QString, revealed);
+        QVERIFY(showPage(PageTab::page2));
+        const QUuid folder = page2().registered().folders().first().id;
+        MediaFoldersManager &registry = MediaFoldersManager::shared();
+        QVERIFY(openTheFolder());
+        registry.setSubfolderTreeExpanded(folder, m_footage + "/Backup", false);
+        test::drainEvents();
+        QVERIFY2(stepToRow(row), qPrintable(row));
+        FolderListView *list = folderList()->listView();
+        QVERIFY(list->hasFocus());
+        const quint64 refreshes = page2().refresh().updatingCascadeGeneration();
+        QMenu *menu = test::rowMenuAfter(list, key, key == Qt::Key_F10 ? Qt::ShiftModifier : Qt::NoModifier);
+        QVERIFY(menu);
+        QVERIFY(menu->accessibleName().endsWith(row));
+        QCOMPARE(test::menuItems(*menu), items);
+        QVERIFY2(test::pressMenuItem(*menu, press), qPrintable(press));
+        QVERIFY(test::waitFor([] { return !QApplication::activePopupWidget(); }));
+        test::drainEvents();
+        if (press == u"Collapse")
+            QVERIFY(test::waitFor([&] { return !registry.expandedFolderIDs().contains(folder); }));
+        if (press == u"Expand")
+            QVERIFY(test::waitFor([&] { return registry.expandedSubfolderPaths().contains(m_footage + "/Backup"); }));
+        if (press == u"Refresh")
+            {
+            QVERIFY(test::waitFor([&] { return page2().refresh().updatingCascadeGeneration() > refreshes; }));
+            // The rescan ends before the next row walks the folder.
+            QVERIFY(test::waitFor([&] {
+                return page2().refresh().updatingFolderIds().isEmpty()
+                    && page2().registered().folders().first().isScanComplete;
+            }));
+        }
+        if (revealed.isEmpty())
+            QVERIFY(m_files.revealed.isEmpty());
+        else
+            QCOMPARE(m_files.revealed, QList<QStringList>{{m_footage + revealed}});
+    }
+
+    // Remove Folder from the menu asks first; the question is walked with
+    // Tab (its buttons and its box, named, the focus staying in it) and
+    // Escape leaves the folder registered.
+    void removingAFolderFromTheKeyboardAsksFirst()
+    {
+        QVERIFY(showPage(PageTab::page2));
+        AppPreferences::shared().setAskBeforeRemoveMediaFolder(true);
+        QVERIFY(stepToRow(QStringLiteral("Footage")));
+        QMenu *menu = test::rowMenuAfter(folderList()->listView());
+        QVERIFY(menu);
+        QStringList faults;
+        bool asked = false;
+        // The question runs its own loop: it is walked from inside it.
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            poll.stop();
+            asked = true;
+            faults = sheetFaults(box, {"Remove", "Cancel"});
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        });
+        poll.start(10);
+        QVERIFY(test::pressMenuItem(*menu, QStringLiteral("Remove Folder")));
+        QVERIFY(test::waitFor([&] { return asked && !QApplication::activeModalWidget(); }));
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+        QCOMPARE(page2().registered().folders().size(), 1);
+    }
+
+    // Page 3 with each destination panel shown and holding work: its
+    // controls are all reached with Tab, named and ringed.
+    void pageThreePanelsAreWalkedWithTab_data()
+    {
+        QTest::addColumn<Page3DestinationMode>("mode");
+        QTest::addColumn<QStringList>("mustReach");
+        QTest::newRow("embed queue") << Page3DestinationMode::libraryEmbed
+                                     << QStringList{"Copy into the library", "Move into the library", "Collapse",
+                                                    "Embed", "Embed Queue"};
+        QTest::newRow("transfer") << Page3DestinationMode::transfer
+                                  << QStringList{"Add a destination folder", "Collapse", "Remove Folder", "Transfer",
+                                                 "Show the folder in the file manager", "Assigned Files"};
+        QTest::newRow("between drives") << Page3DestinationMode::externalToExternal
+                                        << QStringList{"Add a destination folder", "Collapse", "Transfer",
+                                                       "Show the folder in the file manager", "Remove Folder",
+                                                       "Assigned Files"};
+    }
+    void pageThreePanelsAreWalkedWithTab()
+    {
+        QFETCH(Page3DestinationMode, mode);
+        QFETCH(QStringList, mustReach);
+        QVERIFY(showPage(PageTab::page3));
+        if (page3().library().selectedLibraryURL() != m_trip)
+            QVERIFY(test::showOnPage3(*m_window, page3(), m_trip));
+        QVERIFY(test::chooseDestinationTab(page3Screen(), mode));
+        const QString out = m_process->root() + "/Out";
+        QVERIFY(QDir().mkpath(out));
+        if (mode == Page3DestinationMode::libraryEmbed) {
+            QCoro::waitFor(page3().embedQueue().checkEmbedDrop({idOf("clip 2.mov")}));
+        } else if (mode == Page3DestinationMode::transfer) {
+            if (page3().destinationFolders().destinations().isEmpty())
+                QCoro::waitFor(page3().assignment().addTransferDestination(out));
+            QVERIFY(test::waitFor([&] { return !page3().destinationFolders().destinations().isEmpty(); }));
+            QCoro::waitFor(page3().assignment().assignFiles({idOf("alpha.mov")},
+                                                            page3().destinationFolders().destinations().first().id));
+        } else {
+            if (page3().destinationFolders().externalDestinations().isEmpty())
+                QCoro::waitFor(page3().externalAssignment().addExternalDestination(out));
+            QVERIFY(test::waitFor([&] { return !page3().destinationFolders().externalDestinations().isEmpty(); }));
+            const QUuid destination = page3().destinationFolders().externalDestinations().first().id;
+            QCoro::waitFor(page3().externalAssignment().assignExternalItems({idOf("clip 2.mov")}, destination));
+            QVERIFY(test::waitFor([&] {
+                return page3().destinationFolders().externalDestination(destination)->assignedItems.size() == 1;
+            }));
+        }
+        test::drainEvents();
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window));
+        const test::TabWalk walk = test::walkWithTab(m_window, mustReach);
+        QVERIFY2(walk.faults.isEmpty(), qPrintable(walk.faults.join(u'\n')));
+        int checked = 0;
+        const QStringList buttons = test::buttonFaults(page3Screen(), m_window, &checked);
+        QVERIFY(checked > 0);
+        QVERIFY2(buttons.isEmpty(), qPrintable(buttons.join(u'\n')));
+    }
+
+    // Page 2's tooltips name keys as the desktop does (Alt, Ctrl, Shift),
+    // never by the Mac's symbols; nor does any other page.
+    void tooltipsNameTheKeysAsTheDesktopDoes()
+    {
+        QVERIFY(showPage(PageTab::page2));
+        QStringList faults;
+        for (QWidget *widget : m_window->findChildren<QWidget *>())
+            for (const QString &glyph : kMacKeyGlyphs)
+                if (widget->toolTip().contains(glyph) || widget->accessibleName().contains(glyph))
+                    faults << test::describe(widget) + QStringLiteral(": ") + widget->toolTip();
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+        QStringList tips;
+        for (QToolButton *button : folderList()->findChildren<QToolButton *>())
+            tips << button->toolTip();
+        QVERIFY2(tips.contains(QStringLiteral("Expand All - Alt+Right")), qPrintable(tips.join(u", ")));
+        QVERIFY2(tips.contains(QStringLiteral("Collapse All - Alt+Left")), qPrintable(tips.join(u", ")));
+    }
+};
+
+int main(int argc, char **argv)
+{
+    selectMediaBackend();
+    QApplication app(argc, argv);
+    TestKeyboardFilledWindow test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_keyboardfilledwindow.moc"
