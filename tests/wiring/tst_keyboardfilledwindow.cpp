@@ -375,6 +375,10 @@ private slots:
         QVERIFY(QDir().mkpath(out));
         if (mode == Page3DestinationMode::libraryEmbed) {
             QCoro::waitFor(page3().embedQueue().checkEmbedDrop({idOf("clip 2.mov")}));
+            QVERIFY(test::waitFor([&] {
+                const auto &state = page3().embedQueue().libraryEmbedState();
+                return state && state->queue.size() == 1;
+            }));
         } else if (mode == Page3DestinationMode::transfer) {
             if (page3().destinationFolders().destinations().isEmpty())
                 QCoro::waitFor(page3().assignment().addTransferDestination(out));
@@ -400,6 +404,152 @@ private slots:
         const QStringList buttons = test::buttonFaults(page3Screen(), m_window, &checked);
         QVERIFY(checked > 0);
         QVERIFY2(buttons.isEmpty(), qPrintable(buttons.join(u'\n')));
+    }
+
+    // Page 3's painted remove marks, as the row's menu: the embed queue's
+    // and a drive-to-drive destination's files leave it from the keyboard.
+    void pageThreeRowsOfferTheirMarksToTheKeyboard_data()
+    {
+        QTest::addColumn<Page3DestinationMode>("mode");
+        QTest::newRow("embed queue") << Page3DestinationMode::libraryEmbed;
+        QTest::newRow("between drives") << Page3DestinationMode::externalToExternal;
+    }
+    void pageThreeRowsOfferTheirMarksToTheKeyboard()
+    {
+        QFETCH(Page3DestinationMode, mode);
+        QVERIFY(showPage(PageTab::page3));
+        if (page3().library().selectedLibraryURL() != m_trip)
+            QVERIFY(test::showOnPage3(*m_window, page3(), m_trip));
+        QVERIFY(test::chooseDestinationTab(page3Screen(), mode));
+        const QUuid file = idOf("clip 2.mov");
+        QUuid destination;
+        const auto held = [&] {
+            if (mode == Page3DestinationMode::libraryEmbed) {
+                const auto &state = page3().embedQueue().libraryEmbedState();
+                return state ? state->queue.size() : 0;
+            }
+            return page3().destinationFolders().externalDestination(destination)->assignedItems.size();
+        };
+        QAbstractItemView *list = nullptr;
+        if (mode == Page3DestinationMode::libraryEmbed) {
+            QCoro::waitFor(page3().embedQueue().checkEmbedDrop({file}));
+            list = page3Screen()->findChild<QAbstractItemView *>("embedQueueList");
+        } else {
+            if (page3().destinationFolders().externalDestinations().isEmpty())
+                QCoro::waitFor(page3().externalAssignment().addExternalDestination(m_process->root() + "/Out"));
+            QVERIFY(test::waitFor([&] { return !page3().destinationFolders().externalDestinations().isEmpty(); }));
+            destination = page3().destinationFolders().externalDestinations().first().id;
+            QCoro::waitFor(page3().externalAssignment().assignExternalItems({file}, destination));
+            list = page3Screen()->findChild<QAbstractItemView *>("externalItems");
+        }
+        QVERIFY(test::waitFor([&] { return held() == 1; }));
+        QVERIFY(list);
+        QVERIFY(test::waitFor([&] { return list->isVisible() && list->model()->rowCount() == 1; }));
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window));
+        // Tabbed into, as a keyboard user comes to it.
+        QVERIFY(test::waitFor([&] {
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : m_window, Qt::Key_Tab);
+            return QApplication::focusWidget() == list;
+        }));
+        QMenu *menu = test::rowMenuAfter(list);
+        QVERIFY(menu);
+        QCOMPARE(menu->accessibleName(), QStringLiteral("clip 2.mov"));
+        QCOMPARE(test::menuItems(*menu), QStringList{"Remove"});
+        QVERIFY(test::pressMenuItem(*menu, QStringLiteral("Remove")));
+        QVERIFY(test::waitFor([&] { return held() == 0; }));
+    }
+
+    // The sheets page 3 opens, walked with Tab: every control reached and
+    // named, the focus kept in the sheet; the conflict sheet's per-row switch
+    // is chosen from the keyboard through its row's menu.
+    void pageThreeSheetsAreWalkedWithTab()
+    {
+        QVERIFY(showPage(PageTab::page3));
+        if (page3().library().selectedLibraryURL() != m_trip)
+            QVERIFY(test::showOnPage3(*m_window, page3(), m_trip));
+
+        // A transfer onto a file of the same name asks what to do with it.
+        QVERIFY(test::chooseDestinationTab(page3Screen(), Page3DestinationMode::transfer));
+        const QString clash = m_process->root() + "/Clash";
+        test::writeFile(clash + "/alpha.mov", "the one already there");
+        for (const auto &old : page3().destinationFolders().destinations())
+            page3().assignment().removeTransferDestination(old.id);
+        QCoro::waitFor(page3().assignment().addTransferDestination(clash));
+        QVERIFY(test::waitFor([&] { return page3().destinationFolders().destinations().size() == 1; }));
+        const QUuid transfer = page3().destinationFolders().destinations().first().id;
+        QCoro::waitFor(page3().assignment().assignFiles({idOf("alpha.mov")}, transfer));
+        QToolButton *start = test::visibleWidget<QToolButton>("page3Start");
+        QVERIFY(start);
+        QVERIFY(test::waitFor([&] { return start->isEnabled(); }));
+        QTest::mouseClick(start, Qt::LeftButton);
+        page3::Page3ConflictResolutionView *conflicts = nullptr;
+        QVERIFY(test::waitFor([&] {
+            return (conflicts = test::visibleWidget<page3::Page3ConflictResolutionView>()) != nullptr;
+        }));
+        QStringList faults =
+            sheetFaults(conflicts, {"Overwrite all", "Skip all", "Name conflicts", "Start transfer", "Cancel"});
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+        auto *rows = conflicts->findChild<QAbstractItemView *>("conflictList");
+        QVERIFY(rows);
+        rows->setFocus(Qt::TabFocusReason);
+        QMenu *menu = test::rowMenuAfter(rows);
+        QVERIFY(menu);
+        QCOMPARE(test::menuItems(*menu), (QStringList{"Overwrite", "Skip"}));
+        QVERIFY(menu->actions().first()->isChecked());
+        QVERIFY(test::pressMenuItem(*menu, QStringLiteral("Skip")));
+        QVERIFY(test::waitFor([&] {
+            return page3().conflictSheet().conflictRows().first().resolution == ConflictResolution::skip;
+        }));
+        QTest::keyClick(conflicts, Qt::Key_Escape);
+        QVERIFY(test::waitFor([&] { return !page3().conflictSheet().showConflictSheet(); }));
+        page3().assignment().removeTransferDestination(transfer);
+
+        // A move between drives of a file another library links asks first.
+        QVERIFY(test::chooseDestinationTab(page3Screen(), Page3DestinationMode::externalToExternal));
+        page3().externalMoves().setExternalTransferMode(TransferMode::move);
+        for (const auto &old : page3().destinationFolders().externalDestinations())
+            page3().externalAssignment().removeExternalDestination(old.id);
+        const QString archive = m_process->root() + "/Archive";
+        QVERIFY(QDir().mkpath(archive));
+        QCoro::waitFor(page3().externalAssignment().addExternalDestination(archive));
+        QVERIFY(test::waitFor([&] { return page3().destinationFolders().externalDestinations().size() == 1; }));
+        const QUuid external = page3().destinationFolders().externalDestinations().first().id;
+        QCoro::waitFor(page3().externalAssignment().assignExternalItems({idOf("clip.mov")}, external));
+        QVERIFY(test::waitFor(
+            [&] { return page3().destinationFolders().externalDestination(external)->assignedItems.size() == 1; }));
+        QToolButton *move = test::visibleWidget<QToolButton>("externalStart");
+        QVERIFY(move);
+        QVERIFY(test::waitFor([&] { return move->isEnabled(); }));
+        QTest::mouseClick(move, Qt::LeftButton);
+        page3::AffectedLibrariesConfirmSheet *confirm = nullptr;
+        QVERIFY(test::waitFor([&] {
+            return (confirm = test::visibleWidget<page3::AffectedLibrariesConfirmSheet>()) != nullptr;
+        }));
+        faults = sheetFaults(confirm, {"Proceed", "Cancel"});
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+        QTest::keyClick(confirm, Qt::Key_Escape);
+        QVERIFY(test::waitFor([&] { return !page3().externalMoves().affectedLibrariesConfirm(); }));
+        QVERIFY(QFile::exists(m_footage + "/clip.mov"));
+
+        // A move only this library sees runs at once and ends on its result.
+        page3().externalAssignment().removeExternalDestination(external);
+        QCoro::waitFor(page3().externalAssignment().addExternalDestination(archive));
+        QVERIFY(test::waitFor([&] { return page3().destinationFolders().externalDestinations().size() == 1; }));
+        const QUuid again = page3().destinationFolders().externalDestinations().first().id;
+        QCoro::waitFor(page3().externalAssignment().assignExternalItems({idOf("clip 2.mov")}, again));
+        QVERIFY(test::waitFor(
+            [&] { return page3().destinationFolders().externalDestination(again)->assignedItems.size() == 1; }));
+        move = test::visibleWidget<QToolButton>("externalStart");
+        QVERIFY(move);
+        QVERIFY(test::waitFor([&] { return move->isEnabled(); }));
+        QTest::mouseClick(move, Qt::LeftButton);
+        page3::TransferResultSheet *result = nullptr;
+        QVERIFY(test::waitFor([&] { return (result = test::visibleWidget<page3::TransferResultSheet>()) != nullptr; }));
+        faults = sheetFaults(result, {"Close"});
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+        QTest::keyClick(result, Qt::Key_Escape);
+        QVERIFY(test::waitFor([&] { return !test::visibleWidget<page3::TransferResultSheet>(); }));
     }
 
     // Page 2's tooltips name keys as the desktop does (Alt, Ctrl, Shift),
