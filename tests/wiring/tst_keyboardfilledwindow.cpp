@@ -15,6 +15,7 @@
 #include "pages/libraries/views/Page1ContentView.h"
 #include "pages/management/Page3ViewModel.h"
 #include "pages/management/views/AffectedLibrariesConfirmSheet.h"
+#include "pages/management/views/EmbedDeletionWarningSheet.h"
 #include "pages/management/views/Page3ConflictResolutionView.h"
 #include "pages/management/views/TransferResultSheet.h"
 #include "pages/mediafolders/Page2ViewModel.h"
@@ -22,6 +23,7 @@
 #include "pages/mediafolders/views/FolderRowDelegate.h"
 #include "pages/mediafolders/views/MediaFolderListView.h"
 #include "pages/mediafolders/views/Page2ContentView.h"
+#include "pages/mediafolders/views/UnusedFilesDeleteSheet.h"
 #include "preview/MediaPlayback.h"
 #include "mediafolders/MediaFoldersManager.h"
 #include "shell/AuthenticatedContentView.h"
@@ -39,9 +41,11 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -289,7 +293,7 @@ private slots:
         QVERIFY2(stepToRow(row), qPrintable(row));
         FolderListView *list = folderList()->listView();
         QVERIFY(list->hasFocus());
-        const quint64 refreshes = page2().refresh().updatingCascadeGeneration();
+        QSignalSpy refreshed(&page2().refresh(), &Page2Refresh::refreshCascadeFinished);
         QMenu *menu = test::rowMenuAfter(list, key, key == Qt::Key_F10 ? Qt::ShiftModifier : Qt::NoModifier);
         QVERIFY(menu);
         QVERIFY(menu->accessibleName().endsWith(row));
@@ -301,15 +305,9 @@ private slots:
             QVERIFY(test::waitFor([&] { return !registry.expandedFolderIDs().contains(folder); }));
         if (press == u"Expand")
             QVERIFY(test::waitFor([&] { return registry.expandedSubfolderPaths().contains(m_footage + "/Backup"); }));
+        // The rescan ends before the next row walks the folder.
         if (press == u"Refresh")
-            {
-            QVERIFY(test::waitFor([&] { return page2().refresh().updatingCascadeGeneration() > refreshes; }));
-            // The rescan ends before the next row walks the folder.
-            QVERIFY(test::waitFor([&] {
-                return page2().refresh().updatingFolderIds().isEmpty()
-                    && page2().registered().folders().first().isScanComplete;
-            }));
-        }
+            QVERIFY(test::waitFor([&] { return !refreshed.isEmpty(); }));
         if (revealed.isEmpty())
             QVERIFY(m_files.revealed.isEmpty());
         else
@@ -344,6 +342,38 @@ private slots:
         QVERIFY(test::waitFor([&] { return asked && !QApplication::activeModalWidget(); }));
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
         QCOMPARE(page2().registered().folders().size(), 1);
+    }
+
+    // The folder chosen from the keyboard shows its analysis; its Delete
+    // Unused Files is reached with Tab and pressed with Space, and the sheet
+    // it opens is walked with Tab (both buttons and the list, named, the
+    // focus kept in it); Escape leaves every file where it was.
+    void pageTwoDeletionSheetIsReachedAndWalkedWithTab()
+    {
+        QVERIFY(showPage(PageTab::page2));
+        QVERIFY(openTheFolder());
+        QVERIFY(stepToRow(QStringLiteral("Footage")));
+        QVERIFY(test::waitFor([&] { return page2().selection().selectedFolderURL() == m_footage; }));
+        QPushButton *remove = nullptr;
+        QVERIFY(test::waitFor([&] {
+            for (QPushButton *button : m_window->findChildren<QPushButton *>())
+                if (button->text() == u"Delete Unused Files" && button->isVisible() && button->isEnabled())
+                    remove = button;
+            return remove != nullptr;
+        }));
+        for (int i = 0; i < 80 && QApplication::focusWidget() != remove; ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), remove);
+        QTest::keyClick(remove, Qt::Key_Space);
+        UnusedFilesDeleteSheet *sheet = nullptr;
+        QVERIFY(test::waitFor([&] { return (sheet = test::visibleWidget<UnusedFilesDeleteSheet>()) != nullptr; }));
+        const QStringList faults =
+            sheetFaults(sheet, {sheet->confirmButton()->text(), sheet->cancelButton()->text()});
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QVERIFY(test::waitFor([&] { return !page2().deletion().unusedDeletionRequest(); }));
+        QVERIFY(QFile::exists(m_footage + "/Backup/lost.mov"));
+        QVERIFY(QFile::exists(m_footage + "/interview.mov"));
     }
 
     // Page 3 with each destination panel shown and holding work: its
@@ -550,6 +580,40 @@ private slots:
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
         QTest::keyClick(result, Qt::Key_Escape);
         QVERIFY(test::waitFor([&] { return !test::visibleWidget<page3::TransferResultSheet>(); }));
+    }
+
+    // Embedding with Move chosen, of a file another library links, warns
+    // first; the warning is walked with Tab and Escape leaves the file out
+    // of the library, where the other library finds it.
+    void embedDeletionWarningIsWalkedWithTab()
+    {
+        QVERIFY(showPage(PageTab::page3));
+        if (page3().library().selectedLibraryURL() != m_trip)
+            QVERIFY(test::showOnPage3(*m_window, page3(), m_trip));
+        QVERIFY(test::chooseDestinationTab(page3Screen(), Page3DestinationMode::libraryEmbed));
+        QCoro::waitFor(page3().embedQueue().checkEmbedDrop({idOf("clip.mov")}));
+        QVERIFY(test::waitFor([&] {
+            const auto &state = page3().embedQueue().libraryEmbedState();
+            return state && state->queue.size() == 1;
+        }));
+        auto *moveMode = page3Screen()->findChild<QAbstractButton *>("embedModeMoveDelete");
+        QVERIFY(moveMode);
+        QTest::mouseClick(moveMode, Qt::LeftButton);
+        QVERIFY(test::waitFor(
+            [&] { return page3().embedQueue().libraryEmbedState()->embedMode == LibraryEmbedMode::moveAndDelete; }));
+        auto *run = page3Screen()->findChild<QToolButton *>("embedQueueRun");
+        QVERIFY(run);
+        QVERIFY(test::waitFor([&] { return run->isVisible() && run->isEnabled(); }));
+        QTest::mouseClick(run, Qt::LeftButton);
+        page3::EmbedDeletionWarningSheet *warning = nullptr;
+        QVERIFY(test::waitFor(
+            [&] { return (warning = test::visibleWidget<page3::EmbedDeletionWarningSheet>()) != nullptr; }));
+        const QStringList faults = sheetFaults(warning, {"Embed and delete", "Cancel"});
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QVERIFY(test::waitFor([&] { return !page3().embedQueue().embedDeletionWarning(); }));
+        QVERIFY(QFile::exists(m_footage + "/clip.mov"));
+        QVERIFY(QFileInfo(m_trip + "/Day 1/Original Media/clip.mov").isSymLink());
     }
 
     // Page 2's tooltips name keys as the desktop does (Alt, Ctrl, Shift),
