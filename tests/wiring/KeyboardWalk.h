@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QMenu>
+#include <QPointer>
 #include <QTest>
 
 namespace rc::test {
@@ -52,9 +53,10 @@ inline bool drawsTheRing(QWidget *widget)
 
 // The widgets Tab stops at, from where the focus is, once round; a Tab
 // that leaves the focus where it was, or comes back early, is `repeated`.
-inline QList<QWidget *> tabStops(QWidget *window, QStringList *repeated)
+// A stop the window rebuilds meanwhile is held by a guarded pointer.
+inline QList<QPointer<QWidget>> tabStops(QWidget *window, QStringList *repeated)
 {
-    QList<QWidget *> stops;
+    QList<QPointer<QWidget>> stops;
     for (int i = 0; i < 120; ++i) {
         QWidget *focus = QApplication::focusWidget();
         QTest::keyClick(focus ? focus : window, Qt::Key_Tab);
@@ -77,7 +79,7 @@ struct TabWalk {
     QStringList faults;
     QStringList names;
     QStringList described;
-    QList<QWidget *> stops;
+    QList<QPointer<QWidget>> stops;
 };
 
 // Tabs once round the window: each Tab moves the focus on, each stop shows
@@ -90,10 +92,14 @@ inline TabWalk walkWithTab(QWidget *window, const QStringList &mustReach)
     if (!repeated.isEmpty())
         walk.faults << QStringLiteral("Tab stays on ") + repeated.join(u", ");
     QStringList unnamed, unringed;
-    for (QWidget *stop : std::as_const(walk.stops)) {
+    for (const QPointer<QWidget> &stop : std::as_const(walk.stops)) {
+        if (!stop)
+            continue; // rebuilt by the window after Tab passed it
         walk.described.append(describe(stop));
         stop->setFocus(Qt::TabFocusReason);
         drainEvents();
+        if (!stop)
+            continue;
         const QString name = accessibleName(stop);
         walk.names.append(name);
         if (name.isEmpty())

@@ -18,6 +18,7 @@
 #include "pages/management/views/EmbedDeletionWarningSheet.h"
 #include "pages/management/views/Page3ConflictResolutionView.h"
 #include "pages/management/views/TransferResultSheet.h"
+#include "pages/mediafolders/Page2Restore.h"
 #include "pages/mediafolders/Page2ViewModel.h"
 #include "pages/mediafolders/views/FolderListModel.h"
 #include "pages/mediafolders/views/FolderRowDelegate.h"
@@ -30,6 +31,7 @@
 #include "shell/DarkAppearance.h"
 #include "storage/FCPLibraryStorageManager.h"
 #include "support/BundleBuilder.h"
+#include "ui/OpenPanels.h"
 #include "wiring/ApplicationScreens.h"
 
 #include "KeyboardWalk.h"
@@ -43,6 +45,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QKeySequence>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -122,6 +125,8 @@ class TestKeyboardFilledWindow : public QObject
         const QUuid folder = page2().registered().folders().first().id;
         if (!test::waitFor([&] {
                 return page2().refresh().updatingFolderIds().isEmpty()
+                    && page2().restoreProgress().restoringFolderIds().isEmpty()
+                    && !page2().restore().isRestoreOrPreloadRunning()
                     && page2().registered().folders().first().isFullyLoaded;
             }))
             return false;
@@ -171,8 +176,8 @@ class TestKeyboardFilledWindow : public QObject
         test::drainEvents();
         const test::TabWalk walk = test::walkWithTab(sheet, mustReach);
         QStringList faults = walk.faults;
-        for (QWidget *stop : walk.stops)
-            if (!stop || stop->window() != sheet)
+        for (const QPointer<QWidget> &stop : walk.stops)
+            if (stop && stop->window() != sheet)
                 faults << QStringLiteral("Tab left the sheet for ") + test::describe(stop);
         return faults;
     }
@@ -218,6 +223,12 @@ private slots:
         QVERIFY(test::waitFor([] { return !MediaMetadataPreloader::shared().isPreloading(); }));
         page1Screen()->selector()->rowDelegate()->clickRow(m_trip);
         QVERIFY(test::waitFor([&] { return page1Screen()->infoView()->library().has_value(); }));
+        // Page 2's first appearance restores its folders and rebuilds its
+        // rows: the walks start once that is over.
+        QSignalSpy restored(&page2().restore(), &Page2Restore::restoreOrPreloadFinished);
+        m_window->content()->selectPageIfReady(PageTab::page2);
+        QVERIFY(test::waitFor([&] { return !restored.isEmpty() || !page2().restore().isRestoreOrPreloadRunning(); }));
+        QVERIFY(test::waitFor([&] { return !page2().restore().isRestoreOrPreloadRunning(); }));
     }
 
     void cleanup()
@@ -251,6 +262,48 @@ private slots:
         // The header's buttons lead into the list they act on.
         QVERIFY(at("Expand All") < at("Collapse All"));
         QVERIFY(at("Collapse All") < list);
+    }
+
+    // A folder added from the keyboard (Tab to the add button, Space, the
+    // path typed, Return) gives the keyboard back to the window: it is
+    // active again, its focus shows, and the next Tab goes on from there.
+    void addingAFolderFromTheKeyboardKeepsTheFocus()
+    {
+        QVERIFY(showPage(PageTab::page2));
+        QToolButton *add = folderList()->addButton();
+        for (int i = 0; i < 80 && QApplication::focusWidget() != add; ++i)
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : m_window, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), add);
+        const QString extra = m_process->root() + "/Media/Extra";
+        test::writeFile(extra + "/x.mov", 1000);
+        const qsizetype before = page2().registered().folders().size();
+        QTest::keyClick(add, Qt::Key_Space);
+        MediaFolderPanel *panel = nullptr;
+        QVERIFY(test::waitFor([&] { return (panel = test::visibleWidget<MediaFolderPanel>()) != nullptr; }));
+        auto *edit = panel->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        QVERIFY(edit);
+        QApplication::setActiveWindow(panel);
+        edit->setFocus();
+        QVERIFY(test::waitFor([&] { return edit->hasFocus(); }));
+        QTest::keyClicks(edit, extra);
+        QTest::keyClick(edit, Qt::Key_Return);
+        QVERIFY(test::waitFor([&] { return page2().registered().folders().size() == before + 1; }));
+        QVERIFY(test::waitFor([&] { return !test::visibleWidget<MediaFolderPanel>(); }));
+        // The window under the panel is active again, with a focus of its
+        // own that the ring shows, and Tab goes on from it.
+        QVERIFY(test::waitFor([&] { return QApplication::activeWindow() == m_window; }));
+        QWidget *focus = QApplication::focusWidget();
+        QVERIFY2(focus && focus->window() == m_window && focus->isVisible(), qPrintable(test::describe(focus)));
+        QTest::keyClick(focus, Qt::Key_Tab);
+        test::drainEvents();
+        QWidget *next = QApplication::focusWidget();
+        QVERIFY2(next && next != focus && next->isVisible() && FocusRing::instance()->ringedWidget() == next,
+                 qPrintable(test::describe(next)));
+        // The folder goes again: the rows after depend on one folder.
+        for (const MediaFolder &folder : page2().registered().folders())
+            if (folder.resolvedURL == extra)
+                page2().removal().removeFolder(folder.id);
+        QVERIFY(test::waitFor([&] { return page2().registered().folders().size() == before; }));
     }
 
     // Each row's painted controls, as its menu: the Menu key or Shift+F10 on
