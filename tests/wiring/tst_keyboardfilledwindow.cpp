@@ -13,9 +13,11 @@
 #include "pages/libraries/views/LibraryInfoView.h"
 #include "pages/libraries/views/LibrarySelectorView.h"
 #include "pages/libraries/views/Page1ContentView.h"
+#include "pages/management/Page3Keyboard.h"
 #include "pages/management/Page3ViewModel.h"
 #include "pages/management/views/AffectedLibrariesConfirmSheet.h"
 #include "pages/management/views/EmbedDeletionWarningSheet.h"
+#include "pages/management/views/MediaListView.h"
 #include "pages/management/views/Page3ConflictResolutionView.h"
 #include "pages/management/views/TransferResultSheet.h"
 #include "pages/mediafolders/Page2Restore.h"
@@ -667,6 +669,78 @@ private slots:
         QVERIFY(test::waitFor([&] { return !page3().embedQueue().embedDeletionWarning(); }));
         QVERIFY(QFile::exists(m_footage + "/clip.mov"));
         QVERIFY(QFileInfo(m_trip + "/Day 1/Original Media/clip.mov").isSymLink());
+    }
+
+    // What a drag of a file row onto a destination does, from the keyboard:
+    // Tab to the media list, the arrows to the file, its menu's "Add to"
+    // the destination of the chosen mode.
+    void pageThreeFilesAreAssignedFromTheKeyboard_data()
+    {
+        QTest::addColumn<Page3DestinationMode>("mode");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("item"); // the end of the menu item's name
+        QTest::newRow("to a transfer folder") << Page3DestinationMode::transfer << "alpha.mov" << "/Keyboard";
+        QTest::newRow("to a folder between drives") << Page3DestinationMode::externalToExternal << "clip.mov"
+                                                    << "/Keyboard";
+        QTest::newRow("to the embed queue") << Page3DestinationMode::libraryEmbed << "clip.mov"
+                                            << "the Embed Queue";
+    }
+    void pageThreeFilesAreAssignedFromTheKeyboard()
+    {
+        QFETCH(Page3DestinationMode, mode);
+        QFETCH(QString, file);
+        QFETCH(QString, item);
+        QVERIFY(showPage(PageTab::page3));
+        if (page3().library().selectedLibraryURL() != m_trip)
+            QVERIFY(test::showOnPage3(*m_window, page3(), m_trip));
+        QVERIFY(test::chooseDestinationTab(page3Screen(), mode));
+        const QString folder = m_process->root() + "/Keyboard";
+        QVERIFY(QDir().mkpath(folder));
+        const QUuid id = idOf(file);
+        std::function<bool()> assigned;
+        if (mode == Page3DestinationMode::transfer) {
+            for (const auto &old : page3().destinationFolders().destinations())
+                page3().assignment().removeTransferDestination(old.id);
+            QCoro::waitFor(page3().assignment().addTransferDestination(folder));
+            QVERIFY(test::waitFor([&] { return page3().destinationFolders().destinations().size() == 1; }));
+            assigned = [&] { return page3().assignment().transferAssignedIds().contains(id); };
+        } else if (mode == Page3DestinationMode::externalToExternal) {
+            for (const auto &old : page3().destinationFolders().externalDestinations())
+                page3().externalAssignment().removeExternalDestination(old.id);
+            QCoro::waitFor(page3().externalAssignment().addExternalDestination(folder));
+            QVERIFY(test::waitFor([&] { return page3().destinationFolders().externalDestinations().size() == 1; }));
+            assigned = [&] { return page3().assignment().externalAssignedIds().contains(id); };
+        } else {
+            page3().embedQueue().clearEmbedQueue();
+            assigned = [&] { return page3().assignment().embedAssignedIds().contains(id); };
+        }
+        QVERIFY(!assigned());
+        auto *list = page3Screen()->findChild<page3::MediaListView *>();
+        QVERIFY(list);
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window));
+        for (int i = 0; i < 80 && QApplication::focusWidget() != list; ++i)
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : m_window, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), list);
+        KeyboardListNavigator<QUuid> &arrows = page3().keyboard().mediaNavigator();
+        // The page's arrows go through the window, as a key press does.
+        for (int i = 0; i < 20 && arrows.currentIndex().value_or(0) > 0; ++i)
+            QTest::keyClick(m_window->windowHandle(), Qt::Key_Up);
+        for (int i = 0; i < 20 && arrows.focusedId() != id; ++i) {
+            QTest::keyClick(m_window->windowHandle(), Qt::Key_Down);
+            test::drainEvents();
+        }
+        QCOMPARE(arrows.focusedId(), std::optional<QUuid>(id));
+        QMenu *menu = test::rowMenuAfter(list);
+        QVERIFY(menu);
+        QCOMPARE(menu->accessibleName(), file);
+        QString name;
+        for (const QString &candidate : test::menuItems(*menu))
+            if (candidate.startsWith(u"Add to ") && candidate.endsWith(item))
+                name = candidate;
+        QVERIFY2(!name.isEmpty(), qPrintable(test::menuItems(*menu).join(u", ")));
+        QVERIFY(test::pressMenuItem(*menu, name));
+        QVERIFY(test::waitFor(assigned));
     }
 
     // Page 2's tooltips name keys as the desktop does (Alt, Ctrl, Shift),
