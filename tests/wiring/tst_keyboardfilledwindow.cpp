@@ -9,6 +9,7 @@
 
 #include "appservices/AppPreferences.h"
 #include "metadata/MediaMetadataPreloader.h"
+#include "pages/libraries/Page1Keyboard.h"
 #include "pages/libraries/Page1ViewModel.h"
 #include "pages/libraries/views/LibraryInfoView.h"
 #include "pages/libraries/views/LibrarySelectorView.h"
@@ -48,6 +49,7 @@
 #include <QFileInfo>
 #include <QKeySequence>
 #include <QLineEdit>
+#include <QMap>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -60,6 +62,7 @@
 
 using namespace rc;
 
+Q_DECLARE_METATYPE(rc::PageTab)
 Q_DECLARE_METATYPE(rc::Page3DestinationMode)
 
 namespace {
@@ -741,6 +744,67 @@ private slots:
         QVERIFY2(!name.isEmpty(), qPrintable(test::menuItems(*menu).join(u", ")));
         QVERIFY(test::pressMenuItem(*menu, name));
         QVERIFY(test::waitFor(assigned));
+    }
+
+    // The list Tab lands on is the one the arrows step, whichever was
+    // clicked before: page 1's libraries, originals and links, page 3's
+    // libraries and files. The library shown stays while a file list steps.
+    void theListTabLandsOnTakesTheArrows_data()
+    {
+        QTest::addColumn<PageTab>("page");
+        QTest::addColumn<QString>("list"); // its accessible name
+        QTest::newRow("page 1: originals") << PageTab::page1 << "Original Files";
+        QTest::newRow("page 1: links") << PageTab::page1 << "Linked Files";
+        QTest::newRow("page 1: libraries") << PageTab::page1 << "Libraries";
+        QTest::newRow("page 3: files") << PageTab::page3 << "Files";
+        QTest::newRow("page 3: libraries") << PageTab::page3 << "Libraries";
+    }
+    void theListTabLandsOnTakesTheArrows()
+    {
+        QFETCH(PageTab, page);
+        QFETCH(QString, list);
+        QVERIFY(showPage(page));
+        if (page == PageTab::page3 && page3().library().selectedLibraryURL() != m_trip)
+            QVERIFY(test::showOnPage3(*m_window, page3(), m_trip));
+        Page1Keyboard &one = m_process->models.page1->keyboard();
+        Page3Keyboard &three = page3().keyboard();
+        const std::map<QString, SettlingNavigator *> byName =
+            page == PageTab::page1
+                ? std::map<QString, SettlingNavigator *>{{"Original Files", &one.originalMediaNavigator()},
+                                                         {"Linked Files", &one.symlinkMediaNavigator()},
+                                                         {"Libraries", &one.libraryNavigator()}}
+                : std::map<QString, SettlingNavigator *>{{"Files", &three.mediaNavigator()},
+                                                         {"Libraries", &three.libraryNavigator()}};
+        QWidget *target = nullptr;
+        for (QAbstractItemView *view : m_window->content()->pageScreen(page)->findChildren<QAbstractItemView *>())
+            if (view->isVisible() && test::accessibleName(view) == list)
+                target = view;
+        QVERIFY2(target, qPrintable(list));
+        // The other list of the page is the one last stepped.
+        const auto focusedOf = [&](const QString &name) -> QString {
+            SettlingNavigator *navigator = byName.at(name);
+            if (auto *byUuid = dynamic_cast<KeyboardListNavigator<QUuid> *>(navigator))
+                return byUuid->focusedId() ? byUuid->focusedId()->toString() : QString();
+            auto *byUrl = static_cast<KeyboardListNavigator<QString> *>(navigator);
+            return byUrl->focusedId().value_or(QString());
+        };
+        QMap<QString, QString> before;
+        for (const auto &[name, navigator] : byName)
+            before[name] = focusedOf(name);
+        for (int i = 0; i < 80 && QApplication::focusWidget() != target; ++i)
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : m_window, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), target);
+        const QString libraryShown = m_process->models.page1->shownLibrary().selectedFileURL().value_or(QString());
+        QTest::keyClick(m_window->windowHandle(), list == u"Libraries" ? Qt::Key_Up : Qt::Key_Down);
+        test::drainEvents();
+        for (const auto &[name, navigator] : byName) {
+            if (name == list)
+                QVERIFY2(focusedOf(name) != before[name], qPrintable(name + QStringLiteral(" did not move")));
+            else
+                QVERIFY2(focusedOf(name) == before[name], qPrintable(name + QStringLiteral(" moved: ") + focusedOf(name)));
+        }
+        if (list != u"Libraries")
+            QCOMPARE(m_process->models.page1->shownLibrary().selectedFileURL().value_or(QString()), libraryShown);
     }
 
     // Page 2's tooltips name keys as the desktop does (Alt, Ctrl, Shift),
