@@ -94,6 +94,15 @@ void RowMenu::openForKeyboard()
     // The part of the row on screen: a tall row may reach past the list.
     const QRect row = m_list.visualRect(index) & m_list.viewport()->rect();
     open(index, m_list.viewport()->mapToGlobal(row.isValid() ? row.center() : QPoint()));
+    // Opened from the keyboard, the menu starts on its first item, as the
+    // desktop's menus do, so that Return takes it and the arrows go on
+    // from it.
+    if (m_open)
+        for (QAction *action : m_open->actions())
+            if (action->isEnabled() && !action->isSeparator()) {
+                m_open->setActiveAction(action);
+                break;
+            }
 }
 
 bool RowMenu::eventFilter(QObject *watched, QEvent *event)

@@ -208,6 +208,30 @@ private slots:
         delete menu;
     }
 
+    // The keyboard's menu starts on its first item, which Return takes; a
+    // right click's starts on none, as the desktop's menus do.
+    void theKeyboardsMenuStartsOnItsFirstItem()
+    {
+        Rig rig;
+        rig.list->setFocus(Qt::OtherFocusReason);
+        rig.list->selectionModel()->setCurrentIndex(rig.row(1), QItemSelectionModel::NoUpdate);
+        QTest::keyClick(rig.list, Qt::Key_Menu);
+        QMenu *menu = shownMenu();
+        QVERIFY(menu);
+        QCOMPARE(menu->activeAction(), menu->actions().first());
+        QTest::keyClick(menu, Qt::Key_Return);
+        QVERIFY(QTest::qWaitFor([&] { return !rig.ran.isEmpty(); }, 2000));
+        QCOMPARE(rig.ran, QStringList{"Event 2: keep"});
+
+        QVERIFY(!QApplication::activePopupWidget());
+        const QPoint onRow = rig.list->visualRect(rig.row(0)).center();
+        QContextMenuEvent click(QContextMenuEvent::Mouse, onRow, rig.list->viewport()->mapToGlobal(onRow));
+        QApplication::sendEvent(rig.list->viewport(), &click);
+        menu = shownMenu();
+        QVERIFY(menu);
+        QVERIFY(!menu->activeAction());
+    }
+
     // An access key chooses its item, which runs once the menu has gone and
     // for the menu's row only; a disabled item's key does nothing.
     void anItemRunsForItsRowOnceTheMenuHasGone()
