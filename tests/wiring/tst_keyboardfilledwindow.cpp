@@ -753,16 +753,19 @@ private slots:
     {
         QTest::addColumn<PageTab>("page");
         QTest::addColumn<QString>("list"); // its accessible name
-        QTest::newRow("page 1: originals") << PageTab::page1 << "Original Files";
-        QTest::newRow("page 1: links") << PageTab::page1 << "Linked Files";
-        QTest::newRow("page 1: libraries") << PageTab::page1 << "Libraries";
-        QTest::newRow("page 3: files") << PageTab::page3 << "Files";
-        QTest::newRow("page 3: libraries") << PageTab::page3 << "Libraries";
+        QTest::addColumn<bool>("clicked"); // below its rows, not Tab
+        QTest::newRow("page 1: originals") << PageTab::page1 << "Original Files" << false;
+        QTest::newRow("page 1: links") << PageTab::page1 << "Linked Files" << false;
+        QTest::newRow("page 1: libraries") << PageTab::page1 << "Libraries" << false;
+        QTest::newRow("page 3: files") << PageTab::page3 << "Files" << false;
+        QTest::newRow("page 3: libraries") << PageTab::page3 << "Libraries" << false;
+        QTest::newRow("page 3: files, clicked below them") << PageTab::page3 << "Files" << true;
     }
     void theListTabLandsOnTakesTheArrows()
     {
         QFETCH(PageTab, page);
         QFETCH(QString, list);
+        QFETCH(bool, clicked);
         QVERIFY(showPage(page));
         if (page == PageTab::page3 && page3().library().selectedLibraryURL() != m_trip)
             QVERIFY(test::showOnPage3(*m_window, page3(), m_trip));
@@ -791,11 +794,28 @@ private slots:
         QMap<QString, QString> before;
         for (const auto &[name, navigator] : byName)
             before[name] = focusedOf(name);
-        for (int i = 0; i < 80 && QApplication::focusWidget() != target; ++i)
-            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : m_window, Qt::Key_Tab);
+        if (clicked) {
+            // The other list first, from the keyboard.
+            const QString other = list == u"Files" ? QStringLiteral("Libraries") : QStringLiteral("Files");
+            for (QAbstractItemView *view : m_window->content()->pageScreen(page)->findChildren<QAbstractItemView *>())
+                if (view->isVisible() && test::accessibleName(view) == other)
+                    view->setFocus(Qt::TabFocusReason);
+            auto *view = static_cast<QAbstractItemView *>(target);
+            const QPoint below(8, view->viewport()->height() - 4);
+            QVERIFY(!view->indexAt(below).isValid());
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, below);
+        } else {
+            for (int i = 0; i < 80 && QApplication::focusWidget() != target; ++i)
+                QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : m_window, Qt::Key_Tab);
+        }
         QCOMPARE(QApplication::focusWidget(), target);
         const QString libraryShown = m_process->models.page1->shownLibrary().selectedFileURL().value_or(QString());
-        QTest::keyClick(m_window->windowHandle(), list == u"Libraries" ? Qt::Key_Up : Qt::Key_Down);
+        // A step the list can take: up from its last row (or for the
+        // libraries, shown last), down otherwise.
+        bool up = list == u"Libraries";
+        if (auto *files = dynamic_cast<KeyboardListNavigator<QUuid> *>(byName.at(list)))
+            up = files->currentIndex() && *files->currentIndex() == files->items().size() - 1;
+        QTest::keyClick(m_window->windowHandle(), up ? Qt::Key_Up : Qt::Key_Down);
         test::drainEvents();
         for (const auto &[name, navigator] : byName) {
             if (name == list)

@@ -60,7 +60,7 @@ public:
     void revealMediaFile(const QString &url);
     // The media navigators step through the shown (filtered) lists.
     void syncMediaNavigatorItems();
-    // The keyboard came into a list by Tab: the arrows step that list, and
+    // The focus came into a list (Tab, a click): the arrows step that list, and
     // nothing is chosen until they do. An empty media list leaves the keys
     // where they were.
     void takeKeysInLibraries();

@@ -14,7 +14,7 @@
 #include "pages/libraries/views/Page1Widgets.h"
 #include "pages/libraries/views/RowParts.h"
 #include "ui/DonutProgressView.h"
-#include "ui/KeyboardFocusEntry.h"
+#include "ui/FocusEntry.h"
 #include "ui/FileListRow.h"
 #include "ui/KeyboardNavigableList.h"
 #include "ui/KindColors.h"
@@ -200,7 +200,7 @@ LibrarySelectorView::LibrarySelectorView(Page1ViewModel &model, MonitoredFolders
     m_delegate = new LibraryRowDelegate(m_list, m_listModel, m_sectionServices.clock, std::move(files));
     m_list->setItemDelegate(m_delegate);
     m_list->setAccessibleName(localized(QStringLiteral("libraries")));
-    new KeyboardFocusEntry(m_list, [this] { m_model.keyboard().takeKeysInLibraries(); });
+    new FocusEntry(m_list, [this] { m_model.keyboard().takeKeysInLibraries(); });
     // The rows' painted buttons as a menu the keyboard reaches (the Menu
     // key, Shift+F10), for the library the keyboard is on.
     installLibraryRowMenu(*m_list, m_listModel, *m_delegate, [this] {

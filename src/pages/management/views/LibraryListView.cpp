@@ -5,7 +5,7 @@
 #include "pages/management/Page3ViewModel.h"
 #include "pages/management/views/Page3ViewKit.h"
 #include "pages/management/views/Page3ViewRules.h"
-#include "ui/KeyboardFocusEntry.h"
+#include "ui/FocusEntry.h"
 #include "ui/KeyedListUpdate.h"
 #include "ui/KindColors.h"
 #include "ui/LibraryGlyph.h"
@@ -109,7 +109,7 @@ LibraryListView::LibraryListView(Page3ViewModel &model, MonitoredFoldersManager 
     setUniformItemSizes(true);
     setFrameShape(QFrame::NoFrame);
     fill(viewport(), 0.12);
-    new KeyboardFocusEntry(this, [this] { m_model.keyboard().setActiveKeyboardSection(Page3FocusSection::library); });
+    new FocusEntry(this, [this] { m_model.keyboard().setActiveKeyboardSection(Page3FocusSection::library); });
     connect(this, &QListView::clicked, this, [this](const QModelIndex &index) {
         if (!index.data(Qt::UserRole + 1).toBool())
             return; // an offline folder's library changes nothing

@@ -9,7 +9,7 @@
 #include "pages/management/views/Page3DropRouting.h"
 #include "pages/management/views/Page3ViewKit.h"
 #include "pages/management/views/Page3ViewRules.h"
-#include "ui/KeyboardFocusEntry.h"
+#include "ui/FocusEntry.h"
 #include "ui/KindColors.h"
 #include "ui/ShellColors.h"
 #include "ui/SymbolIcons.h"
@@ -135,7 +135,7 @@ MediaListView::MediaListView(Page3ViewModel &model, AppPreferences &preferences,
     setModel(m_rows);
     setItemDelegate(new MediaRowDelegate(this));
     installMediaAssignMenu(*this, model, preferences, m_actions);
-    new KeyboardFocusEntry(this, [this] { m_model.keyboard().setActiveKeyboardSection(Page3FocusSection::media); });
+    new FocusEntry(this, [this] { m_model.keyboard().setActiveKeyboardSection(Page3FocusSection::media); });
     setUniformItemSizes(true);
     setSelectionMode(QAbstractItemView::NoSelection);
     setDragEnabled(true);
