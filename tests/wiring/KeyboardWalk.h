@@ -64,6 +64,11 @@ inline QList<QPointer<QWidget>> tabStops(QWidget *window, QStringList *repeated)
         QWidget *now = QApplication::focusWidget();
         if (!stops.isEmpty() && now == stops.first())
             return stops;
+        // The window rebuilt the widget the focus went to (a panel's rows
+        // replaced as a background analysis lands): the next Tab starts
+        // from the window again, as it does for the user. Not a trap.
+        if (!now)
+            continue;
         if (stops.contains(now) || now == focus)
             repeated->append(describe(now));
         if (stops.contains(now))

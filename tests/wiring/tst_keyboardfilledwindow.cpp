@@ -171,6 +171,16 @@ class TestKeyboardFilledWindow : public QObject
         return true;
     }
 
+    // The embed queue of the library shown on page 3, once the page has
+    // made it: a drop before that is a drop on nothing.
+    bool embedQueueReady()
+    {
+        return test::waitFor([&] {
+            const auto &state = page3().embedQueue().libraryEmbedState();
+            return state && state->libraryURL == m_trip;
+        });
+    }
+
     // Tab once round the open sheet: its stops are its own (the window
     // behind it takes no key while it is open), named and ringed.
     static QStringList sheetFaults(QDialog *sheet, const QStringList &mustReach)
@@ -259,6 +269,16 @@ private slots:
         QVERIFY(showPage(PageTab::page2));
         QVERIFY(openTheFolder());
         QVERIFY(stepToRow(QStringLiteral("Backup")));
+        // The subfolder's analysis in the panel beside, before the walk
+        // goes through it.
+        QVERIFY(test::waitFor([&] { return page2().selection().selectedFolderURL() == m_footage + "/Backup"; }));
+        QVERIFY(test::waitFor([&] {
+            for (QPushButton *button : m_window->findChildren<QPushButton *>())
+                if (button->text() == u"Delete Unused Files" && button->isVisible() && button->isEnabled())
+                    return true;
+            return false;
+        }));
+        test::drainEvents();
         const test::TabWalk walk = test::walkWithTab(m_window, {"Expand All", "Collapse All", "Add Folder"});
         QVERIFY2(walk.faults.isEmpty(), qPrintable(walk.faults.join(u'\n')));
         const auto at = [&](const QString &name) { return walk.names.indexOf(name); };
@@ -462,6 +482,7 @@ private slots:
         const QString out = m_process->root() + "/Out";
         QVERIFY(QDir().mkpath(out));
         if (mode == Page3DestinationMode::libraryEmbed) {
+            QVERIFY(embedQueueReady());
             QCoro::waitFor(page3().embedQueue().checkEmbedDrop({idOf("clip 2.mov")}));
             QVERIFY(test::waitFor([&] {
                 const auto &state = page3().embedQueue().libraryEmbedState();
@@ -520,6 +541,7 @@ private slots:
         };
         QAbstractItemView *list = nullptr;
         if (mode == Page3DestinationMode::libraryEmbed) {
+            QVERIFY(embedQueueReady());
             QCoro::waitFor(page3().embedQueue().checkEmbedDrop({file}));
             list = page3Screen()->findChild<QAbstractItemView *>("embedQueueList");
         } else {
@@ -649,6 +671,7 @@ private slots:
         if (page3().library().selectedLibraryURL() != m_trip)
             QVERIFY(test::showOnPage3(*m_window, page3(), m_trip));
         QVERIFY(test::chooseDestinationTab(page3Screen(), Page3DestinationMode::libraryEmbed));
+        QVERIFY(embedQueueReady());
         QCoro::waitFor(page3().embedQueue().checkEmbedDrop({idOf("clip.mov")}));
         QVERIFY(test::waitFor([&] {
             const auto &state = page3().embedQueue().libraryEmbedState();
@@ -714,6 +737,7 @@ private slots:
             QVERIFY(test::waitFor([&] { return page3().destinationFolders().externalDestinations().size() == 1; }));
             assigned = [&] { return page3().assignment().externalAssignedIds().contains(id); };
         } else {
+            QVERIFY(embedQueueReady());
             page3().embedQueue().clearEmbedQueue();
             assigned = [&] { return page3().assignment().embedAssignedIds().contains(id); };
         }
@@ -820,7 +844,7 @@ private slots:
         for (const auto &[name, navigator] : byName) {
             if (name == list)
                 QVERIFY2(focusedOf(name) != before[name], qPrintable(name + QStringLiteral(" did not move")));
-            else
+            else if (list != u"Libraries") // another library empties the file lists, rightly
                 QVERIFY2(focusedOf(name) == before[name], qPrintable(name + QStringLiteral(" moved: ") + focusedOf(name)));
         }
         if (list != u"Libraries")
