@@ -277,13 +277,6 @@ FileListRow::FileListRow(FileRowData row, QWidget *parent) : QWidget(parent), m_
     connect(&FileIcons::shared(), &FileIcons::iconsChanged, this, qOverload<>(&QWidget::update));
 }
 
-void FileListRow::setRow(FileRowData row)
-{
-    m_row = std::move(row);
-    updateGeometry();
-    update();
-}
-
 QSize FileListRow::sizeHint() const
 {
     const FileRowMetrics m = fileRowMetrics(m_row.size, m_row.subtitle.has_value(), uiFontScaleOf(this));

@@ -134,7 +134,6 @@ class FileListRow : public QWidget
 
 public:
     explicit FileListRow(FileRowData row, QWidget *parent = nullptr);
-    void setRow(FileRowData row);
     const FileRowData &row() const { return m_row; }
     QSize sizeHint() const override;
 

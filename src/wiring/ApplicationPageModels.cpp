@@ -40,6 +40,7 @@
 #include "storage/Page3SnapshotStorageManager.h"
 #include "usage/FileDuplicationTracker.h"
 #include "usage/GlobalFileUsageManager.h"
+#include "usage/LibraryRecordFollowUp.h"
 #include "wiring/FolderAnalysisWiring.h"
 #include "wiring/RelinkAdapters.h"
 
@@ -129,8 +130,8 @@ std::shared_ptr<Page3ViewModel> makePage3Model(const std::shared_ptr<Page1ViewMo
         CrossAnalysisService::shared()};
     services.syncAddedFiles = [](QString library, StoredLibraryData record, std::optional<StoredLibraryData> old,
                                  QStringList added, QStringList removed) {
-        return applicationPage3Sync().syncAddedFiles(std::move(library), std::move(record), std::move(old),
-                                                     std::move(added), std::move(removed));
+        return applicationRecordFollowUp().follow(std::move(library), std::move(record), std::move(old),
+                                                  std::move(added), std::move(removed));
     };
     services.syncMovedFiles = [](QStringList added, QStringList removed) {
         return applicationPage3Sync().syncMovedFiles(std::move(added), std::move(removed));
@@ -190,7 +191,7 @@ std::shared_ptr<Page1ViewModel> makePage1Model()
     struct Held {
         Page1LibraryAnalysis analysis{Page1LibraryAnalysis::Services{
             Clock::system(), FCPLibraryStorageManager::shared(), CrossAnalysisService::shared(),
-            CrossStoreDirtyQueue::shared(), Page1EventBus::shared(), Page2EventBus::shared(),
+            applicationRecordFollowUp(), CrossStoreDirtyQueue::shared(), Page1EventBus::shared(),
             FileDuplicationTracker::shared(), GlobalFileMetadataCache::shared(),
             [](QUuid folderId) { return applicationFolderAnalysis().incrementalRefresh(folderId); }}};
         // Declared after the analysis: the model, whose tasks reach it, goes first.
@@ -227,11 +228,7 @@ std::shared_ptr<Page1ViewModel> makePage1Model()
         [] { MediaMetadataPreloader::shared().cancelAll(); },
         [](AnalyticsEvent event, QVariantMap parameters) { AnalyticsManager::shared().logEvent(event, parameters); },
         &FCPLibraryWatcher::shared(),
-        [](QString library, StoredLibraryData record, std::optional<StoredLibraryData> old, QStringList added,
-           QStringList removed) {
-            return applicationPage3Sync().syncAddedFiles(std::move(library), std::move(record), std::move(old),
-                                                         std::move(added), std::move(removed));
-        },
+        applicationRecordFollowUp(),
         &FCPQuickScanService::shared(),
         [] { GlobalFileUsageManager::shared().refreshFromIndex(); }};
     held->model = std::make_unique<Page1ViewModel>(std::move(page1));

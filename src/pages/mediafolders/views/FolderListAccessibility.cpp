@@ -183,11 +183,6 @@ FolderListModel *FolderListAccessible::rows() const
     return qobject_cast<FolderListModel *>(view()->model());
 }
 
-FolderRowDelegate *FolderListAccessible::delegate() const
-{
-    return qobject_cast<FolderRowDelegate *>(view()->itemDelegate());
-}
-
 int FolderListAccessible::childCount() const
 {
     const FolderListModel *model = rows();
