@@ -27,6 +27,7 @@
 #include "ui/GroupTabStop.h"
 #include "ui/DonutProgressView.h"
 #include "ui/DraggableDivider.h"
+#include "ui/RowMenu.h"
 #include "ui/ScaleFollower.h"
 #include "ui/ScaledLength.h"
 #include "ui/ShellColors.h"
@@ -272,7 +273,9 @@ QWidget *AutoRelinkView::buildCentre()
         setUpCentreList(list);
         rows = new LocationRowsModel(list);
         list->setModel(rows);
-        list->setItemDelegate(new LocationRowDelegate(m_context, list));
+        auto *rowDelegate = new LocationRowDelegate(m_context, list);
+        list->setItemDelegate(rowDelegate);
+        new RowMenu(*list, [rowDelegate](const QModelIndex &index) { return rowDelegate->rowMenu(index); });
         return list;
     };
     // Pages of each stack, in the order of ListPane.
@@ -305,6 +308,8 @@ QWidget *AutoRelinkView::buildCentre()
     m_fixBrokenList = new FixBrokenTreeView(fixBrokenDelegate, m_fixBrokenStack);
     m_fixBrokenRows = new FixBrokenTreeModel(m_fixBrokenList);
     m_fixBrokenList->setModel(m_fixBrokenRows);
+    new RowMenu(*m_fixBrokenList,
+                [fixBrokenDelegate](const QModelIndex &index) { return fixBrokenDelegate->rowMenu(index); });
     // Sections show open: all of them after a reset, a section that comes
     // (the first offline drive) when it comes.
     connect(m_fixBrokenRows, &QAbstractItemModel::modelReset, m_fixBrokenList, &QTreeView::expandAll);

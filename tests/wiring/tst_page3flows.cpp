@@ -12,7 +12,6 @@
 #include "pages/libraries/views/Page1ContentView.h"
 #include "pages/management/Page3ViewModel.h"
 #include "pages/management/views/AffectedLibrariesConfirmSheet.h"
-#include "pages/management/views/DestinationModeTabBar.h"
 #include "pages/management/views/ExternalToExternalPanel.h"
 #include "pages/management/views/LibraryListView.h"
 #include "pages/management/views/MediaListView.h"
@@ -62,16 +61,6 @@ QByteArray contentOf(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-template<typename T>
-T *visibleWidget(const QString &name = {})
-{
-    for (QWidget *top : QApplication::topLevelWidgets())
-        for (T *candidate : top->findChildren<T *>(name))
-            if (candidate->isVisible())
-                return candidate;
-    return nullptr;
-}
-
 } // namespace
 
 class TestPage3Flows : public QObject
@@ -92,19 +81,7 @@ class TestPage3Flows : public QObject
         return test::showOnPage3(*m_process->window(), page3(), library);
     }
 
-    // Clicks the destination tab of the mode.
-    void chooseTab(DestinationPanelMode mode)
-    {
-        auto *bar = screen()->findChild<page3::DestinationModeTabBar *>();
-        QVERIFY(bar);
-        const int index = mode == DestinationPanelMode::libraryEmbed ? 0 : mode == DestinationPanelMode::transfer ? 1 : 2;
-        const QList<QToolButton *> tabs = bar->findChildren<QToolButton *>(Qt::FindDirectChildrenOnly);
-        QVERIFY(tabs.size() >= 3);
-        QVERIFY(test::waitFor([&] { return tabs[index]->isEnabled(); }));
-        if (AppPreferences::shared().page3DestinationMode() != mode)
-            QTest::mouseClick(tabs[index], Qt::LeftButton);
-        QCOMPARE(AppPreferences::shared().page3DestinationMode(), mode);
-    }
+    void chooseTab(DestinationPanelMode mode) { QVERIFY(test::chooseDestinationTab(screen(), mode)); }
 
     // The shown row of the file, clicked; none when the list does not show it.
     std::optional<int> rowOf(const QString &name) const
@@ -192,12 +169,12 @@ private slots:
         const QUuid destination = page3().destinationFolders().destinations().first().id;
         QCoro::waitFor(page3().assignment().assignFiles({idOf("alpha.mov"), idOf("zulu.mov")}, destination));
 
-        QToolButton *start = visibleWidget<QToolButton>("page3Start");
+        QToolButton *start = test::visibleWidget<QToolButton>("page3Start");
         QVERIFY(start);
         QVERIFY(test::waitFor([&] { return start->isEnabled(); }));
         QTest::mouseClick(start, Qt::LeftButton);
         page3::Page3ConflictResolutionView *sheet = nullptr;
-        QVERIFY(test::waitFor([&] { return (sheet = visibleWidget<page3::Page3ConflictResolutionView>()) != nullptr; }));
+        QVERIFY(test::waitFor([&] { return (sheet = test::visibleWidget<page3::Page3ConflictResolutionView>()) != nullptr; }));
         QCOMPARE(page3().conflictSheet().conflictRows().size(), 1);
         QCOMPARE(page3().conflictSheet().conflictRows().first().fileName, QStringLiteral("alpha.mov"));
         QCOMPARE(page3().conflictSheet().conflictRows().first().resolution, ConflictResolution::overwrite);
@@ -236,7 +213,7 @@ private slots:
             &page3().externalMoves(), &Page3ExternalMoves::affectedLibrariesConfirmChanged, this,
             [&] { asked = asked || page3().externalMoves().affectedLibrariesConfirm().has_value(); });
         QSignalSpy finished(&page3().externalMoves(), &Page3ExternalMoves::externalTransferFinished);
-        QToolButton *start = visibleWidget<QToolButton>("externalStart");
+        QToolButton *start = test::visibleWidget<QToolButton>("externalStart");
         QVERIFY(start);
         QVERIFY(test::waitFor([&] { return start->isEnabled(); }));
         QTest::mouseClick(start, Qt::LeftButton);
@@ -246,10 +223,10 @@ private slots:
         QVERIFY(QFile::exists(archive + "/clip 2.mov"));
         QVERIFY(!QFile::exists(m_footage + "/clip 2.mov"));
         page3::TransferResultSheet *result = nullptr;
-        QVERIFY(test::waitFor([&] { return (result = visibleWidget<page3::TransferResultSheet>()) != nullptr; }));
+        QVERIFY(test::waitFor([&] { return (result = test::visibleWidget<page3::TransferResultSheet>()) != nullptr; }));
         QCOMPARE(result->findChild<QLabel *>("page3ResultTitle")->text(), QStringLiteral("Move complete"));
         QTest::mouseClick(result->findChild<QPushButton *>("page3ResultClose"), Qt::LeftButton);
-        QVERIFY(test::waitFor([&] { return !visibleWidget<page3::TransferResultSheet>(); }));
+        QVERIFY(test::waitFor([&] { return !test::visibleWidget<page3::TransferResultSheet>(); }));
 
         // clip.mov is Cut's too: its move is confirmed first, and a cancel
         // leaves it where it was.
@@ -260,7 +237,7 @@ private slots:
         QVERIFY(test::waitFor([&] { return start->isEnabled(); }));
         QTest::mouseClick(start, Qt::LeftButton);
         page3::AffectedLibrariesConfirmSheet *confirm = nullptr;
-        QVERIFY(test::waitFor([&] { return (confirm = visibleWidget<page3::AffectedLibrariesConfirmSheet>()) != nullptr; }));
+        QVERIFY(test::waitFor([&] { return (confirm = test::visibleWidget<page3::AffectedLibrariesConfirmSheet>()) != nullptr; }));
         QCOMPARE(confirm->data().affected.size(), 1);
         QCOMPARE(confirm->data().affected.first().libraryURL, m_cut);
         QTest::mouseClick(confirm->buttonBar()->cancelButton(), Qt::LeftButton);
@@ -288,7 +265,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(m_process->window()));
         QTest::keyClick(m_process->window()->windowHandle(), Qt::Key_Return);
         FullScreenMediaView *viewer = nullptr;
-        QVERIFY(test::waitFor([&] { return (viewer = visibleWidget<FullScreenMediaView>()) != nullptr; }));
+        QVERIFY(test::waitFor([&] { return (viewer = test::visibleWidget<FullScreenMediaView>()) != nullptr; }));
         QCOMPARE(viewer->currentFile().name, shown.first());
         QVERIFY(viewer->hasNext());
         QTest::keyClick(viewer, Qt::Key_Right);
@@ -297,7 +274,7 @@ private slots:
         QTest::keyClick(viewer, Qt::Key_Right); // no link beyond the originals
         QCOMPARE(viewer->currentFile().name, shown.last());
         QTest::keyClick(viewer, Qt::Key_Escape);
-        QVERIFY(test::waitFor([] { return !visibleWidget<FullScreenPanel>(); }));
+        QVERIFY(test::waitFor([] { return !test::visibleWidget<FullScreenPanel>(); }));
         QCOMPARE(page3().selection().selectedFiles(), QSet<QUuid>{idOf(shown.last())});
         QVERIFY(std::get<page3::FileRow>(mediaList()->rows().rowAt(*rowOf(shown.last())).value).isSelected);
     }

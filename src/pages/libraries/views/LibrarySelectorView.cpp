@@ -19,6 +19,7 @@
 #include "pages/libraries/views/Page1Widgets.h"
 #include "pages/libraries/views/RowParts.h"
 #include "ui/DonutProgressView.h"
+#include "ui/FocusEntry.h"
 #include "ui/FileListRow.h"
 #include "ui/KeyboardNavigableList.h"
 #include "ui/KindColors.h"
@@ -205,9 +206,10 @@ LibrarySelectorView::LibrarySelectorView(Page1ViewModel &model, MonitoredFolders
     m_delegate = new LibraryRowDelegate(m_list, m_listModel, m_sectionServices.clock, std::move(files));
     m_list->setItemDelegate(m_delegate);
     m_list->setAccessibleName(localized(QStringLiteral("libraries")));
+    new FocusEntry(m_list, [this] { m_model.keyboard().takeKeysInLibraries(); });
     // The rows' painted buttons as a menu the keyboard reaches (the Menu
     // key, Shift+F10), for the library the keyboard is on.
-    new LibraryRowMenu(*m_list, *m_delegate, [this] {
+    installLibraryRowMenu(*m_list, m_listModel, *m_delegate, [this] {
         const std::optional<FCPLibraryInfo> &selected = m_model.shownLibrary().selectedLibrary();
         return selected ? selected->url : QString();
     });

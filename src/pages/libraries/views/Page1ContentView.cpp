@@ -32,6 +32,7 @@
 #include "pages/libraries/views/RenderStatsCard.h"
 #include "storage/P2RestartProfiler.h"
 #include "ui/DraggableDivider.h"
+#include "ui/FocusEntry.h"
 #include "ui/FullScreenPanel.h"
 #include "ui/LibraryLabels.h"
 #include "ui/MediaBadges.h"
@@ -182,6 +183,8 @@ Page1ContentView::Page1ContentView(Page1ViewModel &model, Page1ScreenServices se
                                           m_services.files, m_lists);
     m_listDivider = new HorizontalDraggableDivider(binding("listRatio"), DividerLimits{0.15, 0.85, std::nullopt, 10}, 1.0,
                                                    12, m_lists);
+    new FocusEntry(m_originals->listView(), [this] { m_model.keyboard().takeKeysInMedia(false); });
+    new FocusEntry(m_symlinks->listView(), [this] { m_model.keyboard().takeKeysInMedia(true); });
     connect(m_originals, &MediaFileListSection::fileTapped, this,
             [this](const FCPMediaFile &file) { m_model.keyboard().revealMediaFile(file.url); });
     connect(m_symlinks, &MediaFileListSection::fileTapped, this, [this](const FCPMediaFile &file) {

@@ -1,5 +1,7 @@
 #include "pages/management/views/AssignedFilesListContent.h"
 
+#include "core/Localizable.h"
+
 #include "model/TransferActivityState.h"
 #include "pages/management/Page3Assignment.h"
 #include "pages/management/Page3DestinationFolders.h"
@@ -30,6 +32,7 @@ AssignedFilesListContent::AssignedFilesListContent(Page3ViewModel &model, QUuid 
     , m_delegate(new AssignedFileRowDelegate(model.loadPipeline().fileSizeStore(), this))
 {
     setObjectName(QStringLiteral("page3AssignedList"));
+    setAccessibleName(localized(QStringLiteral("transfer_assigned_files")));
     setModel(m_rows);
     setItemDelegate(m_delegate);
     setUniformItemSizes(true);

@@ -108,6 +108,8 @@ void DestinationFolderSection::refresh()
     m_expand->setIcon(QIcon(symbols::pixmap(destination.isExpanded ? QStringLiteral("chevron.down")
                                                                    : QStringLiteral("chevron.right"),
                                             scaled(this, 12), shellcolors::secondaryText(), devicePixelRatioF())));
+    m_expand->setAccessibleName(localized(destination.isExpanded ? QStringLiteral("disclosure_collapse")
+                                                                 : QStringLiteral("disclosure_expand")));
     m_path->setText(destination.displayPath());
     m_path->setEnabled(usable);
     m_count->setText(destination.assignedFiles.isEmpty() ? QString()

@@ -207,6 +207,7 @@ ExternalToExternalPanel::ExternalToExternalPanel(Page3ViewModel &model, const Pa
     m_stack->addWidget(m_empty);
     auto *scroll = new QScrollArea(m_stack);
     scroll->setObjectName(QStringLiteral("externalFolderList"));
+    scroll->setAccessibleName(localized(QStringLiteral("transfer_destination_folders")));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto *sections = new QWidget(scroll);

@@ -9,6 +9,7 @@
 #include "pages/management/Page3ViewModel.h"
 #include "pages/management/views/Page3ViewKit.h"
 #include "pages/management/views/Page3ViewRules.h"
+#include "ui/FocusEntry.h"
 #include "ui/KeyedListUpdate.h"
 #include "ui/KindColors.h"
 #include "ui/LibraryGlyph.h"
@@ -112,6 +113,7 @@ LibraryListView::LibraryListView(Page3ViewModel &model, MonitoredFoldersManager 
     setUniformItemSizes(true);
     setFrameShape(QFrame::NoFrame);
     fill(viewport(), 0.12);
+    new FocusEntry(this, [this] { m_model.keyboard().setActiveKeyboardSection(Page3FocusSection::library); });
     connect(this, &QListView::clicked, this, [this](const QModelIndex &index) {
         if (!index.data(Qt::UserRole + 1).toBool())
             return; // an offline folder's library changes nothing

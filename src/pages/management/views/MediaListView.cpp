@@ -9,10 +9,12 @@
 #include "pages/management/Page3LinkStates.h"
 #include "pages/management/Page3Selection.h"
 #include "pages/management/Page3ViewModel.h"
+#include "pages/management/views/MediaAssignMenu.h"
 #include "pages/management/views/Page3DragPayload.h"
 #include "pages/management/views/Page3DropRouting.h"
 #include "pages/management/views/Page3ViewKit.h"
 #include "pages/management/views/Page3ViewRules.h"
+#include "ui/FocusEntry.h"
 #include "ui/KindColors.h"
 #include "ui/ShellColors.h"
 #include "ui/SymbolIcons.h"
@@ -137,6 +139,8 @@ MediaListView::MediaListView(Page3ViewModel &model, AppPreferences &preferences,
     });
     setModel(m_rows);
     setItemDelegate(new MediaRowDelegate(this));
+    installMediaAssignMenu(*this, model, preferences, m_actions);
+    new FocusEntry(this, [this] { m_model.keyboard().setActiveKeyboardSection(Page3FocusSection::media); });
     setUniformItemSizes(true);
     setSelectionMode(QAbstractItemView::NoSelection);
     setDragEnabled(true);

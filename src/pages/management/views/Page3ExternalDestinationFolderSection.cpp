@@ -17,7 +17,9 @@
 #include "pages/management/views/Page3ViewRules.h"
 #include "pages/management/views/TransferProgressHeaderView.h"
 #include "ui/ElidedLabel.h"
+#include "ui/FocusRing.h"
 #include "ui/KindColors.h"
+#include "ui/RowMenu.h"
 #include "ui/ScaledFont.h"
 #include "ui/ScaledLength.h"
 #include "ui/ShellColors.h"
@@ -186,7 +188,22 @@ Page3ExternalDestinationFolderSection::Page3ExternalDestinationFolderSection(Pag
     m_list->setItemDelegate(m_rows);
     m_list->setUniformItemSizes(true);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
-    m_list->setFocusPolicy(Qt::NoFocus);
+    // A Tab stop, so that the keyboard reaches each row's remove mark
+    // through the row's menu.
+    m_list->setFocusPolicy(Qt::StrongFocus);
+    m_list->setAccessibleName(localized(QStringLiteral("transfer_assigned_files")));
+    showKeyboardRow(m_list);
+    new RowMenu(*m_list, [this](const QModelIndex &index) {
+        const QUuid itemId = index.data(ExternalItemsModel::IdRole).toUuid();
+        if (itemId.isNull())
+            return QList<RowMenuItem>{};
+        return QList<RowMenuItem>{{.name = localized(QStringLiteral("remove")),
+                                   .enabled = !isActive(),
+                                   .run = [this, itemId] {
+                                       if (!isActive())
+                                           m_model.externalAssignment().removeExternalItem(m_destinationId, itemId);
+                                   }}};
+    });
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setAcceptDrops(false);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -241,6 +258,8 @@ void Page3ExternalDestinationFolderSection::refresh()
     m_expand->setIcon(QIcon(symbols::pixmap(destination->isExpanded ? QStringLiteral("chevron.down")
                                                                     : QStringLiteral("chevron.right"),
                                             scaled(this, 12), shellcolors::secondaryText(), devicePixelRatioF())));
+    m_expand->setAccessibleName(localized(destination->isExpanded ? QStringLiteral("disclosure_collapse")
+                                                                  : QStringLiteral("disclosure_expand")));
     m_controls->setVisible(!active);
     m_progress->setVisible(active);
     m_count->setText(QString::number(count));

@@ -103,6 +103,7 @@ TransferModePanel::TransferModePanel(Page3ViewModel &model, const Page3ScreenSer
             + localized(QStringLiteral("transfer_empty_drag_hint")),
         m_stack));
     auto *scroll = new QScrollArea(m_stack);
+    scroll->setAccessibleName(localized(QStringLiteral("transfer_destination_folders")));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto *cards = new QWidget(scroll);

@@ -181,6 +181,7 @@ FolderAnalysisResultView::FolderAnalysisResultView(AnalysisTaskManager &tasks, A
 
     m_scroll = new QScrollArea(m_stack);
     m_scroll->setWidgetResizable(true);
+    m_scroll->setAccessibleName(localized(QStringLiteral("analysis_result")));
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));

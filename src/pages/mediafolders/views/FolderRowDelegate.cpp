@@ -14,6 +14,7 @@
 #include "pages/mediafolders/Page2StateSync.h"
 #include "pages/mediafolders/Page2TreeExpansion.h"
 #include "pages/mediafolders/Page2ViewModel.h"
+#include "pages/mediafolders/views/FolderListAccessibility.h"
 #include "pages/mediafolders/views/FolderListModel.h"
 #include "pages/mediafolders/views/Page2Palette.h"
 #include "pages/mediafolders/views/Page2ScreenServices.h"
@@ -777,6 +778,23 @@ bool FolderRowDelegate::isExpanded(const FolderListItem &item) const
     case FolderListItem::Kind::file: return false;
     }
     return false;
+}
+
+QList<FolderRowDelegate::NamedAction> FolderRowDelegate::rowActions(const FolderListItem &item) const
+{
+    QList<NamedAction> actions;
+    if (item.kind != FolderListItem::Kind::file)
+        actions.append({&FolderRowDelegate::toggleRow,
+                        localized(isExpanded(item) ? QStringLiteral("disclosure_collapse")
+                                                   : QStringLiteral("disclosure_expand")),
+                        canToggle(item)});
+    if (item.kind == FolderListItem::Kind::rootFolder) {
+        actions.append({&FolderRowDelegate::refreshRow, refreshActionName(), canRefresh(item)});
+        actions.append({&FolderRowDelegate::removeRow, removeFolderActionName(), canRemove(item)});
+    } else if (hasRevealButton(item)) {
+        actions.append({&FolderRowDelegate::revealRow, openInFinderActionName(), canReveal(item)});
+    }
+    return actions;
 }
 
 QString FolderRowDelegate::tooltipKey(const FolderListItem &item, const QRectF &rect, const QPointF &point,

@@ -20,6 +20,7 @@
 #include "pages/mediafolders/Page2TreeExpansion.h"
 #include "pages/mediafolders/Page2ViewModel.h"
 #include "pages/mediafolders/views/FolderListAccessibility.h"
+#include "pages/mediafolders/views/FolderRowMenu.h"
 #include "pages/mediafolders/views/FolderListModel.h"
 #include "pages/mediafolders/views/FolderRowDelegate.h"
 #include "pages/mediafolders/views/Page2Palette.h"
@@ -42,6 +43,7 @@
 #include "ui/SymbolIcons.h"
 #include "ui/UITextSizeScaling.h"
 
+#include <QKeySequence>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -235,8 +237,13 @@ MediaFolderListView::MediaFolderListView(Page2ViewModel &model, Page2ScreenServi
     header.dividerHorizontalPadding = 8;
     header.titleAccessory = new LibrarySortMenu(LibrarySortMenu::Scope::mediaFolder, services.preferences);
     m_header = new SectionHeaderView(header, this);
-    m_expandAll = symbolButton(localized(QStringLiteral("expand_all")) + QStringLiteral(" - ⌥ + →"), m_header);
-    m_collapseAll = symbolButton(localized(QStringLiteral("collapse_all")) + QStringLiteral(" - ⌥ + ←"), m_header);
+    // The list's own keys for the same: Alt (the Mac's Option) with an arrow.
+    const auto withKey = [](const char *key, Qt::Key arrow) {
+        return localized(QString::fromLatin1(key)) + QStringLiteral(" - ")
+             + QKeySequence(Qt::AltModifier | arrow).toString(QKeySequence::NativeText);
+    };
+    m_expandAll = symbolButton(withKey("expand_all", Qt::Key_Right), m_header);
+    m_collapseAll = symbolButton(withKey("collapse_all", Qt::Key_Left), m_header);
     m_add = symbolButton(localized(QStringLiteral("add_folder")), m_header);
     m_header->addTrailing(m_expandAll);
     m_header->addTrailing(m_collapseAll);
@@ -267,6 +274,7 @@ MediaFolderListView::MediaFolderListView(Page2ViewModel &model, Page2ScreenServi
     rowActions.removeFolder = [this](const MediaFolder &folder) { removeFolder(folder); };
     m_delegate = new FolderRowDelegate(model, services, *m_rows, std::move(rowActions), this);
     m_list->setModel(m_rows);
+    m_list->setAccessibleName(localized(QStringLiteral("media_folders")));
     m_list->setItemDelegate(m_delegate);
     m_list->setMotion(&m_delegate->motion());
     new ScaleFollower(m_list, [this] {
@@ -289,6 +297,8 @@ MediaFolderListView::MediaFolderListView(Page2ViewModel &model, Page2ScreenServi
     };
     keys.deleteKey = [this] { m_model.deletion().deleteSelectedFile(); };
     KeyboardNavigableModifier::install(m_list, model.rows().folderListNavigator(), std::move(keys));
+    installFolderRowMenu(*m_list, *m_rows, *m_delegate,
+                         [this] { return m_model.rows().folderListNavigator().focusedId(); });
     new NavigableScrollView(m_list, model.rows().folderListNavigator(),
                             std::function<QModelIndex(const QString &)>([this](const QString &id) {
                                 const int row = m_rows->rowOf(id);
