@@ -14,6 +14,7 @@
 #include "appservices/KeyboardListNavigator.h"
 #include "ui/FileListRow.h"
 #include "ui/SymbolIcons.h"
+#include "ui/UniformRowListView.h"
 
 #include <QAbstractListModel>
 #include <QApplication>
@@ -66,7 +67,7 @@ private:
     QList<FileRowData> m_rows;
 };
 
-double paintOnce(SLazyVStack &view, QImage &target, int scrollTo)
+double paintOnce(UniformRowListView &view, QImage &target, int scrollTo)
 {
     view.verticalScrollBar()->setValue(scrollTo);
     QElapsedTimer timer;
@@ -95,14 +96,14 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     FileModel model;
 
-    SLazyVStack rowsView;
+    UniformRowListView rowsView;
     rowsView.setModel(&model);
     auto *delegate = new FileListRowDelegate(&rowsView, [&](const QModelIndex &index) { return model.row(index.row()); });
     rowsView.setItemDelegate(delegate);
     rowsView.resize(800, 600);
     rowsView.show();
 
-    SLazyVStack plainView;
+    UniformRowListView plainView;
     plainView.setModel(&model);
     plainView.setItemDelegate(new QStyledItemDelegate(&plainView));
     plainView.resize(800, 600);

@@ -25,14 +25,17 @@
 #include "core/VolumeEventService.h"
 #include "crossindex/CrossAnalysisService.h"
 #include "fileops/SymlinkSizeLoader.h"
-#include "pages/libraries/Page3SnapshotBuilder.h"
+#include "pages/management/Page3SnapshotBuilder.h"
 #include "pages/management/Page3ViewModel.h"
 #include "relink/AutoRelinkSnapshotStorageManager.h"
 #include "storage/FCPLibraryStorageManager.h"
-#include "storage/Page1EventBus.h"
+#include "storage/LibraryEventBus.h"
 #include "storage/Page3SnapshotStorageManager.h"
 
 #include "BenchProcess.h"
+#include "pages/management/Page3DisplayList.h"
+#include "pages/management/Page3Library.h"
+#include "pages/management/Page3LoadPipeline.h"
 
 #include <simdjson.h>
 
@@ -144,7 +147,7 @@ int main(int argc, char **argv)
     Clock &clock = Clock::system();
     FCPLibraryStorageManager store(clock);
     QCoro::waitFor(store.loadAsync());
-    Page1EventBus bus;
+    LibraryEventBus bus;
     UserDefaults settings(scratch.path() + "/prefs.json");
     AppPreferences preferences(settings);
     Page3SnapshotStorageManager snapshots(clock);

@@ -65,6 +65,16 @@ QCoro::Task<bool> AsyncSemaphore::wait(CancellationToken token)
     co_await suspendUntilResumed([&](Continuation continuation) {
         {
             QMutexLocker lock(&m_state->mutex);
+            // A signal() from another thread since the look above found no
+            // waiter and left its permit: taken here, under the same lock
+            // as the queueing, or it would wait beside a free permit.
+            if (m_state->permits >= 1) {
+                --m_state->permits;
+                *granted = true;
+                lock.unlock();
+                continuation.resume();
+                return;
+            }
             m_state->waiters.push_back({id, continuation, granted});
         }
         // Registered only after the entry is queued, so a token that is already

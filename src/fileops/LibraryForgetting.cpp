@@ -13,8 +13,6 @@ LibrarySnapshotRemovers &LibrarySnapshotRemovers::shared()
     return removers;
 }
 
-namespace StorageFacade {
-
 QList<FCPLibraryStorageManager::RemovedLibrary> removeLibrariesUnderFolder(const QString &folderPath,
                                                                           FCPLibraryStorageManager *storeOrNull,
                                                                           GlobalFileMetadataCache *metadataOrNull,
@@ -55,5 +53,4 @@ QList<FCPLibraryStorageManager::RemovedLibrary> removeLibrariesUnderFolder(const
     return removed;
 }
 
-} // namespace StorageFacade
 } // namespace rc

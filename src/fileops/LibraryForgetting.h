@@ -20,8 +20,6 @@ struct LibrarySnapshotRemovers {
     static LibrarySnapshotRemovers &shared();
 };
 
-namespace StorageFacade {
-
 // Forgets every stored library at or below `folderPath` (compared by whole
 // path components): the records, their snapshots, and the duplicate
 // tracker's and the metadata cache's entries under the folder (those two
@@ -33,5 +31,4 @@ QList<FCPLibraryStorageManager::RemovedLibrary> removeLibrariesUnderFolder(
     DuplicateTrackerHooks *tracker = nullptr, LibrarySnapshotRemovers *snapshots = nullptr,
     const FCPLibraryStorageManager::KeepRecord &keep = {});
 
-} // namespace StorageFacade
 } // namespace rc

@@ -20,7 +20,7 @@
 #include "mediafolders/RegistryRestore.h"
 #include "mediafolders/StateRevisionThrottle.h"
 #include "mediafolders/SubfolderAnalysisCache.h"
-#include "model/Page2EventBus.h"
+#include "model/MediaFolderEventBus.h"
 #include "storage/FileAnalysisStorageManager.h"
 #include "storage/FolderAnalysisStorageManager.h"
 #include "storage/GlobalFileMetadataCache.h"
@@ -48,7 +48,7 @@ MediaFoldersManager &MediaFoldersManager::shared()
         MediaFolderStructureStorageManager::shared(),
         GlobalFileMetadataCache::shared(),
         P2RestartProfiler::shared(),
-        Page2EventBus::shared(),
+        MediaFolderEventBus::shared(),
         CrossStoreDirtyQueue::shared(),
         AnalysisTaskManager::shared(),
         &VolumeEventService::shared(),

@@ -41,7 +41,7 @@ class MediaFolderListStore;
 class MediaFolderStructureStorageManager;
 class MetadataPreloadHooks;
 class P2RestartProfiler;
-class Page2EventBus;
+class MediaFolderEventBus;
 class RegistryRestore;
 class StateRevisionThrottle;
 class StructurePiecesAhead;
@@ -76,7 +76,7 @@ public:
         MediaFolderStructureStorageManager &structures;
         GlobalFileMetadataCache &metadataCache;
         P2RestartProfiler &profiler;
-        Page2EventBus &page2Bus;
+        MediaFolderEventBus &page2Bus;
         CrossStoreDirtyQueue &dirtyQueue;
         AnalysisTaskManager &taskManager;
         // Not owned; none: the seam's defaults, which do nothing.

@@ -20,9 +20,6 @@ enum class MatchType { original, symlink };
 std::optional<MatchType> matchTypeFromRawText(const QString &text);
 inline size_t qHash(MatchType type, size_t seed = 0) noexcept { return ::qHash(int(type), seed); }
 
-// The size text of these records: empty below 1 byte, else formatFileSize.
-QString analysisSizeText(qint64 bytes);
-
 // One file of the folder that one library uses. Identified by `id`.
 struct MatchedFile {
     QUuid id;

@@ -5,7 +5,7 @@
 #include "core/VolumeEventService.h"
 #include "library/FCPLibraryWatcher.h"
 #include "mediafolders/MediaFoldersManager.h"
-#include "model/Page2EventBus.h"
+#include "model/MediaFolderEventBus.h"
 #include "monitored/MonitoredFoldersManager.h"
 #include "relink/AutoRelinkSnapshotStorageManager.h"
 #include "relink/MediaIndexCache.h"
@@ -13,7 +13,7 @@
 #include "relink/PathRenameListeners.h"
 #include "crossindex/CrossAnalysisService.h"
 #include "storage/GlobalFileMetadataCache.h"
-#include "storage/Page1EventBus.h"
+#include "storage/LibraryEventBus.h"
 
 namespace rc {
 
@@ -29,8 +29,8 @@ AutoRelinkViewModel::Services AutoRelinkViewModel::processServices(RelinkFileOpe
     QList<PathRenameListener *> listeners{&metadataListener, &registryListener, &indexListener};
     listeners.append(renameListeners);
     return Services{Clock::system(),
-                    Page1EventBus::shared(),
-                    Page2EventBus::shared(),
+                    LibraryEventBus::shared(),
+                    MediaFolderEventBus::shared(),
                     VolumeEventService::shared(),
                     AppPreferences::shared(),
                     MediaIndexCache::shared(),

@@ -25,7 +25,7 @@ ShellPageServices defaultShellPageServices()
             (void)co_await MediaFoldersManager::shared().addFolder(folder);
     };
     services.pickFolders = [](QString message) { return pickFolders(message, true); };
-    services.filterICloudFolders = [](QStringList folders) { return filterICloudLibrariesWithWarning(folders); };
+    services.filterICloudFolders = [](QStringList folders) { return filterICloudLibrariesWithWarning(std::move(folders)); };
     services.activatePage2FirstPaintGate = [] {
         Page2FirstPaintGate::shared().activate(page2TabSelectedReason(), Page2FirstPaintGate::kTabSelectedDuration);
     };

@@ -24,7 +24,7 @@ FileOpsRelinkOperations::renameExternalFile(QString path, QString newName, qint6
 bool FileOpsRelinkOperations::swapSymlinkTarget(const QString &linkPath, const QString &newTarget,
                                                 const QString &logTag)
 {
-    return StorageFacade::swapSymlinkTarget(linkPath, newTarget, logTag);
+    return rc::swapSymlinkTarget(linkPath, newTarget, logTag);
 }
 
 bool FileOpsRelinkOperations::repointLibrarySymlink(const FCPMediaFile &file, const QString &newTarget)

@@ -1,5 +1,9 @@
 #include "wiring/StartupRecovery.h"
 
+#include "ui/AlertPresenter.h"
+
+#include <QMessageBox>
+
 #include "core/Log.h"
 #include "core/StoreFile.h"
 #include "core/VolumeEventService.h"
@@ -19,7 +23,6 @@
 #include "storage/StorageFacade.h"
 #include "wiring/Page3Wiring.h"
 
-#include <QMessageBox>
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -148,11 +151,11 @@ QMessageBox *followUpStartupRecovery(const ApplicationPageModels &models, const 
     followUpRecords(models, recovery, std::move(done)); // detached; it keeps the models it needs
     if (recovery.line.isEmpty())
         return nullptr;
-    auto *notice = new QMessageBox(QMessageBox::Information, QStringLiteral("Reelcask"), recovery.line,
-                                   QMessageBox::Ok, window);
-    notice->setAttribute(Qt::WA_DeleteOnClose);
-    notice->open();
-    return notice;
+    Alert notice;
+    notice.icon = Alert::Icon::information;
+    notice.windowTitle = QStringLiteral("Reelcask");
+    notice.title = recovery.line;
+    return openAlert(window, notice);
 }
 
 JournalRecoveryRunner::JournalRecoveryRunner(ApplicationPageModels models, QWidget *window,

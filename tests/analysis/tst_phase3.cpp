@@ -160,7 +160,7 @@ private slots:
         MediaFolder folder = makeFolder(run, run.clock.now().addDays(-1));
         run.registry->setFolders({folder});
         run.setLibraries(usingA(run));
-        QSignalSpy announced(&run.stores.bus, &Page2EventBus::analysisCompleted);
+        QSignalSpy announced(&run.stores.bus, &MediaFolderEventBus::analysisCompleted);
         run.runPhase3(folder);
 
         const MediaFolder after = run.folder(folder.id);
@@ -213,7 +213,7 @@ private slots:
         const QString usedPath = withSubfolders ? run.media(QStringLiteral("F/A/a.mov")) : run.media(QStringLiteral("F/a.mov"));
         if (withLibrary)
             run.setLibraries({{run.media(QStringLiteral("One.fcpbundle")), libraryRecord({libraryFile(usedPath)})}});
-        QSignalSpy announced(&run.stores.bus, &Page2EventBus::analysisCompleted);
+        QSignalSpy announced(&run.stores.bus, &MediaFolderEventBus::analysisCompleted);
         run.runPhase3(folder);
 
         QCOMPARE(run.folder(folder.id).loadState, FolderLoadState::complete);
@@ -236,7 +236,7 @@ private slots:
             if (run.launcher->hasTask(folder.id) && run.folder(folder.id).loadingProgress > 0.2)
                 run.launcher->cancelFolderAnalysis(folder.id);
         });
-        QSignalSpy announced(&run.stores.bus, &Page2EventBus::analysisCompleted);
+        QSignalSpy announced(&run.stores.bus, &MediaFolderEventBus::analysisCompleted);
         run.runPhase3(folder);
 
         const MediaFolder after = run.folder(folder.id);

@@ -76,8 +76,8 @@ private slots:
         QCOMPARE(state->currentStepIndex, 1);
         QCOMPARE(state->currentTask, QString("Media"));
         QCOMPARE(state->progress, 0.85);
-        QVERIFY(!state->lastProgressUpdate.lastMs); // the step start does not stamp
 
+        // The step start does not count as a report: this one passes at once.
         manager.updateStepProgress(AnalysisOwner::page1, 0.5);
         QCOMPARE(manager.ownerState(AnalysisOwner::page1)->progress, 0.925);
 
@@ -127,7 +127,9 @@ private slots:
         manager.updateStepProgress(AnalysisOwner::page1, 1.0);
         const auto state = manager.ownerState(AnalysisOwner::page1);
         QCOMPARE(state->progress, 0.0);
-        QVERIFY(!state->lastProgressUpdate.lastMs);
+        // Neither report was applied, so neither holds the next one back.
+        manager.updateProgress(7, 100, AnalysisOwner::page1);
+        QCOMPARE(manager.ownerState(AnalysisOwner::page1)->progress, 0.07);
         second.release();
         QCOMPARE(manager.ownerState(AnalysisOwner::page1)->progress, 1.0);
     }

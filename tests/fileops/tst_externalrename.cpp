@@ -5,7 +5,7 @@
 #include "fileops/ExternalFileRenameService.h"
 #include "platform/SymbolicLink.h"
 #include "storage/FCPLibraryStorageManager.h"
-#include "storage/Page1EventBus.h"
+#include "storage/LibraryEventBus.h"
 #include "support/FakeClock.h"
 #include "support/FakeVolumeInfo.h"
 #include "support/FaultPlan.h"
@@ -110,7 +110,7 @@ private slots:
         record.storedAt = QDateTime(QDate(2025, 1, 2), QTime(3, 4), Qt::UTC);
         record.symbolicLinkFiles = QList<FCPMediaFile>{a};
         m_store->replaceAllLibraryData({{m_libA, record}});
-        QSignalSpy updates(&Page1EventBus::shared(), &Page1EventBus::storageUpdated);
+        QSignalSpy updates(&LibraryEventBus::shared(), &LibraryEventBus::storageUpdated);
 
         const ExternalRenameResult result = rename("Renamed.mov");
         QVERIFY(result.success);

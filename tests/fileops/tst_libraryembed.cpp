@@ -386,9 +386,9 @@ private slots:
         volumes.install();
         bool wasAsked = false;
         Service::Callbacks callbacks;
-        callbacks.confirmPermanent = [&](const QStringList &paths) {
+        callbacks.confirmPermanent = [&](QStringList paths) {
             wasAsked = true;
-            return paths == QStringList{m_ext + "/a.mov"} && answer;
+            return [](bool yes) -> QCoro::Task<bool> { co_return yes; }(paths == QStringList{m_ext + "/a.mov"} && answer);
         };
         std::unique_ptr<test::FaultPlan> trashFails;
         if (!network)
@@ -531,7 +531,7 @@ private:
         for (const FCPMediaFile &file : files)
             inputs.append({file});
         Service service(m_store.get(), &m_clock);
-        return QCoro::waitFor(service.embed(inputs, mode, permanent, cancel, callbacks));
+        return QCoro::waitFor(service.embed(inputs, mode, permanent, FileJobControl{cancel}, callbacks));
     }
 
     test::FakeClock m_clock;

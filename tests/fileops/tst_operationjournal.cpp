@@ -164,8 +164,10 @@ QCoro::Task<> followUpRecords(FCPLibraryStorageManager &store, QList<QPair<QStri
 QCoro::Task<> runExternalMove(FCPLibraryStorageManager &store, QList<ExternalTransferItem> items, QString destination,
                               TransferMode mode)
 {
-    const E2E::Run run = co_await E2E::transfer(items, destination, mode, {}, {}, {}, CancellationToken::none(),
-                                                CancellationToken::none(), nullptr, g_journal);
+    // Named, not a temporary of the co_await expression: GCC 12 destroys
+    // those twice.
+    QCoro::Task<E2E::Run> moving = E2E::transfer(items, destination, mode, {}, {}, FileJobControl{}, nullptr, g_journal);
+    const E2E::Run run = co_await std::move(moving);
     g_journal->filesEnded();
     QList<QPair<QString, QString>> moves;
     for (const ExternalTransferResult &result : run.results)
@@ -178,7 +180,9 @@ QCoro::Task<> runTransfer(FCPLibraryStorageManager &store, QList<TransferFileIte
                           TransferMode mode, QHash<QUuid, ConflictResolution> resolutions)
 {
     FileTransferService service(&store);
-    const FileTransferService::Run run = co_await service.transferFiles(files, into, mode, resolutions, {}, {});
+    QCoro::Task<FileTransferService::Run> transferring =
+        service.transferFiles(files, into, mode, resolutions, {}, FileJobControl{}); // named: see runExternalMove
+    const FileTransferService::Run run = co_await std::move(transferring);
     QList<QPair<QString, QString>> moves;
     for (const TransferResult &result : run.results)
         if (result.destinationURL && mode == TransferMode::move)
@@ -330,7 +334,7 @@ int childRun(int argc, char **argv)
         FCPLibraryStorageManager store(clock);
         store.replaceAllLibraryData(records);
         std::shared_ptr<FileOperationJournal> kept;
-        const ExternalizeResult result = StorageFacade::externalizeOriginalJournaled(
+        const ExternalizeResult result = rc::externalizeOriginalJournaled(
             originalIn(lib1), copyIn(destination), originalBytes().size(), MediaKind::video, step == u"aside",
             QStringLiteral("[test]"), &kept);
         if (result.outcome() == FileJobOutcome::succeeded)

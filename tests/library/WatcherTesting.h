@@ -5,7 +5,7 @@
 #include "platform/MountMonitor.h"
 #include "storage/FCPLibraryStorageManager.h"
 #include "storage/GlobalFileMetadataCache.h"
-#include "storage/Page1EventBus.h"
+#include "storage/LibraryEventBus.h"
 #include "support/FakeClock.h"
 #include "support/FakeMountTable.h"
 #include "support/TestEnvironment.h"
@@ -26,7 +26,7 @@ struct WatcherRig {
     VolumeEventService volumes{monitor};
     FCPLibraryStorageManager store{clock};
     GlobalFileMetadataCache metadata{clock};
-    Page1EventBus bus;
+    LibraryEventBus bus;
     FCPLibraryWatcher watcher;
 
     explicit WatcherRig(std::chrono::milliseconds streamLatency = std::chrono::milliseconds(30))

@@ -36,10 +36,10 @@ class ScriptedAlerts final : public AlertPresenter
 public:
     AlertAnswer answer;
     QList<AlertSpec> shown;
-    AlertAnswer present(const AlertSpec &spec) override
+    void present(const AlertSpec &spec, std::function<void(const AlertAnswer &)> answered) override
     {
         shown.append(spec);
-        return answer;
+        answered(answer);
     }
 };
 
@@ -592,8 +592,11 @@ private slots:
         QFETCH(bool, clearMediaChange);
         ScriptedAlerts alerts;
         alerts.answer = {button, ticked};
-        const ExecuteDecision decision
-            = decideExecute({{originals, links, renames}, nonLocal, policy, askExternalize, askMediaChange}, alerts);
+        std::optional<ExecuteDecision> decided;
+        decideExecute({{originals, links, renames}, nonLocal, policy, askExternalize, askMediaChange}, alerts,
+                      [&decided](const ExecuteDecision &given) { decided = given; });
+        QVERIFY(decided);
+        const ExecuteDecision decision = *decided;
         QCOMPARE(alerts.shown.size(), alert < 0 ? 0 : 1);
         if (alert >= 0) {
             const AlertSpec &spec = alerts.shown.first();
@@ -674,7 +677,10 @@ private slots:
         QFETCH(bool, clear);
         ScriptedAlerts alerts;
         alerts.answer = {button, ticked};
-        const FixBrokenDecision decision = decideFixBroken(count, ask, alerts);
+        std::optional<FixBrokenDecision> decided;
+        decideFixBroken(count, ask, alerts, [&decided](const FixBrokenDecision &given) { decided = given; });
+        QVERIFY(decided);
+        const FixBrokenDecision decision = *decided;
         QCOMPARE(alerts.shown.isEmpty(), !alert);
         if (alert) {
             QCOMPARE(alerts.shown.first().buttons,

@@ -199,7 +199,7 @@ private slots:
         const MediaFolder complete = stateOf(QStringLiteral("/done"), FolderLoadState::complete, 1, 2, 2);
         const MediaFolder enriching = stateOf(QStringLiteral("/more"), FolderLoadState::enriching, 0.7, 1, 2);
         registry().setFolders({offline, unreachable, unresolved, usable, complete, enriching});
-        QSignalSpy refreshes(&m_run->rig.stores().bus, &Page2EventBus::folderNeedsRefresh);
+        QSignalSpy refreshes(&m_run->rig.stores().bus, &MediaFolderEventBus::folderNeedsRefresh);
         LogCapture log;
         registry().resumeUnfinishedFolders();
         QCOMPARE(refreshes.size(), 2);

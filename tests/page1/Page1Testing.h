@@ -7,7 +7,7 @@
 #include "crossindex/CrossStoreDirtyQueue.h"
 #include "fileops/SymlinkSizeLoader.h"
 #include "library/FCPQuickScanService.h"
-#include "model/Page2EventBus.h"
+#include "model/MediaFolderEventBus.h"
 #include "monitored/MonitoredTesting.h"
 #include "pages/libraries/Page1LibraryAnalysis.h"
 #include "pages/libraries/Page1ViewModel.h"
@@ -22,6 +22,7 @@
 
 #include <QFutureInterface>
 #include "appservices/UserDefaults.h"
+#include "pages/libraries/Page1Enrichment.h"
 #include <QSignalSpy>
 
 #include <qcoro/qcorofuture.h>
@@ -89,7 +90,7 @@ struct Page1Rig : MonitoredRig {
     QString media = env.makeVolume(QStringLiteral("Media"));
     UserDefaults settings{env.root() + QStringLiteral("/prefs.json")};
     AppPreferences preferences{settings};
-    Page2EventBus page2;
+    MediaFolderEventBus page2;
     AnalysisTaskManager tasks{clock};
     FileDuplicationTracker duplicates{clock};
     Page3SnapshotStorageManager page3Snapshots{clock};

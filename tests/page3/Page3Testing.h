@@ -12,7 +12,7 @@
 #include "relink/AutoRelinkSnapshotStorageManager.h"
 #include "storage/FCPLibraryStorageManager.h"
 #include "storage/GlobalFileMetadataCache.h"
-#include "storage/Page1EventBus.h"
+#include "storage/LibraryEventBus.h"
 #include "storage/Page3SnapshotStorageManager.h"
 #include "support/AsyncWaits.h"
 #include "support/FakeClock.h"
@@ -47,7 +47,7 @@ struct Page3Fakes {
     VolumeEventService volumes{monitor};
     FCPLibraryStorageManager store{clock};
     GlobalFileMetadataCache metadata{clock};
-    Page1EventBus bus;
+    LibraryEventBus bus;
     UserDefaults settings{env.root() + QStringLiteral("/prefs.json")};
     AppPreferences preferences{settings};
     AnalysisTaskManager tasks{clock};

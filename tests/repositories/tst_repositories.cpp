@@ -1,4 +1,4 @@
-#include "model/Page2EventBus.h"
+#include "model/MediaFolderEventBus.h"
 #include "repositories/ContainsUnresolvedSymlinkSize.h"
 #include "repositories/DefaultMediaFolderRepository.h"
 
@@ -78,8 +78,8 @@ class TestRepositories : public QObject
 private slots:
     void removingAFolderAnnouncesItOnceAfterTheRegistry()
     {
-        Page2EventBus bus;
-        QSignalSpy removedOnBus(&bus, &Page2EventBus::folderRemoved);
+        MediaFolderEventBus bus;
+        QSignalSpy removedOnBus(&bus, &MediaFolderEventBus::folderRemoved);
         RecordingFolders folders;
         folders.busSpy = &removedOnBus;
         DefaultMediaFolderRepository repository(folders, bus);
@@ -93,7 +93,7 @@ private slots:
 
     void publishedValuesAreObservedThroughTheRepository()
     {
-        Page2EventBus bus;
+        MediaFolderEventBus bus;
         RecordingFolders folders;
         DefaultMediaFolderRepository repository(folders, bus);
         QSignalSpy revisions(&repository, &DefaultMediaFolderRepository::stateRevisionChanged);

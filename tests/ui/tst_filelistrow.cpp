@@ -3,6 +3,7 @@
 #include "ui/FileListRow.h"
 #include "ui/KindColors.h"
 #include "ui/UITextSizeScaling.h"
+#include "ui/UniformRowListView.h"
 
 #include <QApplication>
 #include <QImage>
@@ -21,7 +22,7 @@ namespace {
 struct ListRig {
     QStandardItemModel model;
     QList<FileRowData> rows;
-    SLazyVStack view;
+    UniformRowListView view;
     FileListRowDelegate *delegate;
 
     explicit ListRig(QList<FileRowData> data) : rows(std::move(data))

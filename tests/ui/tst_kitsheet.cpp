@@ -19,6 +19,7 @@
 #include "ui/SectionHeaderView.h"
 #include "ui/StatusCapsule.h"
 #include "ui/UITextSizeScaling.h"
+#include "ui/UniformRowListView.h"
 
 #include <QApplication>
 #include <QDir>
@@ -60,7 +61,7 @@ struct Sheet {
     CapsuleView *capsule;
     FCPLibraryGlyph *glyph;
     DonutProgressView *spinner;
-    SLazyVStack *list;
+    UniformRowListView *list;
     FileListRow *compactRow;
 
     explicit Sheet(AppPreferences &preferences)
@@ -120,7 +121,7 @@ struct Sheet {
             rows << row;
             model.appendRow(new QStandardItem(row.title));
         }
-        list = new SLazyVStack;
+        list = new UniformRowListView;
         list->setModel(&model);
         list->setItemDelegate(new FileListRowDelegate(list, [this](const QModelIndex &i) { return rows[i.row()]; }));
         list->setFixedHeight(160);

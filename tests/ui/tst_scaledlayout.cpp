@@ -1,7 +1,7 @@
 #include "appservices/UITextSize.h"
 #include "ui/ScaledFont.h"
 #include "ui/ScaledFrames.h"
-#include "ui/ScaledStacks.h"
+#include "ui/ScaledLayouts.h"
 #include "ui/UITextSizeScaling.h"
 
 #include <QApplication>
@@ -110,7 +110,7 @@ private slots:
         QFETCH(std::optional<double>, spacing);
         QWidget root;
         auto *host = new QWidget(&root);
-        auto *stack = new SHStack(host, spacing);
+        auto *stack = new ScaledHBoxLayout(host, spacing);
         host->setLayout(stack);
         const int styleDefault = host->style()->pixelMetric(QStyle::PM_LayoutHorizontalSpacing);
         QCOMPARE(stack->spacing(), spacing ? 8 : styleDefault);

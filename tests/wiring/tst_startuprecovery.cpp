@@ -4,6 +4,8 @@
 // finished; a start with nothing to finish says nothing. One process of its
 // own: the page models sit on the process-wide stores.
 
+#include "core/PathNormalizer.h"
+#include "core/VolumeEventService.h"
 #include "fileops/FileOperationJournal.h"
 #include "fileops/JournalRecovery.h"
 #include "fileops/LinkedLibrariesFixture.h"
@@ -12,15 +14,15 @@
 #include "mediafolders/MediaFolderStructureStorageManager.h"
 #include "mediafolders/MediaFoldersManager.h"
 #include "pages/management/Page3DestinationFolders.h"
+#include "pages/management/Page3Reanalysis.h"
 #include "pages/management/Page3RelinkFollowUp.h"
 #include "pages/management/Page3ViewModel.h"
+#include "platform/MountMonitor.h"
 #include "platform/SymbolicLink.h"
 #include "storage/FCPLibraryStorageManager.h"
 #include "storage/FolderAnalysisStorageManager.h"
 #include "support/FakeMountTable.h"
 #include "support/FakeVolumeInfo.h"
-#include "core/VolumeEventService.h"
-#include "platform/MountMonitor.h"
 #include "usage/FileDuplicationTracker.h"
 #include "usage/GlobalFileUsageManager.h"
 #include "wiring/ApplicationPageModels.h"

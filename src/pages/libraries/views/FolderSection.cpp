@@ -1,4 +1,5 @@
 #include "pages/libraries/views/FolderSection.h"
+#include "ui/AlertPresenter.h"
 
 #include "appservices/AppPreferences.h"
 #include "core/AnalysisTaskManager.h"
@@ -7,13 +8,20 @@
 #include "library/FCPLibraryCaches.h"
 #include "model/UiText.h"
 #include "monitored/MonitoredFoldersManager.h"
+#include "pages/libraries/Page1FileSelection.h"
+#include "pages/libraries/Page1FolderStates.h"
+#include "pages/libraries/Page1Keyboard.h"
+#include "pages/libraries/Page1LibraryCaches.h"
+#include "pages/libraries/Page1LibrarySelection.h"
+#include "pages/libraries/Page1ShownLibrary.h"
 #include "pages/libraries/Page1ViewModel.h"
 #include "platform/WhenFinished.h"
 #include "storage/FCPLibraryStorageManager.h"
+#include "storage/LibraryEventBus.h"
 #include "storage/P2RestartProfiler.h"
-#include "storage/Page1EventBus.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -40,18 +48,17 @@ qint64 wholeSeconds(const QDateTime &date)
 
 } // namespace
 
-FolderSectionServices::RemovalAnswer askLibraryRemovalInAlert()
+void askLibraryRemovalInAlert(std::function<void(FolderSectionServices::RemovalAnswer)> answered)
 {
-    QMessageBox box(QApplication::activeWindow());
-    box.setIcon(QMessageBox::Warning);
-    box.setText(localized(QStringLiteral("remove_library_title")));
-    box.setInformativeText(localized(QStringLiteral("remove_library_message")));
-    QPushButton *remove = box.addButton(localized(QStringLiteral("remove")), QMessageBox::AcceptRole);
-    box.addButton(localized(QStringLiteral("cancel")), QMessageBox::RejectRole);
-    auto *check = new QCheckBox(localized(QStringLiteral("remove_library_dont_ask")));
-    box.setCheckBox(check);
-    box.exec();
-    return {box.clickedButton() == remove, check->isChecked()};
+    Alert alert;
+    alert.title = localized(QStringLiteral("remove_library_title"));
+    alert.message = localized(QStringLiteral("remove_library_message"));
+    alert.buttons = {{localized(QStringLiteral("remove")), AlertButton::Role::accept, {}},
+                     {localized(QStringLiteral("cancel")), AlertButton::Role::reject, {}}};
+    alert.checkBox = localized(QStringLiteral("remove_library_dont_ask"));
+    openAlert(QApplication::activeWindow(), alert, [answered = std::move(answered)](const AlertAnswer &answer) {
+        answered({answer.button == 0, answer.checked});
+    });
 }
 
 FolderSection::FolderSection(MonitoredFolder folder, FolderSectionServices services,
@@ -60,7 +67,7 @@ FolderSection::FolderSection(MonitoredFolder folder, FolderSectionServices servi
       m_onRemoveFolder(std::move(onRemoveFolder)), m_onFileListChanged(std::move(onFileListChanged))
 {
     Page1ViewModel &model = m_services.model;
-    m_connections.append(connect(&m_services.eventBus, &Page1EventBus::storageUpdated, this,
+    m_connections.append(connect(&m_services.eventBus, &LibraryEventBus::storageUpdated, this,
                                  &FolderSection::handleStorageUpdate));
     m_connections.append(connect(&model.folderStates(), &Page1FolderStates::prewarmingFolderIdsChanged, this, [this] {
         if (!m_services.model.folderStates().prewarmingFolderIds().contains(m_folder.id))
@@ -510,14 +517,17 @@ void FolderSection::confirmRemoval()
             m_onRemoveFolder();
         return;
     }
-    const FolderSectionServices::RemovalAnswer answer =
-        m_services.askRemoval ? m_services.askRemoval() : FolderSectionServices::RemovalAnswer{};
-    if (!answer.remove)
+    if (!m_services.askRemoval)
         return;
-    if (answer.dontAskAgain)
-        preferences.setAskBeforeRemoveLibrary(false);
-    if (m_onRemoveFolder)
-        m_onRemoveFolder();
+    QPointer<FolderSection> self(this);
+    m_services.askRemoval([self](FolderSectionServices::RemovalAnswer answer) {
+        if (!self || !answer.remove)
+            return;
+        if (answer.dontAskAgain)
+            self->m_services.preferences.setAskBeforeRemoveLibrary(false);
+        if (self->m_onRemoveFolder)
+            self->m_onRemoveFolder();
+    });
 }
 
 } // namespace rc

@@ -31,7 +31,7 @@ class Clock;
 class FCPLibraryStorageManager;
 class MonitoredFoldersManager;
 class P2RestartProfiler;
-class Page1EventBus;
+class LibraryEventBus;
 class Page1ViewModel;
 
 // What a folder section works with. The file-system reads are seams so that
@@ -40,7 +40,7 @@ struct FolderSectionServices {
     Page1ViewModel &model;
     MonitoredFoldersManager &folders;
     FCPLibraryStorageManager &store;
-    Page1EventBus &eventBus;
+    LibraryEventBus &eventBus;
     AppPreferences &preferences;
     Clock &clock;
     AnalysisTaskManager *tasks = nullptr;
@@ -56,11 +56,12 @@ struct FolderSectionServices {
         bool remove = false;
         bool dontAskAgain = false;
     };
-    std::function<RemovalAnswer()> askRemoval;
+    // Asks, and hands the answer on once the user gives it.
+    std::function<void(std::function<void(RemovalAnswer)> answered)> askRemoval;
 };
 
 // The removal question in a warning box with its "don't ask again" box.
-FolderSectionServices::RemovalAnswer askLibraryRemovalInAlert();
+void askLibraryRemovalInAlert(std::function<void(FolderSectionServices::RemovalAnswer)> answered);
 
 // What one library row of a section shows, as the section decides it.
 struct LibraryRowInputs {

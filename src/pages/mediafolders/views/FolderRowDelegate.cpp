@@ -4,11 +4,22 @@
 #include "core/Clock.h"
 #include "core/Localizable.h"
 #include "model/VolumeNames.h"
+#include "pages/mediafolders/Page2LibraryMatches.h"
+#include "pages/mediafolders/Page2Refresh.h"
+#include "pages/mediafolders/Page2RegisteredFolders.h"
+#include "pages/mediafolders/Page2Restore.h"
+#include "pages/mediafolders/Page2RestoreProgress.h"
+#include "pages/mediafolders/Page2Rows.h"
+#include "pages/mediafolders/Page2Selection.h"
+#include "pages/mediafolders/Page2StateSync.h"
+#include "pages/mediafolders/Page2TreeExpansion.h"
 #include "pages/mediafolders/Page2ViewModel.h"
+#include "pages/mediafolders/views/FolderListAccessibility.h"
 #include "pages/mediafolders/views/FolderListModel.h"
 #include "pages/mediafolders/views/Page2Palette.h"
 #include "pages/mediafolders/views/Page2ScreenServices.h"
 #include "pages/mediafolders/views/Page2ViewRules.h"
+#include "platform/ReducedMotion.h"
 #include "repositories/MediaFoldersService.h"
 #include "ui/DonutProgressView.h"
 #include "ui/FileIcons.h"
@@ -19,7 +30,6 @@
 #include "ui/StatusCapsule.h"
 #include "ui/SymbolIcons.h"
 #include "ui/UITextSizeScaling.h"
-#include "platform/ReducedMotion.h"
 
 #include <QAbstractItemView>
 #include <QEasingCurve>
@@ -768,6 +778,23 @@ bool FolderRowDelegate::isExpanded(const FolderListItem &item) const
     case FolderListItem::Kind::file: return false;
     }
     return false;
+}
+
+QList<FolderRowDelegate::NamedAction> FolderRowDelegate::rowActions(const FolderListItem &item) const
+{
+    QList<NamedAction> actions;
+    if (item.kind != FolderListItem::Kind::file)
+        actions.append({&FolderRowDelegate::toggleRow,
+                        localized(isExpanded(item) ? QStringLiteral("disclosure_collapse")
+                                                   : QStringLiteral("disclosure_expand")),
+                        canToggle(item)});
+    if (item.kind == FolderListItem::Kind::rootFolder) {
+        actions.append({&FolderRowDelegate::refreshRow, refreshActionName(), canRefresh(item)});
+        actions.append({&FolderRowDelegate::removeRow, removeFolderActionName(), canRemove(item)});
+    } else if (hasRevealButton(item)) {
+        actions.append({&FolderRowDelegate::revealRow, openInFinderActionName(), canReveal(item)});
+    }
+    return actions;
 }
 
 QString FolderRowDelegate::tooltipKey(const FolderListItem &item, const QRectF &rect, const QPointF &point,
