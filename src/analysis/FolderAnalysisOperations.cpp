@@ -23,11 +23,4 @@ FolderAnalysisOperations::FolderAnalysisOperations(AnalysisServices services, Me
 {
 }
 
-bool isBookmarkAppScopeKeyError(const BookmarkError &error)
-{
-    if (error.domain == QStringLiteral("NSCocoaErrorDomain") && error.code == 256)
-        return true;
-    return error.debugDescription.value_or(QString()).toLower().contains(QStringLiteral("app-scope key"));
-}
-
 } // namespace rc
