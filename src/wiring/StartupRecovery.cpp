@@ -78,6 +78,7 @@ StoredFolders readStoredFolders()
 
 QCoro::Task<> followUpRecords(ApplicationPageModels models, JournalRecovery::Result recovery, std::function<void()> done)
 {
+    QStringList notAnalysed;
     if (models.page3) {
         // The copies join the registered folders they landed in and the
         // moved sources leave theirs, as after a live external move.
@@ -96,22 +97,27 @@ QCoro::Task<> followUpRecords(ApplicationPageModels models, JournalRecovery::Res
         // disk has moved past: the journal stays, and the next start tries
         // again. A library gone from its place has no record to bring up to
         // date.
-        QStringList notAnalysed;
+        QStringList failed;
         for (const QString &library : std::as_const(recovery.changedLibraries)) {
             const bool analysed = co_await models.page3->reanalysis().reanalyzeLibraries(library);
-            if (!analysed && platform::entryExists(library))
-                notAnalysed.append(library);
+            if (!analysed)
+                failed.append(library);
         }
+        QFuture<QStringList> stillThere = QtConcurrent::run([failed] {
+            QStringList there;
+            for (const QString &library : failed)
+                if (platform::entryExists(library))
+                    there.append(library);
+            return there;
+        });
+        notAnalysed = co_await stillThere;
         co_await models.page3->relinkFollowUp().recordsDurable();
-        if (!notAnalysed.isEmpty()) {
-            logLine(QStringLiteral("⚠️ ") + kRecoveryTag +
-                    QStringLiteral(" journal kept, libraries not analysed again: ") + notAnalysed.join(QStringLiteral(", ")));
-            if (done)
-                done();
-            co_return;
-        }
     }
-    JournalRecovery::settle(recovery);
+    if (notAnalysed.isEmpty())
+        JournalRecovery::settle(recovery);
+    else
+        logLine(QStringLiteral("⚠️ ") + kRecoveryTag + QStringLiteral(" journal kept, libraries not analysed again: ") +
+                notAnalysed.join(QStringLiteral(", ")));
     if (done)
         done();
 }

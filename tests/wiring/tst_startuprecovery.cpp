@@ -55,6 +55,21 @@ void leaveJournal(const QString &operation, const QList<JournalEntry> &entries)
     journal->close();
 }
 
+// What a process killed while it embedded Lib1's solo leaves: the copy in
+// the link's place, and its journal.
+void leaveACutOffEmbed(const LinkedLibrariesFixture &fixture)
+{
+    const FCPMediaFile solo = fixture.link(QStringLiteral("Lib1"), QStringLiteral("solo.mov"));
+    JournalEntry entry;
+    entry.kind = JournalEntry::Kind::embed;
+    entry.source = *solo.symlinkTarget;
+    entry.destination = solo.url;
+    entry.temporary = solo.url + QStringLiteral(".embed_tmp");
+    leaveJournal(QStringLiteral("embed"), {entry});
+    QVERIFY(QFile::remove(solo.url));
+    QVERIFY(QFile::copy(entry.source, solo.url));
+}
+
 // The destination of a move, as page 3 keeps it.
 void addExternalDestination(const ApplicationPageModels &models, const QString &folder)
 {
@@ -232,15 +247,7 @@ private slots:
         test::TestEnvironment here;
         const LinkedLibrariesFixture fixture(here);
         FCPLibraryStorageManager::shared().replaceAllLibraryData(fixture.records());
-        const FCPMediaFile solo = fixture.link(QStringLiteral("Lib1"), QStringLiteral("solo.mov"));
-        JournalEntry entry;
-        entry.kind = JournalEntry::Kind::embed;
-        entry.source = *solo.symlinkTarget;
-        entry.destination = solo.url;
-        entry.temporary = solo.url + QStringLiteral(".embed_tmp");
-        leaveJournal(QStringLiteral("embed"), {entry});
-        QVERIFY(QFile::remove(solo.url));
-        QVERIFY(QFile::copy(entry.source, solo.url));
+        leaveACutOffEmbed(fixture);
 
         const ApplicationPageModels models = applicationPageModels();
         const JournalRecovery::Result recovery = JournalRecovery::recover(QCoro::waitFor(knownJournalPlaces(models)));
@@ -276,15 +283,7 @@ private slots:
         test::TestEnvironment here;
         const LinkedLibrariesFixture fixture(here);
         FCPLibraryStorageManager::shared().replaceAllLibraryData(fixture.records());
-        const FCPMediaFile solo = fixture.link(QStringLiteral("Lib1"), QStringLiteral("solo.mov"));
-        JournalEntry entry;
-        entry.kind = JournalEntry::Kind::embed;
-        entry.source = *solo.symlinkTarget;
-        entry.destination = solo.url;
-        entry.temporary = solo.url + QStringLiteral(".embed_tmp");
-        leaveJournal(QStringLiteral("embed"), {entry});
-        QVERIFY(QFile::remove(solo.url));
-        QVERIFY(QFile::copy(entry.source, solo.url));
+        leaveACutOffEmbed(fixture);
 
         const ApplicationPageModels models = applicationPageModels();
         const JournalRecovery::Result recovery = JournalRecovery::recover(QCoro::waitFor(knownJournalPlaces(models)));
