@@ -84,7 +84,8 @@ public:
         std::function<bool(const QStringList &paths)> confirmPermanent;
     };
 
-    explicit LibrarySymlinkEmbedService(FCPLibraryStorageManager *store = nullptr, Clock *clock = nullptr);
+    // `clock` paces the progress reports.
+    LibrarySymlinkEmbedService(FCPLibraryStorageManager &store, Clock &clock);
 
     QCoro::Task<RunResult> embed(QList<Input> inputs, LibraryEmbedMode mode, PermanentDeletion permanent,
                                  CancellationToken cancel, Callbacks callbacks);
@@ -106,11 +107,9 @@ private:
     };
     static Embedded embedOne(const FCPMediaFile &file, ByteProgressBox *box, const CancellationToken &cancel);
 
-    FCPLibraryStorageManager &store() const;
-    Clock &clock() const;
 
-    FCPLibraryStorageManager *m_store;
-    Clock *m_clock;
+    FCPLibraryStorageManager &m_store;
+    Clock &m_clock;
 };
 
 } // namespace rc

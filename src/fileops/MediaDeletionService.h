@@ -54,8 +54,10 @@ public:
     struct Services {
         DeletionUsageCheck *usage = nullptr;        // null: refuses (never ready)
         MediaDeletionPrompts *prompts = nullptr;    // null: answers no, shows nothing
-        AppPreferences *preferences = nullptr;      // null: the process-wide ones
-        FCPLibraryStorageManager *store = nullptr;  // null: the process-wide one
+        // The confirmation policy and the stored libraries' links; null:
+        // refuses, every file counting as used (never the process's own).
+        AppPreferences *preferences = nullptr;
+        FCPLibraryStorageManager *store = nullptr;
         std::function<bool()> isMainUIReady;        // empty: not ready
         // Told the deleted files once they are gone (the page 3 sync).
         std::function<QCoro::Task<>(QStringList deleted)> syncDeletedFiles;
@@ -87,8 +89,6 @@ private:
     QList<bool> usedByStoredLibraries(const QStringList &files) const;
     DeletionResult refusedForUnknownUsage(const QStringList &files, const UsageGaps &gaps) const;
     MediaDeletionPrompts &prompts() const;
-    AppPreferences &preferences() const;
-    FCPLibraryStorageManager &store() const;
 
     Services m_services;
 };

@@ -81,10 +81,10 @@ MediaMetadata MediaMetadataExtractor::extractImageMetadata(const QString &path)
     return readImageMetadata(path).metadata;
 }
 
-QCoro::Task<MediaMetadata> MediaMetadataExtractor::extractMetadata(FCPMediaFile file, GlobalFileMetadataCache *cache,
+QCoro::Task<MediaMetadata> MediaMetadataExtractor::extractMetadata(FCPMediaFile file, GlobalFileMetadataCache &cache,
                                                                    CancellationToken token)
 {
-    GlobalFileMetadataCache *target = cache ? cache : &GlobalFileMetadataCache::shared();
+    GlobalFileMetadataCache *target = &cache;
     QPointer<GlobalFileMetadataCache> guard(target);
     const QString path = file.isSymlink ? GlobalFileMetadataCache::recordKey(file.url) : file.url;
     const QString key = standardizedPath(path);

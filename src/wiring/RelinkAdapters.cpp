@@ -6,6 +6,8 @@
 #include "fileops/FileTransferService.h"
 #include "fileops/SymlinkSizeLoader.h"
 #include "fileops/SymlinkTargetSwap.h"
+#include "storage/FCPLibraryStorageManager.h"
+#include "storage/Page1EventBus.h"
 #include "usage/FileDuplicationTracker.h"
 
 namespace rc {
@@ -16,7 +18,9 @@ FileOpsRelinkOperations::renameExternalFile(QString path, QString newName, qint6
     // Named, not a temporary of the co_await expression: GCC 12 destroys
     // those twice.
     QCoro::Task<ExternalRenameResult> renaming = ExternalFileRenameService::renameExternalFile(
-        path, newName, sizeBytes, nullptr, &DuplicateTrackerHooks::shared(), &CrossAnalysisService::shared());
+        path, newName, sizeBytes,
+        {FCPLibraryStorageManager::shared(), Page1EventBus::shared(), DuplicateTrackerHooks::shared(),
+         &CrossAnalysisService::shared()});
     const ExternalRenameResult result = co_await std::move(renaming);
     co_return RenameOutcome{result.success, result.path};
 }

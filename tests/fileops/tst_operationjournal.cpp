@@ -17,6 +17,8 @@
 #include "core/PathNormalizer.h"
 #include "platform/SymbolicLink.h"
 #include "platform/SymbolicLinkWriting.h"
+#include "storage/P2RestartProfiler.h"
+#include "storage/Page1EventBus.h"
 #include "storage/StorageFacade.h"
 #include "storage/TerminationFlush.h"
 #include "support/FakeClock.h"
@@ -103,7 +105,7 @@ RunningOperations::Id g_endingId = 0;
 QCoro::Task<> followUpRecords(FCPLibraryStorageManager &store, QList<QPair<QString, QString>> moves,
                               std::shared_ptr<FileOperationJournal> journal)
 {
-    FileTransferService service(&store);
+    FileTransferService service(store, Clock::system());
     const FileTransferService::OtherLibrarySymlinkUpdateResult swapped =
         co_await service.updateOtherLibrarySymlinks(moves, QString());
     for (auto it = swapped.updatedByLibrary.cbegin(); it != swapped.updatedByLibrary.cend(); ++it) {
@@ -139,7 +141,7 @@ QCoro::Task<> runExternalMove(FCPLibraryStorageManager &store, QList<ExternalTra
 QCoro::Task<> runTransfer(FCPLibraryStorageManager &store, QList<TransferFileItem> files, QString into,
                           TransferMode mode, QHash<QUuid, ConflictResolution> resolutions)
 {
-    FileTransferService service(&store);
+    FileTransferService service(store, Clock::system());
     const FileTransferService::Run run = co_await service.transferFiles(files, into, mode, resolutions, {}, {});
     QList<QPair<QString, QString>> moves;
     for (const TransferResult &result : run.results)
@@ -278,11 +280,13 @@ int childRun(int argc, char **argv)
     if (renaming) {
         // clip1 renamed beside itself; Lib1's and Lib2's links follow it.
         test::FakeClock clock;
-        FCPLibraryStorageManager store(clock);
+        P2RestartProfiler profiler(clock);
+        FCPLibraryStorageManager store(clock, profiler);
+        Page1EventBus bus;
         store.replaceAllLibraryData(records);
         QCoro::waitFor(ExternalFileRenameService::renameExternalFile(media + QStringLiteral("/clip1.mov"), kRenamed,
                                                                      QFileInfo(media + QStringLiteral("/clip1.mov")).size(),
-                                                                     &store));
+                                                                     {store, bus, {}}));
     } else if (externalizing) {
         StorageFacade::externalizeOriginalJournaled(originalIn(lib1), copyIn(destination), originalBytes().size(),
                                                     MediaKind::video, step == u"aside", QStringLiteral("[test]"));
@@ -290,7 +294,8 @@ int childRun(int argc, char **argv)
         // Lib1's links moved to the other volume: each target goes, Lib1's
         // link and those of the other libraries follow it.
         test::FakeClock clock;
-        FCPLibraryStorageManager store(clock);
+        P2RestartProfiler profiler(clock);
+        FCPLibraryStorageManager store(clock, profiler);
         store.replaceAllLibraryData(records);
         QList<TransferFileItem> files;
         QHash<QUuid, ConflictResolution> resolutions;
@@ -315,7 +320,11 @@ int childRun(int argc, char **argv)
         QList<LibrarySymlinkEmbedService::Input> inputs;
         for (const FCPMediaFile &link : links)
             inputs.append({link});
-        LibrarySymlinkEmbedService service;
+        test::FakeClock clock;
+        P2RestartProfiler profiler(clock);
+        FCPLibraryStorageManager store(clock, profiler);
+        store.replaceAllLibraryData(records);
+        LibrarySymlinkEmbedService service(store, clock);
         QCoro::waitFor(service.embed(inputs, LibraryEmbedMode::copy, LibrarySymlinkEmbedService::PermanentDeletion::never,
                                      {}, {}));
     } else {
@@ -328,7 +337,8 @@ int childRun(int argc, char **argv)
         if (!g_journal)
             return 2;
         test::FakeClock clock;
-        FCPLibraryStorageManager store(clock);
+        P2RestartProfiler profiler(clock);
+        FCPLibraryStorageManager store(clock, profiler);
         store.replaceAllLibraryData(records);
         QCoro::waitFor(runExternalMove(store, items, destination, transferMode));
     }
@@ -380,7 +390,8 @@ QStringList recordsNotFollowingTheirLinks(const LinkedLibrariesFixture &fixture,
                                           const JournalRecovery::Result &recovery)
 {
     test::FakeClock clock;
-    FCPLibraryStorageManager store(clock);
+    P2RestartProfiler profiler(clock);
+    FCPLibraryStorageManager store(clock, profiler);
     if (QCoro::waitFor(store.allLibraryDataLoaded()).isEmpty())
         store.replaceAllLibraryData(fixture.records());
     QCoro::waitFor(followUpRecords(store, recovery.moved, nullptr));
@@ -721,7 +732,11 @@ private slots:
         QVERIFY2(child.exitCode == kKilled, child.output.constData());
         QCOMPARE(leftoversUnder(environment.root()).size(), 1);
         const FCPMediaFile link = fixture.link(QStringLiteral("Lib1"), QStringLiteral("solo.mov"));
-        LibrarySymlinkEmbedService service;
+        test::FakeClock clock;
+        P2RestartProfiler profiler(clock);
+        FCPLibraryStorageManager store(clock, profiler);
+        store.replaceAllLibraryData(fixture.records());
+        LibrarySymlinkEmbedService service(store, clock);
         const auto run = QCoro::waitFor(service.embed({{link}}, LibraryEmbedMode::copy,
                                                       LibrarySymlinkEmbedService::PermanentDeletion::never, {}, {}));
         QCOMPARE(LibrarySymlinkEmbedService::succeededResults(run.results), 1);

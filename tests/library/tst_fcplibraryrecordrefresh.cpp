@@ -1,6 +1,7 @@
 #include "WatcherTesting.h"
 
 #include "library/FCPLibraryLinks.h"
+#include "storage/P2RestartProfiler.h"
 #include "support/LogCapture.h"
 
 #include <QLocale>
@@ -188,7 +189,8 @@ private slots:
     {
         QFETCH(bool, render);
         {
-            FCPLibraryStorageManager earlier(m_rig->clock);
+            P2RestartProfiler profiler(m_rig->clock);
+            FCPLibraryStorageManager earlier(m_rig->clock, profiler);
             QCoro::waitFor(earlier.loadAsync());
             earlier.saveLibraryData(m_path, test::storedRecordOf(m_path));
             earlier.flushNow();

@@ -172,7 +172,7 @@ private slots:
     {
         // A store of the section's own: the rig's may have finished a load
         // that the set-up started, whenever its worker got to it.
-        FCPLibraryStorageManager store(m_rig->clock);
+        FCPLibraryStorageManager store(m_rig->clock, m_rig->profiler);
         m_rig->manager->setLibraries(m_folder.id, {library("Day")});
         // Held, the read the save starts cannot end before the section looks.
         GlobalPoolBlocker blocker;

@@ -11,7 +11,9 @@
 #include "platform/MountMonitor.h"
 #include "relink/AutoRelinkSnapshotStorageManager.h"
 #include "storage/FCPLibraryStorageManager.h"
+#include "storage/FolderAnalysisStorageManager.h"
 #include "storage/GlobalFileMetadataCache.h"
+#include "storage/P2RestartProfiler.h"
 #include "storage/Page1EventBus.h"
 #include "storage/Page3SnapshotStorageManager.h"
 #include "support/AsyncWaits.h"
@@ -45,7 +47,8 @@ struct Page3Fakes {
     FakeMountTable mountTable;
     platform::MountMonitor monitor{mountTable, env.volumesFolder()};
     VolumeEventService volumes{monitor};
-    FCPLibraryStorageManager store{clock};
+    P2RestartProfiler profiler{clock};
+    FCPLibraryStorageManager store{clock, profiler};
     GlobalFileMetadataCache metadata{clock};
     Page1EventBus bus;
     UserDefaults settings{env.root() + QStringLiteral("/prefs.json")};
@@ -53,9 +56,10 @@ struct Page3Fakes {
     AnalysisTaskManager tasks{clock};
     Page3SnapshotStorageManager page3Snapshots{clock};
     AutoRelinkSnapshotStorageManager relinkSnapshots{clock};
-    SymlinkSizeLoader sizeLoader{&clock, &tasks, &metadata};
+    SymlinkSizeLoader sizeLoader{clock, tasks, metadata};
     FirstPaintGate gate{clock};
-    CrossAnalysisService crossAnalysis{clock, &store};
+    FolderAnalysisStorageManager folderAnalyses{clock, profiler};
+    CrossAnalysisService crossAnalysis{clock, store, folderAnalyses};
     QList<std::pair<AnalyticsEvent, QVariantMap>> events;
     QHash<QString, StoredLibraryData> analyses; // what a re-analysis yields per library
     int nextMountId = 100;

@@ -11,7 +11,7 @@ Page3ViewModel::Page3ViewModel(Services services, QObject *parent)
       m_services(std::move(services)),
       m_ownTransferService(m_services.transferService ? nullptr
                                                        : std::make_unique<FileTransferService>(
-                                                             &m_services.libraryStore, &m_services.clock)),
+                                                             m_services.libraryStore, m_services.clock)),
       m_transferService(m_services.transferService ? *m_services.transferService : *m_ownTransferService),
       m_keyboard(m_services.clock),
       m_transferActivity({m_services.clock, m_services.isApplicationActive, m_services.postCompletionNotice}),

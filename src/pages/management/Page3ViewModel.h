@@ -104,8 +104,8 @@ public:
         // changing (a move between external folders): the media folders'
         // trees follow. Empty: nothing is synced.
         std::function<QCoro::Task<QStringList>(QStringList added, QStringList removed)> syncMovedFiles;
-        // Null: the process-wide library store and clock behind a service of
-        // the model's own.
+        // Null: a service of the model's own over its library store and
+        // clock.
         FileTransferService *transferService = nullptr;
         // Analyses a library again and saves its record; nothing when no
         // record came of it. Empty: re-analysis does nothing.
@@ -191,8 +191,8 @@ private:
 
     Services m_services;
     QThreadPool m_utilityPool;
-    // The services' transfer service, else the model's own over the
-    // process-wide library store and clock.
+    // The services' transfer service, else the model's own over its
+    // library store and clock.
     std::unique_ptr<FileTransferService> m_ownTransferService;
     FileTransferService &m_transferService;
 
