@@ -199,7 +199,7 @@ function(rc_add_qtests)
     set(_target ${_folder}_${_base})
     add_executable(${_target} ${_src})
     target_compile_options(${_target} PRIVATE ${RC_WARNINGS} $<$<CONFIG:RelWithDebInfo>:-O0 -g0>)
-    target_link_libraries(${_target} PRIVATE ${ARG_LINKS} rc_testsupport Qt6::Test)
+    target_link_libraries(${_target} PRIVATE ${ARG_LINKS} rc_testsupport rc_testprocessfolder Qt6::Test)
     get_property(_pch_holder GLOBAL PROPERTY RC_TEST_PCH_${_pch_key})
     if(_pch_holder)
       target_precompile_headers(${_target} REUSE_FROM ${_pch_holder})
@@ -212,7 +212,8 @@ function(rc_add_qtests)
     set_property(GLOBAL APPEND PROPERTY RC_TESTS_${_folder} ${_target})
     set_tests_properties(${_folder}/${_base} PROPERTIES
       LABELS ${_folder} TIMEOUT 300
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_LOGGING_RULES=*.debug=false")
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_LOGGING_RULES=*.debug=false;TMPDIR=${RC_TEST_TMPDIR}"
+      FIXTURES_REQUIRED rc_test_tmpdir)
   endforeach()
 endfunction()
 

@@ -4,14 +4,12 @@
 #include "core/Clock.h"
 #include "core/Continuation.h"
 
-#include <QFuture>
 #include <QList>
+#include <QMutex>
 #include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorotask.h>
 
-#include <atomic>
 #include <chrono>
 #include <memory>
 #include <functional>
@@ -52,39 +50,63 @@ public:
 
     // Every work at once, all within one `bound`: the results in the order of
     // `works`, nothing for those that had not ended by then.
+    //
+    // What a work hands back goes into a block that the work and the waiting
+    // coroutine own together: a work that ends after its time ran out, once
+    // the coroutine, its caller and this runner may all be gone, touches
+    // nothing else (no future of the runner's pool, no continuation kept in
+    // one).
     template<typename T>
     QCoro::Task<QList<std::optional<T>>> runAll(QList<std::function<T()>> works, std::chrono::milliseconds bound)
     {
-        QList<QFuture<T>> futures;
-        futures.reserve(works.size());
-        for (std::function<T()> &work : works)
-            futures.append(QtConcurrent::run(m_pool, std::move(work)));
-        if (!futures.isEmpty()) {
+        const auto answers = std::make_shared<Answers<T>>(works.size());
+        if (!works.isEmpty()) {
             CancellationToken timer;
             // The callback captures by reference only (a value capture of a
             // shared pointer in this expression was destroyed twice).
             co_await suspendUntilResumed([&](Continuation continuation) {
-                auto left = std::make_shared<std::atomic<qsizetype>>(futures.size());
-                for (QFuture<T> &future : futures)
-                    future.then(QtFuture::Launch::Sync, [continuation, left](const T &) {
-                        if (left->fetch_sub(1) == 1)
-                            continuation.resume();
-                    });
+                answers->waiting = continuation;
+                for (qsizetype i = 0; i < works.size(); ++i)
+                    m_pool->start([answers, i, work = std::move(works[i])] { answers->answer(i, work()); });
                 resumeAfter(m_clock, bound, timer, continuation);
             });
             timer.cancel();
         }
-        QList<std::optional<T>> results;
-        results.reserve(futures.size());
-        for (const QFuture<T> &future : std::as_const(futures))
-            results.append(future.isFinished() ? std::optional<T>(future.result()) : std::nullopt);
-        co_return results;
+        co_return answers->results();
     }
 
     // Waits until no work runs (tests).
     void waitForIdle() { m_pool->waitForDone(); }
 
 private:
+    template<typename T>
+    struct Answers {
+        explicit Answers(qsizetype count) : left(count) { given.resize(count); }
+        // On the work's thread: the last answer resumes the waiting coroutine
+        // (a resume after its time ran out does nothing).
+        void answer(qsizetype index, T result)
+        {
+            Continuation last;
+            {
+                QMutexLocker lock(&mutex);
+                given[index] = std::move(result);
+                if (--left == 0)
+                    last = waiting;
+            }
+            last.resume();
+        }
+        QList<std::optional<T>> results()
+        {
+            QMutexLocker lock(&mutex);
+            return given;
+        }
+
+        QMutex mutex;
+        QList<std::optional<T>> given;
+        qsizetype left;
+        Continuation waiting; // set before the first work starts
+    };
+
     static QCoro::Task<> resumeAfter(Clock &clock, std::chrono::milliseconds bound, CancellationToken timer,
                                      Continuation continuation);
 

@@ -1,5 +1,6 @@
 #include "ui/ElidedLabel.h"
 
+#include <QEvent>
 #include <QResizeEvent>
 
 namespace rc {
@@ -31,6 +32,13 @@ void ElidedLabel::resizeEvent(QResizeEvent *event)
 {
     QLabel::resizeEvent(event);
     elide();
+}
+
+void ElidedLabel::changeEvent(QEvent *event)
+{
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        elide();
 }
 
 void ElidedLabel::elide()

@@ -5,8 +5,8 @@
 namespace rc {
 
 // A one-line label that shortens its text in the middle to the width it is
-// given, keeping both ends of a path or file name readable; the whole text
-// stays in the tool tip.
+// given (and again when its font changes with the text size), keeping both
+// ends of a path or file name readable; the whole text stays in the tool tip.
 class ElidedLabel : public QLabel
 {
     Q_OBJECT
@@ -18,6 +18,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void elide();

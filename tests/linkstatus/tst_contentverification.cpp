@@ -245,8 +245,12 @@ private slots:
         const QString other = writePattern(rig.media() + "/C/clip.mov", 9000, 7);
         rig.model->setLinkStatusEntries({linkEntry("clip.mov", target, {locationOf("Media", other)}, 9000)});
         QSignalSpy done(rig.linkStatus.get(), &LinkStatusModel::contentVerificationFinished);
-        rig.linkStatus->startContentVerification(rig.model->linkStatusLoadGeneration());
+        // The run's load is no longer current when it starts: a run may end
+        // within its start (a small file read at once), before any newer
+        // load could come.
+        const qint64 load = rig.model->linkStatusLoadGeneration();
         rig.model->advanceLinkStatusLoadGeneration();
+        rig.linkStatus->startContentVerification(load);
         QTRY_VERIFY_WITH_TIMEOUT(!done.isEmpty(), 10000); // the run ends, its load no longer current
         QCOMPARE(rig.state().linkStatusEntries[0].allLocations.size(), 2);
         QCOMPARE(rig.equivalences.pairCount(), 0);

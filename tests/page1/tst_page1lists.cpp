@@ -3,9 +3,12 @@
 #include "Page1Testing.h"
 
 #include "pages/libraries/EventName.h"
+#include "pages/libraries/Page1FileSelection.h"
 #include "pages/libraries/MediaFileSort.h"
 #include "pages/libraries/Page3SnapshotBuilder.h"
 
+#include <QDir>
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace rc;
@@ -254,6 +257,93 @@ private slots:
         shownLibrary.applySymlinkedFiles({link, noTarget});
         QCOMPARE(shownLibrary.symlinkDisplayPathMap().value(link.id), expectedFolder);
         QVERIFY(!shownLibrary.symlinkDisplayPathMap().contains(noTarget.id));
+    }
+
+    // Two links with the same destination text in two folders ("E" and its
+    // neighbour "E 2"): a relative text leads to two places, shown apart,
+    // also when the second list comes after the first was shown; an
+    // absolute one leads to one.
+    void linksWithTheSameTextShowTheFoldersTheyLeadTo_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<bool>("applyApart");
+        QTest::addColumn<QStringList>("expectedFolders");
+        QTest::newRow("relative, one list") << "../Media Out/a.mov" << false
+                                            << QStringList{"Macintosh HD/L.fcpbundle/E.fcpevent/Media Out",
+                                                           "Macintosh HD/L.fcpbundle/E 2.fcpevent/Media Out"};
+        QTest::newRow("relative, one list after the other") << "../Media Out/a.mov" << true
+                                            << QStringList{"Macintosh HD/L.fcpbundle/E.fcpevent/Media Out",
+                                                           "Macintosh HD/L.fcpbundle/E 2.fcpevent/Media Out"};
+        QTest::newRow("relative, beside the link") << "a take 2.mov" << false
+                                            << QStringList{"Macintosh HD/L.fcpbundle/E.fcpevent/Original Media",
+                                                           "Macintosh HD/L.fcpbundle/E 2.fcpevent/Original Media"};
+        QTest::newRow("absolute") << "@V/Media/Shoot/a.mov" << false << QStringList{"Media/Shoot", "Media/Shoot"};
+    }
+
+    void linksWithTheSameTextShowTheFoldersTheyLeadTo()
+    {
+        QFETCH(QString, target);
+        QFETCH(bool, applyApart);
+        QFETCH(QStringList, expectedFolders);
+        target.replace("@V", platform::volumeInfo().volumesFolder());
+        Page1ShownLibrary shownLibrary(m_rig->preferences);
+        const FCPMediaFile first = linkTo("a.mov", target, "/L.fcpbundle/E.fcpevent/Original Media");
+        const FCPMediaFile second = linkTo("a.mov", target, "/L.fcpbundle/E 2.fcpevent/Original Media");
+        if (applyApart) {
+            shownLibrary.applySymlinkedFiles({first});
+            QCOMPARE(shownLibrary.symlinkDisplayPathMap().value(first.id), expectedFolders.at(0));
+            shownLibrary.applySymlinkedFiles({second});
+            QCOMPARE(shownLibrary.symlinkDisplayPathMap().value(second.id), expectedFolders.at(1));
+        } else {
+            shownLibrary.applySymlinkedFiles({first, second});
+            QCOMPARE((QStringList{shownLibrary.symlinkDisplayPathMap().value(first.id),
+                                  shownLibrary.symlinkDisplayPathMap().value(second.id)}),
+                     expectedFolders);
+        }
+    }
+
+    // A chosen link is marked missing by what its destination is as the
+    // file system reads it: a relative text from the link's own folder,
+    // never from the process's working folder. Each row starts with the
+    // opposite mark, so that the probe's answer shows as a change.
+    void aChosenLinkIsMissingOnlyWhenItsDestinationIs_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<bool>("missing");
+        QTest::newRow("relative, there") << "../../Media Out/a.mov" << false;
+        QTest::newRow("relative, gone") << "../../Media Out/gone.mov" << true;
+        QTest::newRow("relative, beside the link") << "b.mov" << false;
+        QTest::newRow("relative, there only from the working folder") << "Working Only/a.mov" << true;
+        QTest::newRow("absolute, there") << "@R/Media Out/a.mov" << false;
+        QTest::newRow("absolute, gone") << "@R/Media Out/gone.mov" << true;
+    }
+
+    void aChosenLinkIsMissingOnlyWhenItsDestinationIs()
+    {
+        QFETCH(QString, target);
+        QFETCH(bool, missing);
+        const QString root = m_rig->env.root();
+        const QString linkFolder = root + "/L.fcpbundle/E.fcpevent/Original Media";
+        TestEnvironment::writeFile(root + "/L.fcpbundle/Media Out/a.mov", 10);
+        TestEnvironment::writeFile(linkFolder + "/b.mov", 10);
+        // The working folder holds what the relative texts name from there.
+        const QString working = root + "/working/one/two";
+        TestEnvironment::writeFile(working + "/Working Only/a.mov", 10);
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(working));
+        const auto restore = qScopeGuard([&] { QDir::setCurrent(before); });
+        target.replace("@R", root + "/L.fcpbundle");
+
+        Page1ShownLibrary shownLibrary(m_rig->preferences);
+        Page1FileSelection selection(shownLibrary, m_rig->store);
+        const FCPMediaFile link = linkTo("a.mov", target, linkFolder);
+        shownLibrary.applySymlinkedFiles({link});
+        if (!missing)
+            selection.setMissingFileIds({link.id});
+        QSignalSpy marked(&selection, &Page1FileSelection::missingFileIdsChanged);
+        selection.selectMediaFile(link.id, true);
+        QVERIFY(marked.wait(10000));
+        QCOMPARE(selection.missingFileIds().contains(link.id), missing);
     }
 
     void eventNames_data()

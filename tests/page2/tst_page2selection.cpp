@@ -95,7 +95,9 @@ private slots:
             QCOMPARE(rig.usage.usedPathUpdates.size(), 1);
             return;
         }
-        QVERIFY(model.selection().isAnalyzing());
+        // Raised at once; the lookup may answer before the selection returns
+        // (its worker done first), so the raise is seen on the signal.
+        QVERIFY(!analysing.isEmpty());
         QVERIFY(reached(answered, 1));
         QCOMPARE(model.selection().isAnalyzing(), analysingAfter);
         QCOMPARE(model.selection().analysisResult().totalFiles, totalAfter);
@@ -166,8 +168,9 @@ private slots:
         storeOnDisk(rig, x, resultWith(5, 5, x + "/a.mov"));
         Page2ViewModel &model = rig.make();
         QSignalSpy answered(&model.analysis(), &Page2SelectionAnalysis::storedFolderLookupFinished);
+        QSignalSpy analysing(&model.selection(), &Page2Selection::isAnalyzingChanged);
         model.analysis().selectFolder(x); // a miss in memory: its lookup reads the file
-        QVERIFY(model.selection().isAnalyzing());
+        QVERIFY(!analysing.isEmpty()); // raised (the read may be done already)
         rig.analyses.saveAnalysis(y, rig.clock.now(), resultWith(3, 1));
         model.analysis().selectFolder(y); // a memory hit ends the analysing state itself
         QVERIFY(!model.selection().isAnalyzing());

@@ -378,6 +378,8 @@ private slots:
     void rowActionsThroughAccessibility_data();
     void rowActionsThroughAccessibility();
     void accessibleRowsFollowTheirIds();
+    void aClickIsTakenExactlyWhenItActs_data();
+    void aClickIsTakenExactlyWhenItActs();
     void spinnersTurnOnOneTimerWhileShown();
     void chevronTurnsOverItsDuration();
     void enteringRowsFadeAndSlideIn_data();
@@ -894,6 +896,75 @@ void Page2ScreenTest::rowActionsThroughAccessibility()
         expected = verb + u' ' + paths.value(effect.section(u' ', 1));
     }
     QCOMPARE(reached, expected.isEmpty() ? QStringList{} : QStringList{expected});
+}
+
+// A click on a part of a row, with the mouse: the row says it takes the
+// click exactly when the click then does something, so that what waits
+// for a row to take a click never clicks in vain. A root still loading
+// takes only its remove button.
+void Page2ScreenTest::aClickIsTakenExactlyWhenItActs_data()
+{
+    QTest::addColumn<QString>("row");  // "root", "loading root", "sub", "file", "offline"
+    QTest::addColumn<QString>("part"); // "chevron", "refresh", "remove", "reveal", "row"
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("root: chevron") << "root" << "chevron" << true;
+    QTest::newRow("root: refresh") << "root" << "refresh" << true;
+    QTest::newRow("root: remove") << "root" << "remove" << true;
+    QTest::newRow("root: the row") << "root" << "row" << true;
+    QTest::newRow("loading root: chevron") << "loading root" << "chevron" << false;
+    QTest::newRow("loading root: refresh") << "loading root" << "refresh" << false;
+    QTest::newRow("loading root: remove") << "loading root" << "remove" << true;
+    QTest::newRow("loading root: the row") << "loading root" << "row" << false;
+    QTest::newRow("subfolder: chevron") << "sub" << "chevron" << true;
+    QTest::newRow("subfolder: reveal") << "sub" << "reveal" << true;
+    QTest::newRow("subfolder: the row") << "sub" << "row" << true;
+    QTest::newRow("file: reveal") << "file" << "reveal" << true;
+    QTest::newRow("file: the row") << "file" << "row" << true;
+    QTest::newRow("offline root: refresh") << "offline" << "refresh" << false;
+    QTest::newRow("offline root: remove") << "offline" << "remove" << true;
+}
+
+void Page2ScreenTest::aClickIsTakenExactlyWhenItActs()
+{
+    QFETCH(QString, row);
+    QFETCH(QString, part);
+    QFETCH(bool, taken);
+    ListRig t;
+    if (row == u"loading root") {
+        t.rig.page.folders.list[0].isFullyLoaded = false;
+        t.rig.page.folders.list[0].loadState = FolderLoadState::indexing;
+        t.rig.page.folders.list[0].loadingProgress = 0.4;
+    }
+    t.show();
+    const QHash<QString, QString> paths{{u"root"_qs, t.r},
+                                        {u"loading root"_qs, t.r},
+                                        {u"sub"_qs, t.sub},
+                                        {u"file"_qs, t.sub + u"/a1.mov"_qs},
+                                        {u"offline"_qs, t.archive}};
+    FolderListModel *rows = t.list->rows();
+    QListView *view = t.list->listView();
+    FolderRowDelegate *delegate = t.list->delegate();
+    const int index = rows->rowOf(paths.value(row));
+    QVERIFY(index >= 0);
+    const FolderListItem item = rows->item(index);
+    const QRect rect = view->visualRect(rows->index(index));
+    const double scale = uiFontScaleOf(view);
+    const FolderRowControls controls = delegate->controls(item, rect, scale);
+    const QHash<QString, QRectF> parts{{u"chevron"_qs, controls.chevron},
+                                       {u"refresh"_qs, controls.refresh},
+                                       {u"remove"_qs, controls.remove},
+                                       {u"reveal"_qs, controls.reveal}};
+    const QPointF at = part == u"row" ? QPointF(rect.left() + rect.width() / 3.0, rect.center().y())
+                                      : parts.value(part).center();
+    QVERIFY(part == u"row" || !parts.value(part).isNull());
+    QCOMPARE(delegate->acceptsClick(item, rect, at, scale), taken);
+
+    const bool expanded = delegate->isExpanded(item);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at.toPoint());
+    drainEvents();
+    const bool acted = !t.effects.isEmpty() || !t.files.revealed.isEmpty() || !t.rig.page.folders.refreshed.isEmpty()
+        || !t.rig.page.folders.removed.isEmpty() || delegate->isExpanded(rows->item(rows->rowOf(paths.value(row)))) != expanded;
+    QCOMPARE(acted, taken);
 }
 
 // A row's interface stays with its row: labels and expansion read at the
@@ -1658,10 +1729,17 @@ void Page2ScreenTest::analysisPanelAtEachTextSize()
             const QModelIndex index = duplicates->model()->index(row, 0);
             const QRect rect = rows.rowRect(duplicates->visualRect(index));
             const DuplicateRowGeometry parts = rows.geometry(row, rect);
+            // As drawn: a path too long for its lines is shortened in the
+            // middle (the test's own folder is as long as its temporary
+            // folder makes it).
             const QString text = index.data().toString();
-            QVERIFY2(folderMetrics.horizontalAdvance(text) <= parts.folder.width()
-                         && folderMetrics.height() <= parts.folder.height() && rect.contains(parts.folder),
-                     qPrintable(text));
+            const QStringList drawn =
+                duplicateFolderLines(text, metrics.folderFont, parts.folder.width(), rows.folderLines(row)).split(u'\n');
+            bool fits = int(drawn.size()) <= rows.folderLines(row)
+                && folderMetrics.height() * int(drawn.size()) <= parts.folder.height() && rect.contains(parts.folder);
+            for (const QString &line : drawn)
+                fits = fits && folderMetrics.horizontalAdvance(line) <= parts.folder.width();
+            QVERIFY2(fits, qPrintable(drawn.join(u" / ")));
             const QString size = duplicates->rows().duplicateAt(row).size;
             QVERIFY2(size.isEmpty()
                          || (sizeMetrics.horizontalAdvance(size) <= parts.size.width()

@@ -283,6 +283,75 @@ private slots:
         QVERIFY(rig->model->selection().selectedFiles().isEmpty());
         QVERIFY(!rig->model->selection().lastSelectedFileId());
     }
+
+    // The library's record changes while files of it are selected (a page 1
+    // refresh, a relink): the files still in it stay selected, the others
+    // leave, with the drag and the last selected file following. Files by
+    // name: "a", "b", "c" are selected in that order (c last), "d" is not.
+    void aReloadKeepsOnlyTheSelectedFilesStillInTheLibrary_data()
+    {
+        QTest::addColumn<QStringList>("reloaded"); // the new record's files; "b moved": b elsewhere, same id
+        QTest::addColumn<QStringList>("selected");
+        QTest::addColumn<QString>("last");
+        QTest::newRow("a selected file left") << QStringList{"a", "c", "d"} << QStringList{"a", "c"} << "c";
+        QTest::newRow("the last selected file left") << QStringList{"a", "b", "d"} << QStringList{"a", "b"} << "";
+        QTest::newRow("an unselected file left") << QStringList{"a", "b", "c"} << QStringList{"a", "b", "c"} << "c";
+        QTest::newRow("a file came") << QStringList{"a", "b", "c", "d", "e"} << QStringList{"a", "b", "c"} << "c";
+        QTest::newRow("a selected file changed its place") << QStringList{"a", "b moved", "c", "d"}
+                                                           << QStringList{"a", "b", "c"} << "c";
+        QTest::newRow("all but one selected file left") << QStringList{"b", "d"} << QStringList{"b"} << "";
+        QTest::newRow("every selected file left") << QStringList{"d"} << QStringList{} << "";
+    }
+
+    void aReloadKeepsOnlyTheSelectedFilesStillInTheLibrary()
+    {
+        QFETCH(QStringList, reloaded);
+        QFETCH(QStringList, selected);
+        QFETCH(QString, last);
+        QHash<QString, FCPMediaFile> byName;
+        for (const QString &name : {"a", "b", "c", "d", "e"})
+            byName.insert(name, clip("L", name + ".mov"));
+        StoredLibraryData record = storeLibrary("L", {byName["a"], byName["b"], byName["c"], byName["d"]});
+        QVERIFY(select("L"));
+        Page3Selection &selection = rig->model->selection();
+        selection.handleMediaFileClick(byName["a"], Qt::NoModifier);
+        selection.handleMediaFileClick(byName["b"], Qt::ControlModifier);
+        selection.handleMediaFileClick(byName["c"], Qt::ControlModifier);
+        QCOMPARE(selection.selectedFiles().size(), 3);
+
+        QList<FCPMediaFile> files;
+        for (const QString &name : std::as_const(reloaded)) {
+            if (name == u"b moved") {
+                FCPMediaFile moved = byName["b"];
+                moved.url = libraryPath("L") + "/Day.fcpevent/Original Media/elsewhere/b.mov";
+                files.append(moved);
+            } else {
+                files.append(byName[name]);
+            }
+        }
+        record.originalFiles = files;
+        rig->store.saveLibraryData(libraryPath("L"), record);
+        QSignalSpy applied(&rig->model->loadPipeline(), &Page3LoadPipeline::loadApplied);
+        emit rig->bus.storageUpdated(StorageUpdateEvent{libraryPath("L"), record, StorageUpdateSource::page1Auto});
+        rig->clock.advance(Page3LoadPipeline::kStorageUpdateThrottle);
+        QVERIFY(reached(applied, 1));
+        QCOMPARE(rig->model->library().flatFiles().size(), files.size());
+
+        QSet<QUuid> expected;
+        QStringList dragged;
+        for (const QString &name : std::as_const(selected)) {
+            expected.insert(byName[name].id);
+            dragged.append(byName[name].id.toString(QUuid::WithoutBraces).toUpper());
+        }
+        QCOMPARE(selection.selectedFiles(), expected);
+        QCOMPARE(selection.lastSelectedFileId(),
+                 last.isEmpty() ? std::optional<QUuid>() : std::optional<QUuid>(byName[last].id));
+        // The drag of several files carries the files kept, and only them.
+        QStringList carried = selection.multiSelectionDragString().split(u',', Qt::SkipEmptyParts);
+        carried.sort();
+        dragged.sort();
+        QCOMPARE(carried, expected.size() >= 2 ? dragged : QStringList());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestPage3Load)

@@ -14,6 +14,7 @@
 
 using namespace rc;
 using namespace rc::test;
+using namespace std::chrono_literals;
 
 class TestPage3RelinkFollowUp : public QObject
 {
@@ -186,9 +187,24 @@ private slots:
     }
 
     // Before the stores are ready a library's follow-up waits (its snapshots
-    // go at once) and runs when they are.
+    // go at once, on disk too: they list the old places) and runs when they
+    // are. A library the move did not touch keeps its snapshots.
     void aFollowUpWaitsForTheStores()
     {
+        const QString relinked = m_fixture->library("Lib2").path;
+        const QString untouched = m_fixture->library("Lib3").path;
+        for (const QString &library : {relinked, untouched}) {
+            Page3PreprocessSnapshot lists;
+            lists.flatFiles = *m_fixture->records().value(library).symbolicLinkFiles;
+            m_rig->page3Snapshots.saveSnapshot(library, lists);
+            AutoRelinkPreprocessSnapshot relinkLists;
+            relinkLists.createdAt = m_rig->clock.now();
+            m_rig->relinkSnapshots.saveSnapshot(library, relinkLists);
+        }
+        m_rig->clock.advance(2s); // written to their files
+        m_rig->page3Snapshots.waitForFileWork();
+        m_rig->relinkSnapshots.waitForFileWork();
+        QVERIFY(QFile::exists(Page3SnapshotStorageManager::filePath(relinked)));
         m_ready = false;
         QStringList indexed;
         connect(&m_rig->bus, &Page1EventBus::indexChanged, this, [&](const QString &path) { indexed.append(path); });
@@ -196,6 +212,13 @@ private slots:
         QCOMPARE(m_rig->model->externalMoves().lastExternalSummary()->affectedLibraryCount, 1);
         QCOMPARE(m_rig->model->relinkFollowUp().deferredFollowUpCount(), 1);
         QVERIFY(indexed.isEmpty());
+        m_rig->page3Snapshots.waitForFileWork();
+        m_rig->relinkSnapshots.waitForFileWork();
+        QVERIFY(!await(m_rig->page3Snapshots.loadSnapshot(relinked)));
+        QVERIFY(!await(m_rig->relinkSnapshots.loadSnapshot(relinked)));
+        QVERIFY(!QFile::exists(Page3SnapshotStorageManager::filePath(relinked)));
+        QVERIFY(await(m_rig->page3Snapshots.loadSnapshot(untouched)));
+        QVERIFY(await(m_rig->relinkSnapshots.loadSnapshot(untouched)));
         await(m_rig->model->relinkFollowUp().retryDeferredFollowUps());
         QCOMPARE(m_rig->model->relinkFollowUp().deferredFollowUpCount(), 1);
         m_ready = true;

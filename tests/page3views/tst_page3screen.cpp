@@ -8,6 +8,7 @@
 #include "pages/management/views/DestinationFolderSection.h"
 #include "pages/management/views/DestinationModeTabBar.h"
 #include "pages/management/views/MediaListView.h"
+#include "core/JsonCoding.h"
 #include "core/Localizable.h"
 #include "pages/management/views/TransferModeOptionRow.h"
 #include "ui/KindColors.h"
@@ -16,6 +17,7 @@
 #include "pages/management/views/TransferProgressHeaderView.h"
 
 #include <QApplication>
+#include <QDrag>
 #include <QLabel>
 #include <QDir>
 #include <QMimeData>
@@ -295,6 +297,107 @@ private slots:
             onOne.append(item.id);
         QCOMPARE(onOne, (QList<QUuid>{files[0].id, files[1].id, files[2].id}));
         QVERIFY(rig->model->destinationFolders().destinations().at(1).assignedFiles.isEmpty());
+    }
+
+    // Clicks on the media list as a person makes them (Shift extends from
+    // the last click, Ctrl adds one), then a drag from a row: the rows
+    // selected and what the drag carries, by their place in the list (1 is
+    // the first file row), in the mode that lists the library's links: each
+    // leads to a file on "Media" but 5, which leads nowhere.
+    void clicksSelectAndTheDragCarriesTheReachableFiles_data()
+    {
+        QTest::addColumn<QList<int>>("clicks");
+        QTest::addColumn<QList<int>>("modifiers"); // one a click
+        QTest::addColumn<int>("dragFrom");
+        QTest::addColumn<QList<int>>("selected");
+        QTest::addColumn<QList<int>>("carried");
+        const int none = Qt::NoModifier, shift = Qt::ShiftModifier, ctrl = Qt::ControlModifier;
+        QTest::newRow("click 1, shift-click 4") << QList<int>{1, 4} << QList<int>{none, shift} << 2
+                                                << QList<int>{1, 2, 3, 4} << QList<int>{1, 2, 3, 4};
+        QTest::newRow("click 4, shift-click 1") << QList<int>{4, 1} << QList<int>{none, shift} << 4
+                                                << QList<int>{1, 2, 3, 4} << QList<int>{1, 2, 3, 4};
+        QTest::newRow("a range over a link that leads nowhere")
+            << QList<int>{3, 6} << QList<int>{none, shift} << 6 << QList<int>{3, 4, 5, 6} << QList<int>{3, 4, 6};
+        QTest::newRow("shift-click extends from the last plain click")
+            << QList<int>{1, 2, 5} << QList<int>{none, none, shift} << 3 << QList<int>{2, 3, 4, 5}
+            << QList<int>{2, 3, 4};
+        QTest::newRow("ctrl-click adds one") << QList<int>{1, 6} << QList<int>{none, ctrl} << 1 << QList<int>{1, 6}
+                                             << QList<int>{1, 6};
+        QTest::newRow("shift-click with no click before") << QList<int>{4} << QList<int>{shift} << 4
+                                                          << QList<int>{4} << QList<int>{4};
+        QTest::newRow("dragged from a row outside the selection")
+            << QList<int>{1, 4} << QList<int>{none, shift} << 6 << QList<int>{6} << QList<int>{6};
+        QTest::newRow("dragged from the link that leads nowhere")
+            << QList<int>{3, 6} << QList<int>{none, shift} << 5 << QList<int>{3, 4, 5, 6} << QList<int>{};
+    }
+
+    void clicksSelectAndTheDragCarriesTheReachableFiles()
+    {
+        QFETCH(QList<int>, clicks);
+        QFETCH(QList<int>, modifiers);
+        QFETCH(int, dragFrom);
+        QFETCH(QList<int>, selected);
+        QFETCH(QList<int>, carried);
+        const QString cards = rig->env.root() + "/Cards.fcpbundle";
+        const QString media = cards + "/Day.fcpevent/Original Media/";
+        const QString outside = rig->media + "/Shoot/";
+        QList<FCPMediaFile> links;
+        for (int number = 1; number <= 6; ++number) {
+            const QString name = QStringLiteral("c%1.mov").arg(number);
+            links.append(linkFile(media + name, outside + (number == 5 ? "gone.mov" : name)));
+            if (number != 5)
+                TestEnvironment::writeFile(outside + name, 10);
+        }
+        StoredLibraryData record = libraryRecord(cards, {}, links);
+        record.brokenSymlinkIds = QSet<QString>{json::uuidText(links[4].id)}; // as the last check found it
+        rig->store.saveLibraryData(cards, record);
+        rig->preferences.setPage3DestinationMode(Page3DestinationMode::externalToExternal);
+        QSignalSpy applied(&rig->model->loadPipeline(), &Page3LoadPipeline::loadApplied);
+        rig->model->loadPipeline().setSelectedLibraryURL(cards);
+        QVERIFY(reached(applied, 1));
+
+        Page3ContentView view(*rig->model, screenServicesOf(*rig->model), nullptr);
+        view.resize(1280, 800);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        auto *list = view.findChild<MediaListView *>();
+        QVERIFY(list);
+        // The file rows in the order shown, each with the number in its name.
+        QList<QModelIndex> fileRows;
+        QHash<QString, QUuid> idOfName;
+        for (const FCPMediaFile &file : std::as_const(links))
+            idOfName.insert(file.name, file.id);
+        for (int row = 0; row < list->rows().rowCount(); ++row) {
+            const QModelIndex index = list->rows().index(row);
+            const QUuid id = index.data(MediaListModel::FileIdRole).toUuid();
+            if (id.isNull())
+                continue;
+            QCOMPARE(id, idOfName.value(QStringLiteral("c%1.mov").arg(fileRows.size() + 1)));
+            fileRows.append(index);
+        }
+        QCOMPARE(fileRows.size(), 6);
+        QCOMPARE(rig->model->linkStates().unreachableSymlinkIds(), QSet<QUuid>{links[4].id});
+        const auto centreOf = [&](int number) { return list->visualRect(fileRows.at(number - 1)).center(); };
+        const auto idsOf = [&](const QList<int> &numbers) {
+            QSet<QUuid> ids;
+            for (int number : numbers)
+                ids.insert(fileRows.at(number - 1).data(MediaListModel::FileIdRole).toUuid());
+            return ids;
+        };
+
+        for (qsizetype i = 0; i < clicks.size(); ++i)
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::KeyboardModifiers(modifiers.at(i)),
+                              centreOf(clicks.at(i)));
+        const QPoint from = centreOf(dragFrom);
+        QTest::mousePress(list->viewport(), Qt::LeftButton, Qt::NoModifier, from);
+        QTest::mouseMove(list->viewport(), from + QPoint(0, QApplication::startDragDistance() + 4));
+        QTest::mouseRelease(list->viewport(), Qt::LeftButton, Qt::NoModifier, from);
+        QCOMPARE(rig->model->selection().selectedFiles(), idsOf(selected));
+        const QList<QDrag *> drags = list->findChildren<QDrag *>();
+        QCOMPARE(drags.size(), 1);
+        const QList<QUuid> sent = decodeDragPayload(drags.first()->mimeData()->text());
+        QCOMPARE(sent.size(), carried.size());
+        QCOMPARE(QSet<QUuid>(sent.cbegin(), sent.cend()), idsOf(carried));
     }
 
     // Each card's folder button opens its own folder, not its neighbour's,

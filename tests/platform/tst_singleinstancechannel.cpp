@@ -68,11 +68,19 @@ class TestSingleInstanceChannel : public QObject
 {
     Q_OBJECT
 
+    QByteArray m_temporaryFolder; // as the program was started with it
+
 private slots:
+    void initTestCase() { m_temporaryFolder = qgetenv("TMPDIR"); }
     void cleanup()
     {
         qunsetenv("XDG_RUNTIME_DIR");
-        qunsetenv("TMPDIR");
+        // Given back: what the next rows and the program's end make goes
+        // where the program was told to make it.
+        if (m_temporaryFolder.isEmpty())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", m_temporaryFolder);
     }
 
     void theSocketLivesInAFolderOfTheUsersOwn_data()

@@ -1,6 +1,7 @@
 #include "support/TestEnvironment.h"
 
 #include "core/VolumePaths.h"
+#include "support/TestFolderRemoval.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,8 +10,11 @@
 
 namespace rc::test {
 
-TestEnvironment::TestEnvironment() : m_dir(QDir::tempPath() + QStringLiteral("/reelcask-test-XXXXXX"))
+TestEnvironment::TestEnvironment() : m_dir(QDir::tempPath() + QStringLiteral("/reelcask-XXXXXX"))
 {
+    // Removed by removeTestFolder: QTemporaryDir gives up on a folder the
+    // test made unreadable and on names that are not UTF-8.
+    m_dir.setAutoRemove(false);
     m_savedHome = qgetenv("HOME");
     QDir().mkpath(dataHome());
     QDir().mkpath(configHome());
@@ -28,6 +32,8 @@ TestEnvironment::TestEnvironment() : m_dir(QDir::tempPath() + QStringLiteral("/r
 TestEnvironment::~TestEnvironment()
 {
     qputenv("HOME", m_savedHome);
+    if (m_dir.isValid())
+        removeTestFolder(root());
 }
 
 QString TestEnvironment::dataHome() const

@@ -32,17 +32,49 @@ T *visibleChild(QWidget *root)
     return nullptr;
 }
 
+// Clicks the row of `path` in page 2's list, at one of its controls (its
+// chevron, its refresh button, ...) or, without one, on the row itself,
+// once the row takes that click: rows are listed before the page holds
+// their folder as loaded, and a click before that is refused. False when
+// the row never takes it.
+inline bool clickPage2Row(Page2ContentView &screen, const QString &path, QRectF FolderRowControls::*control = nullptr)
+{
+    FolderListModel *rows = screen.folderList()->rows();
+    QListView *list = screen.folderList()->listView();
+    FolderRowDelegate *delegate = screen.folderList()->delegate();
+    QPointF at;
+    if (!waitFor([&] {
+            const int row = rows->rowOf(path);
+            if (row < 0)
+                return false;
+            const QRect rect = list->visualRect(rows->index(row));
+            at = control ? (delegate->controls(rows->item(row), rect, uiFontScaleOf(list)).*control).center()
+                         : QPointF(rect.left() + rect.width() / 3.0, rect.center().y());
+            return delegate->acceptsClick(rows->item(row), rect, at, uiFontScaleOf(list));
+        }))
+        return false;
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at.toPoint());
+    return true;
+}
+
 // The row's rectangle in page 2's list; the first root's chevron is clicked
-// first while the file is not listed. Null when it never is.
+// first while the file is not listed, once it takes the click (the root is
+// listed before the page holds its folder as loaded, and a click before
+// that is refused). Null when the file is never listed.
 inline QRect page2Row(Page2ContentView &screen, const QString &path)
 {
     FolderListModel *rows = screen.folderList()->rows();
     QListView *list = screen.folderList()->listView();
+    FolderRowDelegate *delegate = screen.folderList()->delegate();
     if (rows->rowOf(path) < 0 && rows->rowCount() > 0) {
-        const QRect root = list->visualRect(rows->index(0));
-        const FolderRowControls controls =
-            screen.folderList()->delegate()->controls(rows->item(0), root, uiFontScaleOf(list));
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, controls.chevron.center().toPoint());
+        QPointF chevron;
+        if (!waitFor([&] {
+                const QRect root = list->visualRect(rows->index(0));
+                chevron = delegate->controls(rows->item(0), root, uiFontScaleOf(list)).chevron.center();
+                return delegate->acceptsClick(rows->item(0), root, chevron, uiFontScaleOf(list));
+            }))
+            return {};
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, chevron.toPoint());
     }
     if (!waitFor([&] { return rows->rowOf(path) >= 0; }))
         return {};
@@ -50,19 +82,23 @@ inline QRect page2Row(Page2ContentView &screen, const QString &path)
     return list->visualRect(rows->index(rows->rowOf(path)));
 }
 
-// Clicks the file's row of page 2 until the page has it selected (a
-// selection made while the page's own work settles can be dropped, as a
-// user then clicks again).
+// Clicks the file's row of page 2, when it takes the click, until the page
+// has it selected (a selection made while the page's own work settles can
+// be dropped, as a user then clicks again).
 inline bool clickPage2File(Page2ContentView &screen, Page2ViewModel &model, const QString &path)
 {
     const QRect row = page2Row(screen, path);
     if (row.isNull())
         return false;
     QListView *list = screen.folderList()->listView();
+    FolderListModel *rows = screen.folderList()->rows();
+    const QPoint at(row.left() + row.width() / 3, row.center().y());
     return waitFor([&] {
         if (model.selection().selectedFileURL() == std::optional<QString>(path))
             return true;
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(row.left() + row.width() / 3, row.center().y()));
+        const int index = rows->rowOf(path);
+        if (index >= 0 && screen.folderList()->delegate()->acceptsClick(rows->item(index), row, at, uiFontScaleOf(list)))
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
         return false;
     });
 }

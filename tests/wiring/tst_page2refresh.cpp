@@ -135,13 +135,19 @@ private slots:
         auto *rows = static_cast<FolderListModel *>(list->model());
         auto *delegate = qobject_cast<FolderRowDelegate *>(list->itemDelegate());
         QVERIFY(delegate);
-        QVERIFY(waitFor([&] { return rows->rowOf(shoot) >= 0; }));
-        const int row = rows->rowOf(shoot);
-        const QRect cell = list->visualRect(rows->index(row, 0));
-        const FolderRowControls hits = delegate->controls(rows->item(row), cell, uiFontScaleOf(list));
-        QVERIFY(!hits.refresh.isNull());
+        // The row's button takes the click only once the page itself holds
+        // the folder as loaded: the registry says so first.
+        QPointF button;
+        QVERIFY(waitFor([&] {
+            const int row = rows->rowOf(shoot);
+            if (row < 0)
+                return false;
+            const QRect cell = list->visualRect(rows->index(row, 0));
+            button = delegate->controls(rows->item(row), cell, uiFontScaleOf(list)).refresh.center();
+            return delegate->acceptsClick(rows->item(row), cell, button, uiFontScaleOf(list));
+        }));
         QSignalSpy finished(&page2.refresh(), &Page2Refresh::refreshCascadeFinished);
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, hits.refresh.center().toPoint());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, button.toPoint());
         QVERIFY(finished.wait(60000));
 
         // The new scan's record is the last operation of the refresh.

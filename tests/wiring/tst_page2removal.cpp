@@ -22,6 +22,7 @@
 #include "usage/GlobalFileUsageManager.h"
 #include "wiring/ApplicationScreens.h"
 
+#include "PageClicks.h"
 #include "ProcessWiring.h"
 
 #include <QDir>
@@ -99,13 +100,7 @@ private slots:
         // The inside folder opened with its chevron, as a user opens it.
         auto *screen = qobject_cast<Page2ContentView *>(window.content()->pageScreen(PageTab::page2));
         QVERIFY(screen);
-        FolderListModel *rows = screen->folderList()->rows();
-        QListView *list = screen->folderList()->listView();
-        QVERIFY(test::waitFor([&] { return rows->rowOf(cam) >= 0; }));
-        const QRect camRow = list->visualRect(rows->index(rows->rowOf(cam)));
-        const FolderRowControls controls =
-            screen->folderList()->delegate()->controls(rows->item(rows->rowOf(cam)), camRow, uiFontScaleOf(list));
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, controls.chevron.center().toPoint());
+        QVERIFY(test::clickPage2Row(*screen, cam, &FolderRowControls::chevron));
         QVERIFY(test::waitFor([&] { return drawnUsed(used) == std::optional<bool>(true); }));
         QCOMPARE(drawnUsed(neighbour), std::optional<bool>(false));
 

@@ -15,6 +15,7 @@
 #include "support/TestEnvironment.h"
 #include "ui/UITextSizeScaling.h"
 
+#include "PageClicks.h"
 #include "ProcessWiring.h"
 
 #include <QApplication>
@@ -64,13 +65,7 @@ class TestPage2Selection : public QObject
         });
     }
 
-    void clickRow(const QString &folder)
-    {
-        FolderListModel *rows = screen()->folderList()->rows();
-        QVERIFY(test::waitFor([&] { return rows->rowOf(folder) >= 0; }));
-        const QRect rect = list()->visualRect(rows->index(rows->rowOf(folder)));
-        QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, QPoint(rect.left() + rect.width() / 3, rect.center().y()));
-    }
+    void clickRow(const QString &folder) { QVERIFY(test::clickPage2Row(*screen(), folder)); }
 
 private slots:
     void initTestCase()
@@ -170,12 +165,8 @@ private slots:
         }
         const QString file = folder + (unreadable ? QStringLiteral("/bad\uFFFD.mov") : QStringLiteral("/bad.mov"));
         FolderListModel *rows = screen()->folderList()->rows();
-        if (rows->rowOf(file) < 0) {
-            const QRect root = list()->visualRect(rows->index(rows->rowOf(folder)));
-            const FolderRowControls controls =
-                screen()->folderList()->delegate()->controls(rows->item(rows->rowOf(folder)), root, uiFontScaleOf(list()));
-            QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, controls.chevron.center().toPoint());
-        }
+        if (rows->rowOf(file) < 0)
+            QVERIFY(test::clickPage2Row(*screen(), folder, &FolderRowControls::chevron));
         QVERIFY(test::waitFor([&] { return rows->rowOf(file) >= 0; }));
         QVERIFY(test::waitFor([&] {
             if (model().selection().selectedFileURL() == std::optional<QString>(file))

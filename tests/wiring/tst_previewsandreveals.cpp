@@ -217,6 +217,10 @@ private slots:
             const FolderRowControls controls = screen->folderList()->delegate()->controls(
                 rows->item(rows->rowOf(m_unknown)), row, uiFontScaleOf(list));
             QVERIFY(!controls.reveal.isNull());
+            QVERIFY(test::waitFor([&] {
+                return screen->folderList()->delegate()->acceptsClick(rows->item(rows->rowOf(m_unknown)), row,
+                                                                      controls.reveal.center(), uiFontScaleOf(list));
+            }));
             QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, controls.reveal.center().toPoint());
             QCOMPARE(m_files.revealed, QList<QStringList>{QStringList{m_unknown}});
             return;

@@ -555,35 +555,57 @@ bool FolderRowDelegate::editorEvent(QEvent *event, QAbstractItemModel *, const Q
     return true;
 }
 
-void FolderRowDelegate::click(const FolderListItem &item, const QRectF &rect, const QPointF &point, double scale)
+FolderRowDelegate::Part FolderRowDelegate::partAt(const FolderListItem &item, const QRectF &rect,
+                                                  const QPointF &point, double scale) const
 {
     const FolderRowControls hits = controls(item, rect, scale);
     if (hits.chevron.contains(point))
-        toggleRow(item);
-    else if (!hits.refresh.isNull() && hits.refresh.contains(point))
-        refreshRow(item);
-    else if (!hits.remove.isNull() && hits.remove.contains(point))
-        removeRow(item);
-    else if (!hits.reveal.isNull() && hits.reveal.contains(point))
-        revealRow(item);
-    else
-        activateRow(item);
+        return Part::chevron;
+    if (!hits.refresh.isNull() && hits.refresh.contains(point))
+        return Part::refresh;
+    if (!hits.remove.isNull() && hits.remove.contains(point))
+        return Part::remove;
+    if (!hits.reveal.isNull() && hits.reveal.contains(point))
+        return Part::reveal;
+    return Part::row;
 }
 
-void FolderRowDelegate::activateRow(const FolderListItem &item)
+void FolderRowDelegate::click(const FolderListItem &item, const QRectF &rect, const QPointF &point, double scale)
+{
+    switch (partAt(item, rect, point, scale)) {
+    case Part::chevron: toggleRow(item); return;
+    case Part::refresh: refreshRow(item); return;
+    case Part::remove: removeRow(item); return;
+    case Part::reveal: revealRow(item); return;
+    case Part::row: activateRow(item); return;
+    }
+}
+
+bool FolderRowDelegate::acceptsClick(const FolderListItem &item, const QRectF &rect, const QPointF &point,
+                                     double scale) const
+{
+    switch (partAt(item, rect, point, scale)) {
+    case Part::chevron: return canToggle(item);
+    case Part::refresh: return canRefresh(item);
+    case Part::remove: return canRemove(item);
+    case Part::reveal: return canReveal(item);
+    case Part::row: return canActivate(item);
+    }
+    return false;
+}
+
+bool FolderRowDelegate::canActivate(const FolderListItem &item) const
 {
     switch (item.kind) {
     case FolderListItem::Kind::rootFolder: {
-        const MediaFolder folder = currentFolder(item);
+        const MediaFolder &folder = currentFolder(item);
         const bool restoring = m_model.restoreProgress().restoringFolderIds().contains(folder.id);
         const bool updating = m_model.refresh().updatingFolderIds().contains(folder.id);
         if (updating)
-            return; // the whole row is deaf while the folder updates
+            return false; // the whole row is deaf while the folder updates
         const RootRowState state = rootRowState(
             {&folder, restoring, updating, m_model.selection().selectedFolderURL(), isPageAnalyzing()});
-        if (state.canSelect && folder.resolvedURL && m_actions.selectFolder)
-            m_actions.selectFolder(*folder.resolvedURL);
-        return;
+        return state.canSelect && folder.resolvedURL && m_actions.selectFolder;
     }
     case FolderListItem::Kind::subfolder: {
         const MediaSubfolder &sub = *item.subfolder();
@@ -594,43 +616,65 @@ void FolderRowDelegate::activateRow(const FolderListItem &item)
                 || entry->state.kind == SubfolderAnalysisState::Kind::analyzing);
         const bool selected =
             m_model.selection().selectedFolderURL() && *m_model.selection().selectedFolderURL() == sub.url;
-        if ((isPageAnalyzing() && selected) || queuedOrAnalysing)
-            return;
-        if (m_actions.selectFolder)
-            m_actions.selectFolder(sub.url);
+        return !((isPageAnalyzing() && selected) || queuedOrAnalysing) && m_actions.selectFolder;
+    }
+    case FolderListItem::Kind::file: return bool(m_actions.selectFile);
+    }
+    return false;
+}
+
+void FolderRowDelegate::activateRow(const FolderListItem &item)
+{
+    if (!canActivate(item))
+        return;
+    switch (item.kind) {
+    case FolderListItem::Kind::rootFolder: {
+        // A copy: the selection may rebuild the folders under us.
+        const QString url = *currentFolder(item).resolvedURL;
+        m_actions.selectFolder(url);
         return;
     }
-    case FolderListItem::Kind::file:
-        if (m_actions.selectFile)
-            m_actions.selectFile(*item.file());
-        return;
+    case FolderListItem::Kind::subfolder: m_actions.selectFolder(item.subfolder()->url); return;
+    case FolderListItem::Kind::file: m_actions.selectFile(*item.file()); return;
     }
+}
+
+bool FolderRowDelegate::canToggle(const FolderListItem &item) const
+{
+    switch (item.kind) {
+    case FolderListItem::Kind::rootFolder: {
+        const MediaFolder &folder = currentFolder(item);
+        return !m_model.refresh().updatingFolderIds().contains(folder.id) && folder.isFullyLoaded
+            && !m_model.restoreProgress().restoringFolderIds().contains(folder.id);
+    }
+    case FolderListItem::Kind::subfolder: {
+        const auto &states = m_services.registry.subfolderAnalysisState();
+        const auto entry = states.constFind(item.subfolder()->url);
+        return entry == states.cend()
+            || (entry->state.kind != SubfolderAnalysisState::Kind::queued
+                && entry->state.kind != SubfolderAnalysisState::Kind::analyzing);
+    }
+    case FolderListItem::Kind::file: return false;
+    }
+    return false;
 }
 
 void FolderRowDelegate::toggleRow(const FolderListItem &item)
 {
+    if (!canToggle(item))
+        return;
     switch (item.kind) {
     case FolderListItem::Kind::rootFolder: {
-        const MediaFolder folder = currentFolder(item);
-        if (m_model.refresh().updatingFolderIds().contains(folder.id))
-            return;
-        if (!folder.isFullyLoaded || m_model.restoreProgress().restoringFolderIds().contains(folder.id))
-            return;
+        const QUuid id = currentFolder(item).id;
         const RowMotion::Change change(*m_motion, RowMotion::kRootTurnMs);
         if (isOptionKeyHeld(m_services))
-            m_model.expansion().toggleRootFolderTree(folder.id);
+            m_model.expansion().toggleRootFolderTree(id);
         else
-            m_model.expansion().toggleRootFolderExpanded(folder.id);
+            m_model.expansion().toggleRootFolderExpanded(id);
         return;
     }
     case FolderListItem::Kind::subfolder: {
         const MediaSubfolder &sub = *item.subfolder();
-        const auto &states = m_services.registry.subfolderAnalysisState();
-        const auto entry = states.constFind(sub.url);
-        if (entry != states.cend()
-            && (entry->state.kind == SubfolderAnalysisState::Kind::queued
-                || entry->state.kind == SubfolderAnalysisState::Kind::analyzing))
-            return;
         const RowMotion::Change change(*m_motion, RowMotion::kSubfolderTurnMs);
         if (isOptionKeyHeld(m_services)) {
             const bool expanded = m_services.registry.expandedSubfolderPaths().contains(sub.url);
@@ -646,37 +690,47 @@ void FolderRowDelegate::toggleRow(const FolderListItem &item)
     }
 }
 
-void FolderRowDelegate::refreshRow(const FolderListItem &item)
+bool FolderRowDelegate::canRefresh(const FolderListItem &item) const
 {
     if (item.kind != FolderListItem::Kind::rootFolder)
-        return;
-    const MediaFolder folder = currentFolder(item);
+        return false;
+    const MediaFolder &folder = currentFolder(item);
     const bool restoring = m_model.restoreProgress().restoringFolderIds().contains(folder.id);
     const bool updating = m_model.refresh().updatingFolderIds().contains(folder.id);
     if (updating)
-        return;
-    const RootRowState state = rootRowState(
-        {&folder, restoring, updating, m_model.selection().selectedFolderURL(), isPageAnalyzing()});
-    if (state.canInteract)
-        m_model.refresh().refreshFolder(folder.id);
+        return false;
+    return rootRowState({&folder, restoring, updating, m_model.selection().selectedFolderURL(), isPageAnalyzing()})
+        .canInteract;
+}
+
+void FolderRowDelegate::refreshRow(const FolderListItem &item)
+{
+    if (canRefresh(item))
+        m_model.refresh().refreshFolder(currentFolder(item).id);
+}
+
+bool FolderRowDelegate::canRemove(const FolderListItem &item) const
+{
+    return item.kind == FolderListItem::Kind::rootFolder
+        && !m_model.refresh().updatingFolderIds().contains(currentFolder(item).id) && m_actions.removeFolder;
 }
 
 void FolderRowDelegate::removeRow(const FolderListItem &item)
 {
-    if (item.kind != FolderListItem::Kind::rootFolder)
+    if (!canRemove(item))
         return;
     const MediaFolder folder = currentFolder(item);
-    if (m_model.refresh().updatingFolderIds().contains(folder.id))
-        return;
-    if (m_actions.removeFolder)
-        m_actions.removeFolder(folder);
+    m_actions.removeFolder(folder);
+}
+
+bool FolderRowDelegate::canReveal(const FolderListItem &item) const
+{
+    return hasRevealButton(item) && m_services.reveal;
 }
 
 void FolderRowDelegate::revealRow(const FolderListItem &item)
 {
-    if (!hasRevealButton(item))
-        return;
-    if (m_services.reveal)
+    if (canReveal(item))
         m_services.reveal({item.kind == FolderListItem::Kind::subfolder ? item.subfolder()->url : item.file()->url});
 }
 

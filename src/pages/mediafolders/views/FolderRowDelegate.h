@@ -71,6 +71,9 @@ public:
     FolderRowControls controls(const FolderListItem &item, const QRectF &rect, double scale) const;
     // What a click at `point` does in the row, run now.
     void click(const FolderListItem &item, const QRectF &rect, const QPointF &point, double scale);
+    // Whether a click at `point` would act now, rather than be refused (the
+    // folder loading, updating, restoring or being analysed).
+    bool acceptsClick(const FolderListItem &item, const QRectF &rect, const QPointF &point, double scale) const;
     // The tooltip's text key at `point`, empty where there is none.
     QString tooltipKey(const FolderListItem &item, const QRectF &rect, const QPointF &point, double scale) const;
 
@@ -92,6 +95,13 @@ public:
     RowMotion &motion() const { return *m_motion; }
 
 private:
+    enum class Part { chevron, refresh, remove, reveal, row };
+    Part partAt(const FolderListItem &item, const QRectF &rect, const QPointF &point, double scale) const;
+    bool canActivate(const FolderListItem &item) const;
+    bool canToggle(const FolderListItem &item) const;
+    bool canRefresh(const FolderListItem &item) const;
+    bool canRemove(const FolderListItem &item) const;
+    bool canReveal(const FolderListItem &item) const;
     void paintRoot(QPainter &p, const QRectF &rect, const FolderListItem &item, double scale) const;
     void paintSubfolder(QPainter &p, const QRectF &rect, const FolderListItem &item, double scale) const;
     void paintFile(QPainter &p, const QRectF &rect, const FolderListItem &item, double scale) const;
