@@ -4,9 +4,11 @@
 #include "appservices/AnalyticsManager.h"
 #include "appservices/AppPreferences.h"
 #include "bootstrap/FirstPaintGates.h"
+#include "bootstrap/StartupBootstrapManager.h"
 #include "core/AnalysisTaskManager.h"
 #include "core/Clock.h"
 #include "core/VolumeEventService.h"
+#include "core/VolumePaths.h"
 #include "crossindex/CrossAnalysisService.h"
 #include "crossindex/CrossStoreDirtyQueue.h"
 #include "fileops/MediaDeletionService.h"
@@ -96,6 +98,11 @@ std::shared_ptr<Page2ViewModel> makePage2Model()
     services.duplicateLocations = [](const QList<FileIdentityEntry> &files) {
         return FileDuplicationTracker::shared().locationsForFiles(files);
     };
+    services.isVolumeKeyCached = [](const QString &folderURL) {
+        bool cached = false;
+        PathCacheQueue::shared().sync([&] { cached = knownVolumeKey(folderURL).has_value(); });
+        return cached;
+    };
     held->model = std::make_unique<Page2ViewModel>(std::move(services));
     Page2ViewModel *model = held->model.get();
     // What the page says is unknown follows the monitored folders, the
@@ -126,7 +133,14 @@ std::shared_ptr<Page3ViewModel> makePage3Model(const std::shared_ptr<Page1ViewMo
         SymlinkSizeLoader::shared(),
         VolumeEventService::shared(),
         Page3FirstPaintGate::shared(),
-        CrossAnalysisService::shared()};
+        CrossAnalysisService::shared(),
+        Page2EventBus::shared(),
+        FileDuplicationTracker::shared()};
+    services.areStoresRestored = [] {
+        const StartupBootstrapPhase phase = StartupBootstrapManager::shared().phase();
+        return (phase == StartupBootstrapPhase::ready || phase == StartupBootstrapPhase::partiallyReady) &&
+               FolderAnalysisStorageManager::shared().isLoaded();
+    };
     services.syncAddedFiles = [](QString library, StoredLibraryData record, std::optional<StoredLibraryData> old,
                                  QStringList added, QStringList removed) {
         return applicationPage3Sync().syncAddedFiles(std::move(library), std::move(record), std::move(old),

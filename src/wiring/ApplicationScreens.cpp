@@ -3,6 +3,7 @@
 #include "appservices/AnalyticsManager.h"
 #include "appservices/AppMenuCommandBus.h"
 #include "appservices/AppPreferences.h"
+#include "bootstrap/FirstPaintGates.h"
 #include "core/AnalysisTaskManager.h"
 #include "core/Clock.h"
 #include "core/VolumeEventService.h"
@@ -13,6 +14,7 @@
 #include "library/FCPQuickScanService.h"
 #include "library/ICloudLibraryAlert.h"
 #include "mediafolders/MediaFoldersManager.h"
+#include "metadata/MediaMetadataPreloader.h"
 #include "monitored/MonitoredFoldersManager.h"
 #include "pages/libraries/FileContentModificationDate.h"
 #include "pages/libraries/Page1ViewModel.h"
@@ -169,7 +171,21 @@ Page3ScreenServices applicationPage3ScreenServices()
 
 ShellPageServices applicationShellPages(const ApplicationPageModels &models)
 {
-    ShellPageServices pages = defaultShellPageServices();
+    ShellPageServices pages = placeholderShellPageServices();
+    pages.activatePage2FirstPaintGate = [] {
+        Page2FirstPaintGate::shared().activate(page2TabSelectedReason(), Page2FirstPaintGate::kTabSelectedDuration);
+    };
+    pages.activatePage3FirstPaintGate = [] {
+        Page3FirstPaintGate::shared().activate(page3TabSelectedReason(), Page3FirstPaintGate::kTabSelectedDuration);
+    };
+    pages.cancelMetadataPreloading = [] { MediaMetadataPreloader::shared().cancelAll(); };
+    pages.pauseMetadataPreloading = [](bool cancelActive) { MediaMetadataPreloader::shared().pause(cancelActive); };
+    pages.resumeMetadataPreloading = [] { MediaMetadataPreloader::shared().resume(); };
+    pages.menuCommands = &AppMenuCommandBus::shared();
+    pages.pageViewed = [](PageTab page) {
+        AnalyticsManager::shared().logEvent(AnalyticsEvent::pageViewed,
+                                            {{QStringLiteral("page_name"), pageTabText(page)}});
+    };
     pages.models[std::size_t(PageTab::page1)] = models.page1;
     pages.models[std::size_t(PageTab::page2)] = models.page2;
     pages.models[std::size_t(PageTab::page3)] = models.page3;

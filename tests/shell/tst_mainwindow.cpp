@@ -203,7 +203,7 @@ private slots:
     {
         delete m_window;
         auto services = test::recordingPageServices(m_calls, m_models);
-        services.makeScreen = defaultShellPageServices().makeScreen;
+        services.makeScreen = placeholderShellPageServices().makeScreen;
         m_window = new ContentView(*m_source, AppPreferences::shared(), std::move(services));
         m_window->show();
         m_source->setPhase(Phase::ready);

@@ -20,6 +20,7 @@ namespace rc {
 class AutoRelinkSnapshotStorageManager;
 class CrossAnalysisService;
 class FCPLibraryStorageManager;
+class Page2EventBus;
 class FileOperationJournal;
 class FileTransferService;
 class Page1EventBus;
@@ -42,12 +43,16 @@ public:
         Page3SnapshotStorageManager &page3Snapshots;
         AutoRelinkSnapshotStorageManager &relinkSnapshots;
         CrossAnalysisService &crossAnalysis;
+        Page2EventBus &page2Events; // told the media folders a follow-up changed
         // Brings the media folders, the duplicate tracker and the index in
         // line with a library's files that arrived and left; answers the
         // media folders it changed. Empty: nothing is synced.
         std::function<QCoro::Task<QStringList>(QString, StoredLibraryData, std::optional<StoredLibraryData>,
                                                QStringList, QStringList)>
             syncAddedFiles;
+        // Whether the start-up restore and the folder analyses are back (the
+        // index is asked apart). Empty: never, and a follow-up waits.
+        std::function<bool()> areStoresRestored;
     };
     struct AutoRelinkOutcome {
         struct LibraryUpdate {
@@ -81,7 +86,7 @@ public:
 
     // Whether the start-up restore, the cross-library index and the folder
     // analyses are ready for a library's follow-up; `isReady` null: the
-    // process's own. A follow-up that found them not ready waits, and runs
+    // services' stores and index, asked again on a timer. A follow-up that found them not ready waits, and runs
     // when retryDeferredFollowUps() finds them ready.
     void setLibraryFollowUpReadiness(std::function<bool()> isReady);
     QCoro::Task<> retryDeferredFollowUps();

@@ -43,9 +43,11 @@ class AppPreferences;
 class AutoRelinkSnapshotStorageManager;
 class CrossAnalysisService;
 class FCPLibraryStorageManager;
+class FileDuplicationTracker;
 class FileTransferService;
 class FirstPaintGate;
 class Page1EventBus;
+class Page2EventBus;
 class Page3SnapshotStorageManager;
 class SymlinkSizeLoader;
 class VolumeEventService;
@@ -93,6 +95,11 @@ public:
         VolumeEventService &volumeEvents;
         FirstPaintGate &firstPaintGate;
         CrossAnalysisService &crossAnalysis;
+        Page2EventBus &page2Events;
+        FileDuplicationTracker &duplicates;
+        // Whether the start-up restore and the folder analyses are back for
+        // a relinked library's follow-up. Empty: never (it waits).
+        std::function<bool()> areStoresRestored;
         // Brings the media folders, the duplicate tracker and the index in line
         // with files that arrived (library, its record, the previous record,
         // added files, removed files); answers the media folders it changed.

@@ -24,7 +24,8 @@ Page2ViewModel::Page2ViewModel(Services services, QObject *parent)
     , m_existence(m_selection, m_registered)
     , m_duplicates(services.duplicateLocations, m_selection, m_registered)
     , m_analysis({services.analyses, services.profiler, services.folderRepository.manager(),
-                  services.usageRepository.manager(), services.clock, services.analyzeFileUsage},
+                  services.usageRepository.manager(), services.clock, services.analyzeFileUsage,
+                  services.isVolumeKeyCached},
                  m_registered, m_selection, m_matches, m_existence, m_duplicates)
     , m_files(services.prioritizeFolder, m_registered, m_rows, m_matches, m_selection, m_existence, m_analysis)
     , m_restoreProgress(services.clock, m_registered)
