@@ -18,6 +18,7 @@
 #include "monitored/MonitoredFoldersManager.h"
 #include "pages/libraries/FileContentModificationDate.h"
 #include "pages/libraries/Page1ViewModel.h"
+#include "pages/libraries/views/LibraryRemovalAlert.h"
 #include "pages/libraries/views/Page1ContentView.h"
 #include "pages/management/Page3ViewModel.h"
 #include "pages/management/views/Page3ContentView.h"
@@ -65,9 +66,9 @@ QCoro::Task<> addMediaFoldersThroughPage2(std::shared_ptr<Page2ViewModel> model,
 
 // A folder section's collaborators: the process's stores and the real
 // file-system reads and alert.
-FolderSectionServices folderSectionServices(Page1ViewModel &model)
+Page1FolderLibraries::Services folderSectionServices(Page1ViewModel &model)
 {
-    FolderSectionServices services{model,
+    Page1FolderLibraries::Services services{model,
                                    MonitoredFoldersManager::shared(),
                                    FCPLibraryStorageManager::shared(),
                                    Page1EventBus::shared(),

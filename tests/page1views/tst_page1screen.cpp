@@ -50,7 +50,7 @@ class TestPage1Screen : public QObject
     Page1ScreenServices services()
     {
         Page1ViewModel &model = *m_rig->model;
-        FolderSectionServices sections{model, *m_rig->manager, m_rig->store, m_rig->bus, m_rig->preferences,
+        Page1FolderLibraries::Services sections{model, *m_rig->manager, m_rig->store, m_rig->bus, m_rig->preferences,
                                        m_rig->clock, &m_rig->tasks, nullptr, nullptr, {}, {}, {}, {}};
         sections.discoverLibraries = [](const QString &folder) -> FCPLibraryDiscoveryService::LibraryListing {
             if (!QFileInfo(folder).isDir())

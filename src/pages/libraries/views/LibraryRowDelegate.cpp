@@ -191,7 +191,7 @@ void LibraryRowDelegate::runAction(const QString &url, int action)
     const QModelIndex index = m_model.indexOfLibrary(url);
     if (!index.isValid())
         return;
-    FolderSection *section = m_model.rowAt(index.row()).section;
+    Page1FolderLibraries *section = m_model.rowAt(index.row()).section;
     switch (action) {
     case refresh:
         section->refreshLibrary(url);

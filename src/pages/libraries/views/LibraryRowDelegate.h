@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pages/libraries/views/FolderSection.h"
+#include "pages/libraries/Page1FolderLibraries.h"
 #include "pages/libraries/views/LibraryRowRules.h"
 #include "pages/libraries/views/RowParts.h"
 #include "ui/FileManagerRequests.h"

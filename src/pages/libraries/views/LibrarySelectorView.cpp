@@ -107,7 +107,7 @@ QWidget *makeEmptyFoldersView(QWidget *parent)
 // ---- the panel ----
 
 LibrarySelectorView::LibrarySelectorView(Page1ViewModel &model, MonitoredFoldersManager &folders,
-                                         AppPreferences &preferences, FolderSectionServices sectionServices,
+                                         AppPreferences &preferences, Page1FolderLibraries::Services sectionServices,
                                          FileManagerRequests files, Inputs inputs, QWidget *parent)
     : QWidget(parent), m_model(model), m_folders(folders), m_preferences(preferences),
       m_sectionServices(std::move(sectionServices)), m_inputs(std::move(inputs))
@@ -287,7 +287,7 @@ bool LibrarySelectorView::showsEmptyState() const
     return m_body->currentIndex() == 0;
 }
 
-FolderSection *LibrarySelectorView::section(const QUuid &folderId) const
+Page1FolderLibraries *LibrarySelectorView::section(const QUuid &folderId) const
 {
     return m_sections.value(folderId);
 }
@@ -295,17 +295,17 @@ FolderSection *LibrarySelectorView::section(const QUuid &folderId) const
 void LibrarySelectorView::syncSections()
 {
     const bool outermost = !std::exchange(m_syncingSections, true);
-    QHash<QUuid, FolderSection *> kept;
+    QHash<QUuid, Page1FolderLibraries *> kept;
     for (const MonitoredFolder &folder : m_folders.folders()) {
-        FolderSection *section = m_sections.take(folder.id);
+        Page1FolderLibraries *section = m_sections.take(folder.id);
         if (section) {
             section->setFolder(folder);
         } else {
             const QUuid id = folder.id;
-            section = new FolderSection(
+            section = new Page1FolderLibraries(
                 folder, m_sectionServices,
                 [this, id] {
-                    FolderSection *gone = m_sections.value(id);
+                    Page1FolderLibraries *gone = m_sections.value(id);
                     if (!gone || !m_inputs.removeFolder)
                         return;
                     m_inputs.removeFolder(gone->folder(), m_model.folderStates().folderFileLists().value(id));
@@ -315,14 +315,14 @@ void LibrarySelectorView::syncSections()
                     reportSection(id, urls, states, records);
                 },
                 this);
-            connect(section, &FolderSection::rowsChanged, this, &LibrarySelectorView::scheduleRowRebuild);
+            connect(section, &Page1FolderLibraries::rowsChanged, this, &LibrarySelectorView::scheduleRowRebuild);
             kept.insert(id, section);
             section->appear();
             continue;
         }
         kept.insert(folder.id, section);
     }
-    for (FolderSection *gone : std::as_const(m_sections)) {
+    for (Page1FolderLibraries *gone : std::as_const(m_sections)) {
         gone->disappear();
         gone->deleteLater();
     }
@@ -353,7 +353,7 @@ void LibrarySelectorView::rebuildRows()
     QList<LibraryListModel::Row> rows;
     const QList<MonitoredFolder> folders = m_folders.sortedFolders();
     for (const MonitoredFolder &folder : folders) {
-        FolderSection *section = m_sections.value(folder.id);
+        Page1FolderLibraries *section = m_sections.value(folder.id);
         if (!section)
             continue;
         // A folder that could not be listed says so, even with nothing

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pages/libraries/views/FolderSection.h"
+#include "pages/libraries/Page1FolderLibraries.h"
 #include "pages/libraries/views/LibraryListModel.h"
 #include "pages/libraries/views/LibraryRowDelegate.h"
 #include "ui/FileManagerRequests.h"
@@ -37,7 +37,7 @@ ScanningStatusTexts scanningStatusTexts(const QString &statusText);
 
 // The left column's upper part: the header with the sort menu, the drive
 // search and the adding of libraries, over one list of all monitored
-// folders' libraries (or the empty state). It keeps one FolderSection per
+// folders' libraries (or the empty state). It keeps one Page1FolderLibraries per
 // folder, copies what each reports into the page model's tables and keeps
 // the library navigator and the list's scrolling together.
 class LibrarySelectorView : public QWidget
@@ -53,7 +53,7 @@ public:
     };
 
     LibrarySelectorView(Page1ViewModel &model, MonitoredFoldersManager &folders, AppPreferences &preferences,
-                        FolderSectionServices sectionServices, FileManagerRequests files, Inputs inputs,
+                        Page1FolderLibraries::Services sectionServices, FileManagerRequests files, Inputs inputs,
                         QWidget *parent = nullptr);
     ~LibrarySelectorView() override;
 
@@ -63,7 +63,7 @@ public:
     QListView *listView() const { return m_list; }
     LibraryRowDelegate *rowDelegate() const { return m_delegate; }
     bool showsEmptyState() const;
-    FolderSection *section(const QUuid &folderId) const;
+    Page1FolderLibraries *section(const QUuid &folderId) const;
     QAbstractButton *quickScanButton() const { return m_quickScanButton; }
     QAbstractButton *addButton() const { return m_addButton; }
     QAbstractButton *stopButton() const { return m_stopButton; }
@@ -86,10 +86,10 @@ private:
     Page1ViewModel &m_model;
     MonitoredFoldersManager &m_folders;
     AppPreferences &m_preferences;
-    FolderSectionServices m_sectionServices;
+    Page1FolderLibraries::Services m_sectionServices;
     Inputs m_inputs;
     LibraryListModel m_listModel;
-    QHash<QUuid, FolderSection *> m_sections;
+    QHash<QUuid, Page1FolderLibraries *> m_sections;
     QListView *m_list = nullptr;
     LibraryRowDelegate *m_delegate = nullptr;
     QStackedWidget *m_body = nullptr;

@@ -2,7 +2,7 @@
 
 #include "library/FCPQuickScanService.h"
 #include "pages/libraries/views/AddLibraryFlow.h"
-#include "pages/libraries/views/FolderSection.h"
+#include "pages/libraries/Page1FolderLibraries.h"
 #include "pages/libraries/views/Page1Layout.h"
 #include "pages/libraries/views/RenderCardController.h"
 #include "preview/PreviewServices.h"
@@ -44,7 +44,7 @@ struct Page1ScreenServices {
     FCPQuickScanService *quickScan = nullptr;
     FCPLibraryWatcher *watcher = nullptr;
     SymlinkSizeLoader *sizeLoader = nullptr;
-    FolderSectionServices sections;
+    Page1FolderLibraries::Services sections;
     FileManagerRequests files;
     AddLibraryServices addLibrary;
     // The menu's commands, which reach the screen only while it is shown;

@@ -1,4 +1,4 @@
-#include "pages/libraries/views/FolderSection.h"
+#include "pages/libraries/Page1FolderLibraries.h"
 
 #include "appservices/AppPreferences.h"
 #include "core/AnalysisTaskManager.h"
@@ -13,11 +13,7 @@
 #include "storage/P2RestartProfiler.h"
 #include "storage/Page1EventBus.h"
 
-#include <QApplication>
-#include <QCheckBox>
 #include <QFileInfo>
-#include <QMessageBox>
-#include <QPushButton>
 #include <QThreadPool>
 #include <QtConcurrent>
 
@@ -40,28 +36,14 @@ qint64 wholeSeconds(const QDateTime &date)
 
 } // namespace
 
-FolderSectionServices::RemovalAnswer askLibraryRemovalInAlert()
-{
-    QMessageBox box(QApplication::activeWindow());
-    box.setIcon(QMessageBox::Warning);
-    box.setText(localized(QStringLiteral("remove_library_title")));
-    box.setInformativeText(localized(QStringLiteral("remove_library_message")));
-    QPushButton *remove = box.addButton(localized(QStringLiteral("remove")), QMessageBox::AcceptRole);
-    box.addButton(localized(QStringLiteral("cancel")), QMessageBox::RejectRole);
-    auto *check = new QCheckBox(localized(QStringLiteral("remove_library_dont_ask")));
-    box.setCheckBox(check);
-    box.exec();
-    return {box.clickedButton() == remove, check->isChecked()};
-}
-
-FolderSection::FolderSection(MonitoredFolder folder, FolderSectionServices services,
+Page1FolderLibraries::Page1FolderLibraries(MonitoredFolder folder, Page1FolderLibraries::Services services,
                              std::function<void()> onRemoveFolder, FileListChanged onFileListChanged, QObject *parent)
     : QObject(parent), m_folder(std::move(folder)), m_services(std::move(services)),
       m_onRemoveFolder(std::move(onRemoveFolder)), m_onFileListChanged(std::move(onFileListChanged))
 {
     Page1ViewModel &model = m_services.model;
     m_connections.append(connect(&m_services.eventBus, &Page1EventBus::storageUpdated, this,
-                                 &FolderSection::handleStorageUpdate));
+                                 &Page1FolderLibraries::handleStorageUpdate));
     m_connections.append(connect(&model.folderStates(), &Page1FolderStates::prewarmingFolderIdsChanged, this, [this] {
         if (!m_services.model.folderStates().prewarmingFolderIds().contains(m_folder.id))
             resumeLoadingIfNeeded();
@@ -77,12 +59,12 @@ FolderSection::FolderSection(MonitoredFolder folder, FolderSectionServices servi
     // list, not by each of hundreds of sections.
 }
 
-FolderSection::~FolderSection()
+Page1FolderLibraries::~Page1FolderLibraries()
 {
     disappear();
 }
 
-void FolderSection::setFolder(const MonitoredFolder &folder)
+void Page1FolderLibraries::setFolder(const MonitoredFolder &folder)
 {
     const bool reload = folder.resolvedURL != m_folder.resolvedURL;
     m_folder = folder;
@@ -91,12 +73,12 @@ void FolderSection::setFolder(const MonitoredFolder &folder)
     emit rowsChanged();
 }
 
-void FolderSection::appear()
+void Page1FolderLibraries::appear()
 {
     reloadLibraries();
 }
 
-void FolderSection::disappear()
+void Page1FolderLibraries::disappear()
 {
     for (std::optional<CancellationToken> *token : {&m_analysisToken, &m_reportToken, &m_validationToken})
         if (*token)
@@ -111,24 +93,24 @@ void FolderSection::disappear()
     m_connections.clear();
 }
 
-bool FolderSection::showsInaccessibleNotice() const
+bool Page1FolderLibraries::showsInaccessibleNotice() const
 {
     return !m_folder.isAccessible && !m_folder.isOffline;
 }
 
-QString FolderSection::listingFailureText() const
+QString Page1FolderLibraries::listingFailureText() const
 {
     const std::optional<platform::FileOperationError> error = m_services.folders.listingError(m_folder.id);
     return error ? UiText::format(QStringLiteral("folder_listing_failed %@"), {error->reasonText()}) : QString();
 }
 
-QString FolderSection::noticeText() const
+QString Page1FolderLibraries::noticeText() const
 {
     const QString failure = listingFailureText();
     return failure.isEmpty() ? localized(QStringLiteral("folder_not_accessible")) : failure;
 }
 
-LibraryAnalysisState FolderSection::stateOf(const QString &url) const
+LibraryAnalysisState Page1FolderLibraries::stateOf(const QString &url) const
 {
     const auto &tables = m_services.model.folderStates().folderAnalysisStates();
     const auto table = tables.constFind(m_folder.id);
@@ -140,7 +122,7 @@ LibraryAnalysisState FolderSection::stateOf(const QString &url) const
     return m_analysisStates.value(url, LibraryAnalysisState::notStarted);
 }
 
-std::optional<StoredLibraryData> FolderSection::recordOf(const QString &url) const
+std::optional<StoredLibraryData> Page1FolderLibraries::recordOf(const QString &url) const
 {
     const auto &tables = m_services.model.folderStates().folderStorageData();
     const auto table = tables.constFind(m_folder.id);
@@ -155,7 +137,7 @@ std::optional<StoredLibraryData> FolderSection::recordOf(const QString &url) con
     return std::nullopt;
 }
 
-LibraryRowInputs FolderSection::rowInputs(const QString &url) const
+LibraryRowInputs Page1FolderLibraries::rowInputs(const QString &url) const
 {
     const Page1ViewModel &model = m_services.model;
     LibraryRowInputs row;
@@ -179,19 +161,19 @@ LibraryRowInputs FolderSection::rowInputs(const QString &url) const
     return row;
 }
 
-void FolderSection::setFileList(QList<QString> list)
+void Page1FolderLibraries::setFileList(QList<QString> list)
 {
     m_fileList = std::move(list);
     m_filePathSet = QSet<QString>(m_fileList.cbegin(), m_fileList.cend());
 }
 
-bool FolderSection::isDeferred() const
+bool Page1FolderLibraries::isDeferred() const
 {
     return m_services.model.folderStates().prewarmingFolderIds().contains(m_folder.id)
            || m_services.model.folderStates().isBulkAddingMonitoringFolders();
 }
 
-void FolderSection::reloadLibraries()
+void Page1FolderLibraries::reloadLibraries()
 {
     Page1ViewModel &model = m_services.model;
     if (!m_folder.isAccessible || !m_folder.resolvedURL) {
@@ -254,7 +236,7 @@ void FolderSection::reloadLibraries()
                            });
 }
 
-void FolderSection::applyFoundLibraries(QStringList libraries)
+void Page1FolderLibraries::applyFoundLibraries(QStringList libraries)
 {
     setFileList(std::move(libraries));
     for (const QString &url : std::as_const(m_fileList))
@@ -264,7 +246,7 @@ void FolderSection::applyFoundLibraries(QStringList libraries)
     startLoadingStates();
 }
 
-void FolderSection::startLoadingStates()
+void Page1FolderLibraries::startLoadingStates()
 {
     const QList<QString> urls = m_fileList;
     if (m_analysisToken)
@@ -275,9 +257,9 @@ void FolderSection::startLoadingStates()
     loadLibraryStates(urls, deferred, token); // detached; the token ends it
 }
 
-QCoro::Task<> FolderSection::loadLibraryStates(QList<QString> urls, bool deferred, CancellationToken token)
+QCoro::Task<> Page1FolderLibraries::loadLibraryStates(QList<QString> urls, bool deferred, CancellationToken token)
 {
-    QPointer<FolderSection> self(this);
+    QPointer<Page1FolderLibraries> self(this);
     FCPLibraryStorageManager &store = m_services.store;
     FCPLibraryStorageManager::Records records;
     if (const auto *memory = store.memoryStorage())
@@ -324,7 +306,7 @@ QCoro::Task<> FolderSection::loadLibraryStates(QList<QString> urls, bool deferre
     emit statesLoaded();
 }
 
-void FolderSection::resumeLoadingIfNeeded()
+void Page1FolderLibraries::resumeLoadingIfNeeded()
 {
     if (isDeferred())
         return;
@@ -344,7 +326,7 @@ void FolderSection::resumeLoadingIfNeeded()
     }
 }
 
-void FolderSection::scheduleRenderCacheValidation()
+void Page1FolderLibraries::scheduleRenderCacheValidation()
 {
     if (!m_folder.isExpanded)
         return;
@@ -364,10 +346,10 @@ void FolderSection::scheduleRenderCacheValidation()
     validateRenderCaches(std::move(candidates), token); // detached
 }
 
-QCoro::Task<> FolderSection::validateRenderCaches(QList<std::pair<QString, StoredLibraryData>> candidates,
+QCoro::Task<> Page1FolderLibraries::validateRenderCaches(QList<std::pair<QString, StoredLibraryData>> candidates,
                                                   CancellationToken token)
 {
-    QPointer<FolderSection> self(this);
+    QPointer<Page1FolderLibraries> self(this);
     QThreadPool *pool = m_services.utilityPool ? m_services.utilityPool : QThreadPool::globalInstance();
     const auto measure = m_services.renderStats;
     for (const auto &[url, record] : std::as_const(candidates)) {
@@ -409,7 +391,7 @@ QCoro::Task<> FolderSection::validateRenderCaches(QList<std::pair<QString, Store
     }
 }
 
-void FolderSection::handleStorageUpdate(const StorageUpdateEvent &event)
+void Page1FolderLibraries::handleStorageUpdate(const StorageUpdateEvent &event)
 {
     if (!m_filePathSet.contains(event.key))
         return;
@@ -421,7 +403,7 @@ void FolderSection::handleStorageUpdate(const StorageUpdateEvent &event)
     notifyFileListChanged(true);
 }
 
-void FolderSection::notifyFileListChanged(bool delayed)
+void Page1FolderLibraries::notifyFileListChanged(bool delayed)
 {
     if (!m_onFileListChanged)
         return;
@@ -438,9 +420,9 @@ void FolderSection::notifyFileListChanged(bool delayed)
     deliverDelayedReport(token); // detached
 }
 
-QCoro::Task<> FolderSection::deliverDelayedReport(CancellationToken token)
+QCoro::Task<> Page1FolderLibraries::deliverDelayedReport(CancellationToken token)
 {
-    QPointer<FolderSection> self(this);
+    QPointer<Page1FolderLibraries> self(this);
     co_await m_services.clock.sleep(kReportDelay, token);
     if (!self || token.isCancelled())
         co_return;
@@ -448,7 +430,7 @@ QCoro::Task<> FolderSection::deliverDelayedReport(CancellationToken token)
     m_onFileListChanged(m_fileList, m_analysisStates, m_cachedStorageMap);
 }
 
-void FolderSection::handleLibraryTap(const QString &url)
+void Page1FolderLibraries::handleLibraryTap(const QString &url)
 {
     Page1ViewModel &model = m_services.model;
     if (model.folderStates().prewarmingProgressByLibrary().contains(url))
@@ -479,7 +461,7 @@ void FolderSection::handleLibraryTap(const QString &url)
                            });
 }
 
-void FolderSection::refreshLibrary(const QString &url)
+void Page1FolderLibraries::refreshLibrary(const QString &url)
 {
     Page1ViewModel &model = m_services.model;
     const std::optional<StoredLibraryData> previous = m_services.store.libraryData(url);
@@ -489,9 +471,9 @@ void FolderSection::refreshLibrary(const QString &url)
     reloadOne(url); // detached
 }
 
-QCoro::Task<> FolderSection::reloadOne(QString url)
+QCoro::Task<> Page1FolderLibraries::reloadOne(QString url)
 {
-    QPointer<FolderSection> self(this);
+    QPointer<Page1FolderLibraries> self(this);
     QPointer<Page1ViewModel> model(&m_services.model);
     const QList<QString> one{url};
     co_await m_services.model.folderStates().loadFolderLibraryStates(m_folder.id, one);
@@ -502,7 +484,7 @@ QCoro::Task<> FolderSection::reloadOne(QString url)
     emit rowsChanged();
 }
 
-void FolderSection::confirmRemoval()
+void Page1FolderLibraries::confirmRemoval()
 {
     AppPreferences &preferences = m_services.preferences;
     if (!preferences.askBeforeRemoveLibrary()) {
@@ -510,8 +492,8 @@ void FolderSection::confirmRemoval()
             m_onRemoveFolder();
         return;
     }
-    const FolderSectionServices::RemovalAnswer answer =
-        m_services.askRemoval ? m_services.askRemoval() : FolderSectionServices::RemovalAnswer{};
+    const RemovalAnswer answer =
+        m_services.askRemoval ? m_services.askRemoval() : RemovalAnswer{};
     if (!answer.remove)
         return;
     if (answer.dontAskAgain)

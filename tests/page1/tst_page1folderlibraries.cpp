@@ -4,7 +4,7 @@
 // the render and cache check and the removal.
 
 #include "page1/Page1Testing.h"
-#include "pages/libraries/views/FolderSection.h"
+#include "pages/libraries/Page1FolderLibraries.h"
 #include "support/GlobalPoolBlocker.h"
 
 #include <QFutureInterface>
@@ -28,7 +28,7 @@ struct Latch {
 
 } // namespace
 
-class TestFolderSection : public QObject
+class TestPage1FolderLibraries : public QObject
 {
     Q_OBJECT
 
@@ -40,16 +40,16 @@ class TestFolderSection : public QObject
     std::shared_ptr<Latch> m_measureLatch;
     QList<QList<QString>> m_reports;
     int m_removals = 0;
-    FolderSectionServices::RemovalAnswer m_answer;
+    Page1FolderLibraries::RemovalAnswer m_answer;
     int m_asked = 0;
     QDateTime m_modified;
 
     QString library(const QString &name) const { return m_folder.resolvedURL.value_or(QString()) + "/" + name + ".fcpbundle"; }
 
     // With the rig's store, or another one.
-    FolderSectionServices services(FCPLibraryStorageManager *store = nullptr)
+    Page1FolderLibraries::Services services(FCPLibraryStorageManager *store = nullptr)
     {
-        FolderSectionServices s{*m_rig->model, *m_rig->manager, store ? *store : m_rig->store, m_rig->bus,
+        Page1FolderLibraries::Services s{*m_rig->model, *m_rig->manager, store ? *store : m_rig->store, m_rig->bus,
                                 m_rig->preferences, m_rig->clock, &m_rig->tasks, nullptr, nullptr, {}, {}, {}, {}};
         s.discoverLibraries = [this](const QString &folder) {
             ++m_searches;
@@ -72,9 +72,9 @@ class TestFolderSection : public QObject
         return s;
     }
 
-    std::unique_ptr<FolderSection> makeSection(FCPLibraryStorageManager *store = nullptr)
+    std::unique_ptr<Page1FolderLibraries> makeSection(FCPLibraryStorageManager *store = nullptr)
     {
-        return std::make_unique<FolderSection>(
+        return std::make_unique<Page1FolderLibraries>(
             m_folder, services(store), [this] { ++m_removals; },
             [this](const QList<QString> &urls, const QHash<QString, LibraryAnalysisState> &,
                    const QHash<QString, StoredLibraryData> &) { m_reports.append(urls); });
@@ -140,7 +140,7 @@ private slots:
     {
         loadStore({{library("Day"), record(library("Day"), 9)}, {library("Day 2"), record(library("Day 2"), 8)}});
         auto section = makeSection();
-        QSignalSpy loaded(section.get(), &FolderSection::statesLoaded);
+        QSignalSpy loaded(section.get(), &Page1FolderLibraries::statesLoaded);
         section->appear();
         // The search has not run on the caller's turn.
         QVERIFY(section->isSearching());
@@ -179,7 +179,7 @@ private slots:
         store.saveLibraryData(library("Day"), record(library("Day"), 9)); // pending: not loaded yet
         QVERIFY(!store.hasLoadedFromDisk());
         auto section = makeSection(&store);
-        QSignalSpy loaded(section.get(), &FolderSection::statesLoaded);
+        QSignalSpy loaded(section.get(), &Page1FolderLibraries::statesLoaded);
         section->appear();
         QVERIFY(!section->isSearching());
         blocker.release();
@@ -209,7 +209,7 @@ private slots:
         // An empty model list counts as no copy.
         model.folderStates().setFolderFileLists({{m_folder.id, {}}});
         auto again = makeSection();
-        QSignalSpy loaded(again.get(), &FolderSection::statesLoaded);
+        QSignalSpy loaded(again.get(), &Page1FolderLibraries::statesLoaded);
         again->appear();
         QVERIFY(reached(loaded, 1));
         QCOMPARE(m_searches, 1);
@@ -250,7 +250,7 @@ private slots:
         else
             model.folderStates().setIsBulkAddingMonitoringFolders(true);
         auto section = makeSection();
-        QSignalSpy loaded(section.get(), &FolderSection::statesLoaded);
+        QSignalSpy loaded(section.get(), &Page1FolderLibraries::statesLoaded);
         section->appear();
         QVERIFY(reached(loaded, 1));
         QCOMPARE(section->analysisStates().value(library("Day")), LibraryAnalysisState::loading);
@@ -323,7 +323,7 @@ private slots:
         m_measured = measured;
         QSignalSpy updates(&m_rig->bus, &Page1EventBus::storageUpdated);
         auto section = makeSection();
-        QSignalSpy validated(section.get(), &FolderSection::validationFinished);
+        QSignalSpy validated(section.get(), &Page1FolderLibraries::validationFinished);
         section->appear();
         if (expanded)
             QVERIFY(reached(validated, 1));
@@ -350,7 +350,7 @@ private slots:
         m_measured = FCPRenderStats{500, 0, 0, 0};
         m_measureLatch = std::make_shared<Latch>();
         auto section = makeSection();
-        QSignalSpy validated(section.get(), &FolderSection::validationFinished);
+        QSignalSpy validated(section.get(), &Page1FolderLibraries::validationFinished);
         section->appear();
         QTRY_VERIFY(section->isValidating());
         StoredLibraryData newer = before;
@@ -410,7 +410,7 @@ private slots:
             {{m_folder.id, {{day, LibraryAnalysisState::stored}, {two, LibraryAnalysisState::analyzing}}}});
         section->handleLibraryTap(two);
         QVERIFY(!model.shownLibrary().selectedFileURL());
-        QSignalSpy checked(section.get(), &FolderSection::modificationCheckFinished);
+        QSignalSpy checked(section.get(), &Page1FolderLibraries::modificationCheckFinished);
         // The same whole second as stored: no new analysis.
         m_modified = QDateTime(QDate(2026, 1, 1), QTime(10, 0, 0, 900), Qt::UTC);
         section->handleLibraryTap(day);
@@ -427,5 +427,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestFolderSection)
-#include "tst_foldersection.moc"
+QTEST_GUILESS_MAIN(TestPage1FolderLibraries)
+#include "tst_page1folderlibraries.moc"
