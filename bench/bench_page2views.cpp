@@ -90,9 +90,12 @@ Timings oursOnce(Page2ViewModel &model, Page2ScreenServices &services, const QLi
 {
     QElapsedTimer timer;
     timer.start();
-    FolderListModel list(services.sizes, nullptr, [](const QUuid &) { return false; });
+    FolderListModel list(services.sizes, nullptr, [](const QUuid &) { return false; },
+                         [&](const FolderListItem &item) {
+                             return folderRowState(item, {model, services.registry, services.tasks});
+                         });
     FolderListView view;
-    FolderRowDelegate delegate(model, services, list, {});
+    FolderRowDelegate delegate(list, services.clock);
     view.setModel(&list);
     view.setItemDelegate(&delegate);
     view.resize(480, 700);
@@ -218,9 +221,12 @@ int main(int argc, char **argv)
     {
         const QList<FolderListItem> expanded = flatRows(rootId, 5000, QStringLiteral("/Volumes/Media/Event"));
         const QList<FolderListItem> collapsed{expanded.first()};
-        FolderListModel list(sizes, nullptr, [](const QUuid &) { return false; });
+        FolderListModel list(sizes, nullptr, [](const QUuid &) { return false; },
+                             [&](const FolderListItem &item) {
+                                 return folderRowState(item, {model, services.registry, services.tasks});
+                             });
         FolderListView view;
-        FolderRowDelegate delegate(model, services, list, {});
+        FolderRowDelegate delegate(list, services.clock);
         view.setModel(&list);
         view.setItemDelegate(&delegate);
         view.setMotion(&delegate.motion());

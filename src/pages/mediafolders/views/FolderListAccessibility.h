@@ -8,7 +8,7 @@ namespace rc {
 
 class FolderListModel;
 class FolderListView;
-class FolderRowDelegate;
+class FolderRowController;
 struct FolderListItem;
 
 // The folder list as accessibility clients see it: a list whose children
@@ -31,7 +31,7 @@ public:
 
     FolderListView *view() const;
     FolderListModel *rows() const;
-    FolderRowDelegate *delegate() const;
+    FolderRowController *controller() const;
 
 private:
     // Row interfaces by row id, made on first request and kept (registered
