@@ -14,6 +14,7 @@
 // together, timed until the last has published) against
 // `find DIR -type f -printf '%s\n'` over the same files, alternating.
 
+#include "ui/FileIcons.h"
 #include "BenchFigures.h"
 #include "pages/mediafolders/views/FileSizeLoading.h"
 #include "pages/mediafolders/views/FolderListModel.h"
@@ -95,7 +96,7 @@ Timings oursOnce(Page2ViewModel &model, Page2ScreenServices &services, const QLi
                              return folderRowState(item, {model, services.registry, services.tasks});
                          });
     FolderListView view;
-    FolderRowDelegate delegate(list, services.clock);
+    FolderRowDelegate delegate(list, services.clock, services.icons);
     view.setModel(&list);
     view.setItemDelegate(&delegate);
     view.resize(480, 700);
@@ -185,7 +186,9 @@ int main(int argc, char **argv)
     Page2Rig rig;
     Page2ViewModel &model = rig.make();
     FileSizeLoadCoordinator sizes;
-    Page2ScreenServices services{rig.preferences, rig.tasks, rig.folders, rig.analyses, rig.usage, rig.clock, sizes};
+    FileIcons icons;
+    Page2ScreenServices services{rig.preferences, rig.tasks, rig.folders, rig.analyses, rig.usage, rig.clock, sizes,
+                                 icons};
 
     const QUuid rootId = QUuid::createUuid();
     const QList<FolderListItem> rows = flatRows(rootId, kRows - 1, QStringLiteral("/Volumes/Media/Card 3"));
@@ -226,7 +229,7 @@ int main(int argc, char **argv)
                                  return folderRowState(item, {model, services.registry, services.tasks});
                              });
         FolderListView view;
-        FolderRowDelegate delegate(list, services.clock);
+        FolderRowDelegate delegate(list, services.clock, services.icons);
         view.setModel(&list);
         view.setItemDelegate(&delegate);
         view.setMotion(&delegate.motion());

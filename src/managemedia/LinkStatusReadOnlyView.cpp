@@ -50,7 +50,8 @@
 
 namespace rc::managemedia {
 
-LinkStatusReadOnlyView::LinkStatusReadOnlyView(AutoRelinkViewModel &model, ListContext &context, QWidget *parent)
+LinkStatusReadOnlyView::LinkStatusReadOnlyView(AutoRelinkViewModel &model, ListContext &context, FileIcons &icons,
+                                               QWidget *parent)
     : QWidget(parent)
     , m_model(model)
 {
@@ -85,7 +86,7 @@ LinkStatusReadOnlyView::LinkStatusReadOnlyView(AutoRelinkViewModel &model, ListC
     m_list->setUniformItemSizes(true);
     m_rows = new LinkStatusRowsModel(m_list);
     m_list->setModel(m_rows);
-    m_list->setItemDelegate(new LinkStatusRowDelegate(context, m_list));
+    m_list->setItemDelegate(new LinkStatusRowDelegate(context, icons, m_list));
     m_stack->addWidget(m_loading);
     m_stack->addWidget(m_noLinks);
     m_stack->addWidget(m_noResults);

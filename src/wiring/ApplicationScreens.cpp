@@ -30,6 +30,7 @@
 #include "storage/GlobalFileMetadataCache.h"
 #include "storage/P2RestartProfiler.h"
 #include "storage/Page1EventBus.h"
+#include "ui/FileIcons.h"
 #include "ui/FileManagerRequests.h"
 #include "ui/OpenPanels.h"
 #include "usage/GlobalFileUsageManager.h"
@@ -99,6 +100,7 @@ Page1ScreenServices applicationPage1ScreenServices(Page1ViewModel &model)
     Page1ScreenServices services{AppPreferences::shared(),
                                  MonitoredFoldersManager::shared(),
                                  Clock::system(),
+                                 FileIcons::shared(),
                                  &FCPQuickScanService::shared(),
                                  &FCPLibraryWatcher::shared(),
                                  &SymlinkSizeLoader::shared(),
@@ -148,7 +150,8 @@ Page2ScreenServices applicationPage2ScreenServices()
                                  FolderAnalysisStorageManager::shared(),
                                  GlobalFileUsageManager::shared(),
                                  Clock::system(),
-                                 processFileSizes()};
+                                 processFileSizes(),
+                                 FileIcons::shared()};
     services.metadataCache = &GlobalFileMetadataCache::shared();
     services.volumes = &VolumeEventService::shared();
     services.isRegistryLoaded = [&registry] { return registry.didBootstrapLoad() && registry.didLoadFoldersStorage(); };
@@ -166,7 +169,7 @@ Page2ScreenServices applicationPage2ScreenServices()
 
 Page3ScreenServices applicationPage3ScreenServices()
 {
-    return {AppPreferences::shared(), Clock::system(), desktopFileManagerRequests(),
+    return {AppPreferences::shared(), Clock::system(), FileIcons::shared(), desktopFileManagerRequests(),
             applicationPreviewServices()};
 }
 

@@ -13,6 +13,7 @@
 #include "pages/libraries/views/LibraryInfoView.h"
 #include "pages/libraries/views/LibrarySelectorView.h"
 #include "pages/libraries/views/MediaFileListSection.h"
+#include "ui/FileIcons.h"
 #include "pages/libraries/views/Page1ContentView.h"
 #include "pages/libraries/views/RenderStatsCard.h"
 #include "ui/KeyboardNavigableList.h"
@@ -39,6 +40,7 @@ class TestPage1Screen : public QObject
 {
     Q_OBJECT
 
+    FileIcons m_icons;
     std::unique_ptr<Page1Rig> m_rig;
     MonitoredFolder m_folder;
     QString m_root;
@@ -68,7 +70,7 @@ class TestPage1Screen : public QObject
             ++m_picks;
             co_return std::nullopt;
         };
-        Page1ScreenServices s{m_rig->preferences, *m_rig->manager, m_rig->clock, nullptr, nullptr, &m_rig->sizeLoader,
+        Page1ScreenServices s{m_rig->preferences, *m_rig->manager, m_rig->clock, m_icons, nullptr, nullptr, &m_rig->sizeLoader,
                               sections, files, add, &AppMenuCommandBus::shared(), {}, {}, {}, {}, {}};
         s.mountedVolumes = [] { return QList<FCPQuickScanService::VolumeInfo>{}; };
         s.presentDriveSelection = [] {};

@@ -11,6 +11,7 @@
 #include "pages/mediafolders/views/FolderAnalysisResultView.h"
 #include "pages/mediafolders/views/FolderListModel.h"
 #include "pages/mediafolders/views/FolderRowController.h"
+#include "ui/FileIcons.h"
 #include "pages/mediafolders/views/FolderRowDelegate.h"
 #include "pages/mediafolders/views/LibraryMatchCard.h"
 #include "pages/mediafolders/views/MediaFolderListView.h"
@@ -81,6 +82,7 @@ struct ScreenRig {
     platform::MountMonitor monitor{table, QStringLiteral("/Volumes")};
     VolumeEventService volumes{monitor};
     FakeRemovalAlert alert;
+    FileIcons icons;
     QList<std::pair<QUuid, QString>> pauses;
     QList<QUuid> withdrawn;
     bool registryLoaded = true;
@@ -90,7 +92,7 @@ struct ScreenRig {
     Page2ScreenServices services()
     {
         Page2ScreenServices out{page.preferences, page.tasks, page.folders, page.analyses, page.usage, page.clock,
-                                sizes};
+                                sizes,            icons};
         out.volumes = &volumes;
         out.isRegistryLoaded = [this] { return registryLoaded; };
         out.addPauseReason = [this](QUuid id, QString reason) { pauses.append({id, reason}); };
@@ -478,7 +480,8 @@ void Page2ScreenTest::deletionSheetKeys()
     MediaFile b = fileAt(u"/Volumes/M/b.mov"_qs);
     b.sizeBytes = 500'000'000'000;
     b.size.clear();
-    UnusedFilesDeleteSheet sheet({a, b}, permanent, [&] { ++confirms; }, [&] { ++cancels; });
+    FileIcons icons;
+    UnusedFilesDeleteSheet sheet({a, b}, permanent, icons, [&] { ++confirms; }, [&] { ++cancels; });
     sheet.show();
     QVERIFY(QTest::qWaitForWindowExposed(&sheet));
     QCOMPARE(sheet.cancelButton()->isDefault(), permanent);
@@ -520,7 +523,8 @@ void Page2ScreenTest::deletionSheetRowsShowTheirSizes()
         file.size = i % 3 == 1 ? QString() : formatFileSize(file.sizeBytes);
         list.append(file);
     }
-    UnusedFilesDeleteSheet sheet(list, false, [] {}, [] {});
+    FileIcons icons;
+    UnusedFilesDeleteSheet sheet(list, false, icons, [] {}, [] {});
     sheet.show();
     QVERIFY(QTest::qWaitForWindowExposed(&sheet));
     auto *view = sheet.findChild<QListView *>(u"deleteFileList"_qs);
@@ -1373,7 +1377,8 @@ void Page2ScreenTest::theNoMatchTextSpeaksOfWhatIsSelected()
     setLocalizationLanguage(QLocale::English);
     test::FakeClock clock;
     AnalysisTaskManager tasks(clock);
-    FolderAnalysisResultView view(tasks, {});
+    FileIcons icons;
+    FolderAnalysisResultView view(tasks, icons, {});
     FolderAnalysisResultView::Inputs inputs;
     inputs.result.totalFiles = 1;
     inputs.selectedFolderName = u"Shoot"_qs;

@@ -107,8 +107,9 @@ QWidget *makeEmptyFoldersView(QWidget *parent)
 // ---- the panel ----
 
 LibrarySelectorView::LibrarySelectorView(Page1ViewModel &model, MonitoredFoldersManager &folders,
-                                         AppPreferences &preferences, Page1FolderLibraries::Services sectionServices,
-                                         FileManagerRequests files, Inputs inputs, QWidget *parent)
+                                         AppPreferences &preferences, FileIcons &icons,
+                                         Page1FolderLibraries::Services sectionServices, FileManagerRequests files,
+                                         Inputs inputs, QWidget *parent)
     : QWidget(parent), m_model(model), m_folders(folders), m_preferences(preferences),
       m_sectionServices(std::move(sectionServices)), m_inputs(std::move(inputs))
 {
@@ -196,7 +197,7 @@ LibrarySelectorView::LibrarySelectorView(Page1ViewModel &model, MonitoredFolders
     m_list->setUniformItemSizes(false);
     m_list->viewport()->setAutoFillBackground(false);
     setScaledPadding(m_list, Qt::LeftEdge | Qt::RightEdge | Qt::TopEdge, 12);
-    m_delegate = new LibraryRowDelegate(m_list, m_listModel, m_sectionServices.clock, std::move(files));
+    m_delegate = new LibraryRowDelegate(m_list, m_listModel, m_sectionServices.clock, icons, std::move(files));
     m_list->setItemDelegate(m_delegate);
     m_list->setAccessibleName(localized(QStringLiteral("libraries")));
     // The rows' painted buttons as a menu the keyboard reaches (the Menu

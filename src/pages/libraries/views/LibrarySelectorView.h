@@ -20,6 +20,8 @@ class QStackedWidget;
 
 namespace rc {
 
+class FileIcons;
+
 class AppPreferences;
 class DonutProgressView;
 class MonitoredFoldersManager;
@@ -53,8 +55,8 @@ public:
     };
 
     LibrarySelectorView(Page1ViewModel &model, MonitoredFoldersManager &folders, AppPreferences &preferences,
-                        Page1FolderLibraries::Services sectionServices, FileManagerRequests files, Inputs inputs,
-                        QWidget *parent = nullptr);
+                        FileIcons &icons, Page1FolderLibraries::Services sectionServices, FileManagerRequests files,
+                        Inputs inputs, QWidget *parent = nullptr);
     ~LibrarySelectorView() override;
 
     void setQuickScan(bool isScanning, double progress, const QString &statusText);

@@ -21,6 +21,7 @@ namespace rc {
 
 class AppMenuCommandBus;
 class AppPreferences;
+class FileIcons;
 class P2RestartProfiler;
 class DraggableDivider;
 class FCPLibraryWatcher;
@@ -41,6 +42,7 @@ struct Page1ScreenServices {
     AppPreferences &preferences;
     MonitoredFoldersManager &folders;
     Clock &clock;
+    FileIcons &icons; // every file and library icon of the page
     FCPQuickScanService *quickScan = nullptr;
     FCPLibraryWatcher *watcher = nullptr;
     SymlinkSizeLoader *sizeLoader = nullptr;

@@ -73,9 +73,10 @@ QString ellipsisDots(const RowMotion &motion)
 
 } // namespace
 
-FolderRowDelegate::FolderRowDelegate(FolderListModel &rows, Clock &clock, QObject *parent)
+FolderRowDelegate::FolderRowDelegate(FolderListModel &rows, Clock &clock, FileIcons &icons, QObject *parent)
     : QStyledItemDelegate(parent)
     , m_rows(rows)
+    , m_icons(icons)
 {
     m_motion = std::make_unique<RowMotion>(clock, [this](const QSet<QString> &ids) {
         if (!m_view)
@@ -196,7 +197,7 @@ void FolderRowDelegate::paintRoot(QPainter &p, const QRectF &row, const FolderLi
         symbols::paint(p, iconBox, QStringLiteral("questionmark.circle.fill"), kindcolors::red());
     } else if (folder.resolvedURL && folder.resolvedURL->section(u'.', -1).toLower() == u"fcpbundle"
                && folder.resolvedURL->contains(u'.')) {
-        fileIcon(*folder.resolvedURL).paint(&p, iconBox.toRect());
+        m_icons.icon(*folder.resolvedURL).paint(&p, iconBox.toRect());
     } else {
         symbols::paint(p, iconBox, item.volumeRootIcon.value_or(QStringLiteral("folder.fill")),
                        online ? shellcolors::accent() : shellcolors::secondaryText());
@@ -343,7 +344,7 @@ void FolderRowDelegate::paintSubfolder(QPainter &p, const QRectF &row, const Fol
     double x = hits.chevron.right() + 6 * scale;
     const QRectF iconBox = centredSquare(x, row, 14 * scale);
     if (bundle)
-        fileIcon(path).paint(&p, centredSquare(x, row, 16 * scale).toRect());
+        m_icons.icon(path).paint(&p, centredSquare(x, row, 16 * scale).toRect());
     else if (missing)
         symbols::paint(p, iconBox, QStringLiteral("questionmark.circle.fill"), kindcolors::red());
     else

@@ -16,6 +16,7 @@ class QAbstractItemView;
 namespace rc {
 
 class Clock;
+class FileIcons;
 class FolderListModel;
 
 // The one delegate of the folder list: paints the root, subfolder and file
@@ -26,8 +27,8 @@ class FolderRowDelegate : public QStyledItemDelegate
 {
     Q_OBJECT
 public:
-    // `clock` drives the rows' motion.
-    FolderRowDelegate(FolderListModel &rows, Clock &clock, QObject *parent = nullptr);
+    // `clock` drives the rows' motion; `icons` gives the libraries' icons.
+    FolderRowDelegate(FolderListModel &rows, Clock &clock, FileIcons &icons, QObject *parent = nullptr);
 
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
@@ -51,6 +52,7 @@ private:
                    double scale) const;
 
     FolderListModel &m_rows;
+    FileIcons &m_icons;
     // The view that paints with this delegate, learnt at paint time.
     mutable QPointer<QAbstractItemView> m_view;
     std::unique_ptr<RowMotion> m_motion;

@@ -273,7 +273,7 @@ MediaFolderListView::MediaFolderListView(Page2ViewModel &model, Page2ScreenServi
             m_actions.selectFile(file);
     };
     rowActions.removeFolder = [this](const MediaFolder &folder) { removeFolder(folder); };
-    m_delegate = new FolderRowDelegate(*m_rows, services.clock, this);
+    m_delegate = new FolderRowDelegate(*m_rows, services.clock, services.icons, this);
     m_controller = std::make_unique<FolderRowController>(model, services, m_delegate->motion(), std::move(rowActions));
     m_list->setModel(m_rows);
     m_list->setItemDelegate(m_delegate);
