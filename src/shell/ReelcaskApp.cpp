@@ -107,10 +107,11 @@ void ReelcaskApp::showMainWindow(StartupScreenSource &bootstrap, ShellPageServic
     m_window = new ContentView(bootstrap, preferences, std::move(pages));
     m_window->setAttribute(Qt::WA_DeleteOnClose, false);
     MenuCommands::Actions actions;
-    actions.showAbout = [] { AboutWindowPresenter::shared().show(); };
+    actions.showAbout = [&preferences] { AboutWindowPresenter::shared().show(preferences); };
     actions.showSettings = [] { SettingsWindowPresenter::shared().show(); };
     actions.quit = [] { QApplication::closeAllWindows(); QCoreApplication::quit(); };
-    m_menus = new MenuCommands(*m_window->menuBar(), preferences, m_updater.get(), std::move(actions), m_window);
+    m_menus = new MenuCommands(*m_window->menuBar(), preferences, services.menuCommands, m_updater.get(),
+                               std::move(actions), m_window);
     m_menus->followPage(m_window->content()->selectedPage());
     connect(m_window->content(), &AuthenticatedContentView::pageChanged, m_menus, &MenuCommands::followPage);
     connect(m_window, &ContentView::firstPainted, this, [this] {

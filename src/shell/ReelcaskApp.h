@@ -20,6 +20,7 @@ class StorageLock;
 namespace rc {
 
 class AnalyticsManager;
+class AppMenuCommandBus;
 class AppDelegate;
 class AppPreferences;
 class MaintenanceTargets;
@@ -57,6 +58,7 @@ public:
         AppPreferences &preferences;
         AnalyticsManager &analytics;
         MaintenanceTargets &maintenance;
+        AppMenuCommandBus &menuCommands; // what the menus tell the pages
     };
 
     ReelcaskApp(QApplication &application, LaunchServices services, QObject *parent = nullptr);

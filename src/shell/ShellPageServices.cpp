@@ -6,13 +6,13 @@
 
 namespace rc {
 
-ShellPageServices placeholderShellPageServices()
+ShellPageServices placeholderShellPageServices(AppMenuCommandBus *menuCommands)
 {
     ShellPageServices services;
     for (auto &model : services.models)
         model = std::make_shared<PlaceholderPageModel>();
-    services.makeScreen = [](PageTab page, KeyboardSectionRoutable &) -> QWidget * {
-        return new PlaceholderPageScreen(page);
+    services.makeScreen = [menuCommands](PageTab page, KeyboardSectionRoutable &) -> QWidget * {
+        return new PlaceholderPageScreen(page, menuCommands);
     };
     services.addMediaFolders = [](QStringList) -> QCoro::Task<> { co_return; };
     services.pickFolders = [](QString message) { return pickFolders(message, true); };

@@ -53,8 +53,10 @@ struct ShellPageServices {
     std::function<void(PageTab page)> pageViewed;
 };
 
-// Placeholder models and screens for the pages, the non-native folder picker
-// and the iCloud warning; chosen media folders go nowhere.
-ShellPageServices placeholderShellPageServices();
+// Placeholder models and screens for the pages (page 1's following the
+// library commands of `menuCommands`, null: none), the non-native folder
+// picker and the iCloud warning; chosen media folders go nowhere, and no
+// page is told of the menu's commands (menuCommands stays null).
+ShellPageServices placeholderShellPageServices(AppMenuCommandBus *menuCommands);
 
 } // namespace rc

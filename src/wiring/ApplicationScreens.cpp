@@ -175,7 +175,7 @@ Page3ScreenServices applicationPage3ScreenServices()
 
 ShellPageServices applicationShellPages(const ApplicationPageModels &models)
 {
-    ShellPageServices pages = placeholderShellPageServices();
+    ShellPageServices pages = placeholderShellPageServices(&AppMenuCommandBus::shared());
     pages.activatePage2FirstPaintGate = [] {
         Page2FirstPaintGate::shared().activate(page2TabSelectedReason(), Page2FirstPaintGate::kTabSelectedDuration);
     };

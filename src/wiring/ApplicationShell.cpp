@@ -1,6 +1,7 @@
 #include "wiring/ApplicationShell.h"
 
 #include "appservices/AnalyticsManager.h"
+#include "appservices/AppMenuCommandBus.h"
 #include "appservices/AppPreferences.h"
 #include "appservices/AppSettings.h"
 #include "core/Log.h"
@@ -33,7 +34,8 @@ ReelcaskApp::WindowServices applicationWindowServices(StartupScreenSource &boots
         if (source)
             source->cancel();
     });
-    return {AppPreferences::shared(), AnalyticsManager::shared(), processMaintenanceTargets()};
+    return {AppPreferences::shared(), AnalyticsManager::shared(), processMaintenanceTargets(),
+            AppMenuCommandBus::shared()};
 }
 
 } // namespace rc
