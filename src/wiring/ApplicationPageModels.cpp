@@ -8,6 +8,7 @@
 #include "core/AnalysisTaskManager.h"
 #include "core/Clock.h"
 #include "core/VolumeEventService.h"
+#include "core/NASHostThroughputRegistry.h"
 #include "core/VolumePaths.h"
 #include "crossindex/CrossAnalysisService.h"
 #include "crossindex/CrossStoreDirtyQueue.h"
@@ -17,10 +18,12 @@
 #include "library/FCPQuickScanService.h"
 #include "analysis/FolderAnalysisOperations.h"
 #include "analysis/Phase3Launcher.h"
+#include "linkstatus/FileStamps.h"
 #include "linkstatus/LinkStatusModel.h"
 #include "metadata/MediaMetadataPreloader.h"
 #include "mediafolders/MediaFoldersManager.h"
 #include "model/Page2EventBus.h"
+#include "model/SameFileEquivalenceStore.h"
 #include "monitored/MonitoredFoldersManager.h"
 #include "pages/libraries/Page1LibraryAnalysis.h"
 #include "pages/libraries/Page1ViewModel.h"
@@ -53,7 +56,12 @@ ManageMediaModels makeManageMediaModels()
     auto viewModel = std::make_shared<AutoRelinkViewModel>(applicationRelinkServices());
     // The link-status half refers to the view model: it keeps it alive and
     // goes first.
-    auto *linkStatus = new LinkStatusModel(*viewModel, LinkStatusModel::processServices());
+    auto *linkStatus = new LinkStatusModel(*viewModel, LinkStatusModel::Services{SameFileEquivalenceStore::shared(),
+                                                                                StampedDigestCache::shared(),
+                                                                                NASHostThroughputRegistry::shared(),
+                                                                                &FCPLibraryStorageManager::shared(),
+                                                                                &FileDuplicationTracker::shared(),
+                                                                                {}});
     std::shared_ptr<QObject> held(linkStatus, [viewModel](QObject *object) { delete object; });
     return ManageMediaModels{viewModel, held};
 }
