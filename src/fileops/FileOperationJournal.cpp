@@ -8,6 +8,7 @@
 #include "platform/EntryIdentity.h"
 #include "platform/EntryRemoval.h"
 #include "platform/ProcessIdentity.h"
+#include "platform/VolumeInfo.h"
 #include "storage/StorageFacade.h"
 
 #include <QDir>
@@ -18,6 +19,8 @@
 #include <QSet>
 #include <QUuid>
 #include <QWaitCondition>
+
+#include <algorithm>
 
 #include <unistd.h>
 
@@ -69,6 +72,25 @@ void waitWhileHeld()
     QMutexLocker lock(&gate.lock);
     while (gate.holds > 0)
         gate.opened.wait(&gate.lock);
+}
+
+// The mounts the entry's paths lie on, so that a recovery can tell a drive
+// that went (or another one mounted at its place) from one that is there.
+void recordMounts(JournalEntry &entry)
+{
+    QStringList paths{entry.source, entry.destination, entry.temporary};
+    for (const JournalEntry::Link &link : entry.links)
+        paths.append(link.path);
+    for (const QString &path : paths) {
+        const std::optional<platform::MountPlace> mount = platform::volumeInfo().mountPlaceOf(path);
+        if (!mount || mount->root == u'/')
+            continue;
+        if (std::ranges::any_of(entry.mounts, [&](const JournalEntry::Mount &known) { return known.root == mount->root; }))
+            continue;
+        const QString name = platform::volumeInfo().volumeName(mount->root).value_or(lastPathComponent(mount->root));
+        const QString identity = platform::volumeInfo().fileSystemIdentity(mount->root).value_or(QString());
+        entry.mounts.append({mount->root, mount->device, name, identity});
+    }
 }
 
 QString newToken()
@@ -143,10 +165,12 @@ std::shared_ptr<FileOperationJournal> FileOperationJournal::open(QString operati
     journal->m_token = newToken();
     // What a file found where the source has gone must hold, should the
     // source be gone by the time a recovery looks.
-    for (JournalEntry &entry : entries)
+    for (JournalEntry &entry : entries) {
         if (entry.sourceSize < 0)
             if (const auto attributes = platform::entryAttributes(entry.source); attributes && attributes->isRegularFile)
                 entry.sourceSize = attributes->size;
+        recordMounts(entry);
+    }
     journal->m_entries = std::move(entries);
     for (qsizetype i = 0; i < journal->m_entries.size(); ++i)
         journal->m_bySource.insert(journal->m_entries[i].source, i);

@@ -97,6 +97,18 @@ QJsonObject JournalEntry::toJson() const
         object.insert(QStringLiteral("checkedDigest"), checkedDigest);
     if (!trashedPath.isEmpty())
         object.insert(QStringLiteral("trashedPath"), trashedPath);
+    if (!mounts.isEmpty()) {
+        QJsonArray mountArray;
+        for (const Mount &mount : mounts) {
+            QJsonObject m{{QStringLiteral("root"), mount.root},
+                          {QStringLiteral("device"), QString::number(mount.device)},
+                          {QStringLiteral("name"), mount.name}};
+            if (!mount.identity.isEmpty())
+                m.insert(QStringLiteral("identity"), mount.identity);
+            mountArray.append(m);
+        }
+        object.insert(QStringLiteral("mounts"), mountArray);
+    }
     return object;
 }
 
@@ -153,6 +165,20 @@ std::optional<JournalEntry> JournalEntry::fromJson(const QJsonValue &value)
         if (!folder.isString())
             return std::nullopt;
         entry.partialFolders.append(folder.toString());
+    }
+    const QJsonValue mounts = object.value(QStringLiteral("mounts"));
+    if (!mounts.isUndefined() && !mounts.isArray())
+        return std::nullopt;
+    for (const QJsonValue &mount : mounts.toArray()) {
+        const QJsonObject m = mount.toObject();
+        bool number = false;
+        const quint64 device = m.value(QStringLiteral("device")).toString().toULongLong(&number);
+        const QJsonValue identity = m.value(QStringLiteral("identity"));
+        if (!mount.isObject() || !m.value(QStringLiteral("root")).isString() || !number ||
+            !m.value(QStringLiteral("name")).isString() || !(identity.isUndefined() || identity.isString()))
+            return std::nullopt;
+        entry.mounts.append({m.value(QStringLiteral("root")).toString(), device, m.value(QStringLiteral("name")).toString(),
+                             identity.toString()});
     }
     return entry;
 }

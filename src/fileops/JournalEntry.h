@@ -30,6 +30,18 @@ struct JournalEntry {
         QString expected; // the text it reads before the operation
         bool operator==(const Link &) const = default;
     };
+    // A mount one of the entry's paths lay on when the plan was written
+    // (the system's own root aside): while its root is missing, no mount any
+    // more, or another file system, the drive is away and the file waits for
+    // it. A removable drive's device number changes from boot to boot, so its
+    // file system's identity (UUID) decides where both ends have one.
+    struct Mount {
+        QString root;
+        quint64 device = 0;
+        QString name; // what the window calls the drive
+        QString identity; // empty: the platform gave none
+        bool operator==(const Mount &) const = default;
+    };
 
     Kind kind = Kind::transfer;
     QString source;
@@ -51,6 +63,7 @@ struct JournalEntry {
     // left its place (the trash); each is on the disk before the next step.
     QString checkedDigest;
     QString trashedPath;
+    QList<Mount> mounts;
     State state = State::pending;
 
     QJsonObject toJson() const;

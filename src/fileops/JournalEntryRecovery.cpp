@@ -35,25 +35,37 @@ void note(const QString &text, const QString &path)
     logLine(QStringLiteral("⚠️ ") + kTag + u' ' + text + QStringLiteral(": ") + path);
 }
 
-// The volume a path lies on in the volumes folder when that volume is not
-// mounted now; nothing for a path on a volume that is there, or outside the
-// volumes folder (the internal disk).
-std::optional<QString> awayVolume(const QString &path)
+// A drive of the volumes folder that is not mounted, or a mount the plan
+// recorded whose root is gone, no mount any more, or another file system now
+// (told by its identity where both ends have one, else by its device).
+std::optional<QString> awayVolume(const JournalEntry &entry, const QString &path)
 {
-    const std::optional<QString> name = platform::volumesFolderComponent(path);
-    if (!name || name->isEmpty())
-        return std::nullopt;
-    const QString root = pathInFolder(platform::volumeInfo().volumesFolder(), *name);
-    if (platform::volumeInfo().isVolumeMounted(root))
-        return std::nullopt;
-    return name;
+    if (const std::optional<QString> name = platform::volumesFolderComponent(path); name && !name->isEmpty()) {
+        const QString root = pathInFolder(platform::volumeInfo().volumesFolder(), *name);
+        if (!platform::volumeInfo().isVolumeMounted(root))
+            return name;
+    }
+    for (const JournalEntry::Mount &mount : entry.mounts) {
+        if (path != mount.root && !path.startsWith(mount.root + u'/'))
+            continue;
+        const std::optional<platform::MountPlace> now = platform::volumeInfo().mountPlaceOf(mount.root);
+        bool same = now && now->root == mount.root;
+        if (same) {
+            const std::optional<QString> identity =
+                mount.identity.isEmpty() ? std::nullopt : platform::volumeInfo().fileSystemIdentity(mount.root);
+            same = identity ? *identity == mount.identity : now->device == mount.device;
+        }
+        if (!same)
+            return mount.name.isEmpty() ? mount.root : mount.name;
+    }
+    return std::nullopt;
 }
 
-void addAway(QStringList &away, const QString &path)
+void addAway(QStringList &away, const JournalEntry &entry, const QString &path)
 {
     if (path.isEmpty())
         return;
-    if (const auto volume = awayVolume(path); volume && !away.contains(*volume))
+    if (const auto volume = awayVolume(entry, path); volume && !away.contains(*volume))
         away.append(*volume);
 }
 
@@ -195,7 +207,7 @@ Outcome recoverTransfer(const JournalEntry &entry, const QString &token)
     }
     // Links whose library is on a drive that is away follow when it is back.
     for (const JournalEntry::Link &link : entry.links)
-        addAway(outcome.waitingFor, link.path);
+        addAway(outcome.waitingFor, entry, link.path);
     bool changed = repointEntryLinks(entry, kTag) > 0;
     // Only a source just found to hold the destination's bytes, and only a
     // file: its bytes stand at the destination.
@@ -377,7 +389,7 @@ bool vouchedByLinks(const JournalEntry &entry, const QString &path, const Journa
             continue;
         if (standardized(resolveSymlinkDestinationPath(link.expected, link.path)) != standardized(path))
             continue;
-        if (awayVolume(link.path))
+        if (awayVolume(entry, link.path))
             return true; // read again once its drive is back
         const auto text = platform::symbolicLinkDestination(link.path);
         if (text && (*text == link.expected || *text == entry.destination))
@@ -483,7 +495,7 @@ JournalEntryRecovery::Outcome JournalEntryRecovery::recover(const JournalEntry &
     Outcome outcome;
     // A file whose drive is away is left as it is, whole, until it is back.
     for (const QString &path : {entry.source, entry.destination, entry.temporary})
-        addAway(outcome.waitingFor, path);
+        addAway(outcome.waitingFor, entry, path);
     if (!outcome.waitingFor.isEmpty())
         return outcome;
     if (platform::isHiddenNameToken(token))

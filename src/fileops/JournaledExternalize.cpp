@@ -8,7 +8,7 @@ namespace rc::StorageFacade {
 
 ExternalizeResult externalizeOriginalJournaled(const QString &originalPath, const QString &candidatePath,
                                                qint64 expectedSize, MediaKind kind, bool allowDirectRemoval,
-                                               const QString &tag)
+                                               const QString &tag, std::shared_ptr<FileOperationJournal> *kept)
 {
     JournalEntry entry;
     entry.kind = JournalEntry::Kind::externalize;
@@ -30,7 +30,11 @@ ExternalizeResult externalizeOriginalJournaled(const QString &originalPath, cons
     ExternalizeResult result =
         externalizeOriginal(originalPath, candidatePath, expectedSize, kind, allowDirectRemoval, tag, steps);
     journal->markDone(0);
-    journal->close();
+    journal->filesEnded();
+    if (kept && result.outcome() == FileJobOutcome::succeeded)
+        *kept = journal;
+    else
+        journal->close();
     return result;
 }
 

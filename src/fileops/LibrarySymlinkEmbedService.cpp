@@ -261,7 +261,9 @@ QCoro::Task<LibrarySymlinkEmbedService::RunResult> LibrarySymlinkEmbedService::e
             run.cancelled = true;
             for (const Input &left : inputs.mid(index))
                 run.add(left.file.id, left.file.url, FileJobOutcome::undone);
-            journal->close();
+            // The files embedded before the cancel changed the library too.
+            journal->filesEnded();
+            run.journal = journal;
             co_return run;
         }
         status(file.id, TransferFileStatus::transferring());
@@ -316,7 +318,8 @@ QCoro::Task<LibrarySymlinkEmbedService::RunResult> LibrarySymlinkEmbedService::e
             status(file.id, TransferFileStatus::failed(result.error.value_or(QString())));
         }
     }
-    journal->close();
+    journal->filesEnded();
+    run.journal = journal;
     run.cancelled = run.count(FileJobOutcome::undone) > 0;
     const qint64 total = byteTotal >= 1 ? byteTotal : fileTotal;
     progress->flush();

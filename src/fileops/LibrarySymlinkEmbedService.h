@@ -15,10 +15,12 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <memory>
 
 namespace rc {
 
 class FCPLibraryStorageManager;
+class FileOperationJournal;
 
 // Replaces library links by real copies of what they point to, at the links'
 // own places inside the bundle; with moveAndDelete, the external files that
@@ -74,6 +76,12 @@ public:
         // External files not deleted because they are no longer the version
         // that was copied (saved over or replaced since).
         QStringList keptChangedPaths;
+        // The run's journal, its files ended: it stays on the disk until the
+        // caller has made the library's record durable (the bundle read
+        // again) and closes it (or lets go of it, which closes it), so that
+        // a kill before then leaves the recovery to read the library again.
+        // Null when the run did not start.
+        std::shared_ptr<FileOperationJournal> journal;
     };
 
     struct Callbacks {

@@ -6,6 +6,7 @@
 #include "core/NASHostThroughputRegistry.h"
 #include "core/StandardizedPath.h"
 #include "crossindex/FileDuplicationView.h"
+#include "fileops/FileOperationJournal.h"
 #include "fileops/LibrarySymlinkResolution.h"
 #include "fileops/JournaledExternalize.h"
 #include "linkstatus/CandidateProbes.h"
@@ -111,6 +112,8 @@ struct LinkStatusModel::Outcome {
     QString message;
     FileJobOutcome outcome = FileJobOutcome::failed;
     std::optional<FileJobError> error;
+    // An original that became its link: the journal waits for the record.
+    std::shared_ptr<FileOperationJournal> journal;
 
     static Outcome done(QString path) { return {true, std::move(path), {}, FileJobOutcome::succeeded, std::nullopt}; }
     static Outcome failure(QString path, FileJobErrorCode code, const QString &textKey,
@@ -132,6 +135,8 @@ LinkStatusModel::LinkStatusModel(AutoRelinkViewModel &model, Services services, 
 LinkStatusModel::~LinkStatusModel()
 {
     m_model.setLinkStatusComponent(nullptr);
+    for (const std::shared_ptr<FileOperationJournal> &journal : std::as_const(m_externalizeJournals))
+        journal->leaveForRecovery();
     for (std::optional<CancellationToken> *task :
          {&m_linkStatusLoadTask, &m_targetExistenceValidationTask, &m_contentVerificationTask}) {
         if (*task)
@@ -779,16 +784,26 @@ QCoro::Task<LinkStatusModel::Outcome> LinkStatusModel::externalize(LinkStatusEnt
             co_return Outcome::failure(candidate, FileJobErrorCode::renameFailed, failedKey);
         target = *renamed;
     }
-    QFuture<ExternalizeResult> externalizing = QtConcurrent::run(
+    using Externalized = std::pair<ExternalizeResult, std::shared_ptr<FileOperationJournal>>;
+    QFuture<Externalized> externalizing = QtConcurrent::run(
         [original = row.file.url, target, expectedSize, kind = row.file.mediaType, allowDirectDelete] {
-            return StorageFacade::externalizeOriginalJournaled(original, target, expectedSize, kind, allowDirectDelete,
-                                                               kExternalizeTag);
+            std::shared_ptr<FileOperationJournal> kept;
+            ExternalizeResult result = StorageFacade::externalizeOriginalJournaled(
+                original, target, expectedSize, kind, allowDirectDelete, kExternalizeTag, &kept);
+            return Externalized{std::move(result), std::move(kept)};
         });
-    const ExternalizeResult result = co_await externalizing;
-    if (!self)
+    const Externalized externalized = co_await externalizing;
+    const ExternalizeResult &result = externalized.first;
+    if (!self) {
+        if (externalized.second)
+            externalized.second->leaveForRecovery();
         co_return Outcome{};
-    if (result.outcome() == FileJobOutcome::succeeded)
-        co_return Outcome::done(target);
+    }
+    if (result.outcome() == FileJobOutcome::succeeded) {
+        Outcome done = Outcome::done(target);
+        done.journal = externalized.second;
+        co_return done;
+    }
     logLine(QStringLiteral("⚠️ ") + kExternalizeTag + QStringLiteral(" 변환 실패: ") + row.file.name
             + QStringLiteral(" → ") + externalizeKindText(result.kind));
     // (No co_await inside a condition: GCC 12 destroys its awaited temporary twice.)
@@ -943,9 +958,14 @@ QCoro::Task<FileJobResult> LinkStatusModel::executeLinkStatusChanges(bool allowD
             outcome = co_await self->externalize(row, candidate, expectedSize, rename, allowDirectDelete);
         else
             outcome = co_await self->applyLink(row, candidate, expectedSize, rename);
-        if (!self)
+        if (!self) {
+            if (outcome.journal)
+                outcome.journal->leaveForRecovery();
             co_return withUndone();
+        }
         self->recordOutcome(row.id, outcome);
+        if (outcome.journal)
+            self->m_externalizeJournals.append(outcome.journal);
         job.add(row.id, row.file.url, outcome.outcome, outcome.error);
         self->m_model.relinkActivity().linkStatusItemCompleted();
     }
@@ -965,6 +985,11 @@ QCoro::Task<FileJobResult> LinkStatusModel::executeLinkStatusChanges(bool allowD
 }
 
 // ---- result ----
+
+QList<std::shared_ptr<FileOperationJournal>> LinkStatusModel::takeExternalizeJournals()
+{
+    return std::exchange(m_externalizeJournals, {});
+}
 
 RelinkResult LinkStatusModel::makeLinkStatusRelinkResult() const
 {

@@ -93,6 +93,9 @@ public:
     // name back, an original came back from the trash), or skipped.
     QCoro::Task<FileJobResult> executeLinkStatusChanges(bool allowDirectDelete, RelinkMode mode);
     RelinkResult makeLinkStatusRelinkResult() const;
+    // The journals of the originals the runs so far turned into links, for
+    // the run's result (RelinkResult::journals); the model keeps none after.
+    QList<std::shared_ptr<FileOperationJournal>> takeExternalizeJournals();
 
     // ---- the model's link-status half ----
     AllFilesDistribution volumeDistribution(const AutoRelinkViewModel &model) const override;
@@ -150,6 +153,9 @@ private:
     std::optional<CancellationToken> m_contentVerificationTask;
     int m_lastSeeded = 0;
     int m_lastHashed = 0;
+    // Until takeExternalizeJournals(); a model that goes first leaves them to
+    // the next start, which reads their libraries again.
+    QList<std::shared_ptr<FileOperationJournal>> m_externalizeJournals;
 };
 
 } // namespace rc

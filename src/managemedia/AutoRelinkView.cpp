@@ -913,8 +913,13 @@ QCoro::Task<> AutoRelinkView::runLinkStatus(bool approval, RelinkMode mode)
     // those twice. The rows carry the run's outcome; the result is not read.
     QCoro::Task<FileJobResult> running = linkStatus.executeLinkStatusChanges(approval, mode);
     co_await std::move(running);
-    if (completedLinkStatusCount(model.state().linkStatusEntries) >= 1 && completed)
-        completed(linkStatus.makeLinkStatusRelinkResult());
+    if (completedLinkStatusCount(model.state().linkStatusEntries) >= 1 && completed) {
+        RelinkResult result = linkStatus.makeLinkStatusRelinkResult();
+        // The externalized originals' journals go with it: the page that
+        // writes the library's record closes them once it is on the disk.
+        result.journals = linkStatus.takeExternalizeJournals();
+        completed(result);
+    }
     if (self)
         emit self->runFinished();
 }

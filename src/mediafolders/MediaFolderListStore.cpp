@@ -127,6 +127,15 @@ void MediaFolderListStore::cancelListSaves()
     m_deferredRegistrationSave.cancel();
 }
 
+QFuture<void> MediaFolderListStore::listSaveDone()
+{
+    if (m_save.isPending() && !m_hooks.factoryResetInProgress()) {
+        m_save.cancel();
+        return QFuture<void>(m_listFile.writeAsync(listEncoder(m_hooks.folders())));
+    }
+    return m_listFile.idle();
+}
+
 void MediaFolderListStore::waitForPendingWrites()
 {
     m_listFile.waitForIdle();

@@ -69,6 +69,9 @@ public:
     void cancelListSaves();
     void cancelUIStateSave() { m_uiStateSave.cancel(); }
     bool hasPendingListSave() const { return m_save.isPending(); }
+    // A pending list save, written now; finishes once it (or, with none
+    // pending, the write under way) has ended.
+    QFuture<void> listSaveDone();
     bool hasPendingUIStateSave() const { return m_uiStateSave.isPending(); }
 
     void waitForPendingWrites();

@@ -383,6 +383,12 @@ void MediaFolderStructureStorageManager::prepareForFactoryReset()
     m_hasLoadedFromDisk = false;
 }
 
+QFuture<void> MediaFolderStructureStorageManager::fileJobsDone()
+{
+    // The jobs run one at a time, in order: one that does nothing ends after them.
+    return QFuture<void>(m_fileJobs.runAsync([](const QString &) { return SerialFileWriter::Result{}; }));
+}
+
 void MediaFolderStructureStorageManager::waitForPendingWrites()
 {
     m_fileJobs.waitForIdle();

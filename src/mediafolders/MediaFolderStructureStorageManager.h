@@ -83,6 +83,8 @@ public:
     // Waits, on any thread, until the removals and writes asked for so far
     // have ended (the cache deletion reports only then).
     void waitForFileJobs() { m_fileJobs.waitForIdle(); }
+    // Finishes once the removals and writes asked for so far have ended.
+    QFuture<void> fileJobsDone();
     // From memory only, after a synchronous load when nothing was loaded yet.
     std::optional<QDateTime> lastScanDate(const QUuid &folderId);
 

@@ -27,9 +27,13 @@
 #include "storage/P2RestartProfiler.h"
 #include "storage/TerminationFlush.h"
 
+#include <QScopeGuard>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
+
 #include <qcoro/qcorofuture.h>
+#include <qcoro/qcorosignal.h>
 
 namespace rc {
 
@@ -591,6 +595,14 @@ QCoro::Task<> MediaFoldersManager::convertToCacheStatic(MediaFolder folder, quin
                                                         std::shared_ptr<StructurePiecesAhead> ahead)
 {
     QPointer<MediaFoldersManager> alive(this);
+    const quint64 started = ++m_treeSavesStarted;
+    m_treeSavesRunning.insert(started);
+    const auto ended = qScopeGuard([alive, started] {
+        if (!alive)
+            return;
+        alive->m_treeSavesRunning.remove(started);
+        emit alive->treeSaveEnded();
+    });
     const QSet<QString> expanded = m_expansion->expandedSubfolderPaths();
     const QDateTime now = m_services.clock.now();
     // What is stored now (a copy shares its lists): the parts of the tree
@@ -659,6 +671,24 @@ void MediaFoldersManager::waitForConversions()
     for (QFuture<void> &conversion : m_conversions)
         conversion.waitForFinished();
     m_conversions.clear();
+}
+
+QCoro::Task<> MediaFoldersManager::savesDone()
+{
+    QPointer<MediaFoldersManager> alive(this);
+    const quint64 asked = m_treeSavesStarted;
+    const auto runningBefore = [this, asked] {
+        return std::ranges::any_of(m_treeSavesRunning, [asked](quint64 started) { return started <= asked; });
+    };
+    while (runningBefore()) {
+        co_await qCoro(this, &MediaFoldersManager::treeSaveEnded);
+        if (!alive)
+            co_return;
+    }
+    QFuture<void> list = m_listStore->listSaveDone();
+    QFuture<void> trees = m_services.structures.fileJobsDone();
+    co_await list;
+    co_await trees;
 }
 
 void MediaFoldersManager::waitForPendingWrites()

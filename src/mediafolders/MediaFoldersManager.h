@@ -267,8 +267,14 @@ public:
     // Waits until every tree conversion and file write asked for so far has
     // ended (tests).
     void waitForPendingWrites();
+    // Finishes once the folder list and the trees edited so far are on the
+    // disk: the tree saves started before it have written their structures,
+    // and a pending list save has been written (now, not after its delay).
+    QCoro::Task<> savesDone();
 
 signals:
+    // A tree save started by convertToCacheStatic has ended.
+    void treeSaveEnded();
     // The volume events, republished before the registry handles them.
     void volumeMounted(const QString &mountPoint);
     void volumeUnmounted(const QString &mountPoint);
@@ -294,6 +300,9 @@ private:
     // Tree conversions on the pool: they read the volumes and the disk, which
     // may be gone with whoever owns the registry.
     QList<QFuture<void>> m_conversions;
+    // The tree saves under way, by the order they started in.
+    quint64 m_treeSavesStarted = 0;
+    QSet<quint64> m_treeSavesRunning;
     bool m_factoryResetInProgress = false;
     bool m_didLoadFoldersStorage = false;
     bool m_didBootstrapLoad = false;

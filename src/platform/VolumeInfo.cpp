@@ -1,5 +1,8 @@
 #include "platform/VolumeInfo.h"
 
+#include "platform/EntryIdentity.h"
+
+#include <QDir>
 #include <QFileInfo>
 #include <QHash>
 
@@ -30,6 +33,22 @@ std::optional<QString> VolumeInfoProvider::fileSystemIdentity(const QString &pat
 {
     Q_UNUSED(path);
     return std::nullopt;
+}
+
+std::optional<MountPlace> VolumeInfoProvider::mountPlaceOf(const QString &path) const
+{
+    if (path.isEmpty())
+        return std::nullopt;
+    QString existing = QDir::cleanPath(path);
+    while (!existsFollowingLinks(existing) && existing != u'/')
+        existing = QFileInfo(existing).path();
+    const std::optional<QString> root = mountRootOf(existing);
+    if (!root)
+        return std::nullopt;
+    const std::optional<EntryIdentity> identity = entryIdentity(*root);
+    if (!identity)
+        return std::nullopt;
+    return MountPlace{*root, identity->device};
 }
 
 QString fileSystemFormatDescription(const QString &fileSystemType)

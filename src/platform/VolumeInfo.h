@@ -6,6 +6,14 @@
 
 namespace rc::platform {
 
+// The mount that holds a path: its root (the highest folder on the way up
+// still on its device) and that device.
+struct MountPlace {
+    QString root;
+    quint64 device = 0;
+    bool operator==(const MountPlace &) const = default;
+};
+
 // What the file system says about the volume that holds a path. The real
 // provider reads the mount table (statfs/QStorageInfo); tests install a fake.
 class VolumeInfoProvider
@@ -49,6 +57,9 @@ public:
     // of the same name: its UUID (or serial number) for a disk, its source
     // for a network share. Nothing when the platform gives none.
     virtual std::optional<QString> fileSystemIdentity(const QString &path) const;
+    // The mount holding the path, or the nearest folder above it that
+    // exists; nothing when none can be read.
+    virtual std::optional<MountPlace> mountPlaceOf(const QString &path) const;
 };
 
 // A Linux file-system type ("vfat", "exfat", "ntfs3", "nfs4", "cifs", ...) in

@@ -12,9 +12,12 @@
 #include <QString>
 #include <QUuid>
 
+#include <memory>
 #include <optional>
 
 namespace rc {
+
+class FileOperationJournal;
 
 // The state of one row of the manage-media window's tabs; `failed` carries
 // the text shown for it.
@@ -70,6 +73,10 @@ struct RelinkResult {
     QSet<QUuid> relinkedFileIds;
     QHash<QUuid, QString> newTargetPaths;
     QSet<QUuid> externalizedFileIds;
+    // The journals of the originals that became links: each stays on the
+    // disk until the library's record names the link durably, and the
+    // libraries page, which writes that record, closes them then.
+    QList<std::shared_ptr<FileOperationJournal>> journals;
 };
 
 // One row of the link-status, externalize and media-change tabs.

@@ -119,6 +119,11 @@ bool AwaitableFileWriter::writeStreamNow(const SerialFileWriter::StreamEncoder &
     return finish(m_writer.runNow(streamJob(encode, outcome)), *outcome, failurePrefix);
 }
 
+QFuture<void> AwaitableFileWriter::idle()
+{
+    return QFuture<void>(m_writer.runAsync([](const QString &) { return SerialFileWriter::Result{}; }));
+}
+
 QFuture<bool> AwaitableFileWriter::removeAsync()
 {
     auto outcome = std::make_shared<Outcome>();

@@ -47,6 +47,8 @@ public:
     bool removeNow();
 
     void waitForIdle() { m_writer.waitForIdle(); }
+    // Finishes once the jobs asked for so far have ended.
+    QFuture<void> idle();
 
 private:
     struct Outcome;

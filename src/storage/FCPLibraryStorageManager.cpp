@@ -343,12 +343,16 @@ SerialFileWriter::StreamEncoder FCPLibraryStorageManager::encoderFor(Records sna
 
 QCoro::Task<> FCPLibraryStorageManager::flushPendingPersist()
 {
-    if (m_pendingPersistKeys.isEmpty())
-        co_return;
     // Nothing loaded (a caller scheduled a key without a dictionary): writing
     // now could only replace the file with less than it holds.
-    if (!m_memoryStorage)
+    if (m_pendingPersistKeys.isEmpty() || !m_memoryStorage) {
+        // The debouncer's write may be under way with the records saved
+        // before this call: they are on the disk once it has ended.
+        const QFuture<SerialFileWriter::Result> earlier =
+            m_writer.runAsync([](const QString &) { return SerialFileWriter::Result{}; });
+        co_await earlier;
         co_return;
+    }
     const Records snapshot = *m_memoryStorage;
     const qsizetype keyCount = m_pendingPersistKeys.size();
     m_pendingPersistKeys.clear();

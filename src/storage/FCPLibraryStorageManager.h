@@ -84,6 +84,8 @@ public:
     void deleteStorageFile();
     QCoro::Task<std::optional<StoredLibraryData>> libraryDataAsync(QString path);
     void schedulePersist(const QString &path);
+    // Writes the records saved so far now; finishes once they are on the
+    // disk (also when an earlier write already took them).
     QCoro::Task<> flushPendingPersist();
     void flushNow();
     QCoro::Task<> preloadAsync();

@@ -8,6 +8,7 @@
 #include "fileops/FileOperationJournal.h"
 #include "fileops/JournalFile.h"
 #include "fileops/JournalRecovery.h"
+#include "support/FakeVolumeInfo.h"
 #include "fileops/LinkedLibrariesFixture.h"
 #include "core/PathComponents.h"
 #include "core/PathNormalizer.h"
@@ -581,6 +582,75 @@ private slots:
         const JournalRecovery::Result second = JournalRecovery::recover(known);
         QCOMPARE(second.settled, QStringList{left.path});
         QCOMPARE(platform::symbolicLinkDestination(link4), entry.destination);
+    }
+
+    // A move whose destination lies on a drive mounted outside the volumes
+    // folder: the plan records the mount, and while its root is gone, no
+    // mount any more, or another device, the file waits, the drive named,
+    // nothing touched; once the same drive is back the move ends.
+    void aDriveMountedElsewhereIsAwayUntilTheSameDriveIsBack_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("its root gone") << "gone";
+        QTest::newRow("its root no mount any more") << "unmounted";
+        QTest::newRow("another device at its root") << "otherDevice";
+        QTest::newRow("the same drive there") << "";
+        // A removable drive gets another device number after a reboot: its
+        // file system's identity tells it from another drive.
+        QTest::newRow("the same file system under another device") << "sameIdentityOtherDevice";
+        QTest::newRow("another file system on the same device") << "otherIdentity";
+    }
+    void aDriveMountedElsewhereIsAwayUntilTheSameDriveIsBack()
+    {
+        QFETCH(QString, change);
+        const LinkedLibrariesFixture &f = *m_fixture;
+        test::FakeVolumeInfo volumes(m_env->volumesFolder());
+        volumes.setVolume(f.volumeA, QStringLiteral("A"));
+        volumes.setVolume(f.volumeB, QStringLiteral("B"));
+        const QString drive = m_env->root() + QStringLiteral("/mnt/Archive");
+        QVERIFY(QDir().mkpath(drive));
+        volumes.setMountDevice(drive, 4242);
+        if (change.contains(QStringLiteral("Identity")))
+            volumes.setFileSystemIdentity(drive, QStringLiteral("5E1F-0A2B"));
+        volumes.install();
+        JournalEntry entry = moveOf(f, QStringLiteral("clip1.mov"), {QStringLiteral("Lib1")});
+        entry.destination = drive + QStringLiteral("/clip1.mov");
+        entry.partialFolders = {drive};
+        const Left left = leaveJournal({entry});
+        QVERIFY(QFile::rename(entry.source, entry.destination));
+        JournalPlaces known(QStringList{lib1()}, {drive});
+        const QString away = m_env->root() + QStringLiteral("/mnt/Archive away");
+        if (change == u"gone")
+            QVERIFY(QDir().rename(drive, away));
+        if (change == u"gone" || change == u"unmounted")
+            volumes.setMounted(drive, false);
+        if (change == u"otherDevice" || change == u"sameIdentityOtherDevice")
+            volumes.setMountDevice(drive, 4343);
+        if (change == u"otherIdentity")
+            volumes.setFileSystemIdentity(drive, QStringLiteral("77AA-1C3D"));
+        const QMap<QString, QByteArray> before = snapshot(m_env->root());
+
+        const JournalRecovery::Result first = JournalRecovery::recover(known);
+        const FCPMediaFile link = f.link(QStringLiteral("Lib1"), QStringLiteral("clip1.mov"));
+        if (change.isEmpty() || change == u"sameIdentityOtherDevice") {
+            QCOMPARE(first.settled, QStringList{left.path});
+            QCOMPARE(linkTarget(link), entry.destination);
+            return;
+        }
+        QCOMPARE(first.waiting, QStringList{left.path});
+        QCOMPARE(first.waitingFor, QStringList{QStringLiteral("Archive")});
+        QVERIFY2(first.line.contains(QStringLiteral("Archive")), qPrintable(first.line));
+        QCOMPARE(snapshot(m_env->root()), before);
+
+        if (change == u"gone")
+            QVERIFY(QDir().rename(away, drive));
+        volumes.setMounted(drive, true);
+        volumes.setMountDevice(drive, 4242);
+        if (change == u"otherIdentity")
+            volumes.setFileSystemIdentity(drive, QStringLiteral("5E1F-0A2B"));
+        const JournalRecovery::Result second = JournalRecovery::recover(known);
+        QCOMPARE(second.settled, QStringList{left.path});
+        QCOMPARE(linkTarget(link), entry.destination);
     }
 
     // ---- what a kill leaves beside the places ----

@@ -12,6 +12,7 @@
 #include "fileops/JournalRecovery.h"
 #include "fileops/LibrarySymlinkEmbedService.h"
 #include "fileops/LinkedLibrariesFixture.h"
+#include "library/FCPLibraryAnalyzer.h"
 #include "core/PathComponents.h"
 #include "core/RunningOperations.h"
 #include "core/PathNormalizer.h"
@@ -77,6 +78,21 @@ QString relocatedIn(const QString &destination) { return destination + QStringLi
 // What stands at clip1's place in the destination before an overwrite.
 QByteArray olderBytes() { return QByteArrayLiteral("older clip1 ").repeated(3000); }
 
+// The fixture's records as the store holds them before an operation: Lib1's
+// also names the original that the externalize and the relocate take.
+FCPLibraryStorageManager::Records storedRecords(const LinkedLibrariesFixture &fixture)
+{
+    FCPLibraryStorageManager::Records records = fixture.records();
+    const QString lib1 = fixture.library(QStringLiteral("Lib1")).path;
+    FCPMediaFile original;
+    original.id = QUuid(QStringLiteral("{6f1b2c3d-0000-4000-8000-00000000a11b}"));
+    original.url = originalIn(lib1);
+    original.name = QStringLiteral("orig.mov");
+    original.sizeBytes = originalBytes().size();
+    records[lib1].originalFiles = QList<FCPMediaFile>{original};
+    return records;
+}
+
 FCPLibraryStorageManager::Records readRecords(const QString &path)
 {
     QFile file(path);
@@ -98,6 +114,28 @@ std::atomic<bool> g_flushed{false};
 // reaches them.
 CancellationToken g_ending;
 RunningOperations::Id g_endingId = 0;
+
+// What a library's analysis records of the bundle as it stands on disk: its
+// originals and its links with what they read, saved and on the disk before
+// the journal (when given) goes. `killBeforeSave`: the process ends once the
+// bundle is read, before its record is saved.
+QCoro::Task<> recordLibraryAgain(FCPLibraryStorageManager &store, QString library,
+                                 std::shared_ptr<FileOperationJournal> journal, bool killBeforeSave = false)
+{
+    const std::optional<FCPLibraryAnalysisResult> analysed = FCPLibraryAnalyzer::analyze(library, false);
+    if (killBeforeSave)
+        ::_exit(kKilled);
+    if (analysed) {
+        StoredLibraryData record = store.libraryData(library).value_or(StoredLibraryData{});
+        record.info = analysed->info;
+        record.originalFiles = analysed->originalFiles;
+        record.symbolicLinkFiles = analysed->symbolicLinkFiles;
+        store.saveLibraryData(library, record);
+    }
+    co_await store.flushPendingPersist();
+    if (journal)
+        journal->close();
+}
 
 // What page 3 does once the files have ended: the stored records of every
 // library follow the links that were turned, and the journal goes only once
@@ -155,7 +193,9 @@ QCoro::Task<> runTransfer(FCPLibraryStorageManager &store, QList<TransferFileIte
 // file has ended and before the records are saved, "copy" in the middle of a
 // file's copy, "removed" right after a move removed its source, "unremoved"
 // right before, "exchange" right before an embedded copy takes its link's
-// place, "sigterm" a SIGTERM in the middle of a copy) and the file's index.
+// place, "recording" once an embed's or an externalize's library is read
+// again and before its record is saved, "sigterm" a SIGTERM in the middle of
+// a copy) and the file's index.
 int childRun(int argc, char **argv)
 {
     QCoreApplication application(argc, argv);
@@ -288,8 +328,18 @@ int childRun(int argc, char **argv)
                                                                      QFileInfo(media + QStringLiteral("/clip1.mov")).size(),
                                                                      {store, bus, {}}));
     } else if (externalizing) {
-        StorageFacade::externalizeOriginalJournaled(originalIn(lib1), copyIn(destination), originalBytes().size(),
-                                                    MediaKind::video, step == u"aside", QStringLiteral("[test]"));
+        // As the libraries page follows a link-status run: the library's
+        // record names the new link, and only then does the journal go.
+        test::FakeClock clock;
+        P2RestartProfiler profiler(clock);
+        FCPLibraryStorageManager store(clock, profiler);
+        store.replaceAllLibraryData(records);
+        std::shared_ptr<FileOperationJournal> kept;
+        const ExternalizeResult result = StorageFacade::externalizeOriginalJournaled(
+            originalIn(lib1), copyIn(destination), originalBytes().size(), MediaKind::video, step == u"aside",
+            QStringLiteral("[test]"), &kept);
+        if (result.outcome() == FileJobOutcome::succeeded)
+            QCoro::waitFor(recordLibraryAgain(store, lib1, kept, step == u"recording"));
     } else if (transferring) {
         // Lib1's links moved to the other volume: each target goes, Lib1's
         // link and those of the other libraries follow it.
@@ -317,16 +367,19 @@ int childRun(int argc, char **argv)
         QCoro::waitFor(runTransfer(store, files, into, relocatingOriginal ? TransferMode::relocate : TransferMode::move,
                                    resolutions));
     } else if (embedding) {
-        QList<LibrarySymlinkEmbedService::Input> inputs;
-        for (const FCPMediaFile &link : links)
-            inputs.append({link});
+        // As page 3 follows an embed: the library is read again, and the
+        // journal goes once its record is on the disk.
         test::FakeClock clock;
         P2RestartProfiler profiler(clock);
         FCPLibraryStorageManager store(clock, profiler);
         store.replaceAllLibraryData(records);
+        QList<LibrarySymlinkEmbedService::Input> inputs;
+        for (const FCPMediaFile &link : links)
+            inputs.append({link});
         LibrarySymlinkEmbedService service(store, clock);
-        QCoro::waitFor(service.embed(inputs, LibraryEmbedMode::copy, LibrarySymlinkEmbedService::PermanentDeletion::never,
-                                     {}, {}));
+        const LibrarySymlinkEmbedService::RunResult run = QCoro::waitFor(service.embed(
+            inputs, LibraryEmbedMode::copy, LibrarySymlinkEmbedService::PermanentDeletion::never, {}, {}));
+        QCoro::waitFor(recordLibraryAgain(store, lib1, run.journal, step == u"recording"));
     } else {
         QList<ExternalTransferItem> items;
         for (const QString &name : kNames)
@@ -380,33 +433,43 @@ QStringList linksNotLeadingToWholeBytes(const LinkedLibrariesFixture &fixture)
     return wrong;
 }
 
-// The links whose stored record names another place than the one the link
-// leads to on disk, once the recovery's moves have gone through the same
-// follow-up as a live move's: the records as the cut-off process left them
-// in the store's file (or as they were, where it saved none), then the
-// recovery's follow-up. A place that holds no link (an embedded copy) is the
-// library's re-analysis's to record.
-QStringList recordsNotFollowingTheirLinks(const LinkedLibrariesFixture &fixture,
-                                          const JournalRecovery::Result &recovery)
+// The media of each library's "Original Media" folder whose stored record
+// does not name what the disk has there (a file, or a link and where it
+// leads), and the records of media the disk does not have, once the
+// recovery's follow-up has run as a live run's does: the records as the
+// cut-off process left them in the store's file (or as they were, where it
+// saved none), the moved files' links followed, and the libraries whose own
+// entries changed kind read again.
+QStringList recordsNotNamingTheDisk(const LinkedLibrariesFixture &fixture, const JournalRecovery::Result &recovery)
 {
     test::FakeClock clock;
     P2RestartProfiler profiler(clock);
     FCPLibraryStorageManager store(clock, profiler);
     if (QCoro::waitFor(store.allLibraryDataLoaded()).isEmpty())
-        store.replaceAllLibraryData(fixture.records());
+        store.replaceAllLibraryData(storedRecords(fixture));
     QCoro::waitFor(followUpRecords(store, recovery.moved, nullptr));
+    for (const QString &library : recovery.changedLibraries)
+        QCoro::waitFor(recordLibraryAgain(store, library, nullptr));
     QStringList wrong;
     for (const LinkedLibrariesFixture::Library &library : fixture.libraries) {
-        const std::optional<StoredLibraryData> record = store.libraryData(library.path);
-        for (const FCPMediaFile &link : record ? record->symbolicLinkFiles.value_or(QList<FCPMediaFile>())
-                                               : QList<FCPMediaFile>()) {
-            const auto text = platform::symbolicLinkDestination(link.url);
-            if (!text)
-                continue;
-            const QString recorded = resolveSymlinkDestinationPath(link.symlinkTarget.value_or(QString()), link.url);
-            if (recorded != resolveSymlinkDestinationPath(*text, link.url))
-                wrong.append(link.url + QStringLiteral(" records ") + recorded);
+        const StoredLibraryData record = store.libraryData(library.path).value_or(StoredLibraryData{});
+        QHash<QString, QString> recorded; // url -> "file", or the place its link leads
+        for (const FCPMediaFile &file : record.originalFiles.value_or(QList<FCPMediaFile>()))
+            recorded.insert(file.url, QStringLiteral("file"));
+        for (const FCPMediaFile &link : record.symbolicLinkFiles.value_or(QList<FCPMediaFile>()))
+            recorded.insert(link.url, resolveSymlinkDestinationPath(link.symlinkTarget.value_or(QString()), link.url));
+        const QString media = library.path + QStringLiteral("/Day/Original Media");
+        for (const QString &name : QDir(media).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+            const QString path = media + u'/' + name;
+            const auto text = platform::symbolicLinkDestination(path);
+            const QString onDisk = text ? resolveSymlinkDestinationPath(*text, path) : QStringLiteral("file");
+            const QString named = recorded.take(path);
+            if (named != onDisk)
+                wrong.append(path + QStringLiteral(" is ") + onDisk + QStringLiteral(", recorded ") +
+                             (named.isEmpty() ? QStringLiteral("nothing") : named));
         }
+        for (auto it = recorded.cbegin(); it != recorded.cend(); ++it)
+            wrong.append(it.key() + QStringLiteral(" recorded, not on disk"));
     }
     store.waitForWrites();
     return wrong;
@@ -452,8 +515,9 @@ private:
                     const QString &mode)
     {
         QJsonObject records;
-        for (const LinkedLibrariesFixture::Library &library : fixture.libraries)
-            records.insert(library.path, library.record.toJson());
+        const FCPLibraryStorageManager::Records stored = storedRecords(fixture);
+        for (auto it = stored.cbegin(); it != stored.cend(); ++it)
+            records.insert(it.key(), it->toJson());
         LinkedLibrariesFixture::write(originalIn(fixture.library(QStringLiteral("Lib1")).path), originalBytes());
         LinkedLibrariesFixture::write(copyIn(fixture.destination), originalBytes());
         if (mode.startsWith(u"overwrite"))
@@ -481,9 +545,9 @@ private:
     }
 
     // What every recovery must leave, once every drive is there: each link
-    // leading to whole bytes, each stored record where its link leads,
-    // nothing hidden, no file at two places or none, and the journal gone
-    // only once the records follow.
+    // leading to whole bytes, each library's stored record naming the kind
+    // and the place the disk has, nothing hidden, no file at two places or
+    // none, and the journal gone only once the records follow.
     void checkEnded(const test::TestEnvironment &environment, const LinkedLibrariesFixture &fixture,
                     const QString &mode, const JournalRecovery::Result &recovery)
     {
@@ -497,7 +561,7 @@ private:
         // file whose links it left at a new place, also one whose run had
         // ended before its records were saved.
         QCOMPARE(journalsLeft().filter(QStringLiteral(".json")).size(), 1);
-        QCOMPARE(recordsNotFollowingTheirLinks(fixture, recovery), QStringList());
+        QCOMPARE(recordsNotNamingTheDisk(fixture, recovery), QStringList());
         JournalRecovery::settle(recovery);
         QCOMPARE(journalsLeft(), QStringList());
         // Lib1's own entries that changed kind (an embedded copy where a
@@ -612,6 +676,8 @@ private slots:
         QTest::newRow("embed: during the second file's copy") << "embed:copy:1" << true;
         QTest::newRow("embed: second copy whole, before it takes the link's place") << "embed:exchange:1" << true;
         QTest::newRow("embed: first file done") << "embed:done:0" << true;
+        QTest::newRow("embed: every file done, records not yet saved") << "embed:filesEnded:-1" << false;
+        QTest::newRow("embed: library read again, its record not yet saved") << "embed:recording:-1" << false;
         QTest::newRow("embed: every file done, journal not yet removed") << "embed:closing:-1" << false;
         // An original of Lib1 turned into a link to its identical copy.
         // clip1 renamed in its folder (a media change's rename); Lib1's and
@@ -624,6 +690,8 @@ private slots:
         QTest::newRow("externalize: original in the trash, no link yet") << "externalize:trashed:0" << true;
         QTest::newRow("externalize: link made beside its place") << "externalize:beside:0" << true;
         QTest::newRow("externalize: trash refused, original set aside") << "externalize:aside:0" << true;
+        QTest::newRow("externalize: done, records not yet saved") << "externalize:filesEnded:-1" << false;
+        QTest::newRow("externalize: library read again, its record not yet saved") << "externalize:recording:-1" << false;
         QTest::newRow("externalize: done, journal not yet removed") << "externalize:closing:-1" << false;
     }
     void aKillAtAnyStepIsFinishedOrRolledBackAtTheNextStart()

@@ -2,10 +2,14 @@
 // into the lists, the stored record, the index and the duplicate tracker.
 #include "Page1PartRigs.h"
 
+#include "core/RunningOperations.h"
+#include "fileops/FileOperationJournal.h"
 #include "support/GlobalPoolBlocker.h"
+#include "support/StoredLibraryFile.h"
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QtTest>
 
 using namespace rc;
@@ -289,6 +293,65 @@ private slots:
         QCOMPARE(namesOf(*saved.originalFiles), QStringList{"kept.mov"});
         QCOMPARE(namesOf(*saved.symbolicLinkFiles), (QStringList{"gone.mov", "moved.mov"}));
         QCOMPARE(saved.validSymlinkCount, std::optional<qint64>(2));
+    }
+
+    // The externalize's journal goes only once the library's record that
+    // names the new link is on the disk; a follow-up that writes no record
+    // (the library no longer shown) leaves it to the next start, which reads
+    // the library again.
+    void anExternalizedOriginalsJournalGoesOnceItsRecordIsOnTheDisk_data()
+    {
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("its library shown") << true;
+        QTest::newRow("no library shown any more") << false;
+    }
+    void anExternalizedOriginalsJournalGoesOnceItsRecordIsOnTheDisk()
+    {
+        QFETCH(bool, shown);
+        Page1Rig rig;
+        Page1RelinkParts parts(rig);
+        Library library(rig, parts.shownLibrary);
+        const FCPMediaFile kept = library.original("kept.mov");
+        const FCPMediaFile moved = library.original("moved.mov");
+        library.show({kept, moved}, {});
+        const QString copy = TestEnvironment::writeFile(rig.media + "/moved.mov", 10);
+        QFile::remove(moved.url);
+        QFile::link(copy, moved.url);
+        JournalEntry entry;
+        entry.kind = JournalEntry::Kind::externalize;
+        entry.source = moved.url;
+        entry.destination = copy;
+        std::shared_ptr<FileOperationJournal> journal = FileOperationJournal::open("externalize", {entry});
+        QVERIFY(journal);
+        journal->markDone(0);
+        journal->filesEnded();
+        if (!shown)
+            parts.shownLibrary.setSelectedLibrary(std::nullopt);
+        // What the store's file says of the moved original as the journal goes.
+        std::optional<QString> linkOnDiskAtClose;
+        FileOperationJournal::setStepHookForTesting([&](FileOperationJournal::Step step, qsizetype) {
+            if (step != FileOperationJournal::Step::closing)
+                return;
+            linkOnDiskAtClose = QString();
+            if (const auto record = libraryRecordOnDisk(library.path))
+                for (const FCPMediaFile &link : record->symbolicLinkFiles.value_or(QList<FCPMediaFile>()))
+                    if (link.name == moved.name)
+                        linkOnDiskAtClose = link.url;
+        });
+        const auto unhook = qScopeGuard([] { FileOperationJournal::setStepHookForTesting({}); });
+        int completions = 0;
+        parts.relinks.applyExternalizedFiles({{moved.id, copy}}, {moved.id}, [&] { ++completions; }, {journal});
+        journal.reset();
+        QTRY_VERIFY(RunningOperations::shared().isEmpty());
+        QTRY_COMPARE(completions, 1);
+        const QStringList journals = QDir(FileOperationJournal::folderPath()).entryList({QStringLiteral("*.json")}, QDir::Files);
+        if (shown) {
+            QCOMPARE(linkOnDiskAtClose, std::optional<QString>(moved.url));
+            QCOMPARE(journals, QStringList());
+        } else {
+            QCOMPARE(linkOnDiskAtClose, std::nullopt);
+            QCOMPARE(journals.size(), 1);
+        }
     }
 };
 

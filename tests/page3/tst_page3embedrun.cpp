@@ -5,12 +5,16 @@
 
 #include "appservices/AppPreferences.h"
 #include "core/JsonCoding.h"
+#include "core/RunningOperations.h"
+#include "fileops/FileOperationJournal.h"
 #include "page3/Page3EmbedFixture.h"
 #include "platform/EntryRemoval.h"
 #include "platform/SymbolicLink.h"
 #include "platform/SymbolicLinkWriting.h"
 #include "support/FaultPlan.h"
+#include "support/StoredLibraryFile.h"
 
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QTest>
 
@@ -332,6 +336,66 @@ private slots:
         QVERIFY(model.embedRun().libraryEmbedIntegrityAlert());
         QCOMPARE(model.embedRun().libraryEmbedIntegrityAlert()->affectedFiles.size(), 1);
         QCOMPARE(model.embedRun().libraryEmbedIntegrityAlert()->affectedFiles[0].id, m_f->links[2].id);
+    }
+
+    // The run's journal stays on the disk until the library's record, read
+    // again from the bundle, is there too: a kill before leaves the next
+    // start to read the library again. A re-analysis that yields no record
+    // leaves the journal for that start.
+    void theJournalGoesOnlyOnceTheNewRecordIsOnTheDisk_data()
+    {
+        QTest::addColumn<bool>("analysed");
+        QTest::newRow("the library read again") << true;
+        QTest::newRow("the library could not be read") << false;
+    }
+    void theJournalGoesOnlyOnceTheNewRecordIsOnTheDisk()
+    {
+        QFETCH(bool, analysed);
+        // The analysis takes as long as the stores' own writes: a journal
+        // closed before it ends would see the old record.
+        Page3Rig &rig = m_f->rig;
+        rig.adjustServices = [&rig](Page3ViewModel::Services &services) {
+            services.analyzeLibrary = [&rig](QString url) -> QCoro::Task<std::optional<StoredLibraryData>> {
+                co_await rig.model->relinkFollowUp().recordsDurable();
+                if (!rig.analyses.contains(url))
+                    co_return std::nullopt;
+                rig.store.saveLibraryData(url, rig.analyses.value(url));
+                co_return rig.analyses.value(url);
+            };
+        };
+        rig.make();
+        QVERIFY(m_f->select());
+        Page3ViewModel &model = *rig.model;
+        QList<FCPMediaFile> embedded;
+        for (FCPMediaFile file : m_f->links) {
+            file.isSymlink = false;
+            file.symlinkTarget.reset();
+            embedded.append(file);
+        }
+        if (analysed)
+            m_f->rig.analyses.insert(m_f->library, libraryRecord(m_f->library, embedded, {m_f->homeLink}));
+        // What the store's file names for the library as the journal goes.
+        std::optional<qsizetype> originalsOnDiskAtClose;
+        FileOperationJournal::setStepHookForTesting([&](FileOperationJournal::Step step, qsizetype) {
+            if (step != FileOperationJournal::Step::closing)
+                return;
+            const auto record = libraryRecordOnDisk(m_f->library);
+            originalsOnDiskAtClose = record ? record->originalFiles.value_or(QList<FCPMediaFile>()).size() : -1;
+        });
+        const auto unhook = qScopeGuard([] { FileOperationJournal::setStepHookForTesting({}); });
+        m_f->drop(m_f->links);
+        QSignalSpy reanalysed(&model.reanalysis(), &Page3Reanalysis::reanalysisFinished);
+        QVERIFY(m_f->run());
+        QVERIFY(reached(reanalysed, 1));
+        QTRY_VERIFY(RunningOperations::shared().isEmpty());
+        const QStringList journals = QDir(FileOperationJournal::folderPath()).entryList({QStringLiteral("*.json")}, QDir::Files);
+        if (analysed) {
+            QCOMPARE(originalsOnDiskAtClose, std::optional<qsizetype>(embedded.size()));
+            QCOMPARE(journals, QStringList());
+        } else {
+            QCOMPARE(originalsOnDiskAtClose, std::nullopt);
+            QCOMPARE(journals.size(), 1);
+        }
     }
 
 private:

@@ -74,6 +74,29 @@ void FakeVolumeInfo::setFileSystemIdentity(const QString &root, std::optional<QS
     m_volumes[QDir::cleanPath(root)].identity = std::move(identity);
 }
 
+void FakeVolumeInfo::setMountDevice(const QString &root, quint64 device)
+{
+    QMutexLocker lock(&m_mutex);
+    m_volumes[QDir::cleanPath(root)].device = device;
+}
+
+std::optional<platform::MountPlace> FakeVolumeInfo::mountPlaceOf(const QString &path) const
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        const QString clean = QDir::cleanPath(path);
+        const QString *best = nullptr;
+        for (auto it = m_volumes.cbegin(); it != m_volumes.cend(); ++it) {
+            const bool holds = clean == it.key() || clean.startsWith(it.key() + u'/');
+            if (holds && it->device && it->mounted.value_or(true) && (!best || it.key().size() > best->size()))
+                best = &it.key();
+        }
+        if (best)
+            return platform::MountPlace{*best, *m_volumes.value(*best).device};
+    }
+    return VolumeInfoProvider::mountPlaceOf(path);
+}
+
 void FakeVolumeInfo::removeVolume(const QString &root)
 {
     QMutexLocker lock(&m_mutex);

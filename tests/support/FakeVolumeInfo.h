@@ -55,6 +55,10 @@ public:
     std::optional<QString> formatDescription(const QString &path) const override;
     std::optional<QString> networkHost(const QString &path) const override;
     std::optional<QString> fileSystemIdentity(const QString &path) const override;
+    // A mount of its own at `root` on `device` while it is mounted (see
+    // setMounted); elsewhere, and once unmounted, the disk's own answer.
+    void setMountDevice(const QString &root, quint64 device);
+    std::optional<platform::MountPlace> mountPlaceOf(const QString &path) const override;
 
 private:
     struct Volume {
@@ -64,6 +68,7 @@ private:
         std::optional<QString> format;
         std::optional<QString> host;
         std::optional<QString> identity;
+        std::optional<quint64> device;
     };
     // The entry answering for `path`, or nullptr. Call under m_mutex.
     const Volume *volumeFor(const QString &path) const;

@@ -8,6 +8,8 @@
 #include "fileops/JournalRecovery.h"
 #include "fileops/LinkedLibrariesFixture.h"
 #include "core/PathNormalizer.h"
+#include "mediafolders/MediaFolderListStore.h"
+#include "mediafolders/MediaFolderStructureStorageManager.h"
 #include "mediafolders/MediaFoldersManager.h"
 #include "pages/management/Page3DestinationFolders.h"
 #include "pages/management/Page3RelinkFollowUp.h"
@@ -98,6 +100,32 @@ QStringList recordsNotWhereTheirLinksLead(const LinkedLibrariesFixture &fixture)
         }
     }
     return wrong;
+}
+
+// Whether the media folder's stored tree, as its file on the disk holds it
+// now, names the file; nothing when the folder or its file is not there.
+std::optional<bool> storedTreeNames(const QString &folder, const QString &file)
+{
+    for (const MediaFolder &registered : MediaFoldersManager::shared().folders()) {
+        if (registered.lastKnownPath != folder && registered.resolvedURL != folder)
+            continue;
+        QFile stored(MediaFolderStructureStorageManager::shared().structureFilePath(registered.id));
+        if (!stored.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        return stored.readAll().contains(file.toUtf8());
+    }
+    return std::nullopt;
+}
+
+// The media folder's file count as the list's file on the disk holds it now.
+std::optional<qint64> storedFileCount(const QString &folder)
+{
+    const MediaFolderListStore::ReadResult read =
+        MediaFolderListStore::readFolderList(MediaFoldersManager::shared().listStore().listPath());
+    for (const MediaFolder &stored : read.folders)
+        if (stored.lastKnownPath == folder)
+            return stored.cachedTotalFileCount;
+    return std::nullopt;
 }
 
 // The places the duplicate tracker knows below `folder`.
@@ -247,6 +275,14 @@ private slots:
         const QString clip1 = fixture.media + QStringLiteral("/clip1.mov");
         QVERIFY(QCoro::waitFor(MediaFoldersManager::shared().addFolder(fixture.media)).has_value());
         QVERIFY(QTest::qWaitFor([&] { return placesUnder(fixture.media + u'/').contains(clip1); }, 20000));
+        // The scan's tree save comes after its places: waited for by its file.
+        QVERIFY(QTest::qWaitFor([&] {
+            MediaFoldersManager::shared().waitForPendingWrites();
+            return storedTreeNames(fixture.media, clip1) == std::optional<bool>(true);
+        }, 20000));
+        MediaFoldersManager::shared().saveSynchronously();
+        const std::optional<qint64> countBefore = storedFileCount(fixture.media);
+        QVERIFY(countBefore);
         leaveACutOffMove(fixture);
         m_volumes->setMounted(fixture.volumeB, false);
 
@@ -278,6 +314,10 @@ private slots:
         table.addMount(2, fixture.volumeB);
         monitor.tableChanged();
         QVERIFY(passes.wait(20000));
+        // Read as the journal went: a kill after it must not find the
+        // folder's tree still holding the place the file left.
+        QCOMPARE(storedTreeNames(fixture.media, clip1), std::optional<bool>(false));
+        QCOMPARE(storedFileCount(fixture.media), std::optional<qint64>(*countBefore - 1));
         QVERIFY(!runner.isWaitingForDrive());
         const QString moved = fixture.destination + QStringLiteral("/clip1.mov");
         QCOMPARE(platform::symbolicLinkDestination(lib1Link.url), moved);

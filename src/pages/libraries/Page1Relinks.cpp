@@ -6,6 +6,7 @@
 #include "core/TaskSlot.h"
 #include "crossindex/CrossAnalysisService.h"
 #include "crossindex/CrossStoreDirtyQueue.h"
+#include "fileops/FileOperationJournal.h"
 #include "model/FileLocation.h"
 #include "model/Page2EventBus.h"
 #include "pages/libraries/FileContentModificationDate.h"
@@ -300,10 +301,24 @@ Page1Relinks::RelinkMerge Page1Relinks::mergeRelinkedLinks(
 
 // ---- externalized originals ----------------------------------------------------------------
 
+namespace {
+
+// The record that names the links is not written here: the next start reads
+// the library again from what the journals name.
+void leaveForRecovery(const QList<std::shared_ptr<FileOperationJournal>> &journals)
+{
+    for (const std::shared_ptr<FileOperationJournal> &journal : journals)
+        journal->leaveForRecovery();
+}
+
+} // namespace
+
 void Page1Relinks::applyExternalizedFiles(QHash<QUuid, QString> newTargets, QSet<QUuid> externalizedIds,
-                                          std::function<void()> completion)
+                                          std::function<void()> completion,
+                                          QList<std::shared_ptr<FileOperationJournal>> journals)
 {
     if (!m_shownLibrary.selectedLibrary() || externalizedIds.isEmpty()) {
+        leaveForRecovery(journals);
         if (completion)
             completion();
         return;
@@ -312,15 +327,16 @@ void Page1Relinks::applyExternalizedFiles(QHash<QUuid, QString> newTargets, QSet
     const FCPLibraryInfo library = *m_shownLibrary.selectedLibrary();
     QMetaObject::invokeMethod(
         this,
-        [this, externalizedIds, newTargets, completion, url, library] {
-            applyExternalizedOriginals(externalizedIds, newTargets, completion, url, library); // detached
+        [this, externalizedIds, newTargets, completion, url, library, journals] {
+            applyExternalizedOriginals(externalizedIds, newTargets, completion, url, library, journals); // detached
         },
         Qt::QueuedConnection);
 }
 
 QCoro::Task<> Page1Relinks::applyExternalizedOriginals(QSet<QUuid> externalizedIds, QHash<QUuid, QString> newTargets,
                                                          std::function<void()> completion, QString libraryURL,
-                                                         FCPLibraryInfo library)
+                                                         FCPLibraryInfo library,
+                                                         QList<std::shared_ptr<FileOperationJournal>> journals)
 {
     QPointer<Page1Relinks> self(this);
     QList<FCPMediaFile> moved;
@@ -329,6 +345,7 @@ QCoro::Task<> Page1Relinks::applyExternalizedOriginals(QSet<QUuid> externalizedI
             moved.append(file);
     }
     if (moved.isEmpty()) {
+        leaveForRecovery(journals);
         if (completion)
             completion();
         co_return;
@@ -351,8 +368,10 @@ QCoro::Task<> Page1Relinks::applyExternalizedOriginals(QSet<QUuid> externalizedI
     }
     QFuture<SymlinkEnrichmentResult> resolving = resolveOnPool(entries, libraryURL);
     const SymlinkEnrichmentResult resolved = co_await resolving;
-    if (!self)
+    if (!self) {
+        leaveForRecovery(journals);
         co_return;
+    }
     // From here on it runs to its end: its task is not kept.
     QList<FCPMediaFile> originals;
     for (const FCPMediaFile &file : std::as_const(self->m_shownLibrary.originalFiles())) {
@@ -383,14 +402,23 @@ QCoro::Task<> Page1Relinks::applyExternalizedOriginals(QSet<QUuid> externalizedI
     QFuture<QDateTime> reading = QtConcurrent::run(&self->m_services.utilityPool,
                                                    [libraryURL] { return fileContentModificationDate(libraryURL); });
     const QDateTime modified = co_await reading;
-    if (!self)
+    if (!self) {
+        leaveForRecovery(journals);
         co_return;
+    }
     const std::optional<StoredLibraryData> old = self->m_services.libraryStore.libraryData(libraryURL);
     const StoredLibraryData record =
         linkFollowUpRecord(old, library, modified, self->m_services.clock.now(), self->m_shownLibrary.originalFiles(),
                            self->m_shownLibrary.symlinkedFiles(), states, self->m_linkMarks.brokenSymlinkIds(),
                            self->m_linkMarks.unmountedVolumeSymlinkIds(), self->m_linkMarks.unmountedVolumeNames());
     self->announceLibraryRecord(libraryURL, record);
+    // The record names the links: once it is on the disk, the journals go.
+    FCPLibraryStorageManager *store = &self->m_services.libraryStore;
+    co_await store->flushPendingPersist();
+    for (const std::shared_ptr<FileOperationJournal> &journal : std::as_const(journals))
+        journal->close();
+    if (!self)
+        co_return;
 
     CrossAnalysisService *cross = &self->m_services.crossAnalysis;
     FileDuplicationTracker *tracker = &self->m_services.duplicates;

@@ -18,6 +18,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QThreadPool;
@@ -30,6 +31,7 @@ class CrossAnalysisService;
 class CrossStoreDirtyQueue;
 class FCPLibraryStorageManager;
 class FileDuplicationTracker;
+class FileOperationJournal;
 class Page1EventBus;
 class Page1LinkMarks;
 class Page1ShownLibrary;
@@ -78,9 +80,13 @@ public:
     // runs once they are published (at once without a library or ids).
     void applyRelinkResults(QSet<QUuid> relinkedIds, QHash<QUuid, QString> newTargets,
                             std::function<void()> completion);
-    // The originals the window externalized, now links to `newTargets`.
+    // The originals the window externalized, now links to `newTargets`;
+    // their `journals` close once the library's record that names the links
+    // is on the disk (a follow-up that cannot write it leaves them to the
+    // next start, which reads the library again).
     void applyExternalizedFiles(QHash<QUuid, QString> newTargets, QSet<QUuid> externalizedIds,
-                                std::function<void()> completion);
+                                std::function<void()> completion,
+                                QList<std::shared_ptr<FileOperationJournal>> journals = {});
     // Ends the running relink follow-up.
     void cancelTasks();
 
@@ -108,7 +114,8 @@ private:
                                    const FCPLibraryInfo &library, const QDateTime &libraryModificationDate);
     QCoro::Task<> applyExternalizedOriginals(QSet<QUuid> externalizedIds, QHash<QUuid, QString> newTargets,
                                              std::function<void()> completion, QString libraryURL,
-                                             FCPLibraryInfo library);
+                                             FCPLibraryInfo library,
+                                             QList<std::shared_ptr<FileOperationJournal>> journals);
     void announceLibraryRecord(const QString &libraryPath, const StoredLibraryData &record);
     void sendInvalidatedFolders(const QStringList &first, const QStringList &second);
     QCoro::Task<QStringList> syncAddedFilesOf(const QString &libraryURL, const StoredLibraryData &record,

@@ -8,6 +8,7 @@
 #include "pages/management/Page3DestinationFolders.h"
 #include "pages/management/Page3EmbedQueue.h"
 #include "pages/management/Page3Reanalysis.h"
+#include "pages/management/Page3RelinkFollowUp.h"
 #include "pages/management/Page3Selection.h"
 #include "pages/management/Page3TransferActivity.h"
 
@@ -15,6 +16,7 @@
 #include "core/Clock.h"
 #include "core/JsonCoding.h"
 #include "core/PublishedField.h"
+#include "fileops/FileOperationJournal.h"
 #include "fileops/LibraryEmbedValidator.h"
 #include "fileops/LibrarySymlinkEmbedService.h"
 #include "fileops/LinkingLibraries.h"
@@ -44,6 +46,14 @@ LibrarySymlinkEmbedService::PermanentDeletion permanentDeletionFor(NASDeletePoli
     // Asked once before anything is removed for good, listing those files:
     // a policy named "ask each time" never deletes without asking.
     return LibrarySymlinkEmbedService::PermanentDeletion::ask;
+}
+
+// A run whose page went (the end of the process) before its library was
+// read again: the next start reads it from what the journal names.
+void leaveJournalForRecovery(const std::shared_ptr<FileOperationJournal> &journal)
+{
+    if (journal)
+        journal->leaveForRecovery();
 }
 
 } // namespace
@@ -140,10 +150,12 @@ QCoro::Task<> Page3EmbedRun::performLibraryEmbed(LibraryEmbedQueueState state, L
     QCoro::Task<LibrarySymlinkEmbedService::RunResult> running =
         service.embed(inputs, mode, permanentDeletionFor(m_services.preferences.nasDeletePolicy()),
                       task, callbacks);
-    const LibrarySymlinkEmbedService::RunResult answer = co_await std::move(running);
-    if (!self)
+    LibrarySymlinkEmbedService::RunResult answer = co_await std::move(running);
+    if (!self) {
+        leaveJournalForRecovery(answer.journal);
         co_return;
-    co_await finishLibraryEmbed(std::move(state), answer);
+    }
+    co_await finishLibraryEmbed(std::move(state), std::move(answer));
 }
 
 void Page3EmbedRun::updateEmbedItemStatus(const QUuid &itemId, const TransferFileStatus &status)
@@ -226,17 +238,21 @@ QCoro::Task<> Page3EmbedRun::finishLibraryEmbed(LibraryEmbedQueueState state,
 
     if (!answer.deletedPaths.isEmpty()) {
         co_await markEmbeddedSourcesBrokenInOtherLibraries(answer.deletedPaths, state.libraryURL);
-        if (!self)
+        if (!self) {
+            leaveJournalForRecovery(answer.journal);
             co_return;
+        }
         if (m_syncDeletedFiles)
             co_await m_syncDeletedFiles(answer.deletedPaths);
-        if (!self)
+        if (!self) {
+            leaveJournalForRecovery(answer.journal);
             co_return;
+        }
     }
     m_services.page3Snapshots.removeSnapshot(state.libraryURL);
     m_services.relinkSnapshots.removeSnapshot(state.libraryURL);
     // Detached: it outlives the run.
-    m_parts.reanalysis.reanalyzeTransferredLibrary(state.libraryURL, {}, {}, std::nullopt);
+    reanalyzeThenCloseJournal(state.libraryURL, std::move(answer.journal));
 
     m_parts.activity.presentTransferResult(TransferResultData::fromLibraryEmbed(summary));
     m_lastEmbedSummary = summary;
@@ -257,6 +273,21 @@ QCoro::Task<> Page3EmbedRun::finishLibraryEmbed(LibraryEmbedQueueState state,
     if (m_services.resumeMetadataPreloads)
         m_services.resumeMetadataPreloads();
     emit embedRunFinished();
+}
+
+QCoro::Task<> Page3EmbedRun::reanalyzeThenCloseJournal(QString libraryURL,
+                                                       std::shared_ptr<FileOperationJournal> journal)
+{
+    QPointer<Page3EmbedRun> self(this);
+    QCoro::Task<bool> analysing = m_parts.reanalysis.reanalyzeTransferredLibrary(libraryURL, {}, {}, std::nullopt);
+    const bool recorded = co_await std::move(analysing);
+    // Without a new record the stored one still names the links: the next
+    // start reads the library again from what the journal names.
+    if (!self || !recorded) {
+        leaveJournalForRecovery(journal);
+        co_return;
+    }
+    m_parts.relinkFollowUp.closeWhenDurable(std::move(journal));
 }
 
 QCoro::Task<> Page3EmbedRun::markEmbeddedSourcesBrokenInOtherLibraries(QStringList deletedSourcePaths,

@@ -31,6 +31,7 @@ class Page3Assignment;
 class Page3DestinationFolders;
 class Page3EmbedQueue;
 class Page3Reanalysis;
+class Page3RelinkFollowUp;
 class Page3Selection;
 class Page3SnapshotStorageManager;
 class Page3TransferActivity;
@@ -39,8 +40,9 @@ class Page3TransferActivity;
 // the embed service with its file statuses and progress, then the queue,
 // the selections and the external cards let go of the embedded files, the
 // stores and other libraries forget the deleted sources, the library's
-// snapshots go and it is analysed again, the result sheet and, when a file
-// was left without its link, the integrity alert. GUI thread.
+// snapshots go and it is analysed again (the run's journal stays until its
+// new record is on the disk), the result sheet and, when a file was left
+// without its link, the integrity alert. GUI thread.
 class Page3EmbedRun : public QObject
 {
     Q_OBJECT
@@ -64,6 +66,7 @@ public:
         Page3Assignment &assignment;
         Page3TransferActivity &activity;
         Page3Reanalysis &reanalysis;
+        Page3RelinkFollowUp &relinkFollowUp;
     };
 
     Page3EmbedRun(Services services, Parts parts, QObject *parent = nullptr);
@@ -109,6 +112,9 @@ private:
     QCoro::Task<> performLibraryEmbed(LibraryEmbedQueueState state, LibraryEmbedMode mode,
                                       std::optional<EmbedDeletionWarning> answered, CancellationToken task);
     QCoro::Task<> finishLibraryEmbed(LibraryEmbedQueueState state, LibrarySymlinkEmbedService::RunResult answer);
+    // The library read again and its record saved; the run's journal goes
+    // once that record is on the disk.
+    QCoro::Task<> reanalyzeThenCloseJournal(QString libraryURL, std::shared_ptr<FileOperationJournal> journal);
 
     Services m_services;
     Parts m_parts;

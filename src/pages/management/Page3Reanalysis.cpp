@@ -62,16 +62,16 @@ QCoro::Task<> Page3Reanalysis::reanalyzeLibraries(QString libraryURL)
     emit reanalysisFinished(libraryURL);
 }
 
-QCoro::Task<> Page3Reanalysis::reanalyzeTransferredLibrary(QString libraryURL, QStringList, QStringList,
+QCoro::Task<bool> Page3Reanalysis::reanalyzeTransferredLibrary(QString libraryURL, QStringList, QStringList,
                                                           std::optional<TransferMode>)
 {
     if (!m_services.analyzeLibrary)
-        co_return;
+        co_return false;
     QPointer<Page3Reanalysis> self(this);
     setReanalyzing(libraryURL, true);
     const std::optional<StoredLibraryData> record = co_await m_services.analyzeLibrary(libraryURL);
     if (!self)
-        co_return;
+        co_return false;
     m_services.page3Snapshots.removeSnapshot(libraryURL);
     m_services.relinkSnapshots.removeSnapshot(libraryURL);
     if (record) {
@@ -83,6 +83,7 @@ QCoro::Task<> Page3Reanalysis::reanalyzeTransferredLibrary(QString libraryURL, Q
     }
     setReanalyzing(libraryURL, false);
     emit reanalysisFinished(libraryURL);
+    co_return record.has_value();
 }
 
 } // namespace rc

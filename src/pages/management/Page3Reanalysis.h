@@ -52,8 +52,9 @@ public:
     // from the new record alone (no snapshot).
     QCoro::Task<> reanalyzeLibraries(QString libraryURL);
     // After an embed (both lists empty, no mode): the new record is saved
-    // and announced as page 3's own, the library's snapshots dropped.
-    QCoro::Task<> reanalyzeTransferredLibrary(QString libraryURL, QStringList movedFromLibraries,
+    // and announced as page 3's own, the library's snapshots dropped. True
+    // when a record came of the analysis and was saved.
+    QCoro::Task<bool> reanalyzeTransferredLibrary(QString libraryURL, QStringList movedFromLibraries,
                                               QStringList furtherLibraries, std::optional<TransferMode> mode);
 
 signals:

@@ -151,6 +151,10 @@ QCoro::Task<QStringList> Page3SyncCoordinator::syncAddedFiles(QString libraryURL
 QCoro::Task<QStringList> Page3SyncCoordinator::syncMovedFiles(QStringList addedFiles, QStringList removedFiles)
 {
     const QSet<QUuid> changed = co_await placeFiles(std::move(addedFiles), std::move(removedFiles));
+    // A move's journal goes once this answers: the folders' own records of
+    // where the files now are must be on the disk by then.
+    if (!changed.isEmpty())
+        co_await m_services.mediaFolders.savesDone();
     co_return announceChangedFolders(m_services.mediaFolders, m_services.page2Events, changed);
 }
 

@@ -64,7 +64,7 @@ public:
     // After files came to new places and left others with no library's
     // record changing (a copy or a move between external folders that no
     // stored library links to): the trees and the duplicates. Answers the
-    // media folders it changed.
+    // media folders it changed, once their list and trees are on the disk.
     QCoro::Task<QStringList> syncMovedFiles(QStringList addedFiles, QStringList removedFiles);
 
 private:

@@ -52,7 +52,8 @@ Page3ViewModel::Page3ViewModel(Services services, QObject *parent)
       m_embedRun({m_services.clock, m_services.preferences, m_services.libraryStore, m_services.eventBus,
                   m_services.page3Snapshots, m_services.relinkSnapshots, m_services.pauseMetadataPreloads,
                   m_services.resumeMetadataPreloads},
-                 {m_embedQueue, m_selection, m_destinationFolders, m_assignment, m_transferActivity, m_reanalysis}),
+                 {m_embedQueue, m_selection, m_destinationFolders, m_assignment, m_transferActivity, m_reanalysis,
+                  m_relinkFollowUp}),
       m_keyRoutes(m_keyboard, m_selection, m_assignment)
 {
     m_utilityPool.setMaxThreadCount(2);

@@ -2,6 +2,7 @@
 
 #include "appservices/AppPreferences.h"
 #include "core/Log.h"
+#include "fileops/FileOperationJournal.h"
 #include "linkstatus/LinkStatusModel.h"
 #include "pages/libraries/Page1ViewModel.h"
 #include "relink/AutoRelinkViewModel.h"
@@ -179,8 +180,12 @@ QWidget *presentManageMediaWindow(Page1ViewModel &model, AppPreferences &prefere
                          page->linkMarks().brokenSymlinkIds(), page->linkMarks().unmountedVolumeSymlinkIds()});
     };
     inputs.onRelinkCompleted = [page, viewModel, reload](const RelinkResult &result) {
-        if (!page)
+        if (!page) {
+            // No record follows here: the next start reads the library again.
+            for (const std::shared_ptr<FileOperationJournal> &journal : result.journals)
+                journal->leaveForRecovery();
             return;
+        }
         auto counter = std::make_shared<RelinkCompletionCounter>(relinkOperationCount(result));
         auto completion = [counter, viewModel, reload] {
             if (!counter->complete() || !viewModel)
@@ -193,7 +198,8 @@ QWidget *presentManageMediaWindow(Page1ViewModel &model, AppPreferences &prefere
         if (!result.relinkedFileIds.isEmpty())
             page->relinks().applyRelinkResults(result.relinkedFileIds, result.newTargetPaths, completion);
         if (!result.externalizedFileIds.isEmpty())
-            page->relinks().applyExternalizedFiles(result.newTargetPaths, result.externalizedFileIds, completion);
+            page->relinks().applyExternalizedFiles(result.newTargetPaths, result.externalizedFileIds, completion,
+                                                   result.journals);
         if (relinkOperationCount(result) == 0)
             completion();
         page->manageMedia().clearAutoRelinkCachedLibraryPath();
