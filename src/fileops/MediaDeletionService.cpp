@@ -28,12 +28,6 @@ MediaDeletionPrompts &silentPrompts()
     return prompts;
 }
 
-MediaDeletionService::Services &installedServices()
-{
-    static MediaDeletionService::Services services;
-    return services;
-}
-
 // Every file skipped, nothing asked: the deletion cannot start yet.
 MediaDeletionService::DeletionResult refusedAsNotReady(const QStringList &files)
 {
@@ -97,18 +91,7 @@ void MediaDeletionService::DeletionResult::keptByPolicy(const QString &file)
         FileJobError::keyed(FileJobErrorCode::keptByPolicy, QStringLiteral("delete_kept_by_policy_title")));
 }
 
-MediaDeletionService::MediaDeletionService() : m_services(processServices()) {}
 MediaDeletionService::MediaDeletionService(Services services) : m_services(std::move(services)) {}
-
-MediaDeletionService::Services MediaDeletionService::processServices()
-{
-    return installedServices();
-}
-
-void MediaDeletionService::installProcessServices(Services services)
-{
-    installedServices() = std::move(services);
-}
 
 MediaDeletionPrompts &MediaDeletionService::prompts() const
 {

@@ -63,15 +63,7 @@ public:
         std::function<QCoro::Task<>(QStringList deleted)> syncDeletedFiles;
     };
 
-    // With the process's services (processServices()).
-    MediaDeletionService();
     explicit MediaDeletionService(Services services);
-
-    // What a service made without its own services uses: installed once at
-    // start-up; until then the defaults above (nothing may be deleted). The
-    // window that shows the questions starts from these and sets `prompts`.
-    static Services processServices();
-    static void installProcessServices(Services services);
 
     QCoro::Task<DeletionResult> deleteFiles(QStringList files, int context, bool skipConfirmation,
                                             bool permanentDelete);

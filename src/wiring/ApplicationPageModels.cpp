@@ -74,7 +74,7 @@ std::shared_ptr<Page2ViewModel> makePage2Model()
         DefaultMediaFolderRepository folders{MediaFoldersManager::shared(), Page2EventBus::shared()};
         DefaultFileUsageRepository usage{GlobalFileUsageManager::shared(), Page2EventBus::shared()};
         // With the process's deletion services, installed before any page.
-        MediaDeletionService deletion;
+        MediaDeletionService deletion{applicationDeletionServices()};
         std::unique_ptr<Page2ViewModel> model;
     };
     auto held = std::make_shared<Held>();
@@ -185,7 +185,7 @@ std::shared_ptr<Page3ViewModel> makePage3Model(const std::shared_ptr<Page1ViewMo
     // about as the media deletion asks about its own: through the process's
     // prompts, read when asked (the window installs them after this).
     model->embedRun().setPermanentDeletionQuestion([](const QStringList &paths) {
-        const MediaDeletionService::Services deletion = MediaDeletionService::processServices();
+        const MediaDeletionService::Services &deletion = applicationDeletionServices();
         return deletion.prompts && deletion.prompts->confirmPermanentDeletion(int(paths.size()));
     });
     model->destinationFolders().loadDestinations(); // detached; the folders appear once resolved

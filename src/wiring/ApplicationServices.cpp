@@ -106,7 +106,7 @@ void installFileOperationSeams(GlobalFileUsageManager &usage, FileDuplicationTra
     deletion.syncDeletedFiles = [](QStringList deleted) {
         return applicationPage3Sync().syncDeletedFiles(std::move(deleted));
     };
-    MediaDeletionService::installProcessServices(std::move(deletion));
+    applicationDeletionServices() = std::move(deletion);
 }
 
 std::function<QStringList()> &destinationFolderSource()
@@ -121,6 +121,12 @@ void installVolumeFilter()
 }
 
 } // namespace
+
+MediaDeletionService::Services &applicationDeletionServices()
+{
+    static MediaDeletionService::Services services;
+    return services;
+}
 
 // Mounts other programs make (under the temporary folder, in a sandbox) are
 // no volumes of ours: only those in the volumes folder and those a
