@@ -1,11 +1,23 @@
 #include "wiring/RelinkAdapters.h"
 
+#include "appservices/AnalyticsManager.h"
+#include "appservices/AppPreferences.h"
+#include "core/VolumeEventService.h"
 #include "crossindex/CrossAnalysisService.h"
 #include "fileops/DuplicateTrackerHooks.h"
 #include "fileops/ExternalFileRenameService.h"
 #include "fileops/FileTransferService.h"
 #include "fileops/SymlinkSizeLoader.h"
 #include "fileops/SymlinkTargetSwap.h"
+#include "library/FCPLibraryWatcher.h"
+#include "mediafolders/MediaFoldersManager.h"
+#include "model/Page2EventBus.h"
+#include "monitored/MonitoredFoldersManager.h"
+#include "relink/AutoRelinkSnapshotStorageManager.h"
+#include "relink/MediaIndexCache.h"
+#include "relink/MetadataCacheRenameListener.h"
+#include "relink/PathRenameListeners.h"
+#include "storage/GlobalFileMetadataCache.h"
 #include "storage/FCPLibraryStorageManager.h"
 #include "storage/Page1EventBus.h"
 #include "usage/FileDuplicationTracker.h"
@@ -58,11 +70,49 @@ QHash<QUuid, qint64> loadedLinkSizes(const SymlinkSizeLoader &loader, const QLis
     return sizes;
 }
 
+namespace {
+
+// The process's stores, buses and registry for a manage-media window, the
+// metadata cache, the registry and the index told about renames.
+AutoRelinkViewModel::Services processRelinkServices(RelinkFileOperations &fileOperations,
+                                                    KnownLocationsSource *knownLocations)
+{
+    // The library store and the duplicate tracker learn of a rename from the
+    // rename itself (its library migration); these are the other owners.
+    static MetadataCacheRenameListener metadataListener(GlobalFileMetadataCache::shared());
+    static RegistryRenameListener registryListener(MediaFoldersManager::shared());
+    static CrossIndexRenameListener indexListener(CrossAnalysisService::shared());
+    const QList<PathRenameListener *> listeners{&metadataListener, &registryListener, &indexListener};
+    return AutoRelinkViewModel::Services{Clock::system(),
+                                         Page1EventBus::shared(),
+                                         Page2EventBus::shared(),
+                                         VolumeEventService::shared(),
+                                         AppPreferences::shared(),
+                                         MediaIndexCache::shared(),
+                                         AutoRelinkSnapshotStorageManager::shared(),
+                                         fileOperations,
+                                         knownLocations,
+                                         &GlobalFileMetadataCache::shared(),
+                                         &FCPLibraryWatcher::shared(),
+                                         &MonitoredFoldersManager::shared(),
+                                         listeners,
+                                         [] { return MediaFoldersManager::shared().folders(); },
+                                         [] { return MediaFoldersManager::shared().stateRevision(); },
+                                         {},
+                                         [](AnalyticsEvent event, QVariantMap parameters) {
+                                             AnalyticsManager::shared().logEvent(event, parameters);
+                                         },
+                                         {},
+                                         {}};
+}
+
+} // namespace
+
 AutoRelinkViewModel::Services applicationRelinkServices()
 {
     static FileOpsRelinkOperations operations;
     static TrackerKnownLocations knownLocations(FileDuplicationTracker::shared());
-    AutoRelinkViewModel::Services services = AutoRelinkViewModel::processServices(operations, &knownLocations, {});
+    AutoRelinkViewModel::Services services = processRelinkServices(operations, &knownLocations);
     services.loadedSizes = [](const QList<QUuid> &ids) { return loadedLinkSizes(SymlinkSizeLoader::shared(), ids); };
     return services;
 }
