@@ -10,6 +10,7 @@
 #include "monitored/MonitoredFoldersManager.h"
 #include "monitored/MonitoredFoldersPersistence.h"
 #include "pages/management/Page3DestinationFolders.h"
+#include "platform/EntryIdentity.h"
 #include "pages/management/Page3Reanalysis.h"
 #include "pages/management/Page3RelinkFollowUp.h"
 #include "pages/management/Page3SyncCoordinator.h"
@@ -88,9 +89,24 @@ QCoro::Task<> followUpRecords(ApplicationPageModels models, JournalRecovery::Res
             co_await models.page3->relinkFollowUp().relinkOtherLibraries(recovery.moved, QString(), recovery.movedAway,
                                                                         kRecoveryTag);
         }
-        for (const QString &library : std::as_const(recovery.changedLibraries))
-            co_await models.page3->reanalysis().reanalyzeLibraries(library);
+        // A library that is there but cannot be analysed keeps a record the
+        // disk has moved past: the journal stays, and the next start tries
+        // again. A library gone from its place has no record to bring up to
+        // date.
+        QStringList notAnalysed;
+        for (const QString &library : std::as_const(recovery.changedLibraries)) {
+            const bool analysed = co_await models.page3->reanalysis().reanalyzeLibraries(library);
+            if (!analysed && platform::entryExists(library))
+                notAnalysed.append(library);
+        }
         co_await models.page3->relinkFollowUp().recordsDurable();
+        if (!notAnalysed.isEmpty()) {
+            logLine(QStringLiteral("⚠️ ") + kRecoveryTag +
+                    QStringLiteral(" journal kept, libraries not analysed again: ") + notAnalysed.join(QStringLiteral(", ")));
+            if (done)
+                done();
+            co_return;
+        }
     }
     JournalRecovery::settle(recovery);
     if (done)

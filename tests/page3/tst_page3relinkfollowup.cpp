@@ -227,6 +227,54 @@ private slots:
         QCOMPARE(indexed, QStringList{m_fixture->library("Lib2").path});
     }
 
+    // One mapping can move one old path twice (a file copied, then moved on
+    // in the same run): the later move wins, for the links on disk and in
+    // the records. A neighbour path sharing the name's start is another file.
+    void aLaterMoveOfTheSameOldPathWins_data()
+    {
+        QTest::addColumn<QStringList>("moves"); // "old>new", old and new as letters
+        QTest::addColumn<QString>("endsAt");
+        QTest::newRow("one move") << QStringList{"A>B"} << "B";
+        QTest::newRow("A to B, then A to C") << QStringList{"A>B", "A>C"} << "C";
+        QTest::newRow("A to C, then A to B") << QStringList{"A>C", "A>B"} << "B";
+        QTest::newRow("A to B, then A's neighbour to C") << QStringList{"A>B", "N>C"} << "B";
+        QTest::newRow("A to B, then A spelled with a ./ step to C") << QStringList{"A>B", "D>C"} << "C";
+    }
+    void aLaterMoveOfTheSameOldPathWins()
+    {
+        QFETCH(QStringList, moves);
+        QFETCH(QString, endsAt);
+        const QString a = *m_fixture->link("Lib1", "clip1.mov").symlinkTarget;
+        const QString folder = QFileInfo(a).path();
+        const QHash<QString, QString> places{
+            {"A", a},
+            {"N", a + " 2"},
+            {"D", folder + "/./clip1.mov"},
+            {"B", m_fixture->destination + "/B/clip1.mov"},
+            {"C", m_fixture->destination + "/C/clip1.mov"},
+        };
+        for (const QString &copy : {places["B"], places["C"]}) {
+            QVERIFY(QDir().mkpath(QFileInfo(copy).path()));
+            QVERIFY(QFile::copy(a, copy));
+        }
+        QVERIFY(QFile::remove(a));
+        QList<QPair<QString, QString>> mapping;
+        for (const QString &move : moves)
+            mapping.append({places[move.section('>', 0, 0)], places[move.section('>', 1, 1)]});
+
+        await(m_rig->model->relinkFollowUp().relinkOtherLibraries(mapping, QString(), {a}));
+
+        const QString expected = places[endsAt];
+        for (const char *library : {"Lib1", "Lib2"}) {
+            const FCPMediaFile link = m_fixture->link(library, "clip1.mov");
+            QCOMPARE(platform::symbolicLinkDestination(link.url), expected);
+            const StoredLibraryData record = *m_rig->store.libraryData(m_fixture->library(library).path);
+            for (const FCPMediaFile &stored : *record.symbolicLinkFiles)
+                if (stored.id == link.id)
+                    QCOMPARE(stored.symlinkTarget, expected);
+        }
+    }
+
 private:
     void run(const QStringList &names, TransferMode mode)
     {

@@ -258,6 +258,54 @@ private slots:
             QVERIFY(link.name != u"solo.mov");
     }
 
+    // The same embed's follow-up when Lib1 cannot be analysed again: while
+    // the bundle is there (a file where the folder was: no analysis), its
+    // record lags the disk and the journal stays for the next start; a
+    // library gone from its place has no record to follow and the run ends.
+    void anEmbedsJournalStaysWhileItsLibraryCannotBeAnalysed_data()
+    {
+        QTest::addColumn<bool>("bundleThere");
+        QTest::newRow("the bundle there, not readable as a library") << true;
+        QTest::newRow("the bundle gone") << false;
+    }
+    void anEmbedsJournalStaysWhileItsLibraryCannotBeAnalysed()
+    {
+        QFETCH(bool, bundleThere);
+        test::TestEnvironment here;
+        const LinkedLibrariesFixture fixture(here);
+        FCPLibraryStorageManager::shared().replaceAllLibraryData(fixture.records());
+        const FCPMediaFile solo = fixture.link(QStringLiteral("Lib1"), QStringLiteral("solo.mov"));
+        JournalEntry entry;
+        entry.kind = JournalEntry::Kind::embed;
+        entry.source = *solo.symlinkTarget;
+        entry.destination = solo.url;
+        entry.temporary = solo.url + QStringLiteral(".embed_tmp");
+        leaveJournal(QStringLiteral("embed"), {entry});
+        QVERIFY(QFile::remove(solo.url));
+        QVERIFY(QFile::copy(entry.source, solo.url));
+
+        const ApplicationPageModels models = applicationPageModels();
+        const JournalRecovery::Result recovery = JournalRecovery::recover(QCoro::waitFor(knownJournalPlaces(models)));
+        const QString lib1 = fixture.library(QStringLiteral("Lib1")).path;
+        QCOMPARE(recovery.changedLibraries, QStringList{lib1});
+        QVERIFY(QDir(lib1).removeRecursively());
+        if (bundleThere) {
+            QFile notAFolder(lib1);
+            QVERIFY(notAFolder.open(QIODevice::WriteOnly));
+        }
+        QWidget window;
+        bool done = false;
+        followUpStartupRecovery(models, recovery, &window, [&done] { done = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(done, 20000);
+        const QStringList left = QDir(FileOperationJournal::folderPath()).entryList(QDir::Files);
+        if (bundleThere)
+            QVERIFY2(!left.isEmpty(), "the journal went while the record lags the disk");
+        else
+            QCOMPARE(left, QStringList());
+        for (const QString &name : left)
+            QFile::remove(FileOperationJournal::folderPath() + u'/' + name);
+    }
+
     // The window's recovery after a start that found the move's
     // destination drive away: the first pass lets new operations go, keeps
     // the journal and names the drive; the drive's mount starts the next

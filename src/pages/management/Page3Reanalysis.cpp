@@ -47,19 +47,20 @@ void Page3Reanalysis::setReanalyzing(const QString &libraryURL, bool running)
     setReanalyzingLibraryURLs(std::move(urls));
 }
 
-QCoro::Task<> Page3Reanalysis::reanalyzeLibraries(QString libraryURL)
+QCoro::Task<bool> Page3Reanalysis::reanalyzeLibraries(QString libraryURL)
 {
     if (!m_services.analyzeLibrary)
-        co_return;
+        co_return false;
     QPointer<Page3Reanalysis> self(this);
     setReanalyzing(libraryURL, true);
     const std::optional<StoredLibraryData> record = co_await m_services.analyzeLibrary(libraryURL);
     if (!self)
-        co_return;
+        co_return false;
     setReanalyzing(libraryURL, false);
     if (record && m_library.currentLibraryPath() == libraryURL)
         m_loadPipeline.loadStoredData(*record, true);
     emit reanalysisFinished(libraryURL);
+    co_return record.has_value();
 }
 
 QCoro::Task<bool> Page3Reanalysis::reanalyzeTransferredLibrary(QString libraryURL, QStringList, QStringList,

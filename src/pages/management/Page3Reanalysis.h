@@ -49,8 +49,9 @@ public:
     bool isReanalysisRunning(const TransferResultData::Reanalysis &reanalysis) const;
 
     // After a library-to-folder transfer: the shown library's new lists come
-    // from the new record alone (no snapshot).
-    QCoro::Task<> reanalyzeLibraries(QString libraryURL);
+    // from the new record alone (no snapshot). True when a record came of
+    // the analysis.
+    QCoro::Task<bool> reanalyzeLibraries(QString libraryURL);
     // After an embed (both lists empty, no mode): the new record is saved
     // and announced as page 3's own, the library's snapshots dropped. True
     // when a record came of the analysis and was saved.
