@@ -119,6 +119,7 @@ private slots:
     void refreshedStatesChangeOnlyTheirRows_data();
     void refreshedStatesChangeOnlyTheirRows();
     void aStateFollowsItsRowNotItsPlace();
+    void aRowScrolledAwayIsReadWhenItComesBack();
 
 private:
     FileSizeLoadCoordinator m_sizes{[](const QString &) { return FileSizeRead{7, QDateTime::currentDateTimeUtc()}; }};
@@ -332,6 +333,36 @@ void FolderListModelTest::aStateFollowsItsRowNotItsPlace()
     rows.append(subfolderRow(gone));
     model.apply(rows);
     QVERIFY(model.state(model.rowOf(gone)).isSelected);
+}
+
+void FolderListModelTest::aRowScrolledAwayIsReadWhenItComesBack()
+{
+    QSet<QString> selectedIds;
+    int reads = 0;
+    FolderListModel model(m_sizes, nullptr, {}, [&](const FolderListItem &item) {
+        ++reads;
+        FolderRowState state;
+        state.isSelected = selectedIds.contains(item.id);
+        return state;
+    });
+    model.apply(someRows(100));
+    model.setVisibleRange(0, 9);
+    for (int row = 0; row <= 9; ++row)
+        (void)model.state(row);
+    // Scrolled down: the rows above left the screen and hold nothing.
+    model.setVisibleRange(50, 59);
+    for (int row = 50; row <= 59; ++row)
+        (void)model.state(row);
+    reads = 0;
+    selectedIds.insert(model.item(3).id);
+    selectedIds.insert(model.item(55).id);
+    Spies spies(model);
+    model.refreshStates();
+    QCOMPARE(changedRanges(spies.changed), QStringList{u"55-55"_qs});
+    QCOMPARE(reads, 10); // the rows on screen only
+    // Back up: the row is read as it stands now.
+    model.setVisibleRange(0, 9);
+    QVERIFY(model.state(3).isSelected);
 }
 
 QTEST_MAIN(FolderListModelTest)

@@ -144,6 +144,13 @@ void FolderListModel::setVisibleRange(int first, int last)
 {
     m_firstVisible = first;
     m_lastVisible = last;
+    // Only the rows on screen hold a state: a page change reads those again,
+    // not every row of a 5,000-file folder scrolled past; a row that comes
+    // back is read when it is drawn.
+    m_states.removeIf([this, first, last](const auto &held) {
+        const int row = rowOf(held.key());
+        return row < first || row > last;
+    });
     QSet<QString> shown;
     if (last >= first)
         for (int row = std::max(first, 0); row <= last && row < m_items.size(); ++row)

@@ -21,9 +21,9 @@ namespace rc {
 // keeps the size observers of the file rows without a scanned size: one per
 // row id once the row has been shown, started while the row lies in the
 // visible range and stopped when it leaves. Each row's state (StateRole) is
-// read once when it is first asked for and held; refreshStates() reads the
-// held ones again and tells the view, by dataChanged, only of the rows whose
-// state changed.
+// read once when it is first asked for and held while the row stays in the
+// visible range; refreshStates() reads the held ones again and tells the
+// view, by dataChanged, only of the rows whose state changed.
 class FolderListModel : public QAbstractListModel
 {
     Q_OBJECT
