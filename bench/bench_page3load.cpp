@@ -26,7 +26,6 @@
 #include "core/VolumeEventService.h"
 #include "crossindex/CrossAnalysisService.h"
 #include "fileops/SymlinkSizeLoader.h"
-#include "model/Page2EventBus.h"
 #include "pages/libraries/Page3SnapshotBuilder.h"
 #include "pages/management/Page3ViewModel.h"
 #include "relink/AutoRelinkSnapshotStorageManager.h"
@@ -162,11 +161,10 @@ int main(int argc, char **argv)
     SymlinkSizeLoader sizeLoader(clock, tasks, metadata);
     FirstPaintGate gate(clock);
     CrossAnalysisService crossAnalysis(clock, store, folderAnalyses);
-    Page2EventBus page2Events;
     FileDuplicationTracker duplicates(clock);
     Page3ViewModel model(Page3ViewModel::Services{clock, bus, preferences, store, snapshots, relinkSnapshots,
                                                   sizeLoader, VolumeEventService::shared(), gate, crossAnalysis,
-                                                  page2Events, duplicates});
+                                                  duplicates});
 
     const QString library = QStringLiteral("/Volumes/Media 0/Projects/Feature.fcpbundle");
     const StoredLibraryData record = makeRecord(library, 0);

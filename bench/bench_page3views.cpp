@@ -93,8 +93,17 @@ int main(int argc, char **argv)
         QElapsedTimer split;
         split.start();
         const QSet<QUuid> assigned = rig->model->assignment().assignedIdsForCurrentMode();
-        const QList<MediaRow> full =
-            buildMediaRows(rig->model->displayList().displaySnapshot(), fileRowSourcesOf(*rig->model, assigned));
+        // The anchor: every row built before the list is shown.
+        const Page3DisplaySnapshot &snapshot = rig->model->displayList().displaySnapshot();
+        const FileRowSources sources = fileRowSourcesOf(*rig->model, assigned);
+        QList<MediaRow> full;
+        full.reserve(snapshot.displayItems.size());
+        for (const Page3MediaDisplayItem &item : snapshot.displayItems) {
+            if (const auto *file = std::get_if<Page3MediaDisplayItem::File>(&item.row))
+                full.append({file->id, buildFileRow(*file->file, file->indent, sources)});
+            else
+                full.append({item.id(), buildHeaderRow(item, snapshot)});
+        }
         std::printf("split: every row built at once %.2f ms (%lld rows); ", split.nsecsElapsed() / 1e6,
                     qlonglong(full.size()));
         split.restart();

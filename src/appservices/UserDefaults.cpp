@@ -200,11 +200,6 @@ UserDefaults::~UserDefaults()
     m_domain.reset();
 }
 
-const QString &UserDefaults::fileName() const
-{
-    return m_domain->path;
-}
-
 QVariant UserDefaults::value(const QString &key, const QVariant &fallback) const
 {
     QMutexLocker lock(&m_domain->mutex);

@@ -35,8 +35,6 @@ public:
     UserDefaults(const UserDefaults &) = delete;
     UserDefaults &operator=(const UserDefaults &) = delete;
 
-    const QString &fileName() const;
-
     QVariant value(const QString &key, const QVariant &fallback = {}) const;
     bool contains(const QString &key) const;
     void setValue(const QString &key, const QVariant &value);

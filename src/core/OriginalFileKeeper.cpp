@@ -20,11 +20,6 @@ OriginalFileKeeper::OriginalFileKeeper(QString path, QString tag)
 {
 }
 
-const QString &OriginalFileKeeper::path() const
-{
-    return m_state->path;
-}
-
 void OriginalFileKeeper::fileWasUnreadable() const
 {
     m_state->keeping.store(true);

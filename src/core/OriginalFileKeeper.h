@@ -32,8 +32,6 @@ public:
     // `tag` names the store in the log lines ("FCPLibraryStorage").
     OriginalFileKeeper(QString path, QString tag);
 
-    const QString &path() const;
-
     void fileWasUnreadable() const;
     // Nothing is asked for when `count` is 0.
     void recordsWereSkipped(qsizetype count) const;

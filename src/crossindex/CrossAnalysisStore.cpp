@@ -92,11 +92,4 @@ QSet<QString> CrossAnalysisStore::assetRefIDs(const QString &libraryPath)
     return reading.result();
 }
 
-QSet<QString> CrossAnalysisStore::mediaAssetIDs(const QString &folderPath)
-{
-    QFuture<QSet<QString>> reading = onDatabaseThread([this, folderPath] { return readIDs(kFolderAssetIDsSQL, folderPath); });
-    waitForDatabaseThread();
-    return reading.result();
-}
-
 } // namespace rc

@@ -96,7 +96,6 @@ public:
     // What the database holds now (blocks until the database thread has
     // read it; tests).
     QSet<QString> assetRefIDs(const QString &libraryPath);
-    QSet<QString> mediaAssetIDs(const QString &folderPath);
 
 private:
     // Runs `work` on the database's thread; name the future before awaiting
@@ -150,15 +149,9 @@ private:
 
     QCoro::Task<Result> upsertAssetRefs(const QList<LibraryAssetRefRow> &rows, const QString &libraryPath,
                                         double time);
-    QCoro::Task<Result> deleteAssetRefs(const QStringList &ids);
-    QCoro::Task<Result> rebuildEdgesForRefs(const QStringList &ids);
-    Result rebuildLibrarySummary(const QString &libraryPath, double time);
 
     QCoro::Task<Result> upsertMediaAssets(const QList<MediaAssetInput> &inputs, const QString &folderPath,
                                           double time);
-    QCoro::Task<Result> deleteMediaAssets(const QStringList &ids);
-    QCoro::Task<Result> rebuildEdgesForAssets(const QStringList &ids);
-    Result rebuildFolderSummary(const QString &folderPath, double time);
 
     // The shared bodies of the operations above.
     // The transaction of one sync, both halves: scan row, stale rows out,

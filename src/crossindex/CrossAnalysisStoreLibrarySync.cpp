@@ -100,19 +100,4 @@ QCoro::Task<CrossAnalysisStore::Result> CrossAnalysisStore::upsertAssetRefs(cons
         });
 }
 
-QCoro::Task<CrossAnalysisStore::Result> CrossAnalysisStore::deleteAssetRefs(const QStringList &ids)
-{
-    co_return co_await deleteRows(kLibrarySide, ids);
-}
-
-QCoro::Task<CrossAnalysisStore::Result> CrossAnalysisStore::rebuildEdgesForRefs(const QStringList &ids)
-{
-    co_return co_await rebuildEdges(kLibrarySide, ids);
-}
-
-CrossAnalysisStore::Result CrossAnalysisStore::rebuildLibrarySummary(const QString &libraryPath, double time)
-{
-    return rebuildSummary(kLibrarySide, libraryPath, time);
-}
-
 } // namespace rc

@@ -95,19 +95,4 @@ QCoro::Task<CrossAnalysisStore::Result> CrossAnalysisStore::upsertMediaAssets(co
         });
 }
 
-QCoro::Task<CrossAnalysisStore::Result> CrossAnalysisStore::deleteMediaAssets(const QStringList &ids)
-{
-    co_return co_await deleteRows(kFolderSide, ids);
-}
-
-QCoro::Task<CrossAnalysisStore::Result> CrossAnalysisStore::rebuildEdgesForAssets(const QStringList &ids)
-{
-    co_return co_await rebuildEdges(kFolderSide, ids);
-}
-
-CrossAnalysisStore::Result CrossAnalysisStore::rebuildFolderSummary(const QString &folderPath, double time)
-{
-    return rebuildSummary(kFolderSide, folderPath, time);
-}
-
 } // namespace rc

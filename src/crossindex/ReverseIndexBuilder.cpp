@@ -122,14 +122,6 @@ QSet<QString> nameSizeKeys(const StoredLibraryData &record)
     return keys;
 }
 
-QSet<QString> nameSizeKeys(const QHash<QString, StoredLibraryData> &libraries)
-{
-    QSet<QString> keys;
-    for (const StoredLibraryData &record : libraries)
-        keys.unite(nameSizeKeys(record));
-    return keys;
-}
-
 ReverseIndexData build(const QHash<QString, StoredLibraryData> &libraries)
 {
     // The libraries' pairs are independent: made side by side, then merged

@@ -33,9 +33,8 @@ std::optional<QString> nameSizeKey(const QString &fileName, qint64 sizeBytes);
 LibraryContribution contribution(const QString &libraryPath, const StoredLibraryData &record,
                                  bool withReferencePairs = true);
 
-// The name-size keys of one library, or of every library of a dictionary.
+// The name-size keys of one library.
 QSet<QString> nameSizeKeys(const StoredLibraryData &record);
-QSet<QString> nameSizeKeys(const QHash<QString, StoredLibraryData> &libraries);
 
 // The whole index of a dictionary of libraries.
 ReverseIndexData build(const QHash<QString, StoredLibraryData> &libraries);

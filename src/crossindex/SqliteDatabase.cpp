@@ -41,17 +41,6 @@ void SqliteDatabase::close()
     }
 }
 
-void SqliteDatabase::setBusyTimeout(int milliseconds)
-{
-    if (m_db)
-        sqlite3_busy_timeout(m_db, milliseconds);
-}
-
-QString SqliteDatabase::errorMessage() const
-{
-    return sqliteErrorMessage(m_db);
-}
-
 bool SqliteDatabase::inTransaction() const
 {
     return m_db && sqlite3_get_autocommit(m_db) == 0;

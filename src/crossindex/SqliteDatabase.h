@@ -32,8 +32,6 @@ public:
     void close();
     bool isOpen() const { return m_db != nullptr; }
 
-    void setBusyTimeout(int milliseconds);
-
     // A statement that returns no row; one that does is executionFailed.
     std::expected<void, DatabaseError> execute(const QString &sql, const QList<SqliteValue> &parameters = {});
 
@@ -45,7 +43,6 @@ public:
     // The cached statement for this text, prepared on first use.
     std::expected<SqliteStatement *, DatabaseError> statement(const QString &sql);
 
-    QString errorMessage() const;
     // The connection itself, for tests that plant hooks on it.
     sqlite3 *handle() const { return m_db; }
 

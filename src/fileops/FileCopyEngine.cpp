@@ -97,12 +97,6 @@ FileResult moveFileWithProgress(const QString &source, const QString &destinatio
     return finishMoveByCopy(*pending, source, cancel, box);
 }
 
-FileResult copyItem(const QString &source, const QString &destination, const QString &tag)
-{
-    Q_UNUSED(tag);
-    return copyFileWithProgress(source, destination, false, CancellationToken::none(), nullptr);
-}
-
 FileResult moveItem(const QString &source, const QString &destination, const QString &tag)
 {
     auto moved = platform::moveEntryNoReplace(source, destination);

@@ -71,9 +71,6 @@ FileResult moveFileWithProgress(const QString &source, const QString &destinatio
 FileResult finishMoveByCopy(PendingCopy &copy, const QString &source, const CancellationToken &cancel,
                             ByteProgressBox *box);
 
-// The same without progress, for putting a file back after a failed step.
-// `tag` names the caller in the log line of a cross-volume fallback.
-FileResult copyItem(const QString &source, const QString &destination, const QString &tag);
 FileResult moveItem(const QString &source, const QString &destination, const QString &tag);
 
 // Whether the folders holding the two paths are on one device (so a rename

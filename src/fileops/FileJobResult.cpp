@@ -40,15 +40,6 @@ qsizetype FileJobResult::count(FileJobOutcome outcome) const
     return std::count_if(items.cbegin(), items.cend(), [&](const FileJobItem &i) { return i.outcome == outcome; });
 }
 
-QList<FileJobItem> FileJobResult::itemsWith(FileJobOutcome outcome) const
-{
-    QList<FileJobItem> found;
-    for (const FileJobItem &i : items)
-        if (i.outcome == outcome)
-            found.append(i);
-    return found;
-}
-
 bool FileJobResult::hasFailures() const
 {
     return std::any_of(items.cbegin(), items.cend(), [](const FileJobItem &i) { return isFailure(i.outcome); });

@@ -84,7 +84,6 @@ struct FileJobResult {
     const FileJobItem *item(const QUuid &id) const;
     const FileJobItem *itemAt(const QString &path) const;
     qsizetype count(FileJobOutcome outcome) const;
-    QList<FileJobItem> itemsWith(FileJobOutcome outcome) const;
     // Whether an item did not end as asked: failed, rolled back, or changed
     // while it was copied (undone and skipped items are not failures).
     bool hasFailures() const;

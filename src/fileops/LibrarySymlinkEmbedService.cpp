@@ -407,11 +407,6 @@ qsizetype LibrarySymlinkEmbedService::succeededResults(const QList<FileResult> &
     return std::count_if(results.begin(), results.end(), [](const FileResult &r) { return r.success; });
 }
 
-qsizetype LibrarySymlinkEmbedService::failedResults(const QList<FileResult> &results)
-{
-    return results.size() - succeededResults(results);
-}
-
 QSet<QUuid> LibrarySymlinkEmbedService::succeededFileIDs(const QList<FileResult> &results)
 {
     QSet<QUuid> ids;

@@ -104,7 +104,6 @@ public:
     static QPair<bool, QString> moveFailureMessage(const QString &moveError, const std::optional<QString> &recoveryError);
 
     static qsizetype succeededResults(const QList<FileResult> &results);
-    static qsizetype failedResults(const QList<FileResult> &results);
     static QSet<QUuid> succeededFileIDs(const QList<FileResult> &results);
 
 private:

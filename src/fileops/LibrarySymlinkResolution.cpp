@@ -18,33 +18,6 @@
 
 namespace rc {
 
-QString linkResolutionStateText(LinkResolutionState state)
-{
-    switch (state) {
-    case LinkResolutionState::healthy:
-        return QStringLiteral("healthy");
-    case LinkResolutionState::unmounted:
-        return QStringLiteral("unmounted");
-    case LinkResolutionState::missing:
-        return QStringLiteral("missing");
-    case LinkResolutionState::incompatible:
-        return QStringLiteral("incompatible");
-    case LinkResolutionState::ambiguous:
-        return QStringLiteral("ambiguous");
-    }
-    return {};
-}
-
-std::optional<LinkResolutionState> linkResolutionStateFromText(const QString &text)
-{
-    for (LinkResolutionState state : {LinkResolutionState::healthy, LinkResolutionState::unmounted,
-                                      LinkResolutionState::missing, LinkResolutionState::incompatible,
-                                      LinkResolutionState::ambiguous})
-        if (linkResolutionStateText(state) == text)
-            return state;
-    return std::nullopt;
-}
-
 namespace LibrarySymlinkResolution {
 namespace {
 

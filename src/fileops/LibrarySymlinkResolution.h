@@ -26,9 +26,6 @@ namespace rc {
 
 class FCPLibraryStorageManager;
 
-QString linkResolutionStateText(LinkResolutionState state);
-std::optional<LinkResolutionState> linkResolutionStateFromText(const QString &text);
-
 struct LinkResolutionResult {
     QHash<QUuid, LinkResolutionState> stateById;
     QHash<QUuid, QString> unmountedVolumeNames; // spelled as in the destination

@@ -17,18 +17,6 @@ namespace rc::FCPMissingReferenceParser {
 
 using platform::ArchivedValue;
 
-QString EventDatabaseError::description() const
-{
-    QString kindText;
-    switch (kind) {
-    case Kind::cannotOpen: kindText = QStringLiteral("cannot open"); break;
-    case Kind::busy: kindText = QStringLiteral("busy"); break;
-    case Kind::unreadable: kindText = QStringLiteral("unreadable"); break;
-    }
-    return kindText + QLatin1String(": ") + databasePath
-           + (message.isEmpty() ? QString() : QLatin1String(" (") + message + u')');
-}
-
 namespace {
 std::atomic<qint64> g_busyTimeoutMs{kDefaultBusyTimeout.count()};
 } // namespace

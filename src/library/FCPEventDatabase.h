@@ -46,7 +46,6 @@ struct EventDatabaseError {
     QString databasePath;
     QString message; // SQLite's own text
 
-    QString description() const;
 };
 
 // How long a read waits for a writer's lock before it gives up as busy.

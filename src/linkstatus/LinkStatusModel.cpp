@@ -650,15 +650,6 @@ bool LinkStatusModel::hasNonLocalExternalizeSource() const
     return false;
 }
 
-void LinkStatusModel::cancelLinkStatusTasks()
-{
-    if (m_linkStatusLoadTask)
-        m_linkStatusLoadTask->cancel();
-    m_model.cancelLinkStatusValidation();
-    if (m_contentVerificationTask)
-        m_contentVerificationTask->cancel();
-}
-
 AllFilesDistribution LinkStatusModel::volumeDistribution(const AutoRelinkViewModel &model) const
 {
     const AutoRelinkViewState &s = model.state();

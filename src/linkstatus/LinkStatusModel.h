@@ -85,7 +85,6 @@ public:
     // Whether a changed original lies on a volume that does not report itself
     // as local (unknown counts as not local). The search text is not applied.
     bool hasNonLocalExternalizeSource() const;
-    void cancelLinkStatusTasks();
 
     // ---- execute and result ----
     // One item per changed row the run takes (by the row's id and its

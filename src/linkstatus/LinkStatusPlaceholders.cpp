@@ -2,10 +2,10 @@
 
 #include "core/PathNormalizer.h"
 #include "fileops/LibrarySymlinkResolution.h"
-#include "linkstatus/LinkStatusPaths.h"
 #include "model/FileSizeFormat.h"
 #include "model/VolumeNames.h"
 #include "relink/RelinkOrdering.h"
+#include "relink/RelinkVolumes.h"
 
 namespace rc {
 namespace {

@@ -51,11 +51,6 @@ CurrentDistributionPanel::CurrentDistributionPanel(FileIcons &icons, QWidget *pa
     outer->addLayout(m_grid);
 }
 
-QString CurrentDistributionPanel::totalText() const
-{
-    return m_total->text();
-}
-
 void CurrentDistributionPanel::setInputs(const Inputs &in)
 {
     m_title->setText(localized(QStringLiteral("media_change_dist_current_title")));

@@ -39,7 +39,6 @@ public:
     void setInputs(const Inputs &inputs);
     ProjectionBar *bar(const QString &itemId) const { return m_rows.value(itemId).bar; }
     QStringList rowIds() const { return m_order; }
-    QString totalText() const;
 
 private:
     struct Row {

@@ -3,11 +3,11 @@
 #include "managemedia/ManageMediaRules.h"
 
 #include "core/Localizable.h"
-#include "linkstatus/LinkStatusPaths.h"
 #include "model/FileSizeFormat.h"
 #include "model/VolumeNames.h"
 #include "preview/AttributeMatchBadge.h"
 #include "relink/LinkStatusLists.h"
+#include "relink/RelinkVolumes.h"
 #include "ui/FileIcons.h"
 #include "ui/LibraryGlyph.h"
 #include "ui/LibraryLabels.h"

@@ -182,11 +182,6 @@ double drawMediaKind(QPainter &painter, double x, const QRectF &line, MediaKind 
     return x + frame;
 }
 
-double accessoryWidth(const Metrics &metrics)
-{
-    return metrics.s(12) + metrics.s(4) + metrics.captionHeight;
-}
-
 QRectF drawLocationAccessory(QPainter &painter, double right, const QRectF &line, Existence existence,
                              const Metrics &metrics)
 {

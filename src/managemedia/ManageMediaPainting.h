@@ -57,7 +57,6 @@ double drawMediaKind(QPainter &painter, double x, const QRectF &line, MediaKind 
 // The status mark and the reveal button right-aligned to `right`; returns the button's rectangle.
 QRectF drawLocationAccessory(QPainter &painter, double right, const QRectF &line, Existence existence,
                              const Metrics &metrics);
-double accessoryWidth(const Metrics &metrics);
 // The radio mark ("circle.inset.filled" chosen, else "circle") at `x`.
 double drawRadio(QPainter &painter, double x, const QRectF &line, bool chosen, const QColor &color,
                  const Metrics &metrics);

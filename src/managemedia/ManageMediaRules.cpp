@@ -34,19 +34,6 @@ bool hasSearchText(const QString &searchText)
     return !trimmedSearchText(searchText).isEmpty();
 }
 
-QList<LinkStatusEntry> visibleLinkStatusEntries(const QList<LinkStatusEntry> &rows, const QString &searchText)
-{
-    const QString trimmed = trimmedSearchText(searchText);
-    if (trimmed.isEmpty())
-        return rows;
-    QList<LinkStatusEntry> out;
-    for (const LinkStatusEntry &row : rows) {
-        if (matchesSearch(row.file.name, trimmed))
-            out.append(row);
-    }
-    return out;
-}
-
 QList<LinkStatusEntry> SearchableNames::visible(const QList<LinkStatusEntry> &rows, const QString &searchText)
 {
     const QString trimmed = trimmedSearchText(searchText);

@@ -32,8 +32,6 @@ WindowWidths windowWidths(double windowWidth, double sidePanelRatio);
 
 // ---- search ----
 bool hasSearchText(const QString &searchText);
-// The externalize or media-change rows the tab shows under the search text.
-QList<LinkStatusEntry> visibleLinkStatusEntries(const QList<LinkStatusEntry> &rows, const QString &searchText);
 // The same filter over a list that stays the same between keystrokes: its
 // names are case-folded once per list, then each keystroke is a plain
 // substring test.

@@ -33,11 +33,6 @@ MediaFolderScanner &MediaFolderScanner::sharedFor(MediaFoldersManager &registry)
     return scanner;
 }
 
-MediaFolderScanner &MediaFolderScanner::shared()
-{
-    return sharedFor(MediaFoldersManager::shared());
-}
-
 void MediaFolderScanner::enqueueFolderScan(const QUuid &folderId, const QString &path)
 {
     m_queue->enqueueFolderScan(folderId, path);

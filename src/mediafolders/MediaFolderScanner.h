@@ -33,9 +33,6 @@ public:
     MediaFolderScanner(MediaFoldersManager &registry, Services services, QObject *parent = nullptr);
     ~MediaFolderScanner() override;
 
-    // The process's scanner, installed into the process's registry when that
-    // is first asked for (sharedFor is how the registry makes it).
-    static MediaFolderScanner &shared();
     static MediaFolderScanner &sharedFor(MediaFoldersManager &registry);
 
     FolderScanQueue &queue() { return *m_queue; }

@@ -303,11 +303,6 @@ QCoro::Task<> MediaFoldersManager::restoreFull(FolderProgress progress)
     return m_restore->restoreFull(std::move(progress));
 }
 
-QCoro::Task<> MediaFoldersManager::loadFolderStructuresAsync(StructureProgress progress)
-{
-    return m_restore->loadFolderStructuresAsync(std::move(progress));
-}
-
 QCoro::Task<std::expected<MediaFolder, MediaFolderError>> MediaFoldersManager::addFolder(QString path)
 {
     return m_registration->addFolder(std::move(path));
@@ -334,12 +329,6 @@ void MediaFoldersManager::removeFolderState(const QUuid &folderId, const std::op
                                             const std::optional<QString> &folderPath, bool removeFromList)
 {
     m_removal->removeFolderState(folderId, snapshot, folderPath, removeFromList);
-}
-
-void MediaFoldersManager::scheduleStoredDataCleanup(const std::optional<MediaFolder> &snapshot, const QUuid &folderId,
-                                                    const std::optional<QString> &folderPath)
-{
-    m_removal->scheduleStoredDataCleanup(snapshot, folderId, folderPath);
 }
 
 QCoro::Task<> MediaFoldersManager::purgeStoredData(std::optional<MediaFolder> snapshot, QUuid folderId,
@@ -383,11 +372,6 @@ std::optional<MediaFolder> MediaFoldersManager::folderAtPath(const QString &path
 QStringList MediaFoldersManager::registeredFolderPaths() const
 {
     return rc::registeredFolderPaths(m_folders);
-}
-
-std::optional<MediaFolder> MediaFoldersManager::folderContainingPath(const QString &path) const
-{
-    return rc::folderContainingPath(m_folders, path);
 }
 
 QList<MediaFolder> MediaFoldersManager::foldersOnSameVolume(const QUuid &folderId) const
@@ -532,11 +516,6 @@ QCoro::Task<> MediaFoldersManager::launchBackgroundAnalysis(CancellationToken to
 QCoro::Task<> MediaFoldersManager::cachedSubfolderAnalysis()
 {
     return m_subfolderCache->loadInBackground();
-}
-
-void MediaFoldersManager::loadSubfolderCacheFile()
-{
-    m_subfolderCache->loadSynchronously();
 }
 
 void MediaFoldersManager::restoreSubfolderCache()

@@ -182,7 +182,6 @@ public:
     QCoro::Task<> loadFolders();
     QCoro::Task<> restoreLightweight(LightRestoreProgress progress = {});
     QCoro::Task<> restoreFull(FolderProgress progress = {}) override;
-    QCoro::Task<> loadFolderStructuresAsync(StructureProgress progress);
 
     // ---- registration ----------------------------------------------------------------
     QCoro::Task<std::expected<MediaFolder, MediaFolderError>> addFolder(QString path) override;
@@ -194,8 +193,6 @@ public:
     void removeFolder(const QUuid &folderId) override;
     void removeFolderState(const QUuid &folderId, const std::optional<MediaFolder> &snapshot,
                            const std::optional<QString> &folderPath, bool removeFromList);
-    void scheduleStoredDataCleanup(const std::optional<MediaFolder> &snapshot, const QUuid &folderId,
-                                   const std::optional<QString> &folderPath);
     QCoro::Task<> purgeStoredData(std::optional<MediaFolder> snapshot, QUuid folderId,
                                   std::optional<QString> folderPath);
     void factoryReset();
@@ -203,7 +200,6 @@ public:
     // ---- lookups and expansion ----------------------------------------------------
     std::optional<MediaFolder> folderAtPath(const QString &path) const;
     QStringList registeredFolderPaths() const;
-    std::optional<MediaFolder> folderContainingPath(const QString &path) const;
     QList<MediaFolder> foldersOnSameVolume(const QUuid &folderId) const override;
     void setNeedsGlobalAnalysis(const QUuid &folderId, std::optional<bool> needs) override;
     void applyLocalVolumeFlags(const QHash<QUuid, bool> &flags) override;
@@ -235,7 +231,6 @@ public:
 
     // ---- subfolder analysis cache ---------------------------------------------------
     QCoro::Task<> cachedSubfolderAnalysis();
-    void loadSubfolderCacheFile();
     void restoreSubfolderCache();
     void updateSubfolderCacheInMemory(const QUuid &folderId);
     void removeSubfolderCacheEntry(const QUuid &folderId);

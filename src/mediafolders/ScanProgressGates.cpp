@@ -20,12 +20,6 @@ void ProgressDispatchGate::setMinCountDelta(qint64 delta)
     m_minCountDelta = delta;
 }
 
-qint64 ProgressDispatchGate::minCountDelta() const
-{
-    QMutexLocker lock(&m_mutex);
-    return m_minCountDelta;
-}
-
 bool PhaseProgressThrottle::shouldReport(double progress)
 {
     if (progress >= 1.0)

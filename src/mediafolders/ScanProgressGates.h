@@ -22,7 +22,6 @@ public:
 
     bool shouldDispatch(qint64 count);
     void setMinCountDelta(qint64 delta);
-    qint64 minCountDelta() const;
 
 private:
     Clock &m_clock;

@@ -76,11 +76,6 @@ QCoro::Task<MediaMetadata> MediaMetadataExtractor::extractAudioMetadata(QString 
     co_return result.metadata;
 }
 
-MediaMetadata MediaMetadataExtractor::extractImageMetadata(const QString &path)
-{
-    return readImageMetadata(path).metadata;
-}
-
 QCoro::Task<MediaMetadata> MediaMetadataExtractor::extractMetadata(FCPMediaFile file, GlobalFileMetadataCache &cache,
                                                                    CancellationToken token)
 {

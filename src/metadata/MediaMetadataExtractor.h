@@ -44,8 +44,6 @@ public:
                                                            CancellationToken token = CancellationToken::none());
     static QCoro::Task<MediaMetadata> extractAudioMetadata(QString path,
                                                            CancellationToken token = CancellationToken::none());
-    // Reads the image's headers on the calling thread: call it from a worker.
-    static MediaMetadata extractImageMetadata(const QString &path);
 
     // The reader for a kind, on the calling thread (workers only), with the
     // transient flag of a failure.

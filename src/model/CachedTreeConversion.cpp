@@ -200,14 +200,6 @@ CachedMediaSubfolder makeCachedSubfolder(const MediaSubfolder &subfolder, const 
     return cachedSubfolderAgainst(subfolder, expandedPaths, previous, same);
 }
 
-QList<CachedMediaSubfolder> makeCachedSubfolders(const QList<MediaSubfolder> &subfolders,
-                                                 const QSet<QString> &expandedPaths,
-                                                 const QList<CachedMediaSubfolder> &previous)
-{
-    bool same = false;
-    return cachedSubfoldersAgainst(subfolders, expandedPaths, previous, same);
-}
-
 QList<CachedMediaFile> makeCachedFiles(const QList<MediaFile> &files, const QList<CachedMediaFile> &previous)
 {
     bool same = false;

@@ -34,9 +34,6 @@ CachedMediaSubfolder makeCachedSubfolder(const MediaSubfolder &subfolder, const 
 // member (so its stored text is the same).
 CachedMediaSubfolder makeCachedSubfolder(const MediaSubfolder &subfolder, const QSet<QString> &expandedPaths,
                                          const CachedMediaSubfolder &previous);
-QList<CachedMediaSubfolder> makeCachedSubfolders(const QList<MediaSubfolder> &subfolders,
-                                                 const QSet<QString> &expandedPaths,
-                                                 const QList<CachedMediaSubfolder> &previous);
 QList<CachedMediaFile> makeCachedFiles(const QList<MediaFile> &files, const QList<CachedMediaFile> &previous);
 
 } // namespace rc

@@ -155,14 +155,6 @@ qsizetype CompactDuplicationRecord::locationCount() const
     return m_bytes.isEmpty() ? 0 : qsizetype(PackedRecordReader(m_bytes).number());
 }
 
-json::Decoded<CompactDuplicationRecord> CompactDuplicationRecord::fromJson(const QJsonValue &value, const QString &path)
-{
-    auto info = FileDuplicationInfo::fromJson(value, path);
-    if (!info)
-        return std::unexpected(info.error());
-    return CompactDuplicationRecord(*info);
-}
-
 bool CompactDuplicationRecord::readJson(json::PullReader &in, CompactDuplicationRecord &out)
 {
     FileDuplicationInfo info;

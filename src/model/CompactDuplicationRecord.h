@@ -33,7 +33,6 @@ public:
 
     // The keyed JSON form is the unpacked record's.
     QJsonValue toJson() const { return expanded().toJson(); }
-    static json::Decoded<CompactDuplicationRecord> fromJson(const QJsonValue &value, const QString &path);
     void writeJson(json::StreamWriter &out) const { expanded().writeJson(out); }
     static bool readJson(json::PullReader &in, CompactDuplicationRecord &out);
 

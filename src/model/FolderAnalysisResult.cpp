@@ -68,11 +68,6 @@ std::optional<MatchType> matchTypeFromRawText(const QString &text)
     return json::enumFromText<MatchType>(text);
 }
 
-QString matchTypeRawText(MatchType type)
-{
-    return json::enumText(type);
-}
-
 QString analysisSizeText(qint64 bytes)
 {
     return bytes < 1 ? QString() : formatFileSize(bytes);

@@ -18,7 +18,6 @@ namespace rc {
 enum class MatchType { original, symlink };
 
 std::optional<MatchType> matchTypeFromRawText(const QString &text);
-QString matchTypeRawText(MatchType type);
 inline size_t qHash(MatchType type, size_t seed = 0) noexcept { return ::qHash(int(type), seed); }
 
 // The size text of these records: empty below 1 byte, else formatFileSize.

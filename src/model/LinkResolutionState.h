@@ -15,9 +15,6 @@ namespace rc {
 // destination. Stored as its raw text; an unknown text does not decode.
 enum class LinkResolutionState { healthy, unmounted, missing, incompatible, ambiguous };
 
-QString rawText(LinkResolutionState state);
-std::optional<LinkResolutionState> linkResolutionStateFromRawText(const QString &text);
-
 } // namespace rc
 
 template<>

@@ -109,12 +109,4 @@ QString mediaKindName(MediaKind kind)
     return {};
 }
 
-std::optional<MediaKind> mediaKindFromName(const QString &name)
-{
-    for (MediaKind k : {MediaKind::video, MediaKind::audio, MediaKind::image})
-        if (mediaKindName(k) == name)
-            return k;
-    return std::nullopt;
-}
-
 } // namespace rc

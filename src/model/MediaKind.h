@@ -22,7 +22,6 @@ std::optional<MediaKind> mediaKindForExtension(const QString &extension);
 std::optional<MediaKind> mediaKindForFileName(QStringView name);
 // "video", "audio" or "image" (the form the index database stores).
 QString mediaKindName(MediaKind kind);
-std::optional<MediaKind> mediaKindFromName(const QString &name);
 
 inline size_t qHash(MediaKind kind, size_t seed = 0) noexcept { return ::qHash(int(kind), seed); }
 

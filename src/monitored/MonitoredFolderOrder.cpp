@@ -68,22 +68,6 @@ QString MonitoredFolderOrder::sortPath(const MonitoredFolder &folder) const
     return folder.displayPath();
 }
 
-int MonitoredFolderOrder::standardCompare(const QString &a, const QString &b)
-{
-    if (const int order = finderCompare(a, b); order != 0)
-        return order;
-    const QString na = a.normalized(QString::NormalizationForm_C);
-    const QString nb = b.normalized(QString::NormalizationForm_C);
-    return na == nb ? 0 : (na < nb ? -1 : 1);
-}
-
-bool MonitoredFolderOrder::compareByNameThenID(const MonitoredFolder &a, const MonitoredFolder &b) const
-{
-    if (const int order = standardCompare(sortName(a), sortName(b)); order != 0)
-        return order < 0;
-    return json::uuidText(a.id) < json::uuidText(b.id);
-}
-
 std::optional<QDateTime> MonitoredFolderOrder::dateOf(const MonitoredFolder &folder, bool useModificationDate) const
 {
     const QString key = sortPath(folder);
@@ -92,37 +76,6 @@ std::optional<QDateTime> MonitoredFolderOrder::dateOf(const MonitoredFolder &fol
     if (const auto dates = m_supplementalDates.constFind(key); dates != m_supplementalDates.cend())
         return useModificationDate ? dates->modificationDate : dates->creationDate;
     return std::nullopt;
-}
-
-bool MonitoredFolderOrder::compareByDate(const MonitoredFolder &a, const MonitoredFolder &b, bool useModificationDate,
-                                         bool ascending) const
-{
-    // The distant past: earlier than any real date.
-    const qint64 kDistantPast = std::numeric_limits<qint64>::min();
-    const auto da = dateOf(a, useModificationDate);
-    const auto db = dateOf(b, useModificationDate);
-    const qint64 ta = da && da->isValid() ? da->toMSecsSinceEpoch() : kDistantPast;
-    const qint64 tb = db && db->isValid() ? db->toMSecsSinceEpoch() : kDistantPast;
-    if (ta == tb)
-        return compareByNameThenID(a, b);
-    return ascending ? ta < tb : ta > tb;
-}
-
-bool MonitoredFolderOrder::goesBefore(const MonitoredFolder &a, const MonitoredFolder &b, LibrarySortField field,
-                                      LibrarySortDirection direction) const
-{
-    const bool ascending = direction == LibrarySortDirection::ascending;
-    switch (field) {
-    case LibrarySortField::name:
-        if (const int order = standardCompare(sortName(a), sortName(b)); order != 0)
-            return ascending ? order < 0 : order > 0;
-        return compareByNameThenID(a, b);
-    case LibrarySortField::creationDate:
-        return compareByDate(a, b, false, ascending);
-    case LibrarySortField::modificationDate:
-        return compareByDate(a, b, true, ascending);
-    }
-    return false;
 }
 
 QList<MonitoredFolder> MonitoredFolderOrder::sorted(QList<MonitoredFolder> folders, LibrarySortField field,

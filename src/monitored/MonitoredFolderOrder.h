@@ -35,14 +35,6 @@ public:
     // under it.
     QString sortPath(const MonitoredFolder &folder) const;
 
-    // A stored record answers for its path even without the date asked for;
-    // only paths without a record are looked up in the supplemental dates.
-    bool compareByDate(const MonitoredFolder &a, const MonitoredFolder &b, bool useModificationDate,
-                       bool ascending) const;
-    bool compareByNameThenID(const MonitoredFolder &a, const MonitoredFolder &b) const;
-    bool goesBefore(const MonitoredFolder &a, const MonitoredFolder &b, LibrarySortField field,
-                    LibrarySortDirection direction) const;
-
     // A folder's keys as the name order compares them. Whoever sorts often
     // keeps them between sorts: they are made again only when the text the
     // folder's name comes from changes (a drive search adds hundreds of
@@ -58,11 +50,6 @@ public:
 
     QList<MonitoredFolder> sorted(QList<MonitoredFolder> folders, LibrarySortField field,
                                   LibrarySortDirection direction, NameKeyMemo *memo = nullptr) const;
-
-    // The Finder's order, made total: names it holds equal but that are not
-    // the same text (differing in letter case only) are ordered by their
-    // code points; canonically equivalent spellings are the same name.
-    static int standardCompare(const QString &a, const QString &b);
 
 private:
     // Where sortName reads the name: the first library, the resolved

@@ -85,12 +85,6 @@ MonitoredFolder *MonitoredFoldersManager::findFolder(const QUuid &id)
     return it == m_folders.end() ? nullptr : &*it;
 }
 
-const MonitoredFolder *MonitoredFoldersManager::findFolder(const QUuid &id) const
-{
-    const auto it = std::find_if(m_folders.cbegin(), m_folders.cend(), [&](const auto &f) { return f.id == id; });
-    return it == m_folders.cend() ? nullptr : &*it;
-}
-
 // ---- access ------------------------------------------------------------------
 
 bool MonitoredFoldersManager::grantAccess(const QString &path, const FolderReach &reach)
@@ -423,11 +417,6 @@ void MonitoredFoldersManager::startRefreshTask(bool forceRescan)
 {
     QMetaObject::invokeMethod(
         this, [this, forceRescan] { refreshAccessibility(forceRescan); }, Qt::QueuedConnection);
-}
-
-void MonitoredFoldersManager::scheduleRefresh(bool forceRescan)
-{
-    startRefreshTask(forceRescan);
 }
 
 // ---- files ---------------------------------------------------------------------

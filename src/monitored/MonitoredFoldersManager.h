@@ -150,7 +150,6 @@ public:
     // save of each file.
     void removeFolders(const QList<QUuid> &ids);
     void resetForFactoryReset();
-    void scheduleRefresh(bool forceRescan);
     QCoro::Task<> migrateLegacyBookmark();
     void pruneOrphanedLibraryLists();
     void cancelAllLibraryScans();
@@ -206,7 +205,6 @@ private:
     struct BootstrapRun;
 
     MonitoredFolder *findFolder(const QUuid &id);
-    const MonitoredFolder *findFolder(const QUuid &id) const;
     void subscribeToVolumeEvents();
     // Whether the folder at `path` counts as reachable now, starting access
     // to it when it can be read.

@@ -479,12 +479,6 @@ bool walkDirectoryParallel(const QString &root, const WalkOptions &options, cons
     return true;
 }
 
-bool isPackageExtension(QStringView lowerCaseExtension)
-{
-    return std::find(kPackageExtensions.begin(), kPackageExtensions.end(), lowerCaseExtension)
-           != kPackageExtensions.end();
-}
-
 bool isPackageName(QStringView name)
 {
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));

@@ -102,9 +102,6 @@ bool listDirectory(const QString &directory, const WalkOptions &options,
 bool walkDirectoryParallel(const QString &root, const WalkOptions &options,
                            const std::function<WalkAction(const DirEntry &)> &visit, int threads = 0);
 
-// Extensions (lower case, no dot) of folders that the platform presents as one
-// file: "fcpbundle", "app", "bundle", "framework" and the like.
-bool isPackageExtension(QStringView lowerCaseExtension);
 // Whether a folder name has a package's extension (case-insensitive).
 bool isPackageName(QStringView name);
 

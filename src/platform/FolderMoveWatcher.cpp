@@ -42,8 +42,6 @@ void FolderMoveWatcher::stop()
     m_movedFrom.clear();
 }
 
-QStringList FolderMoveWatcher::watchedFolders() const { return m_folderByWatch.values(); }
-
 void FolderMoveWatcher::readEvents()
 {
     alignas(struct inotify_event) char buffer[16384];

@@ -29,7 +29,6 @@ public:
     // False when inotify cannot be used at all.
     bool watch(const QStringList &folders);
     void stop();
-    QStringList watchedFolders() const;
 
 signals:
     void changed();

@@ -74,12 +74,6 @@ ArchivedValue ArchivedValue::fromStringKeyed(const QList<std::pair<QString, Arch
     return fromDictionary(std::move(list));
 }
 
-bool ArchivedValue::isNumber() const
-{
-    const Kind k = kind();
-    return k == Kind::boolean || k == Kind::integer || k == Kind::real;
-}
-
 namespace {
 template<typename T, typename Variant>
 std::optional<T> payload(const Variant &variant)

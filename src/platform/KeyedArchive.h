@@ -49,8 +49,6 @@ public:
     Kind kind() const { return Kind(m_value.index()); }
     bool isNull() const { return kind() == Kind::null; }
     bool isString() const { return kind() == Kind::string; }
-    // NSNumber in any of its plist forms: boolean, integer or real.
-    bool isNumber() const;
 
     // Each accessor gives the payload of its own kind and nothing (or an
     // empty container) for any other kind.

@@ -93,17 +93,6 @@ QVariant valueAt(plist_t node, int depth)
 
 } // namespace
 
-QString propertyListErrorText(PropertyListError error)
-{
-    switch (error) {
-    case PropertyListError::unreadable: return QStringLiteral("the file could not be read");
-    case PropertyListError::tooLarge: return QStringLiteral("the property list is too large");
-    case PropertyListError::malformed: return QStringLiteral("the data is not a property list");
-    case PropertyListError::tooDeep: return QStringLiteral("the property list is nested too deeply");
-    }
-    return {};
-}
-
 PlistHandle::~PlistHandle()
 {
     if (m_node)

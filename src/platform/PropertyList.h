@@ -35,8 +35,6 @@ enum class PropertyListError {
     tooDeep,    // nested beyond the depth cap
 };
 
-QString propertyListErrorText(PropertyListError error);
-
 // Far above any Settings.plist or archived column; a bigger file is refused
 // unread.
 inline constexpr qsizetype kMaxPropertyListBytes = 32 * 1024 * 1024;

@@ -135,13 +135,6 @@ void AttributeMatchBadge::setState(AttributeMatchState state)
     update();
 }
 
-void AttributeMatchBadge::setLabel(std::optional<QString> label)
-{
-    m_label = std::move(label);
-    updateGeometry();
-    update();
-}
-
 QSize AttributeMatchBadge::sizeHint() const
 {
     return ceilSize(attributeMatchBadgeSize(m_state, m_label, uiFontScaleOf(this)));
@@ -170,24 +163,9 @@ AttributeCompareLabel::AttributeCompareLabel(QString valueText, AttributeMatchSt
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
-void AttributeCompareLabel::setValueText(QString valueText)
-{
-    m_valueText = std::move(valueText);
-    updateGeometry();
-    update();
-}
-
 void AttributeCompareLabel::setMatchState(AttributeMatchState state)
 {
     m_state = state;
-    updateGeometry();
-    update();
-}
-
-void AttributeCompareLabel::setLabels(std::optional<QString> matchLabel, std::optional<QString> mismatchLabel)
-{
-    m_matchLabel = std::move(matchLabel);
-    m_mismatchLabel = std::move(mismatchLabel);
     updateGeometry();
     update();
 }

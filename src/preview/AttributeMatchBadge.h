@@ -56,7 +56,6 @@ public:
     explicit AttributeMatchBadge(AttributeMatchState state, std::optional<QString> label = std::nullopt,
                                  QWidget *parent = nullptr);
     void setState(AttributeMatchState state);
-    void setLabel(std::optional<QString> label);
     AttributeMatchState state() const { return m_state; }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -78,9 +77,7 @@ public:
     AttributeCompareLabel(QString valueText, AttributeMatchState matchState,
                           std::optional<QString> matchLabel = std::nullopt,
                           std::optional<QString> mismatchLabel = std::nullopt, QWidget *parent = nullptr);
-    void setValueText(QString valueText);
     void setMatchState(AttributeMatchState state);
-    void setLabels(std::optional<QString> matchLabel, std::optional<QString> mismatchLabel);
     QString valueText() const { return m_valueText; }
     AttributeMatchState matchState() const { return m_state; }
     // The parts as they are drawn at the widget's present size.

@@ -21,12 +21,6 @@ void PcmQueue::setFormat(const PcmFormat &format)
     m_room.notify_all();
 }
 
-PcmFormat PcmQueue::format() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_format;
-}
-
 quint64 PcmQueue::reset(qint64 startMs)
 {
     std::lock_guard lock(m_mutex);
@@ -37,12 +31,6 @@ quint64 PcmQueue::reset(qint64 startMs)
     m_takenEndMs.reset();
     ++m_run;
     m_room.notify_all();
-    return m_run;
-}
-
-quint64 PcmQueue::run() const
-{
-    std::lock_guard lock(m_mutex);
     return m_run;
 }
 

@@ -35,12 +35,10 @@ public:
 
     // Set before the first push; a new format empties the queue.
     void setFormat(const PcmFormat &format);
-    PcmFormat format() const;
 
     // Empties the queue and starts a new run at `startMs`: what the sound
     // thread still pushes for an earlier run is dropped. Returns the run.
     quint64 reset(qint64 startMs);
-    quint64 run() const;
     // Wakes every blocked push for good (the object is going away).
     void abort();
 

@@ -64,13 +64,6 @@ void ControlFreePlayerView::setRotation(int degrees)
     update();
 }
 
-QImage ControlFreePlayerView::currentPicture() const
-{
-    if (m_frame.isNull() || m_rotation == 0)
-        return m_frame;
-    return m_frame.transformed(QTransform().rotate(m_rotation));
-}
-
 void ControlFreePlayerView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);

@@ -31,8 +31,6 @@ public:
     const std::shared_ptr<MediaPlayback> &player() const { return m_player; }
     void setRotation(int clockwiseDegrees);
     int rotation() const { return m_rotation; }
-    // The last picture as shown (turned), for tests and the first-frame check.
-    QImage currentPicture() const;
     bool hasPicture() const { return !m_frame.isNull(); }
 
 signals:

@@ -2,9 +2,9 @@
 
 #include "core/PathNormalizer.h"
 #include "core/JsonMembers.h"
-#include "core/StandardizedPath.h"
 #include "model/FileSizeFormat.h"
 #include "model/VolumeNames.h"
+#include "relink/RelinkVolumes.h"
 
 namespace rc {
 namespace {
@@ -52,16 +52,6 @@ json::Decoded<AutoRelinkPreprocessSnapshot> AutoRelinkPreprocessSnapshot::fromJs
     return json::fromJson<kSnapshotMembers>(value, path);
 }
 
-QString formattedTargetFolder(const QString &target)
-{
-    if (target.isEmpty())
-        return {};
-    const QString path = standardizedPath(target);
-    const qsizetype slash = path.lastIndexOf(u'/');
-    const QString folder = slash <= 0 ? QStringLiteral("/") : path.left(slash);
-    return volumePrefixedDisplayPath(folder) + u'/';
-}
-
 AutoRelinkPreprocessSnapshot makePreprocessSnapshot(const QList<FCPMediaFile> &files,
                                                     const QHash<QUuid, qint64> &sizes, const QDateTime &now)
 {
@@ -78,7 +68,7 @@ AutoRelinkPreprocessSnapshot makePreprocessSnapshot(const QList<FCPMediaFile> &f
         row.currentVolumeName = row.currentTargetPath.isEmpty() ? QString() : volumeNameFromPath(row.currentTargetPath);
         const qint64 mapped = sizes.value(file.id, 0);
         row.resolvedSizeBytes = mapped > 0 ? mapped : (file.sizeBytes > 0 ? file.sizeBytes : 0);
-        row.cachedRelativePath = formattedTargetFolder(row.currentTargetPath);
+        row.cachedRelativePath = relativeFolderPath(row.currentTargetPath);
         row.cachedSizeString = row.resolvedSizeBytes > 0 ? formatFileSize(row.resolvedSizeBytes) : QString();
         if (row.resolvedSizeBytes > 0)
             snapshot.resolvedSizesByFileID.insert(row.fileID, row.resolvedSizeBytes);

@@ -42,14 +42,13 @@ struct AutoRelinkPreprocessSnapshot {
     static json::Decoded<AutoRelinkPreprocessSnapshot> fromJson(const QJsonValue &value, const QString &path);
 };
 
-// One placeholder per file, in the given order; a size in `sizes` above 0
-// wins over the file's own.
+// The light rows of a library as the link-status tab shows them before its
+// full rows exist: one placeholder per file, in the given order, with its
+// target, volume, size (a size in `sizes` above 0 wins over the file's own),
+// folder below the volume (as the full rows name it) and size text. Pure;
+// any thread.
 AutoRelinkPreprocessSnapshot makePreprocessSnapshot(const QList<FCPMediaFile> &files,
                                                     const QHash<QUuid, qint64> &sizes,
                                                     const QDateTime &now = QDateTime::currentDateTimeUtc());
-
-// The display folder of a link target: its folder with the volume first and
-// "/" appended; empty for no target.
-QString formattedTargetFolder(const QString &target);
 
 } // namespace rc

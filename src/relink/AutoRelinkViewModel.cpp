@@ -227,52 +227,6 @@ void AutoRelinkViewModel::reloadBrokenFilesFromLinkStatus()
 
 // ---- link-status rows ----
 
-QCoro::Task<> AutoRelinkViewModel::loadLinkStatus(QList<FCPMediaFile> files,
-                                                  std::function<QCoro::Task<QList<LinkStatusEntry>>()> fullRows)
-{
-    QPointer<AutoRelinkViewModel> self(this);
-    const qint64 generation = ++m_linkStatusLoadGeneration;
-    std::optional<AutoRelinkPreprocessSnapshot> snapshot;
-    const QString library = currentLibraryPath.value_or(QString());
-    if (!library.isEmpty()) {
-        snapshot = m_services.snapshots.cachedSnapshot(library);
-        if (!snapshot)
-            snapshot = co_await m_services.snapshots.loadSnapshot(library);
-    }
-    if (!self || generation != self->m_linkStatusLoadGeneration)
-        co_return;
-    if (snapshot) {
-        QHash<QString, FCPMediaFile> byId;
-        for (const FCPMediaFile &file : std::as_const(files))
-            byId.insert(file.id.toString(QUuid::WithoutBraces).toUpper(), file);
-        QList<LinkStatusEntry> provisional;
-        for (const PlaceholderData &placeholder : std::as_const(snapshot->placeholders)) {
-            const auto file = byId.constFind(placeholder.fileID);
-            if (file == byId.cend())
-                continue;
-            LinkStatusEntry row;
-            row.id = file->id;
-            row.file = *file;
-            row.currentTargetPath = placeholder.currentTargetPath;
-            row.currentVolumeName = placeholder.currentVolumeName;
-            row.resolvedSizeBytes = placeholder.resolvedSizeBytes;
-            provisional.append(row);
-        }
-        self->setLinkStatusEntries(provisional);
-        self->publish(&AutoRelinkViewState::linkStatusHydrationLevel, LinkStatusHydrationLevel::placeholderOnly,
-                      AutoRelinkField::linkStatusHydrationLevel);
-    }
-    QList<LinkStatusEntry> rows;
-    if (fullRows)
-        rows = co_await fullRows();
-    if (!self || generation != self->m_linkStatusLoadGeneration)
-        co_return;
-    self->setLinkStatusEntries(rows);
-    self->publish(&AutoRelinkViewState::linkStatusHydrationLevel, LinkStatusHydrationLevel::full,
-                  AutoRelinkField::linkStatusHydrationLevel);
-    self->validateLinkStatusLocations(generation, {});
-}
-
 std::optional<MediaFolder> AutoRelinkViewModel::mediaFolderContaining(const QString &path) const
 {
     if (!m_services.mediaFolders)

@@ -132,12 +132,6 @@ public:
     void subscribeToIndexChanges();
 
     // ---- link-status rows ----
-    // The link-status load as far as this model takes it: provisional rows
-    // from the library's relink snapshot (placeholders of `files`) at once,
-    // then the rows `fullRows` builds, then their locations are validated.
-    // A newer load drops what an older one would still publish.
-    QCoro::Task<> loadLinkStatus(QList<FCPMediaFile> files,
-                                 std::function<QCoro::Task<QList<LinkStatusEntry>>()> fullRows);
     void validateLinkStatusLocations(qint64 generation, const QSet<QString> &recheck);
     // The registered media folder holding `path`; none when no folder does.
     std::optional<MediaFolder> mediaFolderContaining(const QString &path) const;

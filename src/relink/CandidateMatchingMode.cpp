@@ -4,11 +4,6 @@
 
 namespace rc {
 
-QString rawText(CandidateMatchingMode mode)
-{
-    return json::enumText(mode);
-}
-
 std::optional<CandidateMatchingMode> candidateMatchingModeFromRawText(const QString &text)
 {
     return json::enumFromText<CandidateMatchingMode>(text);

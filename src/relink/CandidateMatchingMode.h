@@ -14,7 +14,6 @@ namespace rc {
 // matched with its letter case.
 enum class CandidateMatchingMode { exactName, normalizedName, sizeTypeOnly, targetNameMatch };
 
-QString rawText(CandidateMatchingMode mode);
 std::optional<CandidateMatchingMode> candidateMatchingModeFromRawText(const QString &text);
 // The badge the window shows beside the candidate; nothing for exactName.
 std::optional<QString> badgeText(CandidateMatchingMode mode);

@@ -7,7 +7,6 @@
 #include "model/FileSizeFormat.h"
 #include "model/VolumeNames.h"
 #include "platform/SymbolicLink.h"
-#include "relink/AutoRelinkPreprocessSnapshot.h"
 #include "relink/RelinkOrdering.h"
 #include "relink/RelinkVolumes.h"
 
@@ -38,6 +37,18 @@ FileReading readFile(const QString &path)
     reading.size = info.size();
     reading.modified = info.lastModified().toUTC();
     return reading;
+}
+
+// The display folder of a link target: its folder with the volume first and
+// "/" appended; empty for no target.
+QString formattedTargetFolder(const QString &target)
+{
+    if (target.isEmpty())
+        return {};
+    const QString path = standardizedPath(target);
+    const qsizetype slash = path.lastIndexOf(u'/');
+    const QString folder = slash <= 0 ? QStringLiteral("/") : path.left(slash);
+    return volumePrefixedDisplayPath(folder) + u'/';
 }
 
 QString lastComponent(const QString &path)

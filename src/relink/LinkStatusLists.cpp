@@ -145,20 +145,6 @@ QList<LinkStatusEntry> tab1FilteredEntries(const QList<LinkStatusEntry> &rows, c
     return out;
 }
 
-int pendingExternalizeCount(const QList<LinkStatusEntry> &rows, const QString &search)
-{
-    const QList<LinkStatusEntry> shown = shownRows(rows, search);
-    return int(std::count_if(shown.cbegin(), shown.cend(),
-                             [](const LinkStatusEntry &r) { return r.isOriginal && isChanged(r); }));
-}
-
-int pendingMediaChangeCount(const QList<LinkStatusEntry> &rows, const QString &search)
-{
-    const QList<LinkStatusEntry> shown = shownRows(rows, search);
-    return int(std::count_if(shown.cbegin(), shown.cend(),
-                             [](const LinkStatusEntry &r) { return !r.isOriginal && isChanged(r); }));
-}
-
 int completedLinkStatusCount(const QList<LinkStatusEntry> &rows)
 {
     return int(std::count_if(rows.cbegin(), rows.cend(), [](const LinkStatusEntry &r) {

@@ -26,8 +26,6 @@ QList<LinkStatusEntry> originalEntries(const QList<LinkStatusEntry> &rows);
 
 LinkStatusCounts computeLinkStatusCounts(const QList<LinkStatusEntry> &rows, const QString &search);
 QList<LinkStatusEntry> tab1FilteredEntries(const QList<LinkStatusEntry> &rows, const QSet<Tab1DisplayState> &filter);
-int pendingExternalizeCount(const QList<LinkStatusEntry> &rows, const QString &search);
-int pendingMediaChangeCount(const QList<LinkStatusEntry> &rows, const QString &search);
 int completedLinkStatusCount(const QList<LinkStatusEntry> &rows);
 int failedLinkStatusCount(const QList<LinkStatusEntry> &rows);
 

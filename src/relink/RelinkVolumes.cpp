@@ -1,5 +1,6 @@
 #include "relink/RelinkVolumes.h"
 
+#include "core/StandardizedPath.h"
 #include "platform/MountedVolumes.h"
 #include "platform/VolumeInfo.h"
 
@@ -10,6 +11,23 @@ namespace rc {
 QString volumesPrefix()
 {
     return platform::volumeInfo().volumesFolder() + u'/';
+}
+
+QString relativeFolderPath(const QString &path)
+{
+    const QString standardized = standardizedPath(path);
+    const qsizetype slash = standardized.lastIndexOf(u'/');
+    const QString folder = slash <= 0 ? QString() : standardized.left(slash);
+    const QString volumes = volumesPrefix();
+    if (folder.startsWith(volumes)) {
+        const qsizetype end = folder.indexOf(u'/', volumes.size());
+        if (end < 0)
+            return {};
+        const QString rest = folder.mid(end + 1);
+        return rest.isEmpty() ? QString() : rest + u'/';
+    }
+    const QString rest = folder.startsWith(u'/') ? folder.mid(1) : folder;
+    return rest.isEmpty() ? QString() : rest + u'/';
 }
 
 QSet<QString> mountedVolumeNames()

@@ -12,6 +12,12 @@ namespace rc {
 // "<volumes folder>/".
 QString volumesPrefix();
 
+// The folder of a file below its volume as the rows show it: without the
+// volume, without a leading "/", ending in "/"; empty for a file directly at
+// a volume's root (or at "/"). "/Volumes/Media/Projects/A/clip.mov" gives
+// "Projects/A/", "/Users/ed/Movies/clip.mov" gives "Users/ed/Movies/".
+QString relativeFolderPath(const QString &path);
+
 // The lower-cased names of the volumes in the volumes folder that are
 // mounted now, the folder's own entries that stand for a mounted volume
 // included (whether a path's volume is among them:

@@ -17,13 +17,4 @@ DefaultLibraryRepository::~DefaultLibraryRepository()
     assertOnMainThread("DefaultLibraryRepository");
 }
 
-QCoro::Task<std::optional<FCPLibraryAnalysisResult>> DefaultLibraryRepository::analyzeLibrary(QString libraryURL)
-{
-    // Named before it is awaited (GCC 12 and temporaries in co_await).
-    QFuture<std::optional<FCPLibraryAnalysisResult>> analysis =
-        QtConcurrent::run([libraryURL] { return FCPLibraryAnalyzer::analyze(libraryURL, false); });
-    const std::optional<FCPLibraryAnalysisResult> result = co_await analysis;
-    co_return result;
-}
-
 } // namespace rc

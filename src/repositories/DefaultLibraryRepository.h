@@ -21,9 +21,6 @@ public:
     ~DefaultLibraryRepository() override;
     Q_DISABLE_COPY(DefaultLibraryRepository)
 
-    // Nothing when the path is no library bundle or cannot be listed. Link
-    // sizes are left to read later.
-    QCoro::Task<std::optional<FCPLibraryAnalysisResult>> analyzeLibrary(QString libraryURL);
 };
 
 } // namespace rc

@@ -307,12 +307,6 @@ void SettingsView::showAlert(const QString &titleKey, const QString &messageKey,
     box->open();
 }
 
-SettingsView::SettingsCategory SettingsView::selectedCategory() const
-{
-    const int row = m_sidebar->currentRow();
-    return row < 0 ? SettingsCategory::general : SettingsCategory(row);
-}
-
 void SettingsView::selectCategory(SettingsCategory category)
 {
     m_sidebar->setCurrentRow(int(category));

@@ -34,7 +34,6 @@ public:
     SettingsView(AppPreferences &preferences, UpdateChecker *updater, SettingsActions &actions,
                  QWidget *parent = nullptr);
 
-    SettingsCategory selectedCategory() const;
     void selectCategory(SettingsCategory category);
     // The alert on screen, if any (tests press its buttons).
     QMessageBox *currentAlert() const { return m_alert; }

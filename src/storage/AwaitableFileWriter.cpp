@@ -100,12 +100,6 @@ bool AwaitableFileWriter::writeNow(const SerialFileWriter::Encoder &encode)
     return finish(m_writer.runNow(writeJob(encode, outcome)), *outcome);
 }
 
-bool AwaitableFileWriter::writeNow(const SerialFileWriter::Encoder &encode, const QString &failurePrefix)
-{
-    auto outcome = std::make_shared<Outcome>();
-    return finish(m_writer.runNow(writeJob(encode, outcome)), *outcome, failurePrefix);
-}
-
 QFuture<bool> AwaitableFileWriter::writeStreamAsync(SerialFileWriter::StreamEncoder encode)
 {
     auto outcome = std::make_shared<Outcome>();

@@ -35,9 +35,6 @@ public:
 
     QFuture<bool> writeAsync(SerialFileWriter::Encoder encode);
     bool writeNow(const SerialFileWriter::Encoder &encode);
-    // The same, its failure logged with another prefix (a flush at
-    // termination that says so).
-    bool writeNow(const SerialFileWriter::Encoder &encode, const QString &failurePrefix);
     // Encoders that write the text straight into the file (the large files:
     // no buffer of their whole text), with the same guards.
     QFuture<bool> writeStreamAsync(SerialFileWriter::StreamEncoder encode);

@@ -22,11 +22,6 @@ QFuture<SerialFileWriter::Result> SerialFileWriter::writeAsync(Encoder encode)
     return QtConcurrent::run(&m_pool, [path = m_path, encode = std::move(encode)] { return writeEncoded(path, encode); });
 }
 
-SerialFileWriter::Result SerialFileWriter::writeNow(const QByteArray &bytes)
-{
-    return writeNow([bytes]() -> std::expected<QByteArray, QString> { return bytes; });
-}
-
 SerialFileWriter::Result SerialFileWriter::writeNow(const Encoder &encode)
 {
     waitForIdle();

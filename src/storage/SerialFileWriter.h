@@ -33,7 +33,6 @@ public:
     QFuture<Result> writeAsync(Encoder encode);
 
     // Waits for the writes already asked for, then writes on this thread.
-    Result writeNow(const QByteArray &bytes);
     Result writeNow(const Encoder &encode);
 
     // Encoders that write the text straight into the file, piece by piece

@@ -111,16 +111,6 @@ void DonutProgressView::setProgress(std::optional<double> progress)
     update();
 }
 
-void DonutProgressView::setPulsing(bool pulsing)
-{
-    if (pulsing == m_pulsing)
-        return;
-    m_pulsing = pulsing;
-    m_formStartMs = m_clock.monotonicMs();
-    updateTicking();
-    update();
-}
-
 DonutState DonutProgressView::currentState() const
 {
     const double s = uiFontScaleOf(this);

@@ -59,7 +59,6 @@ public:
     void setProgress(double progress);
     // None shows the spinner.
     void setProgress(std::optional<double> progress);
-    void setPulsing(bool pulsing);
 
     QColor trackColor = QColor(128, 128, 128, 77);
     QColor progressColor = QColor(10, 132, 255);

@@ -281,13 +281,6 @@ FileListRow::FileListRow(FileIcons &icons, FileRowData row, QWidget *parent)
     connect(&icons, &FileIcons::iconsChanged, this, qOverload<>(&QWidget::update));
 }
 
-void FileListRow::setRow(FileRowData row)
-{
-    m_row = std::move(row);
-    updateGeometry();
-    update();
-}
-
 QSize FileListRow::sizeHint() const
 {
     const FileRowMetrics m = fileRowMetrics(m_row.size, m_row.subtitle.has_value(), uiFontScaleOf(this));

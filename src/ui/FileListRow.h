@@ -138,7 +138,6 @@ class FileListRow : public QWidget
 
 public:
     FileListRow(FileIcons &icons, FileRowData row, QWidget *parent = nullptr);
-    void setRow(FileRowData row);
     const FileRowData &row() const { return m_row; }
     QSize sizeHint() const override;
 

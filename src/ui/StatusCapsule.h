@@ -46,7 +46,6 @@ class CapsuleView : public QWidget
 
 public:
     explicit CapsuleView(Capsule capsule, QWidget *parent = nullptr);
-    void setCapsule(Capsule capsule);
     QSize sizeHint() const override;
 
 protected:

@@ -148,10 +148,12 @@ public:
     void applyPreparedPayload(const QSet<QString> &mergedPaths, const QSet<QString> &parentFolders);
     void addUsedFilePaths(const QSet<QString> &paths) override;
     void removeUsedFilePaths(const QSet<QString> &paths);
-    void clearUsageForFolder(const MediaFolder &folder);
-    // (Hands the folder to its coroutine as a named value: GCC 12 destroys a
-    // temporary passed straight to a coroutine's by-value parameter twice.)
-    // What lies inside one of the `kept` folders stays.
+    // Everything the usage state holds below the folder goes (used and
+    // reusable paths, colours, statuses), and the next results are merged
+    // even when equal to earlier ones. What lies inside one of the `kept`
+    // folders stays. (Hands the folder to its coroutine as a named value:
+    // GCC 12 destroys a temporary passed straight to a coroutine's by-value
+    // parameter twice.)
     QCoro::Task<> clearUsageForFolderAsync(const MediaFolder &folder, const QStringList &kept = {})
     {
         return runClearUsageForFolder(folder, kept);

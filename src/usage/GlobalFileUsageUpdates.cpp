@@ -41,21 +41,6 @@ size_t resultFingerprint(const FolderAnalysisResult &result)
     return h;
 }
 
-template<typename Map, typename Predicate>
-qsizetype removeKeysWhere(Map &map, Predicate pred)
-{
-    qsizetype removed = 0;
-    for (auto it = map.begin(); it != map.end();) {
-        if (pred(it.key())) {
-            it = map.erase(it);
-            ++removed;
-        } else {
-            ++it;
-        }
-    }
-    return removed;
-}
-
 template<typename Map>
 void removeKeys(Map &map, const QSet<QString> &keys)
 {
@@ -157,40 +142,6 @@ void GlobalFileUsageManager::removeUsedFilePaths(const QSet<QString> &paths)
         emit fileColorsChanged();
 }
 
-void GlobalFileUsageManager::clearUsageForFolder(const MediaFolder &folder)
-{
-    if (!folder.resolvedURL)
-        return;
-    const QString &folderPath = *folder.resolvedURL;
-    // The used set keeps usage keys beside the spellings of the disk.
-    const QString folderKey = usagePathKey(folderPath);
-    const auto below = [&](const QString &path) {
-        return isBelowFolder(path, folderPath) || isBelowFolder(path, folderKey);
-    };
-    // A folder and everything under it, by whole pieces: "Shoot2" is a
-    // sibling of "Shoot", not a part of it.
-    const auto sameOrBelow = [&](const QString &path) { return isSameOrInside(path, folderPath); };
-
-    const qsizetype before = m_usedFilePaths.size();
-    m_usedFilePaths.removeIf(below);
-    m_reusableFilePaths.removeIf(below);
-    if (m_usedFilePaths.size() != before) {
-        emit usedFilePathsChanged();
-        m_usedFolderPaths.clear();
-        rebuildNormalizedPathCache(m_usedFilePaths);
-        m_needsRecalculation = true;
-    }
-    m_normalizedPathCache.removeIf(below);
-    if (removeKeysWhere(m_fileColors, below) > 0)
-        emit fileColorsChanged();
-    if (removeKeysWhere(m_folderColors, sameOrBelow) > 0)
-        emit folderColorsChanged();
-    if (removeKeysWhere(m_cachedFolderStatus, sameOrBelow) > 0)
-        emit cachedFolderStatusChanged();
-    // The reanalysis that follows merges its results again, even equal ones.
-    m_appliedUsageGuardKeys.clear();
-}
-
 QCoro::Task<> GlobalFileUsageManager::runClearUsageForFolder(MediaFolder folder, QStringList kept)
 {
     if (!folder.resolvedURL)
@@ -202,7 +153,8 @@ QCoro::Task<> GlobalFileUsageManager::runClearUsageForFolder(MediaFolder folder,
     // collections as they are when it ends, so an update that landed while
     // it ran (an analysis of another folder) is kept.
     struct Found {
-        QSet<QString> usedFilePaths, normalizedPathCache, fileColors, folderColors, cachedFolderStatus;
+        QSet<QString> usedFilePaths, reusableFilePaths, normalizedPathCache, fileColors, folderColors,
+            cachedFolderStatus;
     };
     // The copies live in the worker's task only, not in this frame: held
     // here, they would make the subtraction below copy every used path of
@@ -210,8 +162,9 @@ QCoro::Task<> GlobalFileUsageManager::runClearUsageForFolder(MediaFolder folder,
     QPointer<GlobalFileUsageManager> self(this);
     taskStarted();
     QFuture<Found> foundRunning = QtConcurrent::run([folderPath, folderKey, kept, used = m_usedFilePaths,
-                                                     keys = m_normalizedPathCache, files = m_fileColors,
-                                                     folders = m_folderColors, statuses = m_cachedFolderStatus] {
+                                                     reusable = m_reusableFilePaths, keys = m_normalizedPathCache,
+                                                     files = m_fileColors, folders = m_folderColors,
+                                                     statuses = m_cachedFolderStatus] {
         // Each kept folder in both its spellings, as the keys come.
         QStringList keptForms;
         for (const QString &folder : kept)
@@ -227,6 +180,7 @@ QCoro::Task<> GlobalFileUsageManager::runClearUsageForFolder(MediaFolder folder,
                     into.insert(key);
         };
         collect(used, out.usedFilePaths);
+        collect(reusable, out.reusableFilePaths);
         collect(keys, out.normalizedPathCache);
         collect(files.keys(), out.fileColors);
         collect(folders.keys(), out.folderColors);
@@ -239,6 +193,7 @@ QCoro::Task<> GlobalFileUsageManager::runClearUsageForFolder(MediaFolder folder,
         co_return;
     const bool pathsChanged = !found.usedFilePaths.isEmpty();
     m_usedFilePaths.subtract(found.usedFilePaths);
+    m_reusableFilePaths.subtract(found.reusableFilePaths);
     m_normalizedPathCache.subtract(found.normalizedPathCache);
     removeKeys(m_fileColors, found.fileColors);
     removeKeys(m_folderColors, found.folderColors);
@@ -253,6 +208,10 @@ QCoro::Task<> GlobalFileUsageManager::runClearUsageForFolder(MediaFolder folder,
     emit cachedFolderStatusChanged();
     m_needsRecalculation = true;
     incrementCacheVersion();
+    // The analysis that follows a purge merges its results again, even
+    // those equal to what was merged before: skipped, the folder's used
+    // files would stay unmarked.
+    m_appliedUsageGuardKeys.clear();
     taskEnded();
 }
 

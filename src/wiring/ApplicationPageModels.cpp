@@ -45,6 +45,7 @@
 #include "storage/Page3SnapshotStorageManager.h"
 #include "usage/FileDuplicationTracker.h"
 #include "usage/GlobalFileUsageManager.h"
+#include "usage/LibraryRecordFollowUp.h"
 #include "wiring/FolderAnalysisWiring.h"
 #include "wiring/RelinkAdapters.h"
 
@@ -142,7 +143,6 @@ std::shared_ptr<Page3ViewModel> makePage3Model(const std::shared_ptr<Page1ViewMo
         VolumeEventService::shared(),
         Page3FirstPaintGate::shared(),
         CrossAnalysisService::shared(),
-        Page2EventBus::shared(),
         FileDuplicationTracker::shared()};
     services.areStoresRestored = [] {
         const StartupBootstrapPhase phase = StartupBootstrapManager::shared().phase();
@@ -151,8 +151,8 @@ std::shared_ptr<Page3ViewModel> makePage3Model(const std::shared_ptr<Page1ViewMo
     };
     services.syncAddedFiles = [](QString library, StoredLibraryData record, std::optional<StoredLibraryData> old,
                                  QStringList added, QStringList removed) {
-        return applicationPage3Sync().syncAddedFiles(std::move(library), std::move(record), std::move(old),
-                                                     std::move(added), std::move(removed));
+        return applicationRecordFollowUp().follow(std::move(library), std::move(record), std::move(old),
+                                                  std::move(added), std::move(removed));
     };
     services.syncMovedFiles = [](QStringList added, QStringList removed) {
         return applicationPage3Sync().syncMovedFiles(std::move(added), std::move(removed));
@@ -212,7 +212,7 @@ std::shared_ptr<Page1ViewModel> makePage1Model()
     struct Held {
         Page1LibraryAnalysis analysis{Page1LibraryAnalysis::Services{
             Clock::system(), FCPLibraryStorageManager::shared(), CrossAnalysisService::shared(),
-            CrossStoreDirtyQueue::shared(), Page1EventBus::shared(), Page2EventBus::shared(),
+            applicationRecordFollowUp(), CrossStoreDirtyQueue::shared(), Page1EventBus::shared(),
             FileDuplicationTracker::shared(), GlobalFileMetadataCache::shared(),
             [](QUuid folderId) { return applicationFolderAnalysis().incrementalRefresh(folderId); }}};
         // Declared after the analysis: the model, whose tasks reach it, goes first.
@@ -249,11 +249,7 @@ std::shared_ptr<Page1ViewModel> makePage1Model()
         [] { MediaMetadataPreloader::shared().cancelAll(); },
         [](AnalyticsEvent event, QVariantMap parameters) { AnalyticsManager::shared().logEvent(event, parameters); },
         &FCPLibraryWatcher::shared(),
-        [](QString library, StoredLibraryData record, std::optional<StoredLibraryData> old, QStringList added,
-           QStringList removed) {
-            return applicationPage3Sync().syncAddedFiles(std::move(library), std::move(record), std::move(old),
-                                                         std::move(added), std::move(removed));
-        },
+        applicationRecordFollowUp(),
         &FCPQuickScanService::shared(),
         [] { GlobalFileUsageManager::shared().refreshFromIndex(); }};
     held->model = std::make_unique<Page1ViewModel>(std::move(page1));

@@ -8,6 +8,7 @@
 #include "storage/Page1EventBus.h"
 #include "storage/Page3SnapshotStorageManager.h"
 #include "usage/FileDuplicationTracker.h"
+#include "usage/LibraryRecordFollowUp.h"
 #include "wiring/FolderAnalysisWiring.h"
 
 namespace rc {
@@ -19,6 +20,13 @@ Page3SyncCoordinator &applicationPage3Sync()
         CrossAnalysisService::shared(), Page3SnapshotStorageManager::shared(),
         AutoRelinkSnapshotStorageManager::shared(), Page1EventBus::shared(), Page2EventBus::shared()});
     return coordinator;
+}
+
+LibraryRecordFollowUp &applicationRecordFollowUp()
+{
+    static LibraryRecordFollowUp followUp(LibraryRecordFollowUp::Services{
+        CrossAnalysisService::shared(), applicationPage3Sync(), Page2EventBus::shared()});
+    return followUp;
 }
 
 } // namespace rc

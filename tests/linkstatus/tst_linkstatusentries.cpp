@@ -3,11 +3,11 @@
 #include "crossindex/FileDuplicationView.h"
 #include "linkstatus/KnownLocations.h"
 #include "linkstatus/LinkStatusEntryBuilder.h"
-#include "linkstatus/LinkStatusPaths.h"
 #include "linkstatus/LinkStatusPlaceholders.h"
-#include "linkstatus/PreprocessSnapshotBuilder.h"
 #include "model/VolumeNames.h"
+#include "relink/AutoRelinkPreprocessSnapshot.h"
 #include "relink/LinkStatusLists.h"
+#include "relink/RelinkVolumes.h"
 #include "support/GlobalPoolBlocker.h"
 
 #include <QSignalSpy>
@@ -253,7 +253,7 @@ private slots:
         const FCPMediaFile none = mediaFile("/lib/c.mov", 0);
         const QDateTime now = QDateTime::currentDateTimeUtc();
         const AutoRelinkPreprocessSnapshot snapshot =
-            buildPreprocessSnapshot({onVolume, inside, none}, {{onVolume.id, 2000}, {inside.id, 0}}, now);
+            makePreprocessSnapshot({onVolume, inside, none}, {{onVolume.id, 2000}, {inside.id, 0}}, now);
         QCOMPARE(snapshot.snapshotVersion, qint64(1));
         QCOMPARE(snapshot.createdAt, now);
         QCOMPARE(snapshot.placeholders.size(), 3);
@@ -264,7 +264,7 @@ private slots:
         QVERIFY(snapshot.placeholders[2].currentVolumeName.isEmpty());
         QVERIFY(snapshot.placeholders[2].cachedSizeString.isEmpty());
         QCOMPARE(snapshot.resolvedSizesByFileID.size(), 2);
-        QVERIFY(buildPreprocessSnapshot({}, {}).placeholders.isEmpty());
+        QVERIFY(makePreprocessSnapshot({}, {}).placeholders.isEmpty());
     }
 
     void aLoadPublishesLightThenFullRows()
@@ -379,21 +379,59 @@ private slots:
         QCOMPARE(displayState(row), Tab1DisplayState::broken);
     }
 
+    // The library's relink snapshot gives the first rows at once; a load
+    // with candidate matching then replaces them with the full rows, whose
+    // places are validated within the same load.
+    void lightRowsComeFromTheLibrarysSnapshot_data()
+    {
+        QTest::addColumn<bool>("candidateMatching");
+        QTest::newRow("light rows only") << false;
+        QTest::newRow("light rows, then the full rows") << true;
+    }
     void lightRowsComeFromTheLibrarysSnapshot()
     {
+        QFETCH(bool, candidateMatching);
         LinkStatusRig rig;
-        const FCPMediaFile link = mediaFile(rig.library + "/Media/a.mov", 0, rig.media() + "/A/a.mov");
-        rig.relink.snapshots.saveSnapshot(rig.library, buildPreprocessSnapshot(
+        const QString target = writePattern(rig.media() + "/A/a.mov", 600);
+        const FCPMediaFile link = mediaFile(rig.library + "/Media/a.mov", 0, target);
+        rig.relink.snapshots.saveSnapshot(rig.library, makePreprocessSnapshot(
                                                            {link.withSymlinkTarget(rig.media() + "/Old/a.mov")},
                                                            {{link.id, 4321}}));
+        // What each publication of the rows and of the level showed.
+        QStringList published;
+        connect(rig.model.get(), &AutoRelinkViewModel::stateChanged, rig.model.get(), [&](AutoRelinkField field) {
+            const auto &rows = rig.state().linkStatusEntries;
+            if (field == AutoRelinkField::linkStatusEntries)
+                published.append(rows.isEmpty() ? QString("no rows")
+                                                : rows[0].cachedRelativePath + u' ' + QString::number(rows[0].resolvedSizeBytes));
+            else if (field == AutoRelinkField::linkStatusHydrationLevel)
+                published.append(QString("level %1").arg(int(rig.state().linkStatusHydrationLevel)));
+        });
         QSignalSpy finished(rig.linkStatus.get(), &LinkStatusModel::linkStatusLoadFinished);
-        rig.linkStatus->loadLinkStatus({}, {link}, {}, {}, false);
+        QSignalSpy validated(rig.linkStatus.get(), &LinkStatusModel::locationValidationFinished);
+        rig.linkStatus->loadLinkStatus({}, {link}, {}, {}, candidateMatching);
         QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 10000);
+
+        QVERIFY(!published.isEmpty());
+        QCOMPARE(published.first(), QString("Old/ 4321"));
         const LinkStatusEntry &row = rig.state().linkStatusEntries[0];
-        QCOMPARE(row.currentTargetPath, rig.media() + "/Old/a.mov");
-        QCOMPARE(row.resolvedSizeBytes, qint64(4321));
-        QCOMPARE(row.cachedRelativePath, QString("Old/"));
-        QVERIFY(row.allLocations.isEmpty());
+        if (!candidateMatching) {
+            QCOMPARE(rig.state().linkStatusHydrationLevel, LinkStatusHydrationLevel::placeholderOnly);
+            QCOMPARE(row.currentTargetPath, rig.media() + "/Old/a.mov");
+            QCOMPARE(row.resolvedSizeBytes, qint64(4321));
+            QCOMPARE(row.cachedRelativePath, QString("Old/"));
+            QVERIFY(row.allLocations.isEmpty());
+            return;
+        }
+        // The level goes from none to full: the light rows of a matching
+        // load are not a stage of their own.
+        QCOMPARE(rig.state().linkStatusHydrationLevel, LinkStatusHydrationLevel::full);
+        QVERIFY(!published.contains(QString("level %1").arg(int(LinkStatusHydrationLevel::placeholderOnly))));
+        QVERIFY(published.indexOf("Old/ 4321") < published.indexOf(QString("level %1").arg(int(LinkStatusHydrationLevel::full))));
+        QCOMPARE(row.currentTargetPath, target);
+        QCOMPARE(row.cachedRelativePath, QString("A/"));
+        QTRY_VERIFY_WITH_TIMEOUT(!validated.isEmpty(), 10000);
+        QCOMPARE(validated.first().first().toLongLong(), rig.model->linkStatusLoadGeneration());
     }
 
     void anEmptyLibraryEndsAtOnce()

@@ -2,9 +2,8 @@
 
 #include "linkstatus/LinkStatusPlaceholders.h"
 #include "linkstatus/LocationExistence.h"
-#include "linkstatus/PreprocessSnapshotBuilder.h"
-#include "relink/AutoRelinkPreprocessSnapshot.h"
 #include "linkstatus/TargetVolumeSelection.h"
+#include "relink/AutoRelinkPreprocessSnapshot.h"
 #include "relink/RelinkVolumes.h"
 
 #include <QTest>
@@ -102,16 +101,18 @@ private slots:
         QTest::addColumn<QString>("write");  // the file made for it, relative to the temporary root; none: broken
         QTest::addColumn<bool>("missing");
         QTest::addColumn<QString>("volume");
-        QTest::addColumn<QString>("folder"); // the snapshot's folder text, "{root}" the temporary root
+        // The folder below the volume, as the rows name it; "{root}" the
+        // temporary root without its leading "/".
+        QTest::addColumn<QString>("folder");
         QTest::newRow("healthy") << "../../../Clips/a.mov" << "Volumes/Media/Clips/a.mov" << false << "Media"
-                                 << "Media/Clips/";
-        QTest::newRow("broken") << "../../../Clips/gone.mov" << "" << true << "Media" << "Media/Clips/";
+                                 << "Clips/";
+        QTest::newRow("broken") << "../../../Clips/gone.mov" << "" << true << "Media" << "Clips/";
         QTest::newRow("leaving for another volume") << "../../../../Other/a.mov" << "Volumes/Other/a.mov" << false
-                                                    << "Other" << "Other/";
+                                                    << "Other" << "";
         QTest::newRow("leaving for the startup disk") << "../../../../../Outside/a.mov" << "Outside/a.mov" << false
-                                                      << "Macintosh HD" << "Macintosh HD{root}/Outside/";
+                                                      << "Macintosh HD" << "{root}/Outside/";
         QTest::newRow("leaving for the startup disk, broken") << "../../../../../Outside/gone.mov" << "" << true
-                                                              << "Macintosh HD" << "Macintosh HD{root}/Outside/";
+                                                              << "Macintosh HD" << "{root}/Outside/";
     }
     void relativeLinkTargets()
     {
@@ -137,14 +138,15 @@ private slots:
         const AutoRelinkPreprocessSnapshot snapshot = makePreprocessSnapshot({link}, {});
         QCOMPARE(snapshot.placeholders[0].currentTargetPath, leadsTo);
         QCOMPARE(snapshot.placeholders[0].currentVolumeName, volume);
-        QCOMPARE(snapshot.placeholders[0].cachedRelativePath, QString(folder).replace("{root}", root));
-        QCOMPARE(buildPreprocessSnapshot({link}, {}, QDateTime()).placeholders[0].currentTargetPath, leadsTo);
+        QCOMPARE(snapshot.placeholders[0].cachedRelativePath, QString(folder).replace("{root}", root.mid(1)));
 
         // The rows as the window first shows them, from the record's links.
         const QList<LinkStatusEntry> rows =
             buildPlaceholderEntries({link}, {}, {}, {}, LibrarySortField::name, LibrarySortDirection::ascending);
         QCOMPARE(rows[0].currentTargetPath, leadsTo);
         QCOMPARE(rows[0].currentVolumeName, volume);
+        // The light row names the folder as the row made from the record does.
+        QCOMPARE(rows[0].cachedRelativePath, snapshot.placeholders[0].cachedRelativePath);
         rig.model->setLinkStatusEntries(rows);
         QVERIFY(waitForTargets(rig));
         QCOMPARE(rig.state().linkStatusEntries[0].resolutionState,

@@ -58,23 +58,12 @@ struct Page1RelinkParts : Page1UtilityPool {
     explicit Page1RelinkParts(Page1Rig &rig)
         : shownLibrary(rig.preferences)
         , linkMarks(shownLibrary)
-        , relinks({rig.clock, rig.store, rig.dirtyQueue, rig.bus, rig.page2, rig.crossAnalysis, rig.duplicates,
-                   rig.page3Snapshots, rig.relinkSnapshots, syncAddedFilesOf(rig), utilityPool},
+        , relinks({rig.clock, rig.store, rig.dirtyQueue, rig.bus, rig.duplicates, rig.page3Snapshots,
+                   rig.relinkSnapshots, rig.recordFollowUp, utilityPool},
                   shownLibrary, linkMarks)
     {
     }
     ~Page1RelinkParts() { relinks.cancelTasks(); }
-
-private:
-    // Page 3's sync, recorded in the rig as its page model records it.
-    static decltype(Page1Relinks::Services::syncAddedFiles) syncAddedFilesOf(Page1Rig &rig)
-    {
-        return [&rig](QString library, StoredLibraryData, std::optional<StoredLibraryData>, QStringList added,
-                      QStringList) -> QCoro::Task<QStringList> {
-            rig.syncedFiles.append({library, added});
-            co_return QStringList{};
-        };
-    }
 };
 
 // The manage-media window's state over the shown library.

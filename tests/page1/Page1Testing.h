@@ -18,6 +18,8 @@
 #include "support/AsyncWaits.h"
 #include "support/FakeVolumeInfo.h"
 #include "usage/FileDuplicationTracker.h"
+#include "usage/LibraryRecordFollowUp.h"
+#include "usage/MediaFilePlacement.h"
 
 #include <QFutureInterface>
 #include "appservices/UserDefaults.h"
@@ -111,7 +113,18 @@ struct Page1Rig : MonitoredRig {
     int preloadCancels = 0;
     QList<AnalyticsEvent> events;
     QList<QVariantMap> eventParameters; // in step with `events`
-    QList<std::pair<QString, QStringList>> syncedFiles; // page 3's sync: library, added files
+    // The files the record follow-ups placed, one list per placement;
+    // the trees and the duplicates are page 3's and not in this rig.
+    struct RecordingPlacement final : MediaFilePlacement {
+        QList<QStringList> placed;
+        QCoro::Task<QSet<QUuid>> placeFiles(QStringList added, QStringList) override
+        {
+            placed.append(added);
+            co_return QSet<QUuid>{};
+        }
+        QStringList announceChangedFolders(const QSet<QUuid> &) override { return {}; }
+    } placement;
+    LibraryRecordFollowUp recordFollowUp{{crossAnalysis, placement, page2}};
     // The manage-media model: a real view model without its link-status half.
     std::function<ManageMediaModels()> makeManageMedia = [this] {
         ++manageMediaModelsMade;
@@ -125,7 +138,7 @@ struct Page1Rig : MonitoredRig {
     // makes; its media folder refreshes are recorded.
     QList<QUuid> refreshedMediaFolders;
     Page1LibraryAnalysis analysis{Page1LibraryAnalysis::Services{
-        clock, store, crossAnalysis, dirtyQueue, bus, page2, duplicates, metadata,
+        clock, store, crossAnalysis, recordFollowUp, dirtyQueue, bus, duplicates, metadata,
         [this](QUuid id) -> QCoro::Task<> {
             refreshedMediaFolders.append(id);
             co_return;
@@ -179,11 +192,7 @@ struct Page1Rig : MonitoredRig {
                                               eventParameters.append(parameters);
                                           },
                                           &watcher,
-                                          [this](QString library, StoredLibraryData, std::optional<StoredLibraryData>,
-                                                 QStringList added, QStringList) -> QCoro::Task<QStringList> {
-                                              syncedFiles.append({library, added});
-                                              co_return QStringList{};
-                                          }};
+                                          recordFollowUp};
         services.quickScan = &quickScan;
         services.refreshUsageFromIndex = [this] { ++usageRefreshes; };
         model = std::make_unique<Page1ViewModel>(services);

@@ -1,5 +1,6 @@
 // Following the manage-media window's relinks and externalized originals
 // into the lists, the stored record, the index and the duplicate tracker.
+#include "support/LogCapture.h"
 #include "Page1PartRigs.h"
 
 #include "core/RunningOperations.h"
@@ -144,8 +145,11 @@ private slots:
         QFile::link(newTarget, library.media + "/b.mov");
         int completions = 0;
         QSignalSpy finished(&parts.relinks, &Page1Relinks::relinkFollowUpFinished);
+        LogCapture log;
         parts.relinks.applyRelinkResults({b.id}, {{b.id, newTarget}}, [&] { ++completions; });
         QVERIFY(reached(finished, 1));
+        // The saved record is followed once: one index update.
+        QCOMPARE(log.linesContaining("[CrossAnalysis] 인덱스 갱신").size(), 1);
         QCOMPARE(completions, 1);
         QCOMPARE(idsOf(parts.shownLibrary.symlinkedFiles()), idsOf({a, b, c}));
         QCOMPARE(parts.shownLibrary.symlinkedFiles()[1].symlinkTarget, std::optional<QString>(newTarget));
@@ -156,8 +160,8 @@ private slots:
         QVERIFY(saved.locationsByFileId);
         QCOMPARE(saved.symbolicLinkFiles->at(1).symlinkTarget, std::optional<QString>(newTarget));
         QVERIFY(rig.crossAnalysis.references(newTarget));
-        QCOMPARE(rig.syncedFiles.size(), 1);
-        QCOMPARE(rig.syncedFiles.first().second, QStringList{newTarget});
+        QCOMPARE(rig.placement.placed.size(), 1);
+        QCOMPARE(rig.placement.placed.first(), QStringList{newTarget});
     }
 
     void aSecondReportCancelsTheFirstAndTheIndexFollowsTheRecord()
@@ -234,14 +238,16 @@ private slots:
         rig.duplicates.recordLocation(movedIdentity, *FileLocation::fromURL(moved.url));
         int completions = 0;
         QSignalSpy finished(&parts.relinks, &Page1Relinks::relinkFollowUpFinished);
+        LogCapture log;
         parts.relinks.applyExternalizedFiles({{moved.id, relative}}, {moved.id, lost.id}, [&] { ++completions; });
         QVERIFY(reached(finished, 1));
+        QCOMPARE(log.linesContaining("[CrossAnalysis] 인덱스 갱신").size(), 1);
         QCOMPARE(completions, 1);
         QCOMPARE(namesOf(parts.shownLibrary.originalFiles()), QStringList{"kept.mov"});
         QCOMPARE(namesOf(parts.shownLibrary.symlinkedFiles()), (QStringList{"x.mov", "moved.mov", "lost.mov"}));
         // Only the one with a target reaches page 3, as an absolute path.
-        QCOMPARE(rig.syncedFiles.size(), 1);
-        QCOMPARE(rig.syncedFiles.first().second, QStringList{target});
+        QCOMPARE(rig.placement.placed.size(), 1);
+        QCOMPARE(rig.placement.placed.first(), QStringList{target});
         const QList<FileLocation> places = rig.duplicates.locationsForKey(movedIdentity.name, movedIdentity.sizeBytes);
         QCOMPARE(places.size(), 1);
         QCOMPARE(places.first().absolutePath, target);

@@ -7,7 +7,6 @@
 #include "core/VolumeEventService.h"
 #include "crossindex/CrossAnalysisService.h"
 #include "fileops/SymlinkSizeLoader.h"
-#include "model/Page2EventBus.h"
 #include "pages/management/Page3ViewModel.h"
 #include "platform/MountMonitor.h"
 #include "relink/AutoRelinkSnapshotStorageManager.h"
@@ -62,7 +61,6 @@ struct Page3Fakes {
     FirstPaintGate gate{clock};
     FolderAnalysisStorageManager folderAnalyses{clock, profiler};
     CrossAnalysisService crossAnalysis{clock, store, folderAnalyses};
-    Page2EventBus page2Events;
     FileDuplicationTracker duplicates{clock};
     QList<std::pair<AnalyticsEvent, QVariantMap>> events;
     QHash<QString, StoredLibraryData> analyses; // what a re-analysis yields per library
@@ -130,7 +128,7 @@ struct Page3Rig : Page3Fakes {
         model.reset();
         Page3ViewModel::Services services{clock,       bus,        preferences,    store, page3Snapshots,
                                           relinkSnapshots, sizeLoader, volumes,     gate,  crossAnalysis,
-                                          page2Events,     duplicates};
+                                          duplicates};
         services.logEvent = [this](AnalyticsEvent event, QVariantMap parameters) { events.append({event, parameters}); };
         services.analyzeLibrary = [this](QString url) -> QCoro::Task<std::optional<StoredLibraryData>> {
             if (!analyses.contains(url))

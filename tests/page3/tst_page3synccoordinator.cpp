@@ -2,7 +2,8 @@
 // registry, folder analyses, index and duplicate tracker: a copy joins the
 // tree of the folder it landed in (and the registry's revision, which the
 // relinking's media index is keyed by, moves), and a folder whose file a
-// library now links says that library uses it.
+// library now links says that library uses it. A saved library record's
+// follow-up places its files through the coordinator.
 
 #include "analysis/AnalysisTesting.h"
 #include "analysis/FolderAnalysisOperations.h"
@@ -12,8 +13,11 @@
 #include "storage/MediaFolderRegistryView.h"
 #include "storage/Page1EventBus.h"
 #include "storage/Page3SnapshotStorageManager.h"
+#include "support/LogCapture.h"
 #include "usage/FileDuplicationTracker.h"
+#include "usage/LibraryRecordFollowUp.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace rc;
@@ -73,6 +77,7 @@ struct SyncRun : Phase3TestRun {
     FolderAnalysisOperations operations{services(), *registry, *launcher, stores.metadataCache};
     Page3SyncCoordinator sync{Page3SyncCoordinator::Services{*registry, operations, duplicates, index, page3Snapshots,
                                                              relinkSnapshots, page1Events, stores.bus}};
+    LibraryRecordFollowUp followUp{{index, sync, stores.bus}};
 };
 
 } // namespace
@@ -82,34 +87,57 @@ class TestPage3SyncCoordinator : public QObject
     Q_OBJECT
 
 private slots:
-    // An externalize, a media change or a transfer: the file lands in a
-    // registered folder and the library's record now links to it. The
-    // folder's analysis names the library once the tree holds the file; its
-    // neighbour sharing the name's start is left as it was.
-    void aFolderThatGetsALinkedFileSaysItIsUsed()
+    // An externalize, a media change, a transfer or a relink saves a record
+    // whose links reach a file in a registered folder: the file lands there
+    // (or was there before), the index takes the record and the folder's
+    // analysis names the library, each once; page 2 hears of the folder
+    // once. Its neighbour sharing the name's start is left as it was.
+    void aSavedRecordIsFollowedOnceThroughEachStep_data()
     {
+        QTest::addColumn<bool>("arrives");
+        QTest::newRow("its link's target arrives") << true;
+        QTest::newRow("its link's target was in the tree") << false;
+    }
+    void aSavedRecordIsFollowedOnceThroughEachStep()
+    {
+        QFETCH(bool, arrives);
         SyncRun run;
-        const MediaFolder harbour = run.registerFolder("Harbour Clips", {"old.mov"});
+        const MediaFolder harbour = run.registerFolder("Harbour Clips", arrives ? QStringList{"old.mov"}
+                                                                                : QStringList{"boat.mov", "old.mov"});
         const MediaFolder neighbour = run.registerFolder("Harbour Clips 2", {"boat.mov"});
         const QString root = *harbour.resolvedURL;
-        const QString arrived = TestEnvironment::writeFile(root + "/boat.mov", 64);
+        const QString target = arrives ? TestEnvironment::writeFile(root + "/boat.mov", 64) : root + "/boat.mov";
         const QString library = run.media("Trip.fcpbundle");
         const FCPMediaFile original = libraryFile(library + "/Day/Original Media/boat.mov", 64);
         const StoredLibraryData before = libraryRecord({original});
         const StoredLibraryData after =
-            libraryRecord({}, {libraryLink(library + "/Day/Original Media/boat.mov", arrived, 64)});
+            libraryRecord({}, {libraryLink(library + "/Day/Original Media/boat.mov", target, 64)});
         run.setLibraries({{library, after}});
         const quint64 revision = run.registry->stateRevision();
+        LogCapture log;
+        QSignalSpy invalidated(&run.stores.bus, &Page2EventBus::foldersInvalidated);
+        QSignalSpy refreshed(&run.stores.bus, &Page2EventBus::folderNeedsRefresh);
 
-        const QStringList changed = await(run.sync.syncAddedFiles(library, after, before, {arrived}, {}));
+        const QStringList changed =
+            await(run.followUp.follow(library, after, before, arrives ? QStringList{target} : QStringList{}));
 
-        QVERIFY(changed.contains(root));
+        QCOMPARE(changed, QStringList{root});
         QCOMPARE(run.treeNames(harbour.id), QStringList({"boat.mov", "old.mov"}));
-        QCOMPARE(run.usedIn(root), QStringList{arrived});
+        QCOMPARE(run.usedIn(root), QStringList{target});
         QCOMPARE(run.usedIn(*neighbour.resolvedURL), QStringList());
         QCOMPARE(run.treeNames(neighbour.id), QStringList{"boat.mov"});
-        run.clock.advance(std::chrono::milliseconds(500));
-        QTRY_VERIFY(run.registry->stateRevision() > revision);
+        QCOMPARE(log.linesContaining("[CrossAnalysis] 인덱스 갱신").size(), 1);
+        QCOMPARE(log.linesContaining("[CrossAnalysis] ").filter("루트폴더").size(), 1);
+        QStringList announced;
+        for (const QList<QVariant> &emitted : std::as_const(invalidated))
+            announced.append(emitted.first().toStringList());
+        QCOMPARE(announced, QStringList{root});
+        QCOMPARE(refreshed.size(), arrives ? 1 : 0);
+        if (arrives) {
+            QCOMPARE(refreshed.first().first().toUuid(), harbour.id);
+            run.clock.advance(std::chrono::milliseconds(500));
+            QTRY_VERIFY(run.registry->stateRevision() > revision);
+        }
     }
 
     // A copy or a move between external folders that no library links to:

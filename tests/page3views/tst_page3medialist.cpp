@@ -258,12 +258,27 @@ private slots:
         QCOMPARE(changed.size(), 0);
     }
 
+    // The empty state shows no headers, whether the list starts empty or
+    // empties while shown.
+    void emptyFlatFilesShowNoHeaders_data()
+    {
+        QTest::addColumn<bool>("shownBefore");
+        QTest::newRow("first snapshot") << false;
+        QTest::newRow("after a full list") << true;
+    }
     void emptyFlatFilesShowNoHeaders()
     {
+        QFETCH(bool, shownBefore);
         Fixture fixture;
+        MediaListModel model;
+        fixture.attach(model);
+        if (shownBefore)
+            fixture.show(model, fixture.snapshot());
         Page3DisplaySnapshot snapshot = fixture.snapshot();
+        QVERIFY(!snapshot.displayItems.isEmpty());
         snapshot.flatFiles.clear();
-        QVERIFY(buildMediaRows(snapshot, fixture.sources()).isEmpty());
+        model.setSnapshot(snapshot);
+        QCOMPARE(model.rowCount(), 0);
     }
 
     void fileRowBuilding_data()

@@ -204,41 +204,6 @@ private slots:
         QCOMPARE(rowNames(rig.model->state().linkStatusEntries), (QStringList{"a.mov", "b.mov"}));
     }
 
-    void linkStatusLoadShowsTheSnapshotFirst()
-    {
-        RelinkRig rig;
-        const QString library = rig.media + "/Lib.fcpbundle";
-        FCPMediaFile linked;
-        linked.id = QUuid::createUuid();
-        linked.name = "a.mov";
-        linked.symlinkTarget = rig.media + "/Footage/a.mov";
-        linked.sizeBytes = 2048;
-        rig.snapshots.saveSnapshot(library, makePreprocessSnapshot({linked}, {}));
-        rig.model->currentLibraryPath = library;
-
-        QList<std::pair<LinkStatusHydrationLevel, int>> published;
-        connect(rig.model.get(), &AutoRelinkViewModel::stateChanged, rig.model.get(), [&](AutoRelinkField field) {
-            if (field == AutoRelinkField::linkStatusHydrationLevel)
-                published.append({rig.model->state().linkStatusHydrationLevel,
-                                  int(rig.model->state().linkStatusEntries.size())});
-        });
-        LinkStatusEntry full = linkRow("a.mov");
-        full.id = linked.id;
-        LinkStatusEntry second = linkRow("b.mov");
-        QSignalSpy validated(rig.model.get(), &AutoRelinkViewModel::locationValidationFinished);
-        QCoro::waitFor(rig.model->loadLinkStatus({linked}, [&]() -> QCoro::Task<QList<LinkStatusEntry>> {
-            // The provisional row is out before the full rows exist.
-            const bool provisionalFirst = rig.model->state().linkStatusEntries.size() == 1
-                                          && rig.model->state().linkStatusEntries[0].resolvedSizeBytes == 2048
-                                          && rig.model->state().linkStatusEntries[0].currentVolumeName == "Media";
-            co_return provisionalFirst ? QList<LinkStatusEntry>{full, second} : QList<LinkStatusEntry>{};
-        }));
-        QCOMPARE(published, (QList<std::pair<LinkStatusHydrationLevel, int>>{
-                                {LinkStatusHydrationLevel::placeholderOnly, 1}, {LinkStatusHydrationLevel::full, 2}}));
-        QVERIFY(!validated.isEmpty() || validated.wait(5000));
-        QCOMPARE(validated.first().first().toLongLong(), rig.model->linkStatusLoadGeneration());
-    }
-
     // ---- lists and counts ----
 
     void mediaChangeRows_data()

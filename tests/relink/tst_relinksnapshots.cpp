@@ -84,7 +84,8 @@ private slots:
         QCOMPARE(media.currentVolumeName, QString("Media"));
         QCOMPARE(media.resolvedSizeBytes, 0);   // unknown size, a mapped 0 does not count
         QCOMPARE(media.cachedSizeString, QString());
-        QCOMPARE(media.cachedRelativePath, QString("Media/Shoot/"));
+        QCOMPARE(media.cachedRelativePath, QString("Shoot/")); // below the volume, as the full rows say
+        QCOMPARE(snapshot.placeholders[3].cachedRelativePath, QString("Users/me/"));
         QCOMPARE(snapshot.placeholders[1].currentTargetPath, QString());
         QCOMPARE(snapshot.placeholders[1].currentVolumeName, QString());
         QCOMPARE(snapshot.placeholders[1].cachedRelativePath, QString());

@@ -37,7 +37,7 @@ private slots:
         usage.updateUsedPaths(result);
         QCOMPARE(log.linesContaining("[updateUsedPaths]").size(), 1);
 
-        usage.clearUsageForFolder(mediaFolder("/Volumes/Media/Shoot"));
+        QCoro::waitFor(usage.clearUsageForFolderAsync(mediaFolder("/Volumes/Media/Shoot")));
         QVERIFY(usage.usedFilePaths().isEmpty());
         QVERIFY(usage.reusableFilePaths().isEmpty());
         usage.updateUsedPaths(result);
@@ -126,35 +126,24 @@ private slots:
 
     // A folder's purge takes what lies below it, never what merely shares
     // its name's beginning.
-    void clearingAFolderSparesItsPrefixSibling_data()
-    {
-        QTest::addColumn<bool>("async");
-        QTest::addColumn<bool>("keepsOwnColour");
-        QTest::newRow("at once") << false << false;
-        QTest::newRow("in the background") << true << true;
-    }
     void clearingAFolderSparesItsPrefixSibling()
     {
-        QFETCH(bool, async);
-        QFETCH(bool, keepsOwnColour);
         GlobalFileUsageManager &usage = m_rig->usage();
         const QString inside = QStringLiteral("/Volumes/A/Shoot/x.mov");
         const QString sibling = QStringLiteral("/Volumes/A/Shoot2/y.mov");
-        usage.updateUsedPaths(usageResult({inside, sibling}));
+        usage.updateUsedPaths(usageResult({inside, sibling}, {"/Volumes/A/Shoot/r.mov", "/Volumes/A/Shoot2/r.mov"}));
         m_rig->settle();
         QVERIFY(usage.cachedFolderStatus().contains("/Volumes/A/Shoot"));
         QVERIFY(usage.folderColors().contains("/Volumes/A/Shoot2"));
 
-        const MediaFolder shoot = mediaFolder("/Volumes/A/Shoot");
-        if (async)
-            QCoro::waitFor(usage.clearUsageForFolderAsync(shoot));
-        else
-            usage.clearUsageForFolder(shoot);
+        QCoro::waitFor(usage.clearUsageForFolderAsync(mediaFolder("/Volumes/A/Shoot")));
 
         QCOMPARE(usage.usedFilePaths(), QSet<QString>{sibling});
+        QCOMPARE(usage.reusableFilePaths(), QSet<QString>{"/Volumes/A/Shoot2/r.mov"});
         QVERIFY(usage.folderColors().contains("/Volumes/A/Shoot2"));
         QVERIFY(usage.cachedFolderStatus().contains("/Volumes/A/Shoot2"));
-        QCOMPARE(usage.folderColors().contains("/Volumes/A/Shoot"), keepsOwnColour);
+        // The folder's own colour stays until the recalculation it asks for.
+        QVERIFY(usage.folderColors().contains("/Volumes/A/Shoot"));
         QVERIFY(usage.usedFolderPaths().contains("/Volumes/A/Shoot2"));
         QVERIFY(!usage.usedFolderPaths().contains("/Volumes/A/Shoot"));
         QVERIFY(usage.needsRecalculation());
@@ -168,12 +157,13 @@ private slots:
         const QString loose = QStringLiteral("/Volumes/A/Shoot/x.mov");
         const QString inside = QStringLiteral("/Volumes/A/Shoot/Day/Cam/y.mov");
         const QString sibling = QStringLiteral("/Volumes/A/Shoot/Day 2/z.mov");
-        usage.updateUsedPaths(usageResult({loose, inside, sibling}));
+        usage.updateUsedPaths(usageResult({loose, inside, sibling}, {"/Volumes/A/Shoot/Day/r.mov", "/Volumes/A/Shoot/r.mov"}));
         m_rig->settle();
         QVERIFY(usage.cachedFolderStatus().value("/Volumes/A/Shoot/Day/Cam"));
 
         QCoro::waitFor(usage.clearUsageForFolderAsync(mediaFolder("/Volumes/A/Shoot"), {"/Volumes/A/Shoot/Day"}));
         QCOMPARE(usage.usedFilePaths(), QSet<QString>{inside});
+        QCOMPARE(usage.reusableFilePaths(), QSet<QString>{"/Volumes/A/Shoot/Day/r.mov"});
         QVERIFY(usage.cachedFolderStatus().value("/Volumes/A/Shoot/Day/Cam"));
         QVERIFY(!usage.cachedFolderStatus().contains("/Volumes/A/Shoot/Day 2"));
         QVERIFY(usage.isFolderUsed("/Volumes/A/Shoot/Day/Cam"));

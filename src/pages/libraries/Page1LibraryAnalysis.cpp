@@ -8,7 +8,6 @@
 #include "library/FCPLibraryLinks.h"
 #include "library/FCPMissingReferences.h"
 #include "pages/libraries/LinkFollowUpRecord.h"
-#include "model/Page2EventBus.h"
 #include "pages/libraries/Page1RecordTexts.h"
 #include "pages/libraries/FileContentModificationDate.h"
 #include "pages/libraries/Page1Enrichment.h"
@@ -19,6 +18,7 @@
 #include "storage/Page1EventBus.h"
 #include "usage/DuplicationKeys.h"
 #include "usage/FileDuplicationTracker.h"
+#include "usage/LibraryRecordFollowUp.h"
 
 #include <QFileInfo>
 #include <QtConcurrent/QtConcurrentRun>
@@ -169,15 +169,8 @@ QCoro::Task<std::optional<LibraryAnalysisOutcome>> Page1LibraryAnalysis::analyze
     const std::optional<StoredLibraryData> previous = store->libraryData(libraryURL);
     announceStoredRecord(*store, services.dirtyQueue, services.eventBus, libraryURL, record);
     report(0.9);
-    co_await cross->updateIndex(libraryURL, record);
+    co_await services.recordFollowUp.follow(libraryURL, record, previous);
     report(0.97);
-    const QList<AffectedFolder> affected = co_await cross->updateAffectedFolders(libraryURL, record, previous);
-    if (!affected.isEmpty()) {
-        QStringList folders;
-        for (const AffectedFolder &folder : affected)
-            folders.append(folder.folderURL);
-        emit services.page2Events.foldersInvalidated(folders);
-    }
     if (queue)
         queue->pendingEnrichments.append(DeferredEnrichment{libraryURL, *analysed, mergedSymlinks, finalResolution});
 

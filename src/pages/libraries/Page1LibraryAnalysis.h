@@ -26,9 +26,9 @@ class CrossAnalysisService;
 class CrossStoreDirtyQueue;
 class FCPLibraryStorageManager;
 class GlobalFileMetadataCache;
+class LibraryRecordFollowUp;
 class Page1EventBus;
 class Page1Enrichment;
-class Page2EventBus;
 
 // The two stages of learning a library on page 1. The first answers from a
 // fresh stored record, or analyses the bundle, resolves its links and
@@ -50,9 +50,10 @@ public:
         Clock &clock;
         FCPLibraryStorageManager &libraryStore;
         CrossAnalysisService &crossAnalysis;
+        // What follows each record a full analysis saves.
+        LibraryRecordFollowUp &recordFollowUp;
         CrossStoreDirtyQueue &dirtyQueue;
         Page1EventBus &eventBus;
-        Page2EventBus &page2Events;
         FileDuplicationTracker &duplicates;
         GlobalFileMetadataCache &metadataCache;
         // The registry's incremental refresh of one media folder; empty:

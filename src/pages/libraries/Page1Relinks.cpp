@@ -4,11 +4,9 @@
 #include "core/Log.h"
 #include "core/PathNormalizer.h"
 #include "core/TaskSlot.h"
-#include "crossindex/CrossAnalysisService.h"
 #include "crossindex/CrossStoreDirtyQueue.h"
 #include "fileops/FileOperationJournal.h"
 #include "model/FileLocation.h"
-#include "model/Page2EventBus.h"
 #include "pages/libraries/FileContentModificationDate.h"
 #include "pages/libraries/LinkFollowUpRecord.h"
 #include "pages/libraries/Page1LinkMarks.h"
@@ -20,6 +18,7 @@
 #include "storage/Page1EventBus.h"
 #include "storage/Page3SnapshotStorageManager.h"
 #include "usage/FileDuplicationTracker.h"
+#include "usage/LibraryRecordFollowUp.h"
 
 #include <QDir>
 #include <QPointer>
@@ -49,13 +48,15 @@ QFuture<SymlinkEnrichmentResult> resolveOnPool(QList<FCPMediaFile> links, QStrin
     });
 }
 
-QStringList folderURLsOf(const QList<AffectedFolder> &folders)
+// The links' targets, the files that became part of the library.
+QStringList targetsOf(const QList<FCPMediaFile> &links)
 {
-    QStringList urls;
-    urls.reserve(folders.size());
-    for (const AffectedFolder &folder : folders)
-        urls.append(folder.folderURL);
-    return urls;
+    QStringList targets;
+    for (const FCPMediaFile &link : links) {
+        if (const std::optional<QString> target = absoluteTarget(link))
+            targets.append(*target);
+    }
+    return targets;
 }
 
 } // namespace
@@ -76,25 +77,6 @@ void Page1Relinks::cancelTasks()
 void Page1Relinks::announceLibraryRecord(const QString &libraryPath, const StoredLibraryData &record)
 {
     announceStoredRecord(m_services.libraryStore, m_services.dirtyQueue, m_services.eventBus, libraryPath, record);
-}
-
-void Page1Relinks::sendInvalidatedFolders(const QStringList &first, const QStringList &second)
-{
-    QStringList joined = first + second;
-    joined.removeDuplicates();
-    if (!joined.isEmpty())
-        emit m_services.page2Events.foldersInvalidated(joined);
-}
-
-QCoro::Task<QStringList> Page1Relinks::syncAddedFilesOf(const QString &libraryURL, const StoredLibraryData &record,
-                                                          const std::optional<StoredLibraryData> &old,
-                                                          QStringList paths)
-{
-    if (paths.isEmpty() || !m_services.syncAddedFiles)
-        co_return QStringList{};
-    QCoro::Task<QStringList> syncing = m_services.syncAddedFiles(libraryURL, record, old, std::move(paths), {});
-    QStringList folders = co_await std::move(syncing);
-    co_return folders;
 }
 
 // ---- the whole library after the window closed ---------------------------------------------
@@ -135,27 +117,12 @@ QCoro::Task<> Page1Relinks::runRefreshAfterRelink(CancellationToken task, FCPLib
                            self->m_linkMarks.unmountedVolumeSymlinkIds(), self->m_linkMarks.unmountedVolumeNames());
     self->announceLibraryRecord(path, record);
 
-    // The record is saved: the index and the folder analyses follow it to
-    // the end, or the relinked files would look unused.
-    CrossAnalysisService *cross = &self->m_services.crossAnalysis;
-    Page2EventBus *page2 = &self->m_services.page2Events;
-    co_await cross->updateIndex(path, record);
-    const QList<AffectedFolder> changed = co_await cross->updateAffectedFolders(path, record, old);
-    const QStringList affected = folderURLsOf(changed);
-    if (!affected.isEmpty())
-        emit page2->foldersInvalidated(affected);
-    if (!self || task.isCancelled())
-        co_return;
-    QStringList targets;
-    for (const FCPMediaFile &link : resolved.hydratedFiles) {
-        if (const std::optional<QString> target = absoluteTarget(link))
-            targets.append(*target);
-    }
-    const QStringList synced = co_await self->syncAddedFilesOf(path, record, old, targets);
+    // The record is saved: its follow-up runs to the end, or the relinked
+    // files would look unused.
+    LibraryRecordFollowUp *followUp = &self->m_services.recordFollowUp;
+    co_await followUp->follow(path, record, old, targetsOf(resolved.hydratedFiles));
     if (!self)
         co_return;
-    if (!synced.isEmpty())
-        self->sendInvalidatedFolders(affected, synced);
     emit self->relinkFollowUpFinished();
 }
 
@@ -206,18 +173,8 @@ QCoro::Task<> Page1Relinks::runRelinkResults(CancellationToken task, QSet<QUuid>
                                                        resolved.resolution.unmountedVolumeNames, relinkedIds,
                                                        self->m_shownLibrary.originalFiles(), path, library, modified);
 
-    // Saved: the index, the folder analyses and their invalidation run to
-    // their end whatever comes; a later report redoes them after.
-    CrossAnalysisService *cross = &self->m_services.crossAnalysis;
-    co_await cross->updateIndex(path, merge.cachedData);
-    const QList<AffectedFolder> changed = co_await cross->updateAffectedFolders(path, merge.cachedData, merge.old);
-    const QStringList affected = folderURLsOf(changed);
-    if (!self)
-        co_return;
-    self->sendInvalidatedFolders(affected, {});
-    if (task.isCancelled())
-        co_return;
-
+    // Saved: its follow-up runs to its end whatever comes; a later report
+    // redoes it after.
     QStringList targets;
     for (auto it = newTargets.cbegin(); it != newTargets.cend(); ++it) {
         const auto link = std::find_if(relinked.cbegin(), relinked.cend(),
@@ -225,12 +182,10 @@ QCoro::Task<> Page1Relinks::runRelinkResults(CancellationToken task, QSet<QUuid>
         targets.append(resolveSymlinkDestinationPath(it.value(), link != relinked.cend() ? std::optional(link->url)
                                                                                          : std::nullopt));
     }
-    if (!targets.isEmpty()) {
-        const QStringList synced = co_await self->syncAddedFilesOf(path, merge.cachedData, merge.old, targets);
-        if (!self || task.isCancelled())
-            co_return;
-        self->sendInvalidatedFolders(synced, affected);
-    }
+    LibraryRecordFollowUp *followUp = &self->m_services.recordFollowUp;
+    co_await followUp->follow(path, merge.cachedData, merge.old, targets);
+    if (!self || task.isCancelled())
+        co_return;
     self->m_services.page3Snapshots.removeSnapshot(path);
     self->m_services.relinkSnapshots.removeSnapshot(path);
     if (completion)
@@ -420,25 +375,11 @@ QCoro::Task<> Page1Relinks::applyExternalizedOriginals(QSet<QUuid> externalizedI
     if (!self)
         co_return;
 
-    CrossAnalysisService *cross = &self->m_services.crossAnalysis;
     FileDuplicationTracker *tracker = &self->m_services.duplicates;
-    co_await cross->updateIndex(libraryURL, record);
-    const QList<AffectedFolder> changed = co_await cross->updateAffectedFolders(libraryURL, record, old);
-    const QStringList affected = folderURLsOf(changed);
+    LibraryRecordFollowUp *followUp = &self->m_services.recordFollowUp;
+    co_await followUp->follow(libraryURL, record, old, targetsOf(resolved.hydratedFiles));
     if (!self)
         co_return;
-    self->sendInvalidatedFolders(affected, {});
-    QStringList targets;
-    for (const FCPMediaFile &link : resolved.hydratedFiles) {
-        if (const std::optional<QString> target = absoluteTarget(link))
-            targets.append(*target);
-    }
-    if (!targets.isEmpty()) {
-        const QStringList synced = co_await self->syncAddedFilesOf(libraryURL, record, old, targets);
-        if (!self)
-            co_return;
-        self->sendInvalidatedFolders(synced, affected);
-    }
 
     QList<FileDuplicationTracker::LocationRemoval> oldPlaces;
     for (const FCPMediaFile &original : std::as_const(moved))

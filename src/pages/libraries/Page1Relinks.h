@@ -27,15 +27,14 @@ namespace rc {
 
 class AutoRelinkSnapshotStorageManager;
 class Clock;
-class CrossAnalysisService;
 class CrossStoreDirtyQueue;
 class FCPLibraryStorageManager;
 class FileDuplicationTracker;
 class FileOperationJournal;
+class LibraryRecordFollowUp;
 class Page1EventBus;
 class Page1LinkMarks;
 class Page1ShownLibrary;
-class Page2EventBus;
 class Page3SnapshotStorageManager;
 
 // The follow-ups of the manage-media window on the shown library, without
@@ -55,17 +54,11 @@ public:
         FCPLibraryStorageManager &libraryStore;
         CrossStoreDirtyQueue &dirtyQueue;
         Page1EventBus &eventBus;
-        Page2EventBus &page2Events;
-        CrossAnalysisService &crossAnalysis;
         FileDuplicationTracker &duplicates;
         Page3SnapshotStorageManager &page3Snapshots;
         AutoRelinkSnapshotStorageManager &relinkSnapshots;
-        // Page 3's sync of files that became part of a library (library,
-        // new record, old record, added file paths, removed file paths);
-        // answers the media folders it changed. Empty: nothing is synced.
-        std::function<QCoro::Task<QStringList>(QString, StoredLibraryData, std::optional<StoredLibraryData>,
-                                               QStringList, QStringList)>
-            syncAddedFiles;
+        // What follows each record saved here, the link targets as added files.
+        LibraryRecordFollowUp &recordFollowUp;
         // The page's low-priority pool.
         QThreadPool &utilityPool;
     };
@@ -117,9 +110,6 @@ private:
                                              FCPLibraryInfo library,
                                              QList<std::shared_ptr<FileOperationJournal>> journals);
     void announceLibraryRecord(const QString &libraryPath, const StoredLibraryData &record);
-    void sendInvalidatedFolders(const QStringList &first, const QStringList &second);
-    QCoro::Task<QStringList> syncAddedFilesOf(const QString &libraryURL, const StoredLibraryData &record,
-                                              const std::optional<StoredLibraryData> &old, QStringList paths);
 
     Services m_services;
     Page1ShownLibrary &m_shownLibrary;

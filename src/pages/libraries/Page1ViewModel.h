@@ -53,6 +53,7 @@ class FCPLibraryWatcher;
 class FileDuplicationTracker;
 class FirstPaintGate;
 class GlobalFileMetadataCache;
+class LibraryRecordFollowUp;
 class MonitoredFoldersManager;
 class Page1EventBus;
 class Page2EventBus;
@@ -119,12 +120,8 @@ public:
         UsageEventLog::Function logEvent;
         // The selected library's watcher, for its volume mounts; may be null.
         FCPLibraryWatcher *libraryWatcher = nullptr;
-        // Page 3's sync of files that became part of a library (library,
-        // new record, old record, added file paths, removed file paths);
-        // answers the media folders it changed. Empty: nothing is synced.
-        std::function<QCoro::Task<QStringList>(QString, StoredLibraryData, std::optional<StoredLibraryData>,
-                                               QStringList, QStringList)>
-            syncAddedFiles;
+        // What follows each library record the page saves.
+        LibraryRecordFollowUp &recordFollowUp;
         // The drives' quick scan; null: a scan finds nothing.
         FCPQuickScanService *quickScan = nullptr;
         // Recomputes the global file usage from the cross-library index;

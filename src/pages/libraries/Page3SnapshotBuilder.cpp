@@ -23,11 +23,6 @@ std::optional<QString> resolvedLinkTarget(const FCPMediaFile &file)
     return resolveSymlinkDestinationPath(*file.symlinkTarget, file.url);
 }
 
-QString linkTargetDisplayFolder(const FCPMediaFile &link)
-{
-    return linkTargetDisplayFolder(link, platform::volumeInfo().volumesFolder());
-}
-
 QString linkTargetDisplayFolder(const FCPMediaFile &link, const QString &volumesFolder)
 {
     const std::optional<QString> target = resolvedLinkTarget(link);

@@ -21,9 +21,6 @@ Page3PreprocessSnapshot makePage3PreprocessSnapshot(const QList<FCPMediaFile> &o
                                                     const QString &unknownLabel,
                                                     const QDateTime &now = QDateTime::currentDateTimeUtc());
 
-// The folder a link's target lies in, as the lists show it (volume first).
-// A relative target is taken against the link's own folder.
-QString linkTargetDisplayFolder(const FCPMediaFile &link);
 // The same against a volumes folder asked of the platform once.
 QString linkTargetDisplayFolder(const FCPMediaFile &link, const QString &volumesFolder);
 // The absolute path a link's target names (relative ones against the link's

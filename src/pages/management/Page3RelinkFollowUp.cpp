@@ -8,7 +8,6 @@
 #include "crossindex/CrossAnalysisService.h"
 #include "fileops/FileOperationJournal.h"
 #include "fileops/FileTransferService.h"
-#include "model/Page2EventBus.h"
 #include "relink/AutoRelinkSnapshotStorageManager.h"
 #include "storage/FCPLibraryStorageManager.h"
 #include "core/JsonCoding.h"
@@ -186,18 +185,15 @@ QCoro::Task<> Page3RelinkFollowUp::runLibraryFollowUp(AutoRelinkOutcome::Library
                                                       QStringList movedSources)
 {
     QPointer<Page3RelinkFollowUp> self(this);
-    QStringList changedFolders;
+    // The record's follow-up updates the index and invalidates the folders.
     if (m_services.syncAddedFiles) {
-        changedFolders = co_await m_services.syncAddedFiles(update.libraryURL, update.newData, update.oldData,
-                                                            update.newExternalPaths, movedSources);
-        if (!self)
-            co_return;
+        co_await m_services.syncAddedFiles(update.libraryURL, update.newData, update.oldData,
+                                           update.newExternalPaths, movedSources);
+    } else {
+        co_await m_services.crossAnalysis.updateIndex(update.libraryURL, update.newData);
     }
-    co_await m_services.crossAnalysis.updateIndex(update.libraryURL, update.newData);
     if (!self)
         co_return;
-    if (!changedFolders.isEmpty())
-        emit m_services.page2Events.foldersInvalidated(changedFolders);
     emit m_services.eventBus.indexChanged(update.libraryURL);
     m_services.page3Snapshots.removeSnapshot(update.libraryURL);
     m_services.relinkSnapshots.removeSnapshot(update.libraryURL);

@@ -20,7 +20,6 @@ namespace rc {
 class AutoRelinkSnapshotStorageManager;
 class CrossAnalysisService;
 class FCPLibraryStorageManager;
-class Page2EventBus;
 class FileOperationJournal;
 class FileTransferService;
 class Page1EventBus;
@@ -43,7 +42,6 @@ public:
         Page3SnapshotStorageManager &page3Snapshots;
         AutoRelinkSnapshotStorageManager &relinkSnapshots;
         CrossAnalysisService &crossAnalysis;
-        Page2EventBus &page2Events; // told the media folders a follow-up changed
         // Brings the media folders, the duplicate tracker and the index in
         // line with a library's files that arrived and left; answers the
         // media folders it changed. Empty: nothing is synced.

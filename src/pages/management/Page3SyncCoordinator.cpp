@@ -69,23 +69,6 @@ ReadArrivals readArrivals(const FolderAnalysisOperations &analyses, const QStrin
     return read;
 }
 
-// Has each changed folder refreshed; answers their locations, sorted.
-QStringList announceChangedFolders(MediaFoldersManager &mediaFolders, Page2EventBus &events,
-                                   const QSet<QUuid> &changed)
-{
-    QStringList folders;
-    for (const QUuid &id : std::as_const(changed)) {
-        const QString url = folderURLOf(mediaFolders, id);
-        if (!url.isEmpty())
-            folders.append(url);
-        emit events.folderNeedsRefresh(id);
-    }
-    folders.sort();
-    if (!folders.isEmpty())
-        emit events.foldersInvalidated(folders);
-    return folders;
-}
-
 } // namespace
 
 QCoro::Task<QSet<QUuid>> Page3SyncCoordinator::placeFiles(QStringList addedFiles, QStringList removedFiles)
@@ -123,29 +106,19 @@ QCoro::Task<QSet<QUuid>> Page3SyncCoordinator::placeFiles(QStringList addedFiles
     co_return changed;
 }
 
-QCoro::Task<QStringList> Page3SyncCoordinator::syncAddedFiles(QString libraryURL, StoredLibraryData record,
-                                                              std::optional<StoredLibraryData> previous,
-                                                              QStringList addedFiles, QStringList removedFiles)
+QStringList Page3SyncCoordinator::announceChangedFolders(const QSet<QUuid> &changed)
 {
-    const QSet<QUuid> changed = co_await placeFiles(std::move(addedFiles), std::move(removedFiles));
-    co_await m_services.crossAnalysis.updateIndex(libraryURL, record);
-    // Only now do the trees hold the new copies and the index the library's
-    // new links: the folders' analyses (which library uses which of their
-    // files) are made again from both. Made before, a folder that just got
-    // a used file would still say no library uses it.
-    const QList<AffectedFolder> affected =
-        co_await m_services.crossAnalysis.updateAffectedFolders(libraryURL, record, std::move(previous));
-    QStringList folders = announceChangedFolders(m_services.mediaFolders, m_services.page2Events, changed);
-    QStringList reanalysed;
-    for (const AffectedFolder &folder : affected)
-        if (!folders.contains(folder.folderURL) && !reanalysed.contains(folder.folderURL))
-            reanalysed.append(folder.folderURL);
-    if (!reanalysed.isEmpty()) {
-        emit m_services.page2Events.foldersInvalidated(reanalysed);
-        folders.append(reanalysed);
-        folders.sort();
+    QStringList folders;
+    for (const QUuid &id : std::as_const(changed)) {
+        const QString url = folderURLOf(m_services.mediaFolders, id);
+        if (!url.isEmpty())
+            folders.append(url);
+        emit m_services.page2Events.folderNeedsRefresh(id);
     }
-    co_return folders;
+    folders.sort();
+    if (!folders.isEmpty())
+        emit m_services.page2Events.foldersInvalidated(folders);
+    return folders;
 }
 
 QCoro::Task<QStringList> Page3SyncCoordinator::syncMovedFiles(QStringList addedFiles, QStringList removedFiles)
@@ -155,7 +128,7 @@ QCoro::Task<QStringList> Page3SyncCoordinator::syncMovedFiles(QStringList addedF
     // where the files now are must be on the disk by then.
     if (!changed.isEmpty())
         co_await m_services.mediaFolders.savesDone();
-    co_return announceChangedFolders(m_services.mediaFolders, m_services.page2Events, changed);
+    co_return announceChangedFolders(changed);
 }
 
 QCoro::Task<> Page3SyncCoordinator::syncDeletedFiles(QStringList deletedFiles, std::optional<QString> libraryURL,
@@ -181,7 +154,7 @@ QCoro::Task<> Page3SyncCoordinator::syncDeletedFiles(QStringList deletedFiles, s
         m_services.crossAnalysis.refreshLibrariesReferencing(paths);
     }
     Q_UNUSED(oldRecord);
-    announceChangedFolders(m_services.mediaFolders, m_services.page2Events, changed);
+    announceChangedFolders(changed);
 }
 
 void Page3SyncCoordinator::dropSnapshotsReferencing(const QStringList &paths,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "storage/StoredLibraryData.h"
+#include "usage/MediaFilePlacement.h"
 
 #include <QSet>
 #include <QString>
@@ -26,9 +27,10 @@ class AutoRelinkSnapshotStorageManager;
 // Keeps the media-folder trees, the folder analyses, the duplicate tracker,
 // the cross-library index and the page snapshots in step after files came
 // to new places (a transfer, an embed) or left their folders (a deletion).
-// Main thread. The process's is made by the wiring
-// (applicationPage3Sync()), over the shared stores.
-class Page3SyncCoordinator
+// A library record's follow-up places its files through it. Main thread.
+// The process's is made by the wiring (applicationPage3Sync()), over the
+// shared stores.
+class Page3SyncCoordinator : public MediaFilePlacement
 {
 public:
     struct Services {
@@ -46,14 +48,8 @@ public:
     explicit Page3SyncCoordinator(Services services);
     Q_DISABLE_COPY(Page3SyncCoordinator)
 
-    // After files appeared at new places (`addedFiles`) and, optionally,
-    // left others (`removedFiles`), and the library's record became
-    // `record` (from `previous`): the trees, the duplicates, the index, then
-    // the analyses of the folders whose use by the library changed. Answers
-    // the media folders it changed or reanalysed.
-    QCoro::Task<QStringList> syncAddedFiles(QString libraryURL, StoredLibraryData record,
-                                            std::optional<StoredLibraryData> previous, QStringList addedFiles,
-                                            QStringList removedFiles);
+    QCoro::Task<QSet<QUuid>> placeFiles(QStringList addedFiles, QStringList removedFiles) override;
+    QStringList announceChangedFolders(const QSet<QUuid> &changed) override;
 
     // After files left their folders; the library and its records are
     // given when a library's change caused it.
@@ -68,8 +64,6 @@ public:
     QCoro::Task<QStringList> syncMovedFiles(QStringList addedFiles, QStringList removedFiles);
 
 private:
-    // The trees and the duplicate tracker follow; answers the folders changed.
-    QCoro::Task<QSet<QUuid>> placeFiles(QStringList addedFiles, QStringList removedFiles);
     // Drops the page snapshots of the libraries whose records name `paths`.
     void dropSnapshotsReferencing(const QStringList &paths, const std::optional<QString> &libraryURL);
 

@@ -47,7 +47,6 @@ class FileDuplicationTracker;
 class FileTransferService;
 class FirstPaintGate;
 class Page1EventBus;
-class Page2EventBus;
 class Page3SnapshotStorageManager;
 class SymlinkSizeLoader;
 class VolumeEventService;
@@ -95,7 +94,6 @@ public:
         VolumeEventService &volumeEvents;
         FirstPaintGate &firstPaintGate;
         CrossAnalysisService &crossAnalysis;
-        Page2EventBus &page2Events;
         FileDuplicationTracker &duplicates;
         // Whether the start-up restore and the folder analyses are back for
         // a relinked library's follow-up. Empty: never (it waits).

@@ -236,11 +236,6 @@ LibraryInfoView::LibraryInfoView(Page1ViewModel &model, FCPLibraryWatcher *watch
     setLibrary(std::nullopt);
 }
 
-bool LibraryInfoView::showsEmptyState() const
-{
-    return m_stack->currentIndex() == 0;
-}
-
 void LibraryInfoView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);

@@ -55,7 +55,6 @@ public:
     void setLibrary(std::optional<FCPLibraryInfo> library);
     void setAnalyzing(bool analyzing);
     const std::optional<FCPLibraryInfo> &library() const { return m_library; }
-    bool showsEmptyState() const;
     QList<InfoLine> shownInfoLines() const { return m_lines; }
     KeyboardListNavigator<QUuid> &eventNavigator() { return m_eventNavigator; }
     EventListModel &eventModel() { return m_events; }

@@ -288,11 +288,6 @@ bool LibrarySelectorView::showsEmptyState() const
     return m_body->currentIndex() == 0;
 }
 
-Page1FolderLibraries *LibrarySelectorView::section(const QUuid &folderId) const
-{
-    return m_sections.value(folderId);
-}
-
 void LibrarySelectorView::syncSections()
 {
     const bool outermost = !std::exchange(m_syncingSections, true);

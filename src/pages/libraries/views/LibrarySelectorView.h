@@ -65,7 +65,6 @@ public:
     QListView *listView() const { return m_list; }
     LibraryRowDelegate *rowDelegate() const { return m_delegate; }
     bool showsEmptyState() const;
-    Page1FolderLibraries *section(const QUuid &folderId) const;
     QAbstractButton *quickScanButton() const { return m_quickScanButton; }
     QAbstractButton *addButton() const { return m_addButton; }
     QAbstractButton *stopButton() const { return m_stopButton; }

@@ -129,11 +129,6 @@ QString MediaFileListSection::headerCountText() const
     return m_count->text();
 }
 
-bool MediaFileListSection::showsEmptyMessage() const
-{
-    return m_body->currentIndex() == 0;
-}
-
 void MediaFileListSection::refreshHeader()
 {
     m_count->setText(mediaHeaderCount(m_inputs.files, m_inputs.marks, m_inputs.validSymlinkCount,

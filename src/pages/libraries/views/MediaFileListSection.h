@@ -43,7 +43,6 @@ public:
     MediaListModel &listModel() { return m_model; }
     QListView *listView() const { return m_list; }
     MediaRowDelegate *rowDelegate() const { return m_delegate; }
-    bool showsEmptyMessage() const;
     // The worker that counts valid links; tests give their own.
     std::function<qint64(const QList<FCPMediaFile> &)> countValidLinks;
 

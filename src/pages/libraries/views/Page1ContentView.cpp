@@ -262,16 +262,6 @@ Page1ContentView::~Page1ContentView()
         m_fullScreenWindow->close();
 }
 
-MediaTypeFilterButton *Page1ContentView::filterButton(MediaKind kind) const
-{
-    return m_filters[int(kind)];
-}
-
-QWidget *Page1ContentView::infoPanel() const
-{
-    return m_infoPanel;
-}
-
 Page1Ratios Page1ContentView::ratios() const
 {
     const AppPreferences &prefs = m_services.preferences;

@@ -83,11 +83,9 @@ public:
     LibraryInfoView *infoView() const { return m_info; }
     MediaFileListSection *originalsList() const { return m_originals; }
     MediaFileListSection *symlinksList() const { return m_symlinks; }
-    MediaTypeFilterButton *filterButton(MediaKind kind) const;
     QAbstractButton *manageMediaButton() const { return m_manageButton; }
     QWidget *manageMediaWindow() const { return m_manageWindow; }
     QWidget *fullScreenWindow() const { return m_fullScreenWindow; }
-    QWidget *infoPanel() const;
     bool isDriveSelectionShown() const { return m_showDriveSelection; }
     const Page1RightLayout &rightLayout() const { return m_right; }
     // The menu's commands, as the bus delivers them.

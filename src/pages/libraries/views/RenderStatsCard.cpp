@@ -136,11 +136,6 @@ RenderStatsCard::RenderStatsCard(Clock &clock, Services services, QWidget *paren
 
 RenderStatsCard::~RenderStatsCard() = default;
 
-CacheGroupSection *RenderStatsCard::groupSection(CacheGroup group) const
-{
-    return group == CacheGroup::renderCache ? m_render : m_converted;
-}
-
 void RenderStatsCard::setLibrary(std::optional<QString> libraryPath, FCPRenderStats stored)
 {
     const bool moved = libraryPath != m_controller.libraryPath();

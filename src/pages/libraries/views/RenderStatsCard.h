@@ -43,7 +43,6 @@ public:
     RenderCardController &controller() { return m_controller; }
     QLabel *totalLabel() const { return m_total; }
     SymbolButton *deleteAllButton() const { return m_deleteAll; }
-    CacheGroupSection *groupSection(CacheGroup group) const;
 
 protected:
     void showEvent(QShowEvent *event) override;

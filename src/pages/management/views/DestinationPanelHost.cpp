@@ -82,11 +82,6 @@ DestinationPanelHost::DestinationPanelHost(Page3ViewModel &model, const Page3Scr
     presentEmbedDeletionWarning();
 }
 
-void DestinationPanelHost::setOpenManageMediaForLibrary(std::function<void(const QString &libraryURL)> open)
-{
-    m_openManageMedia = std::move(open);
-}
-
 void DestinationPanelHost::showMode()
 {
     const Page3DestinationMode mode = m_services.preferences.page3DestinationMode();

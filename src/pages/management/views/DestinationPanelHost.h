@@ -30,9 +30,6 @@ class DestinationPanelHost : public QWidget
 public:
     DestinationPanelHost(Page3ViewModel &model, const Page3ScreenServices &services, DropActionsSource actions,
                          QWidget *parent = nullptr);
-    // Opens the manage-media window of a library (its path) on the
-    // externalize tab; the embed panel's notice asks for it.
-    void setOpenManageMediaForLibrary(std::function<void(const QString &libraryURL)> open);
 
 private:
     void showMode();

@@ -50,11 +50,6 @@ QVariant ExternalItemsModel::data(const QModelIndex &index, int role) const
     }
 }
 
-QUuid ExternalItemsModel::idAt(int row) const
-{
-    return row >= 0 && row < m_rows.size() ? m_rows.at(row).id : QUuid();
-}
-
 TransferFileStatus ExternalItemsModel::statusAt(int row) const
 {
     return row >= 0 && row < m_rows.size() ? m_rows.at(row).status : TransferFileStatus::pending();

@@ -28,7 +28,6 @@ public:
     QVariant data(const QModelIndex &index, int role) const override;
     void refresh();
 
-    QUuid idAt(int row) const;
     TransferFileStatus statusAt(int row) const;
 
 private:

@@ -203,9 +203,4 @@ void Page3ContentView::hideEvent(QHideEvent *event)
     m_manageMediaCommand = {};
 }
 
-void Page3ContentView::setDropActions(std::unique_ptr<Page3DropActions> actions)
-{
-    m_dropActions = std::move(actions);
-}
-
 } // namespace rc

@@ -33,8 +33,6 @@ public:
     ~Page3ContentView() override;
 
     Page3ViewModel &model() const { return m_model; }
-    // Tests: drop routing goes through these actions instead of the model's.
-    void setDropActions(std::unique_ptr<Page3DropActions> actions);
     Page3DropActions &dropActions() const { return *m_dropActions; }
 
 protected:

@@ -50,21 +50,6 @@ HeaderRow buildHeaderRow(const Page3MediaDisplayItem &item, const Page3DisplaySn
                      snapshot.collapsedEvents.contains(event.eventName), snapshot.showVolumeGrouping};
 }
 
-QList<MediaRow> buildMediaRows(const Page3DisplaySnapshot &snapshot, const FileRowSources &sources)
-{
-    QList<MediaRow> rows;
-    if (snapshot.flatFiles.isEmpty())
-        return rows; // the empty state, not the headers
-    rows.reserve(snapshot.displayItems.size());
-    for (const Page3MediaDisplayItem &item : snapshot.displayItems) {
-        if (const auto *file = std::get_if<Page3MediaDisplayItem::File>(&item.row))
-            rows.append({file->id, buildFileRow(*file->file, file->indent, sources)});
-        else
-            rows.append({item.id(), buildHeaderRow(item, snapshot)});
-    }
-    return rows;
-}
-
 FileRowSources fileRowSourcesOf(Page3ViewModel &model, const QSet<QUuid> &assigned)
 {
     return {model.library().symlinkDisplayPathMap(),

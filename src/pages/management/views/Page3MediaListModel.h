@@ -77,8 +77,6 @@ struct FileRowSources {
 FileRow buildFileRow(const FCPMediaFile &file, double indent, const FileRowSources &sources);
 // A header item's row under the snapshot's collapsed sets and grouping.
 HeaderRow buildHeaderRow(const Page3MediaDisplayItem &item, const Page3DisplaySnapshot &snapshot);
-// Every row built at once (the model builds them as they are read).
-QList<MediaRow> buildMediaRows(const Page3DisplaySnapshot &snapshot, const FileRowSources &sources);
 FileRowSources fileRowSourcesOf(Page3ViewModel &model, const QSet<QUuid> &assigned);
 
 // The media list's rows: the display snapshot's items, shared with it, each

@@ -180,11 +180,6 @@ FolderListModel *FolderListAccessible::rows() const
     return qobject_cast<FolderListModel *>(view()->model());
 }
 
-FolderRowController *FolderListAccessible::controller() const
-{
-    return view()->controller();
-}
-
 int FolderListAccessible::childCount() const
 {
     const FolderListModel *model = rows();

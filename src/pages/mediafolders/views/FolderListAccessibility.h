@@ -31,7 +31,6 @@ public:
 
     FolderListView *view() const;
     FolderListModel *rows() const;
-    FolderRowController *controller() const;
 
 private:
     // Row interfaces by row id, made on first request and kept (registered

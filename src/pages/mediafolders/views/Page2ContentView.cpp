@@ -181,11 +181,6 @@ Page2ContentView::~Page2ContentView()
     disappear();
 }
 
-QWidget *Page2ContentView::fullScreenWindow() const
-{
-    return m_fullScreen.data();
-}
-
 bool Page2ContentView::event(QEvent *event)
 {
     // A page stack hides and shows its pages at every switch; only the

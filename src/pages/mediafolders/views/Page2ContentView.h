@@ -44,7 +44,6 @@ public:
     FolderAnalysisResultView *analysisPanel() const { return m_analysis; }
     Page2PreviewArea *previewArea() const { return m_preview.get(); }
     UnusedFilesDeleteSheet *deleteSheet() const { return m_sheet; }
-    QWidget *fullScreenWindow() const;
     Page2Layout currentLayout() const { return m_layout; }
     bool hasAppeared() const { return m_appeared; }
     int appearCount() const { return m_appearCount; }

@@ -160,17 +160,4 @@ Page2PreviewFactory Page2PreviewFactory::standard(PreviewServices services,
     return factory;
 }
 
-Page2PreviewFactory Page2PreviewFactory::standIn()
-{
-    Page2PreviewFactory factory;
-    factory.makeArea = [](QWidget *parent) -> std::unique_ptr<Page2PreviewArea> {
-        return std::make_unique<StandInPreviewArea>(parent);
-    };
-    factory.makeFullScreenViewer = [](FCPMediaFile file, QList<FCPMediaFile>, std::shared_ptr<MediaPlayback>,
-                                      std::function<void(FCPMediaFile)> close) {
-        return new StandInViewer(std::move(file), std::move(close));
-    };
-    return factory;
-}
-
 } // namespace rc

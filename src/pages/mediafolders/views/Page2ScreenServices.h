@@ -85,8 +85,6 @@ struct Page2PreviewFactory {
     // (empty: not).
     static Page2PreviewFactory standard(PreviewServices services = {},
                                         std::function<void(bool)> setHighPriorityUIInteraction = {});
-    // The file's name over a dark area, Space or Escape closes the viewer.
-    static Page2PreviewFactory standIn();
 };
 
 // What page 2's views reach besides the page model: the registry's
