@@ -5,6 +5,7 @@
 // analysis pane's first paint that shows what the click asked for.
 
 #include "model/FolderAnalysisResult.h"
+#include "pages/mediafolders/Page2Selection.h"
 #include "pages/mediafolders/Page2ViewModel.h"
 #include "pages/mediafolders/views/FolderListModel.h"
 #include "pages/mediafolders/views/MediaFolderListView.h"

@@ -180,12 +180,12 @@ int main(int argc, char **argv)
             QElapsedTimer gapTimer;
             gapTimer.start();
             QList<qint64> times;
-            FileTransferService::Callbacks callbacks;
-            callbacks.onProgress = [&](qint64, qint64, const QString &) { times.append(gapTimer.elapsed()); };
+            FileJobControl job;
+            job.onProgress = [&](const FileJobProgress &) { times.append(gapTimer.elapsed()); };
             QElapsedTimer timer;
             timer.start();
             const auto result =
-                QCoro::waitFor(service.transferFiles(files, destination, TransferMode::backup, {}, callbacks, {}));
+                QCoro::waitFor(service.transferFiles(files, destination, TransferMode::backup, {}, {}, job));
             const double seconds = timer.nsecsElapsed() / 1e9;
             // The job's final report (its completion) goes out at once; the
             // limit holds between the reports while it runs.

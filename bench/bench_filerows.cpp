@@ -15,6 +15,7 @@
 #include "appservices/KeyboardListNavigator.h"
 #include "ui/FileListRow.h"
 #include "ui/SymbolIcons.h"
+#include "ui/UniformRowListView.h"
 
 #include <QAbstractListModel>
 #include <QApplication>
@@ -67,7 +68,7 @@ private:
     QList<FileRowData> m_rows;
 };
 
-double paintOnce(SLazyVStack &view, QImage &target, int scrollTo)
+double paintOnce(UniformRowListView &view, QImage &target, int scrollTo)
 {
     view.verticalScrollBar()->setValue(scrollTo);
     QElapsedTimer timer;
@@ -96,7 +97,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     FileModel model;
 
-    SLazyVStack rowsView;
+    UniformRowListView rowsView;
     rowsView.setModel(&model);
     FileIcons icons;
     auto *delegate = new FileListRowDelegate(&rowsView, icons, [&](const QModelIndex &index) { return model.row(index.row()); });
@@ -104,7 +105,7 @@ int main(int argc, char **argv)
     rowsView.resize(800, 600);
     rowsView.show();
 
-    SLazyVStack plainView;
+    UniformRowListView plainView;
     plainView.setModel(&model);
     plainView.setItemDelegate(new QStyledItemDelegate(&plainView));
     plainView.resize(800, 600);

@@ -9,7 +9,7 @@
 #include "analysis/FolderLibraryTracker.h"
 #include "core/AnalysisTaskManager.h"
 #include "core/VolumePaths.h"
-#include "model/Page2EventBus.h"
+#include "model/MediaFolderEventBus.h"
 #include "storage/DuplicateFileStorageManager.h"
 #include "storage/FCPLibraryStorageManager.h"
 #include "storage/FileAnalysisStorageManager.h"
@@ -17,6 +17,7 @@
 #include "storage/P2RestartProfiler.h"
 
 #include "BenchProcess.h"
+#include "model/CollectFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -119,16 +120,16 @@ struct Stores {
     FileAnalysisStorageManager fileAnalyses;
     DuplicateFileStorageManager duplicates;
     AnalysisTaskManager tasks;
-    Page2EventBus bus;
+    MediaFolderEventBus bus;
     AnalysisServices services()
     {
         return AnalysisServices{Clock::system(), libraries, folderAnalyses, fileAnalyses, duplicates, tasks, bus};
     }
 };
 
-FolderLibraryTracker::BatchCallbacks quiet()
+SubfolderBatchAnalysis::BatchCallbacks quiet()
 {
-    FolderLibraryTracker::BatchCallbacks cb;
+    SubfolderBatchAnalysis::BatchCallbacks cb;
     cb.onSubfolderAnalyzed = [](QString, FolderAnalysisResult) -> QCoro::Task<> { co_return; };
     cb.onSubfoldersProcessed = [](qint64, qint64) -> QCoro::Task<> { co_return; };
     return cb;
@@ -167,13 +168,13 @@ void BM_BatchAfterScan(benchmark::State &state)
         clearPathCaches();
         auto stores = std::make_unique<Stores>();
         FolderLibraryTracker tracker(stores->services(), [] { return QList<MediaFolder>{}; });
-        FolderLibraryTracker::BatchCallbacks cb = quiet();
+        SubfolderBatchAnalysis::BatchCallbacks cb = quiet();
         cb.onSubfolderAnalyzed = [&used](QString, FolderAnalysisResult r) -> QCoro::Task<> {
             used += r.usedFiles;
             co_return;
         };
         state.ResumeTiming();
-        QCoro::waitFor(tracker.analyzeBatch({folder, subfolders, throughIndex ? LibraryRecords{} : libraries, {}, index, snapshot},
+        QCoro::waitFor(tracker.batchAnalysis().analyzeBatch({folder, subfolders, throughIndex ? LibraryRecords{} : libraries, {}, index, snapshot},
                                             cb));
         state.PauseTiming();
         stores->folderAnalyses.prepareForFactoryReset();
@@ -212,7 +213,7 @@ void BM_MatchOneLibrary(benchmark::State &state)
     for (auto _ : state) {
         VolumeKeyResolver perLibrary;
         benchmark::DoNotOptimize(
-            FolderLibraryTracker::matchLibraryForBatch(libraries.cbegin().key(), libraries.cbegin().value(), side, perLibrary));
+            SubfolderBatchAnalysis::matchLibraryForBatch(libraries.cbegin().key(), libraries.cbegin().value(), side, perLibrary));
     }
 }
 BENCHMARK(BM_MatchOneLibrary)->Unit(benchmark::kMillisecond);

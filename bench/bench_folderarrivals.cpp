@@ -106,20 +106,20 @@ ArrivalFigures arrive(Rig &rig, const MediaFolder &folder, const QStringList &pa
 {
     rig.registry->setFolders({folder});
     drainEvents();
-    QFutureWatcher<QList<FolderAnalysisOperations::Arrival>> watcher;
+    QFutureWatcher<QList<FolderFileEdits::Arrival>> watcher;
     bool handedOver = false;
     ArrivalFigures figures;
     QObject::connect(&watcher, &QFutureWatcherBase::finished, [&] {
         QElapsedTimer insert;
         insert.start();
-        const QHash<QString, AppendResult> results = rig.ops.appendArrivals(watcher.result());
+        const QHash<QString, AppendResult> results = rig.ops.fileEdits().appendArrivals(watcher.result());
         figures.insert = double(insert.nsecsElapsed()) / 1e6;
         if (results.size() != paths.size() || !std::holds_alternative<FileAppended>(results.value(paths.last())))
             qFatal("the arrivals did not go in");
         handedOver = true;
     });
     const FolderAnalysisOperations &ops = rig.ops;
-    watcher.setFuture(QtConcurrent::run([&ops, paths] { return ops.readArrivals(paths); }));
+    watcher.setFuture(QtConcurrent::run([&ops, paths] { return ops.fileEdits().readArrivals(paths); }));
     figures.stall = longestTurn(settledAfter(handedOver));
     if (rig.folder(folder.id).cachedTotalFileCount != kExisting + kArriving)
         qFatal("the tree holds %lld files", rig.folder(folder.id).cachedTotalFileCount);
@@ -147,7 +147,7 @@ double inlineAppend(Rig &rig, const MediaFolder &folder, const QStringList &path
     drainEvents();
     QElapsedTimer clock;
     clock.start();
-    (void)rig.ops.appendFile(paths);
+    (void)rig.ops.fileEdits().appendFile(paths);
     const double ms = double(clock.nsecsElapsed()) / 1e6;
     longestTurn(settledAfter(true));
     return ms;

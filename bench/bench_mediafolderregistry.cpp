@@ -21,7 +21,7 @@
 #include "mediafolders/MediaFolderStructureStorageManager.h"
 #include "mediafolders/MediaFoldersManager.h"
 #include "mediafolders/SubfolderAnalysisCache.h"
-#include "model/Page2EventBus.h"
+#include "model/MediaFolderEventBus.h"
 #include "storage/FileAnalysisStorageManager.h"
 #include "storage/FolderAnalysisStorageManager.h"
 #include "storage/GlobalFileMetadataCache.h"
@@ -163,7 +163,7 @@ struct Run {
     FileAnalysisStorageManager fileAnalyses;
     MediaFolderStructureStorageManager structures;
     GlobalFileMetadataCache metadataCache;
-    Page2EventBus bus;
+    MediaFolderEventBus bus;
     CrossStoreDirtyQueue dirtyQueue;
     AnalysisTaskManager tasks;
     MediaFoldersManager registry;

@@ -29,9 +29,10 @@ std::vector<std::pair<double, double>> coordinates()
 void BM_IndexedLookup(benchmark::State &state)
 {
     GeonamesPlaceLookup lookup;
-    lookup.prepare();
     const auto points = coordinates();
     const QLocale english(QStringLiteral("en_US"));
+    // The first request builds the index; the rounds time lookups alone.
+    benchmark::DoNotOptimize(lookup.places(0, 0, english));
     size_t i = 0;
     for (auto _ : state) {
         const auto &[lat, lon] = points[i++ % points.size()];

@@ -16,6 +16,8 @@
 #include "fileops/LibrarySymlinkResolution.h"
 #include "library/FCPLibraryAnalyzer.h"
 #include "monitored/MonitoredFoldersManager.h"
+#include "pages/libraries/Page1AddFolders.h"
+#include "pages/libraries/Page1Enrichment.h"
 #include "pages/libraries/Page1ViewModel.h"
 #include "relink/AutoRelinkSnapshotStorageManager.h"
 #include "storage/FCPLibraryStorageManager.h"

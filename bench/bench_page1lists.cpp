@@ -18,10 +18,13 @@
 
 #include "appservices/AppPreferences.h"
 #include "core/FinderOrder.h"
+#include "pages/libraries/Page1LibrarySelection.h"
+#include "pages/libraries/Page1ShownLibrary.h"
+#include "pages/libraries/Page1StorageUpdates.h"
 #include "pages/libraries/Page1ViewModel.h"
-#include "pages/libraries/Page3SnapshotBuilder.h"
+#include "pages/management/Page3SnapshotBuilder.h"
 #include "storage/FCPLibraryStorageManager.h"
-#include "storage/Page1EventBus.h"
+#include "storage/LibraryEventBus.h"
 #include "wiring/ApplicationPageModels.h"
 #include "wiring/ApplicationServices.h"
 

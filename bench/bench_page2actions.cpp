@@ -11,6 +11,11 @@
 
 #include "model/CollectFiles.h"
 #include "page2/Page2Testing.h"
+#include "pages/mediafolders/Page2Deletion.h"
+#include "pages/mediafolders/Page2LibraryMatches.h"
+#include "pages/mediafolders/Page2Selection.h"
+#include "pages/mediafolders/Page2SelectionAnalysis.h"
+#include "pages/mediafolders/Page2StateSync.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -26,6 +26,7 @@
 #include "core/Localizable.h"
 #include "crossindex/CrossAnalysisService.h"
 #include "mediafolders/MediaFoldersManager.h"
+#include "pages/mediafolders/Page2Selection.h"
 #include "pages/mediafolders/Page2ViewModel.h"
 #include "pages/mediafolders/views/FolderAnalysisResultView.h"
 #include "pages/mediafolders/views/FolderListModel.h"

@@ -26,6 +26,7 @@
 
 #include "appservices/AppPreferences.h"
 #include "core/Localizable.h"
+#include "pages/mediafolders/Page2Refresh.h"
 #include "pages/mediafolders/Page2ViewModel.h"
 #include "pages/mediafolders/views/FolderAnalysisResultView.h"
 #include "pages/mediafolders/views/FolderListModel.h"

@@ -11,7 +11,10 @@
 #include "appservices/AppPreferences.h"
 #include "appservices/UserDefaults.h"
 #include "core/AnalysisTaskManager.h"
-#include "model/Page2EventBus.h"
+#include "model/MediaFolderEventBus.h"
+#include "pages/mediafolders/Page2RegisteredFolders.h"
+#include "pages/mediafolders/Page2Rows.h"
+#include "pages/mediafolders/Page2StateSync.h"
 #include "pages/mediafolders/Page2ViewModel.h"
 #include "repositories/DefaultFileUsageRepository.h"
 #include "repositories/DefaultMediaFolderRepository.h"
@@ -136,7 +139,7 @@ public:
 struct Fixture {
     QTemporaryDir dir;
     SteppingClock clock;
-    Page2EventBus bus;
+    MediaFolderEventBus bus;
     std::unique_ptr<UserDefaults> settings;
     std::unique_ptr<AppPreferences> preferences;
     Registry registry;

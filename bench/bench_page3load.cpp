@@ -26,18 +26,21 @@
 #include "core/VolumeEventService.h"
 #include "crossindex/CrossAnalysisService.h"
 #include "fileops/SymlinkSizeLoader.h"
-#include "pages/libraries/Page3SnapshotBuilder.h"
+#include "pages/management/Page3SnapshotBuilder.h"
 #include "pages/management/Page3ViewModel.h"
 #include "relink/AutoRelinkSnapshotStorageManager.h"
 #include "storage/FCPLibraryStorageManager.h"
 #include "storage/FolderAnalysisStorageManager.h"
 #include "storage/GlobalFileMetadataCache.h"
+#include "storage/LibraryEventBus.h"
 #include "storage/P2RestartProfiler.h"
-#include "storage/Page1EventBus.h"
 #include "usage/FileDuplicationTracker.h"
 #include "storage/Page3SnapshotStorageManager.h"
 
 #include "BenchProcess.h"
+#include "pages/management/Page3DisplayList.h"
+#include "pages/management/Page3Library.h"
+#include "pages/management/Page3LoadPipeline.h"
 
 #include <simdjson.h>
 
@@ -153,7 +156,7 @@ int main(int argc, char **argv)
     AnalysisTaskManager tasks(clock);
     GlobalFileMetadataCache metadata(clock);
     QCoro::waitFor(store.loadAsync());
-    Page1EventBus bus;
+    LibraryEventBus bus;
     UserDefaults settings(scratch.path() + "/prefs.json");
     AppPreferences preferences(settings);
     Page3SnapshotStorageManager snapshots(clock);

@@ -122,7 +122,7 @@ void copyRounds(FILE *out, const QString &root, int rounds, int fileCount, qint6
             timer.start();
             if ((round + order) % 2 == 0) {
                 const auto result = QCoro::waitFor(ExternalToExternalTransferService::transfer(
-                    items, destination, TransferMode::backup, {}, {}, {}, CancellationToken::none()));
+                    items, destination, TransferMode::backup, {}, {}, FileJobControl{}));
                 const double seconds = timer.nsecsElapsed() / 1e9;
                 if (result.results.size() != fileCount ||
                     std::any_of(result.results.begin(), result.results.end(), [](const auto &r) { return !r.success; }))

@@ -18,6 +18,8 @@
 #include "pages/management/views/Page3ConflictResolutionView.h"
 
 #include "page3/Page3Testing.h"
+#include "pages/management/Page3ConflictSheet.h"
+#include "pages/management/Page3EmbedQueue.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

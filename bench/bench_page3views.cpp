@@ -20,6 +20,11 @@
 #include "pages/management/views/MediaListView.h"
 
 #include "page3/Page3Testing.h"
+#include "pages/management/Page3Assignment.h"
+#include "pages/management/Page3DestinationFolders.h"
+#include "pages/management/Page3DisplayList.h"
+#include "pages/management/Page3LoadPipeline.h"
+#include "pages/management/Page3TransferActivity.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -79,7 +84,7 @@ int main(int argc, char **argv)
         return 1;
     }
     drainEvents();
-    rig->preferences.setPage3DestinationMode(Page3DestinationMode::transfer);
+    rig->preferences.setPage3DestinationMode(DestinationPanelMode::transfer);
     rig->model->displayList().rebuildDisplaySnapshot([](Page3DisplaySnapshot &s) {
         s.showVolumeGrouping = true;
         s.showEventGrouping = true;
@@ -107,7 +112,7 @@ int main(int argc, char **argv)
         std::printf("split: every row built at once %.2f ms (%lld rows); ", split.nsecsElapsed() / 1e6,
                     qlonglong(full.size()));
         split.restart();
-        MediaListModel bare;
+        Page3MediaListModel bare;
         bare.setSnapshot(rig->model->displayList().displaySnapshot());
         std::printf("the snapshot's items applied to an empty model, rows built when read %.2f ms\n",
                     split.nsecsElapsed() / 1e6);
@@ -137,7 +142,7 @@ int main(int argc, char **argv)
             QSignalSpy changed(&view.rows(), &QAbstractItemModel::dataChanged);
             QSignalSpy reset(&view.rows(), &QAbstractItemModel::modelReset);
             // A row on screen: its repaint is what the user waits for.
-            const QUuid id = view.rows().index(3 + round).data(MediaListModel::FileIdRole).toUuid();
+            const QUuid id = view.rows().index(3 + round).data(Page3MediaListModel::FileIdRole).toUuid();
             timer.restart();
             await(rig->model->assignment().assignFiles({id}, destination));
             paint(view.viewport(), target);

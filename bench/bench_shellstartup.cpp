@@ -25,7 +25,7 @@
 #include "mediafolders/FolderTreeCache.h"
 #include "mediafolders/MediaFolderStructureStorageManager.h"
 #include "mediafolders/MediaFoldersManager.h"
-#include "model/Page2EventBus.h"
+#include "model/MediaFolderEventBus.h"
 #include "storage/FCPLibraryStorageManager.h"
 #include "storage/FileAnalysisStorageManager.h"
 #include "storage/FolderAnalysisStorageManager.h"
@@ -138,7 +138,7 @@ bool writeStoredState()
     FileAnalysisStorageManager fileAnalyses(Clock::system());
     MediaFolderStructureStorageManager structures;
     GlobalFileMetadataCache metadataCache(Clock::system());
-    Page2EventBus bus;
+    MediaFolderEventBus bus;
     CrossStoreDirtyQueue dirtyQueue;
     AnalysisTaskManager tasks(Clock::system());
     MediaFoldersManager registry(MediaFoldersManager::Services{Clock::system(), folderAnalyses, fileAnalyses,

@@ -36,6 +36,7 @@
 
 #include "BenchFigures.h"
 #include "BenchProcess.h"
+#include "StartWait.h"
 #include "StartupStorageFixture.h"
 #include "bootstrap/StartupBootstrapManager.h"
 #include "crossindex/CrossAnalysisStore.h"
@@ -177,6 +178,23 @@ int measure()
     int code = 0;
     const auto now = [&timer] { return double(timer.nsecsElapsed()) / 1e6; };
     const auto finishWhenDone = [&] {
+        // Every wait ends: no ready, a failed queued sync or an index never
+        // in step ends the child with its reason.
+        const CrossAnalysisStore &store = CrossAnalysisStore::shared();
+        const QStringList failed = store.failedQueuedSyncs();
+        const StartVerdict verdict =
+            judgeStart(StartLimits{}, now(), readyMs, CrossStoreIdleWorker::shared().isRunning(),
+                       store.awaitsQueuedSyncs() || !CrossStoreDirtyQueue::shared().isEmpty(), failed);
+        if (verdict != StartVerdict::waiting && verdict != StartVerdict::inStep && overMs < 0) {
+            std::fprintf(stderr, "%s\n", qPrintable(startVerdictText(verdict, failed)));
+            QCoreApplication::exit(startVerdictCode(verdict));
+            return;
+        }
+        if (overMs < 0 && now() > StartLimits{}.inStepMs) {
+            std::fprintf(stderr, "the start did not settle within its limit\n");
+            QCoreApplication::exit(startVerdictCode(StartVerdict::notInStep));
+            return;
+        }
         if (readyMs < 0)
             return;
         if (settledMs < 0 && folders.didBootstrapLoad() && foldersSettled())
@@ -206,6 +224,8 @@ int measure()
     code = QCoreApplication::exec();
     for (const QString &line : manager.detailLines().filter(QStringLiteral("slow-step")))
         std::printf("STEP %s\n", qPrintable(line));
+    if (code != 0)
+        std::_Exit(code); // no figures for a start that did not end as it should
     // Fields: partial, ready, media folders, resident KiB, settled, monitored folders.
     std::printf("RESULT %.1f %.1f %lld %lld %.1f %lld\n", partialMs, readyMs,
                 qlonglong(MediaFoldersManager::shared().folders().size()), qlonglong(rc::bench::statusKb("VmRSS")),
@@ -317,6 +337,7 @@ struct MemoryStorage {
     {
         QProcess child;
         child.setProcessEnvironment(environment());
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child.start(QCoreApplication::applicationFilePath(), arguments);
         child.waitForFinished(-1);
         return child.readAllStandardOutput();
@@ -523,9 +544,14 @@ int main(int argc, char **argv)
         if (scenario != Scenario::largeLibrary)
             QFile::remove(storage + QStringLiteral("/cross_analysis_index.json"));
         QProcess child;
-        child.setProcessChannelMode(QProcess::SeparateChannels);
+        // A child that ends without its figures says why on its standard error.
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--measure")});
         child.waitForFinished(-1);
+        if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
+            std::printf("a start ended without its figures (exit %d, its reason above)\n", child.exitCode());
+            return 1;
+        }
         const QList<QByteArray> lines = child.readAllStandardOutput().split('\n');
         for (const QByteArray &line : lines) {
             if (round == 0 && line.startsWith("STEP "))

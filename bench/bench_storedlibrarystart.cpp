@@ -31,6 +31,7 @@
 
 #include "BenchFigures.h"
 #include "BenchProcess.h"
+#include "StartWait.h"
 #include "StartupStorageFixture.h"
 #include "bootstrap/StartupBootstrapManager.h"
 #include "crossindex/CrossAnalysisStore.h"
@@ -56,7 +57,6 @@ namespace {
 
 constexpr int kLibraryFiles = 100000;
 constexpr int kRounds = 5;
-constexpr qint64 kInStepLimitMs = 120000;
 
 QString volumesFolder()
 {
@@ -100,11 +100,6 @@ private:
     double m_longestMs = 0;
 };
 
-bool mirrorInStep()
-{
-    return CrossStoreIdleWorker::shared().isRunning() && !CrossAnalysisStore::shared().awaitsQueuedSyncs();
-}
-
 // One start: the restore, then until the cross index mirrors the stores.
 // With `report` false it only waits (the first start that fills the index).
 int runStart(bool report)
@@ -127,17 +122,27 @@ int runStart(bool report)
             readyCpu = cpu.userSeconds + cpu.systemSeconds;
             stallBeforeReady = stalls.takeLongestMs();
             code = manager.phase() == StartupBootstrapPhase::ready ? 0 : 2;
+            if (code != 0) {
+                std::fprintf(stderr, "the start failed\n");
+                QCoreApplication::exit(code);
+            }
         }
     });
     QTimer poll;
+    StartVerdict verdict = StartVerdict::waiting;
     QObject::connect(&poll, &QTimer::timeout, &manager, [&] {
-        if (readyMs < 0)
+        const CrossAnalysisStore &store = CrossAnalysisStore::shared();
+        const QStringList failed = store.failedQueuedSyncs();
+        verdict = judgeStart(StartLimits{}, now(), readyMs, CrossStoreIdleWorker::shared().isRunning(),
+                             store.awaitsQueuedSyncs(), failed);
+        if (verdict == StartVerdict::waiting)
             return;
-        if (mirrorInStep() || now() > kInStepLimitMs) {
-            inStepMs = mirrorInStep() ? now() : -1;
-            stallAfterReady = stalls.takeLongestMs();
-            QCoreApplication::exit(code);
-        }
+        if (verdict == StartVerdict::inStep)
+            inStepMs = now();
+        else
+            std::fprintf(stderr, "%s\n", qPrintable(startVerdictText(verdict, failed)));
+        stallAfterReady = stalls.takeLongestMs();
+        QCoreApplication::exit(code);
     });
     poll.start(10);
     timer.start();
@@ -155,8 +160,8 @@ int runStart(bool report)
                     qlonglong(statusKb("VmHWM")), readyCpu, cpu.userSeconds + cpu.systemSeconds);
         std::fflush(stdout);
     }
-    if (inStepMs < 0)
-        code = 3;
+    if (verdict != StartVerdict::inStep && code == 0)
+        code = startVerdictCode(verdict);
     std::_Exit(code); // the background work (structures, index file) is not waited for
 }
 
@@ -201,7 +206,8 @@ struct Storage {
     {
         QProcess child;
         child.setProcessEnvironment(environment(home));
-        child.setProcessChannelMode(QProcess::SeparateChannels);
+        // A child that ends without its figures says why on its standard error.
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child.start(QCoreApplication::applicationFilePath(), arguments);
         child.waitForFinished(-1);
         *exitCode = child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1;
@@ -408,7 +414,7 @@ int main(int argc, char **argv)
     std::printf("load average at the start of the rounds: %s\n", qPrintable(loadAverage()));
     for (int round = 0; round < kRounds; ++round)
         if (!store.measureOnce(round) || !empty.measureOnce(round)) {
-            std::printf("a start did not reach ready with the cross index in step\n");
+            std::printf("a start ended without its figures (its reason above)\n");
             return 1;
         }
     for (int round = 0; round < kRounds; ++round)

@@ -194,7 +194,8 @@ void BM_restorePieces(benchmark::State &state)
 {
     ensureSnapshot();
     const QString path = storageFileURL(QString::fromLatin1(GlobalFileUsageStorageManager::kStorageFileName));
-    const QSet<QString> &paths = fixture().usedPaths;
+    const QSet<QString> &used = fixture().usedPaths;
+    const QStringList paths(used.cbegin(), used.cend());
     for (auto _ : state) {
         switch (state.range(0)) {
         case 0:

@@ -22,7 +22,11 @@ function(rc_add_library name)
   # is RC_UNITY_BATCH_SIZE); a file-local name must then be unique among the
   # files of its library.
   # A record's JSON description names itself the same way in every file
-  # (`kMembers` over a one-letter alias), so such files compile alone.
+  # (`kMembers` over a one-letter alias), so such files compile alone. So do
+  # the users of the small core helpers (debounce, throttle, interval mark):
+  # in a batch, an edit of one of those headers compiled again all eight
+  # sources of each batch holding a user (24 batches, 290 s of compiling
+  # for a one-line edit of Debouncer.h); alone, only the users.
   if(RC_UNITY_BUILD)
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${RC_UNITY_BATCH_SIZE})
     # A batch includes its sources, so GCC takes each one's file-local types
@@ -30,7 +34,9 @@ function(rc_add_library name)
     target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
     foreach(_source IN LISTS _sources)
       if(_source MATCHES "\\.cpp$")
-        file(STRINGS ${_source} _description REGEX "constexpr auto kMembers|^using [A-Z] = " LIMIT_COUNT 1)
+        file(STRINGS ${_source} _description
+             REGEX "constexpr auto kMembers|^using [A-Z] = |^#include \"core/(Debouncer|Throttler|IntervalMark)\\.h\""
+             LIMIT_COUNT 1)
         if(_description)
           set_source_files_properties(${_source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
         endif()

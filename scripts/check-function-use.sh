@@ -83,14 +83,24 @@ comm -12 "$work/unused" "$work/tests" >"$work/testonly"
 
 { grep -vE '^[[:space:]]*(#|$)' "$seams_file" || true; } | sed 's/[[:space:]]*$//' | sort -u >"$work/seams"
 
+# A page model's accessors of its parts hand a part out and run nothing:
+# they are defined in the model's source (its header only declares the
+# parts), so one that only a test asks for is no flow.
+source_dir="$(dirname "$0")/.."
+mapfile -t accessors < <(sed -nE 's/^    (const )?Page[123][A-Za-z0-9]* &([a-zA-Z0-9]+)\(\)( const)?;$/\2/p' \
+    "$source_dir"/src/pages/libraries/Page1ViewModel.h "$source_dir"/src/pages/mediafolders/Page2ViewModel.h \
+    "$source_dir"/src/pages/management/Page3ViewModel.h | sort -u)
+accessor_pattern=$'\t'"rc::Page[123]ViewModel::($(IFS='|'; echo "${accessors[*]}"))\$"
+not_accessors() { grep -vE "$accessor_pattern" || true; }
+
 failed=0
-uncalled=$(named "$work/uncalled" | cut -f1)
+uncalled=$(named "$work/uncalled" | not_accessors | cut -f1)
 if [[ -n "$uncalled" ]]; then
     echo "functions declared and defined that nothing calls:"
     echo "$uncalled" | sed 's/^/  /'
     failed=1
 fi
-testonly=$(named "$work/testonly" | awk -F'\t' '{ print $2 "\t" $1 }' | sort -t$'\t' -k1,1 |
+testonly=$(named "$work/testonly" | not_accessors | awk -F'\t' '{ print $2 "\t" $1 }' | sort -t$'\t' -k1,1 |
     join -t$'\t' -v1 - "$work/seams" | cut -f2 || true)
 if [[ -n "$testonly" ]]; then
     echo "functions only tests call, and no seam in $(basename "$seams_file"):"

@@ -1,28 +1,62 @@
 #!/usr/bin/env bash
-# Measures how findable the page models and the manage-media window are:
-# headers in src/pages over 300 lines, and classes whose members are defined
-# in more than one .cpp file (a class whose methods need several files is
-# several classes). Also keeps the coroutine rules of the README in all of
-# src and tests, the ones that GCC 12 and QCoro compile without a word.
+# Measures how findable the tree is: headers in src over 300 lines, and
+# classes whose members are defined in more than one .cpp file (a class whose
+# methods need several files is several classes). Also keeps the coroutine
+# rules of the README in all of src and tests, the ones that GCC 12 and QCoro
+# compile without a word.
 #
-#   scripts/check-page-structure.sh [folder ...]   (default src/pages src/managemedia)
+#   scripts/check-page-structure.sh [folder ...]   (default src)
 #
 # Prints what it finds; exits 1 when there is anything, 0 when there is not.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 folders=("$@")
-[[ ${#folders[@]} -gt 0 ]] || folders=(src/pages src/managemedia)
+[[ ${#folders[@]} -gt 0 ]] || folders=(src)
 max_header_lines=300
 status=0
+
+# Not cut yet: named on every run without failing it. Nothing joins these
+# lists; an entry leaves with its cut, and one that no longer needs its place
+# fails the check, so the lists only shrink.
+pending_headers=(
+    src/appservices/AppPreferences.h
+    src/core/JsonMember.h
+    src/mediafolders/MediaFoldersManager.h
+    src/storage/LibrarySnapshotStore.h
+)
+pending_classes=(
+    AutoRelinkViewModel
+    CrossAnalysisService
+    CrossAnalysisStore
+    FileDuplicationTracker
+    FolderAnalysisStorageManager
+    GlobalFileUsageManager
+)
+declare -A pending_seen=()
+is_pending() {
+    local name=$1; shift
+    local entry
+    for entry in "$@"; do
+        if [[ "$entry" == "$name" ]]; then
+            pending_seen[$name]=1
+            return 0
+        fi
+    done
+    return 1
+}
 
 while read -r lines file; do
     [[ "$file" == total ]] && continue
     if (( lines > max_header_lines )); then
-        echo "header over $max_header_lines lines: $file ($lines)"
-        status=1
+        if is_pending "$file" "${pending_headers[@]}"; then
+            echo "not cut yet, header over $max_header_lines lines: $file ($lines)"
+        else
+            echo "header over $max_header_lines lines: $file ($lines)"
+            status=1
+        fi
     fi
-done < <(find src/pages -name '*.h' -print0 | xargs -0 wc -l)
+done < <(find "${folders[@]}" -name '*.h' -print0 | xargs -0 wc -l)
 
 # A definition starts in the first column (the project's formatting):
 # `Type Owner::name(` or `Owner::Owner(`, the return type possibly on the
@@ -59,11 +93,25 @@ definitions=$(
 )
 
 while IFS=$'\t' read -r owner count files; do
-    echo "class defined in $count .cpp files: $owner ($files)"
-    status=1
+    if is_pending "$owner" "${pending_classes[@]}"; then
+        echo "not cut yet, class defined in $count .cpp files: $owner ($files)"
+    else
+        echo "class defined in $count .cpp files: $owner ($files)"
+        status=1
+    fi
 done < <(printf '%s\n' "$definitions" | awk -F'\t' 'NF == 2 {
         n[$1]++; f[$1] = f[$1] == "" ? $2 : f[$1] " " $2 }
     END { for (o in n) if (n[o] > 1) print o "\t" n[o] "\t" f[o] }' | sort)
+
+# Only when the whole tree was read can an entry be known to be stale.
+if [[ $# -eq 0 ]]; then
+    for entry in "${pending_headers[@]}" "${pending_classes[@]}"; do
+        if [[ -z "${pending_seen[$entry]:-}" ]]; then
+            echo "cut already, so no longer to be listed as pending: $entry"
+            status=1
+        fi
+    done
+fi
 
 # Coroutine traps. Comments and string literals are blanked first, so that
 # neither a comment nor a log text can hide or fake a finding.

@@ -166,7 +166,7 @@ QCoro::Task<SubfolderBatchResult> runAnalysisEngine(FolderLibraryTracker &tracke
             precomputed.insert(entry.url, entry.date);
         auto completions = std::make_shared<QList<SubfolderBatchEntry>>();
         const qint64 cached = out.cachedCount;
-        FolderLibraryTracker::BatchCallbacks batchCallbacks;
+        SubfolderBatchAnalysis::BatchCallbacks batchCallbacks;
         batchCallbacks.onSubfolderAnalyzed = [completions](QString url, FolderAnalysisResult result) -> QCoro::Task<> {
             completions->append(SubfolderBatchEntry{url, result});
             co_return;
@@ -184,9 +184,9 @@ QCoro::Task<SubfolderBatchResult> runAnalysisEngine(FolderLibraryTracker &tracke
             QCoro::Task<> step = cb.onBatchProgress(text, c + f * (1.0 - c));
             co_await step;
         };
-        FolderLibraryTracker::BatchInput batch{in.folder, out.uncachedURLs, in.libraries, precomputed, in.index,
+        SubfolderBatchAnalysis::BatchInput batch{in.folder, out.uncachedURLs, in.libraries, precomputed, in.index,
                                                in.librarySnapshot};
-        QCoro::Task<> analysing = tracker.analyzeBatch(batch, batchCallbacks, token);
+        QCoro::Task<> analysing = tracker.batchAnalysis().analyzeBatch(batch, batchCallbacks, token);
         co_await analysing;
         for (const SubfolderBatchEntry &entry : std::as_const(*completions)) {
             out.allSubfolderResults.append(entry);

@@ -10,7 +10,7 @@ class DuplicateFileStorageManager;
 class FCPLibraryStorageManager;
 class FileAnalysisStorageManager;
 class FolderAnalysisStorageManager;
-class Page2EventBus;
+class MediaFolderEventBus;
 class ReverseIndexView;
 
 // The stores, buses and neighbours the folder analysis works with. Tests
@@ -22,7 +22,7 @@ struct AnalysisServices {
     FileAnalysisStorageManager &fileAnalyses;
     DuplicateFileStorageManager &duplicates;
     AnalysisTaskManager &tasks;
-    Page2EventBus &bus;
+    MediaFolderEventBus &bus;
     // Not owned. None: no reverse index (the analyses match the libraries).
     const ReverseIndexView *index = nullptr;
     // Not owned. None: the do-nothing usage state.

@@ -1,4 +1,4 @@
-#include "analysis/FolderAnalysisOperations.h"
+#include "analysis/FolderFileEdits.h"
 
 #include "analysis/Phase3Launcher.h"
 #include "core/FinderOrder.h"
@@ -227,7 +227,12 @@ std::optional<MediaFile> removeFileFromSubfolders(QList<MediaSubfolder> &subfold
 
 } // namespace
 
-void FolderAnalysisOperations::finishTreeEdit(const QSet<QUuid> &touched)
+FolderFileEdits::FolderFileEdits(MediaFoldersManager &registry, FolderTreeRescan &rescan)
+    : m_registry(&registry), m_rescan(rescan)
+{
+}
+
+void FolderFileEdits::finishTreeEdit(const QSet<QUuid> &touched)
 {
     if (touched.isEmpty() || !m_registry)
         return;
@@ -244,21 +249,21 @@ void FolderAnalysisOperations::finishTreeEdit(const QSet<QUuid> &touched)
     }
 }
 
-QList<FolderAnalysisOperations::Arrival> FolderAnalysisOperations::readArrivals(const QStringList &urls) const
+QList<FolderFileEdits::Arrival> FolderFileEdits::readArrivals(const QStringList &urls) const
 {
     QList<Arrival> arrivals;
     arrivals.reserve(urls.size());
     for (const QString &url : urls)
-        arrivals.append({url, rescan().readNewFile(standardizedPath(url))});
+        arrivals.append({url, m_rescan.readNewFile(standardizedPath(url))});
     return arrivals;
 }
 
-QHash<QString, AppendResult> FolderAnalysisOperations::appendFile(const QStringList &urls)
+QHash<QString, AppendResult> FolderFileEdits::appendFile(const QStringList &urls)
 {
     return appendArrivals(readArrivals(urls));
 }
 
-QHash<QString, AppendResult> FolderAnalysisOperations::appendArrivals(const QList<Arrival> &arrivals)
+QHash<QString, AppendResult> FolderFileEdits::appendArrivals(const QList<Arrival> &arrivals)
 {
     // Each arrival's outcome, in input order; those that go into a tree are
     // gathered per folder and inserted folder by folder.
@@ -276,7 +281,7 @@ QHash<QString, AppendResult> FolderAnalysisOperations::appendArrivals(const QLis
         const std::optional<FilePlace> place = placeOf(folders, path);
         if (!place)
             continue;
-        std::optional<MediaFile> record = rescan().makeMediaFile(arrivals[i].read, place->root);
+        std::optional<MediaFile> record = m_rescan.makeMediaFile(arrivals[i].read, place->root);
         if (!record) {
             outcomes[i] = UnsupportedExtension{};
             continue;
@@ -312,7 +317,7 @@ QHash<QString, AppendResult> FolderAnalysisOperations::appendArrivals(const QLis
     return results;
 }
 
-QHash<QString, RemoveResult> FolderAnalysisOperations::removeFile(const QStringList &urls)
+QHash<QString, RemoveResult> FolderFileEdits::removeFile(const QStringList &urls)
 {
     QHash<QString, RemoveResult> results;
     QSet<QUuid> touched;

@@ -3,6 +3,9 @@
 #include "analysis/FolderLibraryTracker.h"
 #include "core/ParallelMap.h"
 #include "core/VolumePaths.h"
+#include "mediafolders/RegistryOrders.h"
+#include "model/CollectFiles.h"
+#include "model/FileSizeFormat.h"
 
 #include <algorithm>
 #include <functional>
@@ -74,14 +77,14 @@ FolderAnalysisResult matchFolderAgainstLibraries(const MediaFolder &folder, cons
                     if (const std::optional<QString> folderPath = side.originalFolderPath(original, keys))
                         hits.append({*folderPath, MatchedFile{newMatchId(), *folderPath, original.name,
                                                               MatchType::original, original.sizeBytes,
-                                                              original.mediaType, matchSizeText(original.sizeBytes)}});
+                                                              original.mediaType, formatFileSize(original.sizeBytes, NoSizeText::emptyBelowOne, threadLocale())}});
             }
             if (record.symbolicLinkFiles) {
                 for (const FCPMediaFile &link : *record.symbolicLinkFiles)
                     if (const std::optional<QString> folderPath = side.linkFolderPath(link, keys))
                         hits.append({*folderPath, MatchedFile{newMatchId(), *folderPath, link.name,
                                                               MatchType::symlink, link.sizeBytes, link.mediaType,
-                                                              matchSizeText(link.sizeBytes)}});
+                                                              formatFileSize(link.sizeBytes, NoSizeText::emptyBelowOne, threadLocale())}});
             }
             return hits;
         };
@@ -105,9 +108,7 @@ FolderAnalysisResult matchFolderAgainstLibraries(const MediaFolder &folder, cons
             files.append(entry.files.value(path));
         matches.append(LibraryMatch{newMatchId(), libraryPath, entry.name, files});
     }
-    std::stable_sort(matches.begin(), matches.end(), [](const LibraryMatch &a, const LibraryMatch &b) {
-        return a.matchedFiles.size() > b.matchedFiles.size();
-    });
+    sortByMatchedFileCount(matches);
 
     FolderAnalysisResult result;
     const QSet<QString> used = allMatchedFilePaths(matches);

@@ -1,4 +1,4 @@
-#include "analysis/FolderAnalysisOperations.h"
+#include "analysis/FolderReanalysis.h"
 
 #include "analysis/AnalysisEngine.h"
 #include "analysis/Phase3Launcher.h"
@@ -14,26 +14,13 @@
 
 namespace rc {
 
-FolderAnalysisOperations::FolderAnalysisOperations(AnalysisServices services, MediaFoldersManager &registry,
-                                                   Phase3Launcher &launcher, GlobalFileMetadataCache &metadataCache,
-                                                   FolderTreeRescan *rescan, QObject *parent)
-    : QObject(parent), m_services(services), m_registry(&registry), m_launcher(launcher),
-      m_metadataCache(metadataCache), m_rescan(rescan)
+FolderReanalysis::FolderReanalysis(AnalysisServices services, MediaFoldersManager &registry, Phase3Launcher &launcher,
+                                   GlobalFileMetadataCache &metadataCache, FolderTreeRescan &rescan)
+    : m_services(services), m_registry(&registry), m_launcher(launcher), m_metadataCache(metadataCache), m_rescan(rescan)
 {
 }
 
-FolderTreeRescan &FolderAnalysisOperations::rescan()
-{
-    return const_cast<FolderTreeRescan &>(std::as_const(*this).rescan());
-}
-
-const FolderTreeRescan &FolderAnalysisOperations::rescan() const
-{
-    static FolderTreeRescan defaults;
-    return m_rescan ? *m_rescan : defaults;
-}
-
-QCoro::Task<> FolderAnalysisOperations::reanalyzeFolder(QUuid folderId)
+QCoro::Task<> FolderReanalysis::reanalyzeFolder(QUuid folderId)
 {
     if (!m_registry)
         co_return;
@@ -79,7 +66,7 @@ QCoro::Task<> FolderAnalysisOperations::reanalyzeFolder(QUuid folderId)
     registry->scanning().enqueueFolderScan(folderId, root);
 }
 
-void FolderAnalysisOperations::resetFolderForRescan(const QUuid &folderId)
+void FolderReanalysis::resetFolderForRescan(const QUuid &folderId)
 {
     if (!m_registry)
         return;

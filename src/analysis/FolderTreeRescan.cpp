@@ -115,7 +115,7 @@ std::optional<MediaFile> FolderTreeRescan::makeMediaFile(const platform::DirEntr
     file.url = path;
     file.name = read.name;
     file.sizeBytes = read.size;
-    file.size = file.sizeBytes < 1 ? QStringLiteral("-") : formatFileSize(file.sizeBytes);
+    file.size = formatFileSize(file.sizeBytes, NoSizeText::dashBelowOne);
     file.mediaType = kind;
     file.relativePath = pathBelow(path, root).value_or(path);
     if (read.createdMs)

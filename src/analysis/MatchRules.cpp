@@ -99,14 +99,6 @@ bool isInsideBundlePath(const QString &path)
 
 VolumeKeyResolver::VolumeKeyResolver() : m_volumesPrefix(platform::volumeInfo().volumesFolder() + u'/') {}
 
-QString matchSizeText(qint64 bytes)
-{
-    if (bytes < 1)
-        return {};
-    static thread_local const QLocale locale;
-    return formatFileSize(bytes, locale);
-}
-
 QUuid newMatchId()
 {
     // One generator per thread, seeded from the system's once: the global

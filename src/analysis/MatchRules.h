@@ -59,11 +59,6 @@ private:
     RealFolderPaths m_realFolders;
 };
 
-// The size text of a matched file (empty below 1 byte): analysisSizeText
-// with a locale kept per thread, so that matching threads do not contend on
-// the shared default locale.
-QString matchSizeText(qint64 bytes);
-
 // A fresh random id for a match record. From the process's seeded generator,
 // not the system's: a batch makes hundreds of thousands of them.
 QUuid newMatchId();

@@ -8,7 +8,8 @@
 #include "crossindex/CrossStoreDirtyQueue.h"
 #include "mediafolders/FolderLookups.h"
 #include "mediafolders/MediaFoldersManager.h"
-#include "model/Page2EventBus.h"
+#include "mediafolders/ScanProgressGates.h"
+#include "model/MediaFolderEventBus.h"
 #include "storage/FCPLibraryStorageManager.h"
 #include "storage/FolderAnalysisStorageManager.h"
 
@@ -400,8 +401,7 @@ QCoro::Task<> Phase3Launcher::analyzeSubfoldersBatch(QUuid folderId, QString fol
     }
 
     const qint64 subfolderCount = subfolderURLs.size();
-    auto lastReportMs = std::make_shared<std::optional<qint64>>();
-    auto lastFraction = std::make_shared<double>(0.0);
+    auto batchProgress = std::make_shared<PhaseProgressThrottle>(m_services.clock);
     EngineCallbacks callbacks;
     callbacks.onStep1Progress = [this, registry, folderId, bands](double fraction) -> QCoro::Task<> {
         if (registry)
@@ -420,19 +420,9 @@ QCoro::Task<> Phase3Launcher::analyzeSubfoldersBatch(QUuid folderId, QString fol
         });
         registry->bumpStateRevision();
     };
-    Clock *clock = &m_services.clock;
-    callbacks.onBatchProgress = [registry, folderId, bands, lastReportMs, lastFraction, clock](QString,
-                                                                                            double fraction) -> QCoro::Task<> {
-        if (!registry)
+    callbacks.onBatchProgress = [registry, folderId, bands, batchProgress](QString, double fraction) -> QCoro::Task<> {
+        if (!registry || !batchProgress->shouldReport(fraction))
             co_return;
-        if (fraction < 1.0) {
-            const qint64 now = clock->monotonicMs();
-            const bool due = !*lastReportMs || now - **lastReportMs >= 300;
-            if (*lastFraction > fraction || !due)
-                co_return;
-            *lastReportMs = now;
-            *lastFraction = fraction;
-        }
         registry->updateFolder(folderId, [&](MediaFolder &f) {
             f.loadingProgress =
                 std::max(f.loadingProgress, bands.batchStart + fraction * (bands.batchEnd - bands.batchStart));

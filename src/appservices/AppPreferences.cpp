@@ -308,7 +308,7 @@ void AppPreferences::setAskBeforeRemoveMediaFolder(bool value)
            &AppPreferences::askBeforeRemoveMediaFolderChanged);
 }
 
-void AppPreferences::setPage3DestinationMode(Page3DestinationMode value)
+void AppPreferences::setPage3DestinationMode(DestinationPanelMode value)
 {
     // Memory only: every start begins with `none`.
     m_page3DestinationMode = value;

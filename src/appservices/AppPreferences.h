@@ -3,7 +3,7 @@
 #include "appservices/UserDefaults.h"
 #include "appservices/AppLanguage.h"
 #include "appservices/NASDeletePolicy.h"
-#include "appservices/Page3DestinationMode.h"
+#include "appservices/DestinationPanelMode.h"
 #include "appservices/UITextSize.h"
 #include "model/LibrarySortOrder.h"
 
@@ -117,7 +117,7 @@ class AppPreferences : public QObject
               WRITE setPage3LeftPanelRatio NOTIFY page3LeftPanelRatioChanged)
     Q_PROPERTY(double mediaManageSidePanelRatio READ mediaManageSidePanelRatio
               WRITE setMediaManageSidePanelRatio NOTIFY mediaManageSidePanelRatioChanged)
-    Q_PROPERTY(Page3DestinationMode page3DestinationMode READ page3DestinationMode
+    Q_PROPERTY(DestinationPanelMode page3DestinationMode READ page3DestinationMode
               WRITE setPage3DestinationMode NOTIFY page3DestinationModeChanged)
     Q_PROPERTY(bool askBeforeMediaChangeApply READ askBeforeMediaChangeApply
               WRITE setAskBeforeMediaChangeApply NOTIFY askBeforeMediaChangeApplyChanged)
@@ -200,8 +200,8 @@ public:
     void setPage3LeftPanelRatio(double value);
     double mediaManageSidePanelRatio() const { return m_mediaManageSidePanelRatio; }
     void setMediaManageSidePanelRatio(double value);
-    Page3DestinationMode page3DestinationMode() const { return m_page3DestinationMode; }
-    void setPage3DestinationMode(Page3DestinationMode value);
+    DestinationPanelMode page3DestinationMode() const { return m_page3DestinationMode; }
+    void setPage3DestinationMode(DestinationPanelMode value);
     bool askBeforeMediaChangeApply() const { return m_askBeforeMediaChangeApply; }
     void setAskBeforeMediaChangeApply(bool value);
     bool askBeforeExternalizeOriginal() const { return m_askBeforeExternalizeOriginal; }
@@ -248,7 +248,7 @@ signals:
     void page3HorizontalRatioChanged(double value);
     void page3LeftPanelRatioChanged(double value);
     void mediaManageSidePanelRatioChanged(double value);
-    void page3DestinationModeChanged(Page3DestinationMode value);
+    void page3DestinationModeChanged(DestinationPanelMode value);
     void askBeforeMediaChangeApplyChanged(bool value);
     void askBeforeExternalizeOriginalChanged(bool value);
     void askBeforeFixBrokenApplyChanged(bool value);
@@ -298,7 +298,7 @@ private:
     double m_page3HorizontalRatio = 0.4;
     double m_page3LeftPanelRatio = 0.5;
     double m_mediaManageSidePanelRatio = 0.72;
-    Page3DestinationMode m_page3DestinationMode = Page3DestinationMode::none;
+    DestinationPanelMode m_page3DestinationMode = DestinationPanelMode::none;
     bool m_askBeforeMediaChangeApply = true;
     bool m_askBeforeExternalizeOriginal = true;
     bool m_askBeforeFixBrokenApply = true;

@@ -1,5 +1,7 @@
 #include "bootstrap/BootstrapMetricsCollector.h"
 
+#include "core/Clock.h"
+
 #include <algorithm>
 
 namespace rc {
@@ -24,6 +26,11 @@ QList<BootstrapStepMetric> BootstrapMetricsCollector::slowestSteps(qsizetype lim
     if (limit >= 0 && sorted.size() > limit)
         sorted.resize(limit);
     return sorted;
+}
+
+void recordFinishedStep(BootstrapMetricsCollector &metrics, const Clock &clock, const QString &name, qint64 startMs)
+{
+    metrics.record({name, double(clock.monotonicMs() - startMs) / 1000.0, true});
 }
 
 } // namespace rc

@@ -6,6 +6,8 @@
 
 namespace rc {
 
+class Clock;
+
 // How long one restore step took and whether it finished within its limit.
 struct BootstrapStepMetric {
     QString name; // the step's display name
@@ -30,5 +32,9 @@ private:
     mutable QMutex m_lock;
     QList<BootstrapStepMetric> m_metrics;
 };
+
+// Records a step that ends now and began at `startMs`, both on the clock's
+// monotonic milliseconds.
+void recordFinishedStep(BootstrapMetricsCollector &metrics, const Clock &clock, const QString &name, qint64 startMs);
 
 } // namespace rc

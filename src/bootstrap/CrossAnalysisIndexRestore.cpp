@@ -1,4 +1,4 @@
-#include "bootstrap/StartupBootstrapActor.h"
+#include "bootstrap/CrossAnalysisIndexRestore.h"
 
 #include "bootstrap/FolderStructureSignature.h"
 #include "bootstrap/StartupRestoreServices.h"
@@ -15,7 +15,7 @@ namespace {
 // finished without a database error starts the worker and the self-heal.
 QCoro::Task<> reconcileInBackground(StartupRestoreServices *services, QStringList libraryPaths,
                                     QString librarySnapshot,
-                                    std::shared_ptr<StartupBootstrapActor::StructureRestore> structures)
+                                    std::shared_ptr<StructureRestoreState> structures)
 {
     if (!structures->ended)
         co_await suspendUntilResumed([&structures](Continuation continuation) {
@@ -33,7 +33,12 @@ QCoro::Task<> reconcileInBackground(StartupRestoreServices *services, QStringLis
 
 } // namespace
 
-QCoro::Task<> StartupBootstrapActor::restoreCrossAnalysisIndex()
+CrossAnalysisIndexRestore::CrossAnalysisIndexRestore(StartupRestoreServices &services)
+    : m_services(services)
+{
+}
+
+QCoro::Task<> CrossAnalysisIndexRestore::restoreCrossAnalysisIndex(std::shared_ptr<StructureRestoreState> structures)
 {
     const StartupRestoreServices::Libraries libraries = co_await m_services.loadLibraries();
 
@@ -54,7 +59,7 @@ QCoro::Task<> StartupBootstrapActor::restoreCrossAnalysisIndex()
     if (!adopted)
         co_await m_services.buildIndex(libraries);
 
-    reconcileInBackground(&m_services, libraries.keys(), snapshot, m_structureRestore);
+    reconcileInBackground(&m_services, libraries.keys(), snapshot, std::move(structures));
 }
 
 } // namespace rc

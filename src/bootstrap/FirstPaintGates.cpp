@@ -45,7 +45,7 @@ Page1FirstPaintGate &Page1FirstPaintGate::shared()
 {
     static Page1FirstPaintGate gate(Clock::system());
     static const bool installed = [] {
-        installPage1FirstPaintGateView(&gate);
+        installLibrariesFirstPaintGateView(&gate);
         return true;
     }();
     Q_UNUSED(installed);
@@ -54,15 +54,15 @@ Page1FirstPaintGate &Page1FirstPaintGate::shared()
 
 Page1FirstPaintGate::~Page1FirstPaintGate()
 {
-    if (page1FirstPaintGateView() == this)
-        installPage1FirstPaintGateView(nullptr);
+    if (librariesFirstPaintGateView() == this)
+        installLibrariesFirstPaintGateView(nullptr);
 }
 
 Page2FirstPaintGate &Page2FirstPaintGate::shared()
 {
     static Page2FirstPaintGate gate(Clock::system());
     static const bool installed = [] {
-        installPage2FirstPaintGateView(&gate);
+        installMediaFoldersFirstPaintGateView(&gate);
         return true;
     }();
     Q_UNUSED(installed);
@@ -71,15 +71,15 @@ Page2FirstPaintGate &Page2FirstPaintGate::shared()
 
 Page2FirstPaintGate::~Page2FirstPaintGate()
 {
-    if (page2FirstPaintGateView() == this)
-        installPage2FirstPaintGateView(nullptr);
+    if (mediaFoldersFirstPaintGateView() == this)
+        installMediaFoldersFirstPaintGateView(nullptr);
 }
 
 Page3FirstPaintGate &Page3FirstPaintGate::shared()
 {
     static Page3FirstPaintGate gate(Clock::system());
     static const bool installed = [] {
-        installFirstPaintGateView(&gate);
+        installManagementFirstPaintGateView(&gate);
         return true;
     }();
     Q_UNUSED(installed);
@@ -88,8 +88,8 @@ Page3FirstPaintGate &Page3FirstPaintGate::shared()
 
 Page3FirstPaintGate::~Page3FirstPaintGate()
 {
-    if (firstPaintGateView() == this)
-        installFirstPaintGateView(nullptr);
+    if (managementFirstPaintGateView() == this)
+        installManagementFirstPaintGateView(nullptr);
 }
 
 QString page1CacheHitReason(const QString &selectedLibraryPath)

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/Clock.h"
-#include "crossindex/FirstPaintGateView.h"
-#include "crossindex/Page1FirstPaintGateView.h"
-#include "crossindex/Page2FirstPaintGateView.h"
+#include "crossindex/ManagementFirstPaintGateView.h"
+#include "crossindex/LibrariesFirstPaintGateView.h"
+#include "crossindex/MediaFoldersFirstPaintGateView.h"
 
 #include <QString>
 
@@ -46,7 +46,7 @@ private:
 };
 
 // Page 1's gate: the page 1 model, a library shown from the stored cache.
-class Page1FirstPaintGate final : public FirstPaintGate, public Page1FirstPaintGateView
+class Page1FirstPaintGate final : public FirstPaintGate, public LibrariesFirstPaintGateView
 {
 public:
     static constexpr double kCacheHitDuration = 0.8;
@@ -54,11 +54,11 @@ public:
     static Page1FirstPaintGate &shared();
     using FirstPaintGate::FirstPaintGate;
     ~Page1FirstPaintGate() override;
-    qint64 page1ActiveUntilMs() const override { return activeUntilMs(); }
+    qint64 librariesActiveUntilMs() const override { return activeUntilMs(); }
 };
 
 // Page 2's gate: the main window, page 2 chosen.
-class Page2FirstPaintGate final : public FirstPaintGate, public Page2FirstPaintGateView
+class Page2FirstPaintGate final : public FirstPaintGate, public MediaFoldersFirstPaintGateView
 {
 public:
     static constexpr double kTabSelectedDuration = 1.0;
@@ -66,12 +66,12 @@ public:
     static Page2FirstPaintGate &shared();
     using FirstPaintGate::FirstPaintGate;
     ~Page2FirstPaintGate() override;
-    qint64 page2ActiveUntilMs() const override { return activeUntilMs(); }
+    qint64 mediaFoldersActiveUntilMs() const override { return activeUntilMs(); }
 };
 
 // Page 3's gate: the main window, page 3 chosen, and the page 3 model
 // loading a library.
-class Page3FirstPaintGate final : public FirstPaintGate, public FirstPaintGateView
+class Page3FirstPaintGate final : public FirstPaintGate, public ManagementFirstPaintGateView
 {
 public:
     static constexpr double kTabSelectedDuration = 1.0;
@@ -80,7 +80,7 @@ public:
     static Page3FirstPaintGate &shared();
     using FirstPaintGate::FirstPaintGate;
     ~Page3FirstPaintGate() override;
-    qint64 page3ActiveUntilMs() const override { return activeUntilMs(); }
+    qint64 managementActiveUntilMs() const override { return activeUntilMs(); }
 };
 
 // The activation reasons the callers pass.

@@ -1,6 +1,7 @@
-#include "bootstrap/StartupBootstrapActor.h"
+#include "bootstrap/SequentialRestore.h"
 
 #include "bootstrap/StartupRestoreServices.h"
+#include "core/Clock.h"
 #include "core/Localizable.h"
 
 #include <cmath>
@@ -25,8 +26,13 @@ QCoro::Task<> restoreStructuresInBackground(StartupRestoreServices *services)
 
 } // namespace
 
-QCoro::Task<> StartupBootstrapActor::runSequentialRestore(std::shared_ptr<BootstrapMetricsCollector> metrics,
-                                                          RestoreReporter reporter)
+SequentialRestore::SequentialRestore(StartupRestoreServices &services, Clock &clock)
+    : m_services(services), m_clock(clock)
+{
+}
+
+QCoro::Task<> SequentialRestore::runSequentialRestore(std::shared_ptr<BootstrapMetricsCollector> metrics,
+                                                      RestoreReporter reporter)
 {
     // Each step's texts are looked up as it begins; its report is applied
     // before its work starts, and its duration covers the work alone.
@@ -40,7 +46,7 @@ QCoro::Task<> StartupBootstrapActor::runSequentialRestore(std::shared_ptr<Bootst
         const QString step = name("모니터링 폴더 bootstrap");
         const qint64 start = m_clock.monotonicMs();
         co_await m_services.monitoredFoldersBootstrapLoad();
-        recordStep(*metrics, step, start);
+        recordFinishedStep(*metrics, m_clock, step, start);
     }
 
     begin(0.15, "미디어 폴더 복원 중...", "미디어 폴더 경량 복원 시작");
@@ -53,7 +59,7 @@ QCoro::Task<> StartupBootstrapActor::runSequentialRestore(std::shared_ptr<Bootst
                                     std::move(detail));
         };
         co_await m_services.restoreMediaFoldersLightweight(std::move(handler));
-        recordStep(*metrics, step, start);
+        recordFinishedStep(*metrics, m_clock, step, start);
     }
 
     // Not awaited, not timed.
@@ -64,7 +70,7 @@ QCoro::Task<> StartupBootstrapActor::runSequentialRestore(std::shared_ptr<Bootst
         const QString step = name("폴더 분석 저장소 preload");
         const qint64 start = m_clock.monotonicMs();
         co_await m_services.preloadFolderAnalyses();
-        recordStep(*metrics, step, start);
+        recordFinishedStep(*metrics, m_clock, step, start);
     }
 
     begin(0.4, "라이브러리 캐시 로드 중...", "라이브러리 캐시 preloading");
@@ -73,7 +79,7 @@ QCoro::Task<> StartupBootstrapActor::runSequentialRestore(std::shared_ptr<Bootst
         const qint64 start = m_clock.monotonicMs();
         const StartupRestoreServices::Libraries dropped = co_await m_services.loadLibraries();
         Q_UNUSED(dropped);
-        recordStep(*metrics, step, start);
+        recordFinishedStep(*metrics, m_clock, step, start);
     }
 
     begin(0.5, "사용 경로 캐시 로드 중...", "사용 경로 캐시 preloading");
@@ -82,7 +88,7 @@ QCoro::Task<> StartupBootstrapActor::runSequentialRestore(std::shared_ptr<Bootst
         const qint64 start = m_clock.monotonicMs();
         co_await m_services.loadUsageCache();
         m_services.restoreUsageFromAnalysisCache();
-        recordStep(*metrics, step, start);
+        recordFinishedStep(*metrics, m_clock, step, start);
     }
 
     begin(0.6, "전역 사용 정보 초기화 중...", "전역 사용 정보 초기화");
@@ -90,7 +96,7 @@ QCoro::Task<> StartupBootstrapActor::runSequentialRestore(std::shared_ptr<Bootst
         const QString step = name("전역 사용 정보 initialize");
         const qint64 start = m_clock.monotonicMs();
         co_await m_services.initializeUsage();
-        recordStep(*metrics, step, start);
+        recordFinishedStep(*metrics, m_clock, step, start);
     }
 
     begin(0.7, "파일 분석 캐시 로드 중...", "파일 분석 캐시 preloading");
@@ -98,7 +104,7 @@ QCoro::Task<> StartupBootstrapActor::runSequentialRestore(std::shared_ptr<Bootst
         const QString step = name("파일 분석 캐시 preload");
         const qint64 start = m_clock.monotonicMs();
         co_await m_services.loadFileAnalyses();
-        recordStep(*metrics, step, start);
+        recordFinishedStep(*metrics, m_clock, step, start);
     }
 
     begin(0.78, "중복 파일 캐시 로드 중...", "중복 파일 캐시 preloading");
@@ -106,7 +112,7 @@ QCoro::Task<> StartupBootstrapActor::runSequentialRestore(std::shared_ptr<Bootst
         const QString step = name("중복 파일 캐시 preload");
         const qint64 start = m_clock.monotonicMs();
         co_await m_services.loadDuplicateFiles();
-        recordStep(*metrics, step, start);
+        recordFinishedStep(*metrics, m_clock, step, start);
     }
 
     begin(0.86, "메타데이터 캐시 로드 중...", "메타데이터 캐시 로드");
@@ -114,7 +120,7 @@ QCoro::Task<> StartupBootstrapActor::runSequentialRestore(std::shared_ptr<Bootst
         const QString step = name("메타데이터 캐시 preload");
         const qint64 start = m_clock.monotonicMs();
         co_await m_services.loadMetadataCache();
-        recordStep(*metrics, step, start);
+        recordFinishedStep(*metrics, m_clock, step, start);
     }
 
     begin(0.94, "중복 추적 캐시 로드 중...", "중복 추적 캐시 로드");
@@ -122,7 +128,7 @@ QCoro::Task<> StartupBootstrapActor::runSequentialRestore(std::shared_ptr<Bootst
         const QString step = name("중복 추적 캐시 preload");
         const qint64 start = m_clock.monotonicMs();
         co_await m_services.loadDuplicationTracker();
-        recordStep(*metrics, step, start);
+        recordFinishedStep(*metrics, m_clock, step, start);
     }
 }
 

@@ -17,7 +17,7 @@ const QString kPreloadBundleSpan = QStringLiteral("bootstrap.preloadBundle");
 
 // Detached: the run does not wait for the structures.
 QCoro::Task<> restoreStructuresInBackground(StartupRestoreServices *services, P2RestartProfiler *profiler,
-                                            std::shared_ptr<StartupBootstrapActor::StructureRestore> restore)
+                                            std::shared_ptr<StructureRestoreState> restore)
 {
     co_await services->restoreMediaFoldersFull();
     profiler->end(kRestoreFolderStructuresSpan);
@@ -35,23 +35,16 @@ QCoro::Task<> refreshEnrichmentInBackground(StartupRestoreServices *services)
 
 } // namespace
 
-void StartupBootstrapActor::StructureRestore::end()
-{
-    ended = true;
-    for (const Continuation &continuation : std::exchange(waiting, {}))
-        continuation.resume();
-}
-
 StartupBootstrapActor::StartupBootstrapActor(StartupRestoreServices &services, Clock &clock,
                                              P2RestartProfiler &profiler,
                                              std::chrono::milliseconds preloadTaskTimeout)
-    : m_services(services), m_clock(clock), m_profiler(profiler), m_preloadTaskTimeout(preloadTaskTimeout)
+    : m_services(services)
+    , m_clock(clock)
+    , m_profiler(profiler)
+    , m_preloads(services, clock, preloadTaskTimeout)
+    , m_sequential(services, clock)
+    , m_indexRestore(services)
 {
-}
-
-void StartupBootstrapActor::recordStep(BootstrapMetricsCollector &metrics, const QString &name, qint64 startMs) const
-{
-    metrics.record({name, double(m_clock.monotonicMs() - startMs) / 1000.0, true});
 }
 
 QCoro::Task<> StartupBootstrapActor::pause(CancellationToken token)
@@ -70,7 +63,7 @@ QCoro::Task<> StartupBootstrapActor::runBootstrap(bool parallel, RestoreReporter
         co_await runParallelRestore(metrics, reporter, token);
     } else {
         reporter.report(0.0, firstMessage, localized(QStringLiteral("병렬 부트스트랩 모드: OFF (legacy)")));
-        co_await runSequentialRestore(metrics, reporter);
+        co_await m_sequential.runSequentialRestore(metrics, reporter);
     }
 
     reportSlowSteps(*metrics, reporter);
@@ -98,7 +91,7 @@ QCoro::Task<> StartupBootstrapActor::runParallelRestore(std::shared_ptr<Bootstra
     {
         const qint64 start = m_clock.monotonicMs();
         co_await m_services.monitoredFoldersBootstrapLoad();
-        recordStep(*metrics, localized(QStringLiteral("모니터링 폴더 bootstrap")), start);
+        recordFinishedStep(*metrics, m_clock, localized(QStringLiteral("모니터링 폴더 bootstrap")), start);
     }
 
     // 2. The light media-folder restore moves the bar from 0.1 to at most 0.2.
@@ -112,7 +105,7 @@ QCoro::Task<> StartupBootstrapActor::runParallelRestore(std::shared_ptr<Bootstra
             return reportAsTask(reporter, 0.1 + 0.1 * f, std::move(message), std::move(detail));
         };
         co_await m_services.restoreMediaFoldersLightweight(std::move(handler));
-        recordStep(*metrics, localized(QStringLiteral("미디어 폴더 bootstrap (경량)")), start);
+        recordFinishedStep(*metrics, m_clock, localized(QStringLiteral("미디어 폴더 bootstrap (경량)")), start);
     }
 
     // 3. The pages may show from here on.
@@ -121,7 +114,7 @@ QCoro::Task<> StartupBootstrapActor::runParallelRestore(std::shared_ptr<Bootstra
 
     // 4. The folder structures, in the background.
     m_profiler.begin(kRestoreFolderStructuresSpan);
-    m_structureRestore = std::make_shared<StructureRestore>();
+    m_structureRestore = std::make_shared<StructureRestoreState>();
     m_structureRestore->ended = false;
     restoreStructuresInBackground(&m_services, &m_profiler, m_structureRestore);
     co_await pause(token);
@@ -130,7 +123,7 @@ QCoro::Task<> StartupBootstrapActor::runParallelRestore(std::shared_ptr<Bootstra
     // step 7 is read beside them.
     m_services.prefetchSavedIndex();
     m_profiler.begin(kPreloadBundleSpan);
-    co_await runPreloadBundle(metrics, reporter);
+    co_await m_preloads.runPreloadBundle(metrics, reporter);
     m_profiler.end(kPreloadBundleSpan);
     co_await pause(token);
 
@@ -142,8 +135,8 @@ QCoro::Task<> StartupBootstrapActor::runParallelRestore(std::shared_ptr<Bootstra
                     localized(QStringLiteral("CrossAnalysis 역인덱스 빌드")));
     {
         const qint64 start = m_clock.monotonicMs();
-        co_await restoreCrossAnalysisIndex();
-        recordStep(*metrics, QStringLiteral("CrossAnalysis buildIndexAsync"), start);
+        co_await m_indexRestore.restoreCrossAnalysisIndex(m_structureRestore);
+        recordFinishedStep(*metrics, m_clock, QStringLiteral("CrossAnalysis buildIndexAsync"), start);
     }
     co_await pause(token);
 
@@ -154,7 +147,7 @@ QCoro::Task<> StartupBootstrapActor::runParallelRestore(std::shared_ptr<Bootstra
         const qint64 start = m_clock.monotonicMs();
         co_await m_services.loadUsageCache();
         m_services.restoreUsageFromAnalysisCache();
-        recordStep(*metrics, localized(QStringLiteral("사용 경로 캐시 preload")), start);
+        recordFinishedStep(*metrics, m_clock, localized(QStringLiteral("사용 경로 캐시 preload")), start);
     }
     co_await pause(token);
 
@@ -164,7 +157,7 @@ QCoro::Task<> StartupBootstrapActor::runParallelRestore(std::shared_ptr<Bootstra
     {
         const qint64 start = m_clock.monotonicMs();
         co_await m_services.initializeUsage();
-        recordStep(*metrics, localized(QStringLiteral("전역 사용 정보 initialize")), start);
+        recordFinishedStep(*metrics, m_clock, localized(QStringLiteral("전역 사용 정보 initialize")), start);
     }
 }
 

@@ -54,7 +54,7 @@ public:
         std::function<void(qint64 durationMs)> reportBootstrapCompleted;
         std::function<bool()> parallelSwitch;
         std::chrono::milliseconds bootstrapTimeout = kBootstrapTimeout;
-        std::chrono::milliseconds preloadTimeout = StartupBootstrapActor::kPreloadTaskTimeout;
+        std::chrono::milliseconds preloadTimeout = StoragePreloads::kPreloadTaskTimeout;
     };
 
     // Wired to the shared services; installs itself as the readiness view.

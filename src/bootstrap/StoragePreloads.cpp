@@ -1,7 +1,8 @@
-#include "bootstrap/StartupBootstrapActor.h"
+#include "bootstrap/StoragePreloads.h"
 
 #include "bootstrap/FirstResumeRace.h"
 #include "bootstrap/StartupRestoreServices.h"
+#include "core/Clock.h"
 #include "core/Continuation.h"
 #include "core/Localizable.h"
 #include "model/UiText.h"
@@ -58,12 +59,12 @@ void takeOutcome(BundleState &state, const PreloadOutcome &outcome)
     state.reporter.report(progress, message, outcome.title + QStringLiteral(": ") + status);
 }
 
-QCoro::Task<> runChild(StartupBootstrapActor *actor, PreloadTaskSpec spec, std::shared_ptr<BootstrapLimiter> limiter,
+QCoro::Task<> runChild(StoragePreloads *preloads, PreloadTaskSpec spec, std::shared_ptr<BootstrapLimiter> limiter,
                        std::shared_ptr<BootstrapMetricsCollector> metrics, std::shared_ptr<BundleState> state)
 {
     const QString title = spec.title;
     const double weight = spec.weight;
-    const bool completed = co_await actor->runPreloadTaskWithTimeout(std::move(spec), limiter, metrics);
+    const bool completed = co_await preloads->runPreloadTaskWithTimeout(std::move(spec), limiter, metrics);
     takeOutcome(*state, {title, weight, completed});
     if (state->finishedCount == state->specCount)
         state->allFinished.resume();
@@ -71,7 +72,13 @@ QCoro::Task<> runChild(StartupBootstrapActor *actor, PreloadTaskSpec spec, std::
 
 } // namespace
 
-QList<PreloadTaskSpec> StartupBootstrapActor::preloadTaskSpecs() const
+StoragePreloads::StoragePreloads(StartupRestoreServices &services, Clock &clock,
+                                 std::chrono::milliseconds preloadTaskTimeout)
+    : m_services(services), m_clock(clock), m_preloadTaskTimeout(preloadTaskTimeout)
+{
+}
+
+QList<PreloadTaskSpec> StoragePreloads::preloadTaskSpecs() const
 {
     StartupRestoreServices *services = &m_services;
     const auto title = [](const char *key) { return localized(QString::fromUtf8(key)); };
@@ -91,9 +98,9 @@ QList<PreloadTaskSpec> StartupBootstrapActor::preloadTaskSpecs() const
     };
 }
 
-QCoro::Task<bool> StartupBootstrapActor::runPreloadTaskWithTimeout(PreloadTaskSpec task,
-                                                                   std::shared_ptr<BootstrapLimiter> limiter,
-                                                                   std::shared_ptr<BootstrapMetricsCollector> metrics)
+QCoro::Task<bool> StoragePreloads::runPreloadTaskWithTimeout(PreloadTaskSpec task,
+                                                             std::shared_ptr<BootstrapLimiter> limiter,
+                                                             std::shared_ptr<BootstrapMetricsCollector> metrics)
 {
     const qint64 start = m_clock.monotonicMs();
     RaceWork work = [limiter, operation = task.operation](CancellationToken) {
@@ -104,8 +111,8 @@ QCoro::Task<bool> StartupBootstrapActor::runPreloadTaskWithTimeout(PreloadTaskSp
     co_return completed;
 }
 
-QCoro::Task<> StartupBootstrapActor::runPreloadBundle(std::shared_ptr<BootstrapMetricsCollector> metrics,
-                                                      RestoreReporter reporter)
+QCoro::Task<> StoragePreloads::runPreloadBundle(std::shared_ptr<BootstrapMetricsCollector> metrics,
+                                                RestoreReporter reporter)
 {
     const QList<PreloadTaskSpec> specs = preloadTaskSpecs();
     auto state = std::make_shared<BundleState>();

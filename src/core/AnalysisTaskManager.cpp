@@ -59,9 +59,12 @@ void AnalysisTaskManager::changePipelineState(AnalysisOwner owner, quint64 gener
     changeOwnerState(owner, change);
 }
 
-bool AnalysisTaskManager::throttled(const IntervalMark &lastReport) const
+Throttler &AnalysisTaskManager::progressGate(AnalysisOwner owner)
 {
-    return !lastReport.hasPassed(m_clock, progressThrottleInterval);
+    std::unique_ptr<Throttler> &gate = m_progressGates[owner];
+    if (!gate)
+        gate = std::make_unique<Throttler>(progressThrottleInterval, m_clock);
+    return *gate;
 }
 
 void AnalysisTaskManager::runPipeline(AnalysisOwner owner, const QString &name, QList<PipelineStep> steps)
@@ -80,6 +83,7 @@ void AnalysisTaskManager::runPipeline(AnalysisOwner owner, const QString &name, 
     }
     state.pipelineStepWeights = std::move(weights);
     m_ownerStates.insert(owner, state);
+    progressGate(owner).reset();
     const quint64 generation = m_nextGeneration++;
     m_stateGenerations.insert(owner, generation);
 
@@ -160,12 +164,12 @@ void AnalysisTaskManager::updateStepProgress(AnalysisOwner owner, double fractio
         return;
     // Written so that NaN reads as 0 rather than poisoning the progress.
     const double clamped = fraction > 0 ? std::min(fraction, 1.0) : 0.0;
-    if (clamped != 0 && clamped < 1 && throttled(it->lastProgressUpdate))
+    if (clamped != 0 && clamped < 1 && !progressGate(owner).isDue())
         return;
     const QList<double> &weights = *it->pipelineStepWeights;
     if (it->currentStepIndex < 0 || it->currentStepIndex >= weights.size())
         return;
-    it->lastProgressUpdate.mark(m_clock);
+    progressGate(owner).markRun();
     it->progress = (clamped * weights[it->currentStepIndex] + it->completedStepWeight) / it->totalStepWeight;
     scheduleRefresh(std::nullopt, false);
 }
@@ -175,10 +179,10 @@ void AnalysisTaskManager::updateProgress(qint64 current, qint64 total, AnalysisO
     const qint64 stride = std::max<qint64>(total / 10, 1);
     const bool milestone = current == 0 || current == total || (total >= 1 && current % stride == 0);
     const auto it = m_ownerStates.find(owner);
-    if (!milestone && it != m_ownerStates.end() && throttled(it->lastProgressUpdate))
+    if (!milestone && it != m_ownerStates.end() && !progressGate(owner).isDue())
         return;
     if (it != m_ownerStates.end()) {
-        it->lastProgressUpdate.mark(m_clock);
+        progressGate(owner).markRun();
         it->progress = total < 1 ? 0.0 : double(current) / double(total);
     }
     scheduleRefresh(std::nullopt, false);
@@ -206,14 +210,6 @@ void AnalysisTaskManager::cancelTaskAndFlag(AnalysisOwner owner)
 void AnalysisTaskManager::cancelAnalysis(AnalysisOwner owner)
 {
     cancelTaskAndFlag(owner);
-    cancelPendingRefresh();
-    refreshPublishedState(std::nullopt);
-}
-
-void AnalysisTaskManager::cancelAll()
-{
-    for (AnalysisOwner owner : allAnalysisOwners)
-        cancelTaskAndFlag(owner);
     cancelPendingRefresh();
     refreshPublishedState(std::nullopt);
 }

@@ -3,7 +3,6 @@
 #include "core/AnalysisOwner.h"
 #include "core/CancellationToken.h"
 #include "core/Clock.h"
-#include "core/IntervalMark.h"
 
 #include <QFuture>
 #include <QFutureInterface>
@@ -15,6 +14,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -47,8 +47,6 @@ public:
         bool isAnalyzing = false;
         QString currentTask;
         double progress = 0;
-        // The last applied progress report.
-        IntervalMark lastProgressUpdate;
         qint64 currentStepIndex = 0;
         double completedStepWeight = 0;
         double totalStepWeight = 0;
@@ -68,7 +66,6 @@ public:
     void updateProgress(qint64 current, qint64 total, AnalysisOwner owner);
     void setAnalyzing(bool analyzing, AnalysisOwner owner);
     void cancelAnalysis(AnalysisOwner owner);
-    void cancelAll();
     void scheduleRefresh(std::optional<AnalysisOwner> owner = std::nullopt, bool force = false);
     void refreshPublishedState(std::optional<AnalysisOwner> preferredOwner = std::nullopt);
 
@@ -112,7 +109,8 @@ private:
                            quint64 generation, QFutureInterface<void> finished);
     void changePipelineState(AnalysisOwner owner, quint64 generation,
                              const std::function<void(OwnerState &)> &change);
-    bool throttled(const IntervalMark &lastReport) const;
+    // The gate of the owner's progress reports (see the class comment).
+    Throttler &progressGate(AnalysisOwner owner);
     void cancelPendingRefresh();
     void cancelTaskAndFlag(AnalysisOwner owner);
 
@@ -138,6 +136,8 @@ private:
     // and the owner that refresh prefers.
     std::unique_ptr<Throttler> m_refresh;
     std::optional<AnalysisOwner> m_refreshOwner;
+    // When each owner's last progress report was applied.
+    std::map<AnalysisOwner, std::unique_ptr<Throttler>> m_progressGates;
 };
 
 } // namespace rc

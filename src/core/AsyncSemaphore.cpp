@@ -65,6 +65,16 @@ QCoro::Task<bool> AsyncSemaphore::wait(CancellationToken token)
     co_await suspendUntilResumed([&](Continuation continuation) {
         {
             QMutexLocker lock(&m_state->mutex);
+            // A signal() from another thread since the look above found no
+            // waiter and left its permit: taken here, under the same lock
+            // as the queueing, or it would wait beside a free permit.
+            if (m_state->permits >= 1) {
+                --m_state->permits;
+                *granted = true;
+                lock.unlock();
+                continuation.resume();
+                return;
+            }
             m_state->waiters.push_back({id, continuation, granted});
         }
         // Registered only after the entry is queued, so a token that is already
@@ -98,12 +108,6 @@ void AsyncSemaphore::signal()
     // Resumed outside the lock: on a thread without an event loop the waiter
     // runs inline and may call signal() itself.
     next->resume();
-}
-
-void AsyncSemaphore::cancelWaiter(const QUuid &id)
-{
-    if (auto continuation = m_state->removeWaiter(id))
-        continuation->resume();
 }
 
 qint64 AsyncSemaphore::availablePermits() const

@@ -36,10 +36,6 @@ public:
 
     void signal();
 
-    // Removes a queued waiter and resumes it without a permit; nothing when
-    // signal() already served it. wait() calls this when its token fires.
-    void cancelWaiter(const QUuid &id);
-
     qint64 availablePermits() const;
     int waiterCount() const;
 

@@ -67,6 +67,8 @@ Throttler::Throttler(std::chrono::milliseconds interval, std::function<void()> a
 {
 }
 
+Throttler::Throttler(std::chrono::milliseconds interval, Clock &clock) : m_interval(interval), m_clock(clock) {}
+
 Throttler::~Throttler()
 {
     m_alive.reset();
@@ -75,7 +77,7 @@ Throttler::~Throttler()
 
 bool Throttler::isDue() const
 {
-    return m_lastRun.hasPassed(m_clock, m_interval);
+    return !m_lastRunMs || m_clock.monotonicMs() - *m_lastRunMs >= m_interval.count();
 }
 
 void Throttler::trigger()
@@ -86,7 +88,7 @@ void Throttler::trigger()
     }
     if (m_pending)
         return;
-    const qint64 since = m_clock.monotonicMs() - *m_lastRun.lastMs; // not due: it has run
+    const qint64 since = m_clock.monotonicMs() - *m_lastRunMs; // not due: it has run
     const std::chrono::milliseconds wait =
         m_trailing == Trailing::afterRequest ? m_interval : std::chrono::milliseconds(m_interval.count() - since);
     m_pending = true;
@@ -100,9 +102,23 @@ void Throttler::runNow()
     run();
 }
 
+void Throttler::flush()
+{
+    if (m_pending)
+        runNow();
+}
+
+bool Throttler::admit()
+{
+    if (!isDue())
+        return false;
+    markRun();
+    return true;
+}
+
 void Throttler::markRun()
 {
-    m_lastRun.mark(m_clock);
+    m_lastRunMs = m_clock.monotonicMs();
 }
 
 void Throttler::cancel()
@@ -111,11 +127,17 @@ void Throttler::cancel()
     m_pending = false;
 }
 
+void Throttler::reset()
+{
+    m_lastRunMs.reset();
+}
+
 void Throttler::run()
 {
     m_pending = false;
     markRun();
-    m_action();
+    if (m_action)
+        m_action();
 }
 
 } // namespace rc

@@ -8,6 +8,7 @@
 #include "core/UsageKeys.h"
 #include "core/VolumePaths.h"
 #include "crossindex/ReverseIndexBuilder.h"
+#include "model/FileSizeFormat.h"
 #include "storage/FolderAnalysisStorageManager.h"
 
 #include <QUuid>
@@ -302,7 +303,7 @@ QList<AffectedFolderResult> CrossAnalysisService::computeAffectedFolderResults(
             if (ref != current.cend())
                 info.newMatchedFiles.append(MatchedFile{QUuid::createUuid(), it.key(), ref->fileName,
                                                         ref->matchType, ref->sizeBytes, ref->mediaType,
-                                                        analysisSizeText(ref->sizeBytes)});
+                                                        formatFileSize(ref->sizeBytes, NoSizeText::emptyBelowOne)});
         }
         if (!infos.contains(folder.id))
             order.append(folder.id);

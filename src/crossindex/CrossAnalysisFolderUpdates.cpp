@@ -5,10 +5,10 @@
 
 #include "core/Log.h"
 #include "core/ParallelMap.h"
-#include "crossindex/Page1FirstPaintGateView.h"
+#include "crossindex/LibrariesFirstPaintGateView.h"
 #include "storage/FolderAnalysisStorageManager.h"
 #include "storage/MediaFolderRegistryView.h"
-#include "storage/Page1EventBus.h"
+#include "storage/LibraryEventBus.h"
 
 #include <QElapsedTimer>
 #include <QFuture>
@@ -112,7 +112,7 @@ void CrossAnalysisService::announceIndexChanged(const QString &libraryPath)
     if (m_indexChangedHolds > 0)
         m_pendingBatchPaths.append(libraryPath);
     else
-        emit Page1EventBus::shared().indexChanged(libraryPath);
+        emit LibraryEventBus::shared().indexChanged(libraryPath);
 }
 
 QCoro::Task<QList<AffectedFolder>> CrossAnalysisService::applyAffectedFolderUpdate(AffectedFolderUpdate update)
@@ -132,7 +132,7 @@ QCoro::Task<QList<AffectedFolder>> CrossAnalysisService::applyAffectedFolderUpda
     const QList<AffectedFolderResult> updates = co_await computing;
     if (!self)
         co_return QList<AffectedFolder>();
-    co_await yieldToPage1FirstPaint(m_clock, kPage1FirstPaintCapMs);
+    co_await yieldToLibrariesFirstPaint(m_clock, kPage1FirstPaintCapMs);
     if (!self)
         co_return QList<AffectedFolder>();
 

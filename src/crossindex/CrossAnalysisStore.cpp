@@ -1,6 +1,6 @@
 #include "crossindex/CrossAnalysisStore.h"
 
-#include "crossindex/FirstPaintGateView.h"
+#include "crossindex/ManagementFirstPaintGateView.h"
 #include "storage/StorageFacade.h"
 
 namespace rc {
@@ -61,7 +61,7 @@ double CrossAnalysisStore::nowSeconds() const
 
 QCoro::Task<> CrossAnalysisStore::yieldToFirstPaint()
 {
-    co_await yieldToPage3FirstPaint(m_clock, kChunkYieldCapMs);
+    co_await yieldToManagementFirstPaint(m_clock, kChunkYieldCapMs);
 }
 
 QCoro::Task<> CrossAnalysisStore::lock()

@@ -76,9 +76,19 @@ public:
     // reads there are).
     QCoro::Task<> releaseCacheMemory();
 
-    // A half cleared by the reconciliation whose queued paths are not all
-    // synced yet: the database does not mirror the stores until this ends.
-    bool awaitsQueuedSyncs() const { return m_pendingLibrarySnapshot || m_pendingMediaSignature; }
+    // A half cleared by the reconciliation some of whose queued paths the
+    // idle worker has not carried out yet. Ends once each was carried out,
+    // a failed one too: nothing in this session syncs that path again
+    // unless it is marked anew, so a wait for this must end.
+    bool awaitsQueuedSyncs() const
+    {
+        return (m_pendingLibrarySnapshot && !m_pendingLibrarySnapshot->paths.isEmpty())
+               || (m_pendingMediaSignature && !m_pendingMediaSignature->paths.isEmpty());
+    }
+    // Queued paths whose sync failed and has not succeeded since: their half
+    // stays unrecorded (the next start rebuilds it), and the database does
+    // not mirror the stores for them.
+    QStringList failedQueuedSyncs() const;
 
     // The idle worker reports each entry it carried out, successful or not.
     QCoro::Task<> entryFinished(CrossStoreDirtyQueue::Kind kind, QString path, bool succeeded);
@@ -115,7 +125,8 @@ private:
 
     struct PendingSnapshot {
         QString value;
-        QSet<QString> paths;
+        QSet<QString> paths;  // not carried out yet
+        QSet<QString> failed; // carried out and failed; a later success takes it out
     };
 
     double nowSeconds() const;

@@ -1,5 +1,6 @@
 #include "crossindex/CrossAnalysisStore.h"
 
+#include "core/Log.h"
 #include "crossindex/PermitRelease.h"
 
 #include <QLocale>
@@ -129,22 +130,42 @@ QCoro::Task<> CrossAnalysisStore::entryFinished(CrossStoreDirtyQueue::Kind kind,
 {
     co_await lock();
     PermitRelease release(m_permit);
-    // A failed entry keeps its half unrecorded, so the next start rebuilds it.
-    if (!succeeded)
-        co_return;
     auto &pending = kind == CrossStoreDirtyQueue::Kind::library ? m_pendingLibrarySnapshot : m_pendingMediaSignature;
+    if (!succeeded) {
+        logLine(QStringLiteral("❌ [CrossAnalysisStore] 동기화 실패: ") + path);
+        // Its half stays unrecorded, so the next start rebuilds it; the path
+        // counts as carried out all the same, or a wait for the queued syncs
+        // would never end.
+        if (pending && pending->paths.remove(path))
+            pending->failed.insert(path);
+        co_return;
+    }
     if (!pending)
         co_return;
     pending->paths.remove(path);
+    pending->failed.remove(path);
     (void)co_await recordFinishedSnapshots();
+}
+
+QStringList CrossAnalysisStore::failedQueuedSyncs() const
+{
+    QStringList paths;
+    for (const auto *pending : {&m_pendingLibrarySnapshot, &m_pendingMediaSignature})
+        if (*pending)
+            paths += QStringList((*pending)->failed.cbegin(), (*pending)->failed.cend());
+    paths.sort();
+    return paths;
 }
 
 QCoro::Task<CrossAnalysisStore::Result> CrossAnalysisStore::recordFinishedSnapshots()
 {
     std::optional<QString> library, media;
-    if (m_pendingLibrarySnapshot && m_pendingLibrarySnapshot->paths.isEmpty())
+    const auto complete = [](const std::optional<PendingSnapshot> &pending) {
+        return pending && pending->paths.isEmpty() && pending->failed.isEmpty();
+    };
+    if (complete(m_pendingLibrarySnapshot))
         library = m_pendingLibrarySnapshot->value;
-    if (m_pendingMediaSignature && m_pendingMediaSignature->paths.isEmpty())
+    if (complete(m_pendingMediaSignature))
         media = m_pendingMediaSignature->value;
     if (!library && !media)
         co_return Result{};

@@ -4,12 +4,13 @@
 
 #include "core/Log.h"
 #include "core/UsageKeys.h"
-#include "crossindex/FirstPaintGateView.h"
+#include "crossindex/ManagementFirstPaintGateView.h"
 #include "crossindex/GlobalFileUsageView.h"
-#include "crossindex/Page1FirstPaintGateView.h"
+#include "crossindex/LibrariesFirstPaintGateView.h"
 #include "crossindex/ReverseIndexBuilder.h"
-#include "model/Page2EventBus.h"
-#include "storage/Page1EventBus.h"
+#include "model/FileSizeFormat.h"
+#include "model/MediaFolderEventBus.h"
+#include "storage/LibraryEventBus.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
@@ -37,8 +38,8 @@ QCoro::Task<> CrossAnalysisService::updateIndex(QString libraryPath, StoredLibra
     const bool granted = co_await m_turn.wait();
     Q_UNUSED(granted);
     const LibraryContribution contribution = co_await computing;
-    co_await yieldToPage3FirstPaint(m_clock, kFirstPaintCapMs);
-    co_await yieldToPage1FirstPaint(m_clock, kFirstPaintCapMs);
+    co_await yieldToManagementFirstPaint(m_clock, kFirstPaintCapMs);
+    co_await yieldToLibrariesFirstPaint(m_clock, kFirstPaintCapMs);
 
     m_index.replaceLibrary(contribution);
     m_indexedLibraryPaths.insert(libraryPath);
@@ -86,7 +87,7 @@ QCoro::Task<> CrossAnalysisService::removeLibrary(QString libraryPath, std::opti
     if (GlobalFileUsageView *usage = globalFileUsageView())
         usage->refreshFromIndex();
     if (!urls.isEmpty())
-        emit Page2EventBus::shared().foldersInvalidated(urls);
+        emit MediaFolderEventBus::shared().foldersInvalidated(urls);
     logLine(QStringLiteral("🗑️ [CrossAnalysis] 라이브러리 제거 + invalidation: ") + libraryPath.section(u'/', -1) +
             QStringLiteral(", 영향 폴더 ") + QString::number(urls.size()) + QStringLiteral("개 (oldData=") +
             (hadOldData ? QStringLiteral("provided") : QStringLiteral("nil")) + QStringLiteral(")"));
@@ -142,7 +143,7 @@ void CrossAnalysisService::startLocationRefresh(const QStringList &libraries)
         this,
         [libraries] {
             for (const QString &path : libraries)
-                emit Page1EventBus::shared().indexChanged(path);
+                emit LibraryEventBus::shared().indexChanged(path);
         },
         Qt::QueuedConnection);
 }
@@ -169,7 +170,7 @@ LibraryMatch CrossAnalysisService::makeLibraryMatch(const QString &libraryPath,
     match.matchedFiles.reserve(refs.size());
     for (const MediaSourceReference &ref : refs)
         match.matchedFiles.append(MatchedFile{QUuid::createUuid(), filePath, ref.fileName, ref.matchType,
-                                              ref.sizeBytes, ref.mediaType, analysisSizeText(ref.sizeBytes)});
+                                              ref.sizeBytes, ref.mediaType, formatFileSize(ref.sizeBytes, NoSizeText::emptyBelowOne)});
     return match;
 }
 

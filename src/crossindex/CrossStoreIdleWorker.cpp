@@ -3,7 +3,7 @@
 #include "core/Continuation.h"
 #include "core/Debouncer.h"
 #include "crossindex/CrossStoreRowBuilding.h"
-#include "crossindex/FirstPaintGateView.h"
+#include "crossindex/ManagementFirstPaintGateView.h"
 #include "platform/FreeMemoryRelease.h"
 #include "storage/FCPLibraryStorageManager.h"
 #include "storage/MediaFolderRegistryView.h"
@@ -176,21 +176,21 @@ QCoro::Task<> CrossStoreIdleWorker::processBatch(std::shared_ptr<State> state, D
     // Removals first, libraries before folders; a batch once begun runs to
     // its end whatever stop() says meanwhile.
     for (const QString &path : batch.libraryRemove) {
-        co_await yieldToPage3FirstPaint(state->clock, kEntryYieldCapMs);
+        co_await yieldToManagementFirstPaint(state->clock, kEntryYieldCapMs);
         const bool done = co_await store.removeLibraryScan(path);
         co_await store.entryFinished(Kind::library, path, done);
     }
     for (const QString &path : batch.folderRemove) {
-        co_await yieldToPage3FirstPaint(state->clock, kEntryYieldCapMs);
+        co_await yieldToManagementFirstPaint(state->clock, kEntryYieldCapMs);
         const bool done = co_await store.removeMediaScan(path);
         co_await store.entryFinished(Kind::folder, path, done);
     }
     for (const QString &path : batch.librarySync) {
-        co_await yieldToPage3FirstPaint(state->clock, kEntryYieldCapMs);
+        co_await yieldToManagementFirstPaint(state->clock, kEntryYieldCapMs);
         co_await syncLibrary(state, path);
     }
     for (const QString &path : batch.folderSync) {
-        co_await yieldToPage3FirstPaint(state->clock, kEntryYieldCapMs);
+        co_await yieldToManagementFirstPaint(state->clock, kEntryYieldCapMs);
         co_await syncFolder(state, path);
     }
 }

@@ -2,6 +2,7 @@
 
 #include "core/Log.h"
 #include "core/StoreFile.h"
+#include "crossindex/CrossIndexSchema.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -160,8 +161,8 @@ void DatabaseActor::applySettingsAndSchema()
     // so memory holds them well.
     (void)execute(QStringLiteral("PRAGMA temp_store = MEMORY"));
     if (m_role == Role::cross) {
-        createCrossSchema();
-        setUpSchemaIfNeeded();
+        createCrossIndexTables(*this);
+        markCrossIndexSchemaVersion(*this);
     }
 }
 

@@ -63,8 +63,6 @@ private:
     bool moveDamagedFileAside();
     void applySettingsAndSchema();
     void noteFailure(const QString &sql, const DatabaseError &error);
-    void setUpSchemaIfNeeded();
-    void createCrossSchema();
 
     Role m_role;
     QString m_dbPath;

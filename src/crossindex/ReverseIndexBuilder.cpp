@@ -67,8 +67,15 @@ LibraryContribution contribution(const QString &libraryPath, const StoredLibrary
     for (qsizetype i = 0; i < references.size(); ++i)
         if (auto digest = NameSizeIndex::digestOf(fileAt(i).name, fileAt(i).sizeBytes))
             c.nameSizePairs.append({*digest, references.at(i)});
-    if (!withReferencePairs)
+    if (!withReferencePairs) {
+        c.fileKeys.reserve(references.size());
+        for (qsizetype i = 0; i < originals.size(); ++i)
+            c.fileKeys.append({usagePathKey(originals.at(i).url), references.at(i)});
+        for (qsizetype i = 0; i < links.size(); ++i)
+            if (const std::optional<QString> target = usageLinkTargetKey(links.at(i).symlinkTarget, links.at(i).url))
+                c.fileKeys.append({*target, references.at(originals.size() + i)});
         return c;
+    }
 
     c.pathPairs.reserve(references.size());
     for (qsizetype i = 0; i < originals.size(); ++i)

@@ -4,6 +4,22 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace rc {
+namespace {
+
+bool sameReference(const MediaSourceReference &a, const MediaSourceReference &b)
+{
+    return a.libraryPath == b.libraryPath && a.libraryName == b.libraryName && a.matchType == b.matchType
+           && a.fileName == b.fileName && a.sizeBytes == b.sizeBytes && a.mediaType == b.mediaType
+           && a.nleType == b.nleType;
+}
+
+// The same characters in memory: one text, or copies sharing it.
+bool sameCharacters(const QString &a, const QString &b)
+{
+    return a.constData() == b.constData() && a.size() == b.size();
+}
+
+} // namespace
 
 qsizetype ReverseIndexData::referenceCount() const
 {
@@ -164,6 +180,22 @@ ReverseIndexData ReverseIndexData::fromSaved(MediaSourceReferenceIndex primary, 
             appendNameSizes(data.m_nameSize, c.nameSizePairs);
     };
     QFuture<void> nameSize = QtConcurrent::run(fillNameSize);
+    // Read from the file, every key and every list of the primary
+    // dictionary is a copy of its own (a library of 100,000 files: 25 MB),
+    // while the library store holds the same path texts and the
+    // contributions the same references. An entry that holds exactly the
+    // reference its file makes takes the contribution's list, and each key
+    // the contribution's text. The key is replaced by an equal text, so it
+    // stays where it hashes (a node's key is a plain member).
+    for (const LibraryContribution &c : libraries)
+        for (const ReferencePair &pair : c.fileKeys) {
+            const auto it = data.m_primary.find(pair.first);
+            if (it == data.m_primary.end())
+                continue;
+            const_cast<QString &>(it.key()) = pair.first;
+            if (it->size() == 1 && sameReference(it->constFirst(), pair.second()))
+                *it = pair.shared;
+        }
     // Which keys belong to which library, so later updates stay per library.
     // The list of the library last seen is looked up again only when another
     // library comes: a large library's keys mostly follow one another (a
@@ -171,14 +203,21 @@ ReverseIndexData ReverseIndexData::fromSaved(MediaSourceReferenceIndex primary, 
     // it). On the way, every reference takes its library's path and name
     // from the first reference of that library: read from the file, each
     // had texts of its own, two a reference (a library of 100,000 files has
-    // 200,000 references, 30 MB of copies of two texts).
+    // 200,000 references, 30 MB of copies of two texts). A library's texts
+    // are its contribution's where it has one, so that the lists taken
+    // above are left as they are (a write would copy them).
     QHash<QString, std::pair<QString, QString>> canonical; // path -> (path, name)
+    for (const LibraryContribution &c : libraries)
+        if (!c.fileKeys.isEmpty())
+            canonical.insert(c.libraryPath, {c.libraryPath, c.fileKeys.constFirst().second().libraryName});
     const auto collect = [&data, &canonical](MediaSourceReferenceIndex &index, QStringList OwnKeys::*list) {
         QString currentPath, currentName;
         QStringList *own = nullptr;
         for (auto it = index.begin(); it != index.end(); ++it) {
-            const QString *last = nullptr;
-            for (MediaSourceReference &ref : *it) {
+            QString last; // the library of the list's reference before
+            const QList<MediaSourceReference> &references = *it;
+            for (qsizetype i = 0; i < references.size(); ++i) {
+                const MediaSourceReference &ref = references.at(i);
                 if (!own || currentPath != ref.libraryPath) {
                     auto found = canonical.constFind(ref.libraryPath);
                     if (found == canonical.cend())
@@ -187,12 +226,17 @@ ReverseIndexData ReverseIndexData::fromSaved(MediaSourceReferenceIndex primary, 
                     currentName = found->second;
                     own = &(data.m_ownKeys[currentPath].*list); // valid until the next insertion
                 }
-                ref.libraryPath = currentPath;
-                if (ref.libraryName == currentName)
-                    ref.libraryName = currentName;
-                if (last && *last == ref.libraryPath)
+                const bool pathShared = sameCharacters(ref.libraryPath, currentPath);
+                const bool nameShared = sameCharacters(ref.libraryName, currentName) || ref.libraryName != currentName;
+                if (!pathShared || !nameShared) {
+                    MediaSourceReference &held = (*it)[i];
+                    held.libraryPath = currentPath;
+                    if (held.libraryName == currentName)
+                        held.libraryName = currentName;
+                }
+                if (i > 0 && last == currentPath)
                     continue;
-                last = &ref.libraryPath;
+                last = currentPath;
                 own->append(it.key());
             }
         }

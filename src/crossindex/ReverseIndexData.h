@@ -41,6 +41,11 @@ struct LibraryContribution {
     // name-size key -> reference, for every file of at least 1 byte (links
     // whether or not they have a target).
     QList<NameSizePair> nameSizePairs;
+    // Without the pairs above (a saved index is adopted instead): each
+    // file's path key and its reference, the same ones the pairs would hold
+    // and shared with the name-size pairs, so that the saved dictionaries
+    // can take these texts and lists in place of their own copies.
+    QList<ReferencePair> fileKeys;
     // The record's two file lists only: what the index's validity hash reads.
     StoredLibraryData files;
 };

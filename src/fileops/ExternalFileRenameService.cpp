@@ -11,7 +11,7 @@
 #include "platform/EntryMove.h"
 #include "platform/SymbolicLink.h"
 #include "storage/FCPLibraryStorageManager.h"
-#include "storage/Page1EventBus.h"
+#include "storage/LibraryEventBus.h"
 
 #include <QFileInfo>
 #include <QScopeGuard>
@@ -122,7 +122,7 @@ QCoro::Task<ExternalRenameResult> renameExternalFile(QString oldPath, QString ne
             QStringList left;
             const SameFileIndex oldPlace({oldLocation});
             for (const QString &link : links) {
-                if (StorageFacade::swapSymlinkTarget(link, newPath, kExternalFileRenameServiceTag)) {
+                if (rc::swapSymlinkTarget(link, newPath, kExternalFileRenameServiceTag)) {
                     swapped.insert(link);
                     continue;
                 }
@@ -152,7 +152,7 @@ QCoro::Task<ExternalRenameResult> renameExternalFile(QString oldPath, QString ne
             QStringList notBack;
             for (const QSet<QString> &swapped : swappedPerLibrary)
                 for (const QString &link : swapped)
-                    if (!StorageFacade::swapSymlinkTarget(link, previousTarget.value(link, oldLocation), kExternalFileRenameServiceTag))
+                    if (!rc::swapSymlinkTarget(link, previousTarget.value(link, oldLocation), kExternalFileRenameServiceTag))
                         notBack.append(link);
             // Those that moved and cannot return lead to the new path, now empty.
             result.brokenLinksByLibrary = brokenByLibrary(notBack);

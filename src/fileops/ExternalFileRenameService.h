@@ -17,7 +17,7 @@ namespace rc {
 
 class CrossAnalysisService;
 class FCPLibraryStorageManager;
-class Page1EventBus;
+class LibraryEventBus;
 
 // One library touched by a rename, as it was before.
 struct LibraryMigration {
@@ -57,7 +57,7 @@ namespace ExternalFileRenameService {
 // What a rename writes to and tells; each must outlive the rename.
 struct Services {
     FCPLibraryStorageManager &store;
-    Page1EventBus &eventBus;
+    LibraryEventBus &eventBus;
     DuplicateTrackerHooks tracker;
     CrossAnalysisService *index = nullptr;
 };

@@ -164,10 +164,10 @@ FileResult transferFile(bool overwrite, const QString &destinationFile, Transfer
 }
 
 QCoro::Task<Run> transfer(QList<ExternalTransferItem> items, QString destination, TransferMode mode,
-                          QHash<QUuid, ConflictResolution> choices, ProgressCallback onProgress,
-                          ItemStatusCallback onItemStatus, CancellationToken cancel, CancellationToken job,
-                          Clock *clock, std::shared_ptr<FileOperationJournal> journal)
+                          QHash<QUuid, ConflictResolution> choices, ItemStatusCallback onItemStatus,
+                          FileJobControl job, Clock *clock, std::shared_ptr<FileOperationJournal> journal)
 {
+    const CancellationToken cancel = job.cancel;
     Run run;
     const auto status = [&](const ExternalTransferItem &item, const TransferFileStatus &s) {
         if (onItemStatus)
@@ -203,7 +203,8 @@ QCoro::Task<Run> transfer(QList<ExternalTransferItem> items, QString destination
         if (!isSkipped(item))
             total += qMax<qint64>(item.source.sizeBytes, 0);
     qint64 completed = 0;
-    auto progress = std::make_shared<ProgressRateLimiter>(onProgress, clock ? *clock : Clock::system());
+    auto progress = std::make_shared<ThrottledProgress>(job.progressIn(FileJobUnit::bytes),
+                                                       clock ? *clock : Clock::system());
     const CancellationToken stopCopy = journal ? CancellationToken::either(cancel, journal->abortToken()) : cancel;
 
     // What a copy killed before left in the folder goes before this one writes.
@@ -214,7 +215,7 @@ QCoro::Task<Run> transfer(QList<ExternalTransferItem> items, QString destination
 
     qsizetype reached = 0;
     for (const ExternalTransferItem &item : items) {
-        if (stopCopy.isCancelled() || job.isCancelled()) {
+        if (stopCopy.isCancelled()) {
             run.cancelled = true;
             break;
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/CancellationToken.h"
+#include "fileops/FileJobControl.h"
 #include "core/Clock.h"
 #include "fileops/DestinationRefusal.h"
 #include "fileops/FileCopyEngine.h"
@@ -62,9 +63,8 @@ QList<ExternalConflictItem> detectConflicts(const QList<ExternalTransferItem> &i
 
 // An item whose destination name already holds the source itself (its own
 // folder, another spelling of it) is left alone: status skipped, a result
-// marked alreadyThere whose newPath is its place. `cancel` stops the running
-// copy and the run before the next item; `job` ends the run before the next
-// item too.
+// marked alreadyThere whose newPath is its place. `job`'s cancel stops the
+// running copy and the run before the next item; its progress counts bytes.
 //
 // With a journal (opened over journalEntries of the same run), each file's
 // step is recorded as it ends, and the links the journal names for a file
@@ -72,9 +72,8 @@ QList<ExternalConflictItem> detectConflicts(const QList<ExternalTransferItem> &i
 // move), not after the run; the journal's abort token stops the run as the
 // cancel does. The caller closes the journal.
 QCoro::Task<Run> transfer(QList<ExternalTransferItem> items, QString destination, TransferMode mode,
-                          QHash<QUuid, ConflictResolution> choices, ProgressCallback onProgress,
-                          ItemStatusCallback onItemStatus, CancellationToken cancel,
-                          CancellationToken job = CancellationToken::none(), Clock *clock = nullptr,
+                          QHash<QUuid, ConflictResolution> choices, ItemStatusCallback onItemStatus,
+                          FileJobControl job, Clock *clock = nullptr,
                           std::shared_ptr<FileOperationJournal> journal = nullptr);
 
 // The files of a run for its journal, one per item not resolved skip: the

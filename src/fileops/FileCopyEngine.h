@@ -8,7 +8,7 @@
 //
 // A destination is never given up before its replacement is complete: the
 // copy is written beside it and renamed over it at the end (platform
-// copyFileData), so an overwrite that fails half way leaves the old file.
+// startFileCopy, then place), so an overwrite that fails half way leaves the old file.
 
 #include "core/CancellationToken.h"
 #include "fileops/ByteProgressBox.h"

@@ -2,6 +2,7 @@
 
 #include "core/Log.h"
 #include "core/PathComponents.h"
+#include "core/Throttler.h"
 #include "fileops/JournalFile.h"
 #include "fileops/JournalLinks.h"
 #include "platform/AtomicFile.h"
@@ -189,6 +190,8 @@ std::shared_ptr<FileOperationJournal> FileOperationJournal::open(QString operati
     return journal;
 }
 
+FileOperationJournal::FileOperationJournal() : m_progressWrites(std::make_unique<Throttler>(std::chrono::seconds(1))) {}
+
 FileOperationJournal::~FileOperationJournal() { close(); }
 
 // The plan (every file, what it names) is written once; each file's end
@@ -256,10 +259,8 @@ void FileOperationJournal::setState(qsizetype index, JournalEntry::State state, 
         // one volume went 50 times slower with one per file). A write that
         // fails or is not made leaves the earlier state on the disk, which
         // recovery reads with the disk as it finds it.
-        if (state == JournalEntry::State::done && (!m_sinceProgress.isValid() || m_sinceProgress.elapsed() >= 1000)) {
+        if (state == JournalEntry::State::done && m_progressWrites->admit())
             writeProgressLocked();
-            m_sinceProgress.restart();
-        }
     }
     if (const auto &hook = journalStepHook())
         hook(step, index);

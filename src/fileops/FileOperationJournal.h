@@ -5,7 +5,6 @@
 #include "fileops/JournalEntry.h"
 #include "platform/HiddenNameScope.h"
 
-#include <QElapsedTimer>
 #include <QFuture>
 #include <QHash>
 #include <QList>
@@ -16,6 +15,8 @@
 #include <memory>
 
 namespace rc {
+
+class Throttler;
 
 // The durable record of one multi-step file operation while it runs: a plan
 // in the storage folder's "file_operation_journals" folder (JournalFile),
@@ -113,7 +114,7 @@ public:
     static void setStepHookForTesting(std::function<void(Step step, qsizetype index)> hook);
 
 private:
-    FileOperationJournal() = default;
+    FileOperationJournal();
     bool writeLocked();
     bool writeProgressLocked();
     static bool writeDurably(const QString &path, const QByteArray &text);
@@ -130,7 +131,7 @@ private:
     bool m_closed = false;
     bool m_filesEnded = false;
     qsizetype m_doneBefore = 0; // the files from the start that have ended
-    QElapsedTimer m_sinceProgress; // since the progress was last written
+    std::unique_ptr<Throttler> m_progressWrites; // a gate: at most one a second
 };
 
 } // namespace rc

@@ -194,9 +194,9 @@ Body transferSymlinkTargetInto(const QString &destinationFile, TransferMode mode
     // new text, and the file goes back as for any other failed swap.
     const QString swapTag = QStringLiteral("[FileTransfer.transferSymlink]");
     const bool swapped = file.symlinkTarget
-                             ? StorageFacade::swapSymlinkTargetIfUnchanged(linkPath, *file.symlinkTarget, destinationFile,
-                                                                           swapTag) == StorageFacade::SymlinkSwapOutcome::swapped
-                             : StorageFacade::swapSymlinkTarget(linkPath, destinationFile, swapTag);
+                             ? rc::swapSymlinkTargetIfUnchanged(linkPath, *file.symlinkTarget, destinationFile,
+                                                                           swapTag) == rc::SymlinkSwapOutcome::swapped
+                             : rc::swapSymlinkTarget(linkPath, destinationFile, swapTag);
     if (swapped)
         return destinationFile;
     const TransferError updateFailed{TransferError::Kind::symlinkUpdateFailed, file.name, {}};
@@ -476,9 +476,10 @@ FileTransferService::Step FileTransferService::finishSingleFile(const FCPMediaFi
 // that the disk does not wait for the copy, nor the copy for the disk.
 QCoro::Task<FileTransferService::Run> FileTransferService::transferFiles(
     QList<TransferFileItem> files, QString destination, TransferMode mode,
-    QHash<QUuid, ConflictResolution> conflictResolutions, Callbacks callbacks, CancellationToken cancel,
-    CancellationToken job)
+    QHash<QUuid, ConflictResolution> conflictResolutions, Callbacks callbacks, FileJobControl control)
 {
+    const CancellationToken job = control.cancel;
+    const CancellationToken cancel = control.letRunningItemFinish ? CancellationToken() : control.cancel;
     Run run;
     const auto status = [&](const QUuid &id, const TransferFileStatus &s) {
         if (callbacks.onFileStatus)
@@ -548,7 +549,7 @@ QCoro::Task<FileTransferService::Run> FileTransferService::transferFiles(
         }
     qint64 completed = 0;
     // At most one progress report per 0.1 s reaches the caller, the last one always.
-    auto progress = std::make_shared<ProgressRateLimiter>(callbacks.onProgress, m_clock);
+    auto progress = std::make_shared<ThrottledProgress>(control.progressIn(FileJobUnit::bytes), m_clock);
 
     // What a copy killed before left in the folder goes before this one writes.
     QFuture<int> clearing = QtConcurrent::run([destination, folder] {
@@ -749,14 +750,14 @@ QCoro::Task<FileTransferService::OtherLibrarySymlinkUpdateResult> FileTransferSe
                 }
                 // The record's text is what led the link to the moved file:
                 // a link another program re-pointed since is left as it is.
-                const StorageFacade::SymlinkSwapOutcome swap =
-                    StorageFacade::swapSymlinkTargetIfUnchanged(file.url, *file.symlinkTarget, newPath, logTag);
-                if (swap == StorageFacade::SymlinkSwapOutcome::swapped) {
+                const rc::SymlinkSwapOutcome swap =
+                    rc::swapSymlinkTargetIfUnchanged(file.url, *file.symlinkTarget, newPath, logTag);
+                if (swap == rc::SymlinkSwapOutcome::swapped) {
                     ++result.updatedCount;
                     result.updatedByLibrary[library].append({file.id, newPath});
                 } else {
                     logLine(QStringLiteral("⚠️ ") + kFileTransferServiceTag + QStringLiteral(" 심링크 업데이트 실패: ") + file.name);
-                    failedSwap(result, library, file, newPath, swap == StorageFacade::SymlinkSwapOutcome::changedMeanwhile);
+                    failedSwap(result, library, file, newPath, swap == rc::SymlinkSwapOutcome::changedMeanwhile);
                 }
             }
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/CancellationToken.h"
+#include "fileops/FileJobControl.h"
 #include "fileops/DestinationRefusal.h"
 #include "fileops/FileCopyEngine.h"
 #include "fileops/FileJob.h"
@@ -42,7 +43,6 @@ class FileTransferService
 {
 public:
     struct Callbacks {
-        ProgressCallback onProgress;                                               // main thread
         std::function<void(const QUuid &fileId, const TransferFileStatus &status)> onFileStatus; // main thread
     };
 
@@ -94,12 +94,12 @@ public:
     // Which files would land on an existing file of the same name. Any thread.
     static QList<ConflictItem> detectConflicts(const QList<TransferFileItem> &files, const QString &destination);
 
-    // `cancel` stops the running copy and every one after it (read from the
-    // copying thread); `job` ends the run before the next file, the running
-    // one left to finish.
+    // `job`'s cancel stops the running copy (read from the copying thread)
+    // and ends the run before the next file (only that, when it lets the
+    // running one finish); its progress counts bytes, on the main thread.
     QCoro::Task<Run> transferFiles(QList<TransferFileItem> files, QString destination, TransferMode mode,
                                    QHash<QUuid, ConflictResolution> conflictResolutions, Callbacks callbacks,
-                                   CancellationToken cancel, CancellationToken job = CancellationToken::none());
+                                   FileJobControl job);
 
     // After a transfer: turns the links of every other stored library that
     // pointed at a moved file (old path, new path) to its new place, however

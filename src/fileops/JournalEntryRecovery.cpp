@@ -46,7 +46,7 @@ std::optional<QString> awayVolume(const JournalEntry &entry, const QString &path
             return name;
     }
     for (const JournalEntry::Mount &mount : entry.mounts) {
-        if (path != mount.root && !path.startsWith(mount.root + u'/'))
+        if (!platform::isSameOrInside(path, mount.root))
             continue;
         const std::optional<platform::MountPlace> now = platform::volumeInfo().mountPlaceOf(mount.root);
         bool same = now && now->root == mount.root;

@@ -17,8 +17,8 @@ int repointEntryLinks(const JournalEntry &entry, const QString &tag)
             logLine(QStringLiteral("⚠️ ") + tag + QStringLiteral(" 다른 곳을 가리키게 된 링크는 그대로 둠: ") + link.path);
             continue;
         }
-        if (StorageFacade::swapSymlinkTargetIfUnchanged(link.path, link.expected, entry.destination, tag) ==
-            StorageFacade::SymlinkSwapOutcome::swapped)
+        if (rc::swapSymlinkTargetIfUnchanged(link.path, link.expected, entry.destination, tag) ==
+            rc::SymlinkSwapOutcome::swapped)
             ++turned;
     }
     return turned;

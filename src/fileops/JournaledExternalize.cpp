@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-namespace rc::StorageFacade {
+namespace rc {
 
 ExternalizeResult externalizeOriginalJournaled(const QString &originalPath, const QString &candidatePath,
                                                qint64 expectedSize, MediaKind kind, bool allowDirectRemoval,
@@ -38,4 +38,4 @@ ExternalizeResult externalizeOriginalJournaled(const QString &originalPath, cons
     return result;
 }
 
-} // namespace rc::StorageFacade
+} // namespace rc

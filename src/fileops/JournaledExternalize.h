@@ -5,10 +5,8 @@
 #include <memory>
 
 namespace rc {
-class FileOperationJournal;
-}
 
-namespace rc::StorageFacade {
+class FileOperationJournal;
 
 // externalizeOriginal under a journal of its own: between the moment the
 // original leaves the library and the moment its link stands there, a kill
@@ -27,4 +25,4 @@ ExternalizeResult externalizeOriginalJournaled(const QString &originalPath, cons
                                                const QString &tag,
                                                std::shared_ptr<FileOperationJournal> *kept = nullptr);
 
-} // namespace rc::StorageFacade
+} // namespace rc

@@ -7,8 +7,6 @@
 
 namespace rc {
 
-namespace StorageFacade {
-
 QList<FCPLibraryStorageManager::RemovedLibrary> removeLibrariesUnderFolder(const QString &folderPath,
                                                                           FCPLibraryStorageManager &store,
                                                                           GlobalFileMetadataCache &metadataCache,
@@ -46,5 +44,4 @@ QList<FCPLibraryStorageManager::RemovedLibrary> removeLibrariesUnderFolder(const
     return removed;
 }
 
-} // namespace StorageFacade
 } // namespace rc

@@ -19,8 +19,6 @@ struct LibrarySnapshotRemovers {
     QList<std::function<void(const QString &libraryPath)>> removers;
 };
 
-namespace StorageFacade {
-
 // Forgets every stored library at or below `folderPath` (compared by whole
 // path components): the records, their snapshots, and the duplicate
 // tracker's and the metadata cache's entries under the folder (those two
@@ -32,5 +30,4 @@ QList<FCPLibraryStorageManager::RemovedLibrary> removeLibrariesUnderFolder(
     const DuplicateTrackerHooks &tracker, const LibrarySnapshotRemovers &snapshots,
     const FCPLibraryStorageManager::KeepRecord &keep = {});
 
-} // namespace StorageFacade
 } // namespace rc

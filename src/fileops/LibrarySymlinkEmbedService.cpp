@@ -207,9 +207,10 @@ LibrarySymlinkEmbedService::Embedded LibrarySymlinkEmbedService::embedOne(const 
 QCoro::Task<LibrarySymlinkEmbedService::RunResult> LibrarySymlinkEmbedService::embed(QList<Input> inputs,
                                                                                      LibraryEmbedMode mode,
                                                                                      PermanentDeletion permanent,
-                                                                                     CancellationToken cancel,
+                                                                                     FileJobControl job,
                                                                                      Callbacks callbacks)
 {
+    const CancellationToken cancel = job.cancel;
     RunResult run;
     if (inputs.isEmpty())
         co_return run;
@@ -222,7 +223,8 @@ QCoro::Task<LibrarySymlinkEmbedService::RunResult> LibrarySymlinkEmbedService::e
         byteTotal += qMax<qint64>(input.file.sizeBytes, 0);
     const qint64 fileTotal = inputs.size();
     qint64 done = 0;
-    auto progress = std::make_shared<ProgressRateLimiter>(callbacks.onProgress, m_clock);
+    const FileJobUnit unit = byteTotal >= 1 ? FileJobUnit::bytes : FileJobUnit::files;
+    auto progress = std::make_shared<ThrottledProgress>(job.progressIn(unit), m_clock);
     QHash<QString, QString> embeddedLinkByTarget; // external path -> a link now holding its copy
     Versions copiedVersions;                       // external path -> the version copied
     QSet<QString> embeddedLinks;
@@ -323,8 +325,7 @@ QCoro::Task<LibrarySymlinkEmbedService::RunResult> LibrarySymlinkEmbedService::e
     run.cancelled = run.count(FileJobOutcome::undone) > 0;
     const qint64 total = byteTotal >= 1 ? byteTotal : fileTotal;
     progress->flush();
-    if (callbacks.onProgress)
-        callbacks.onProgress(total, total, QString());
+    job.report(total, total, unit);
     if (mode == LibraryEmbedMode::copy || embeddedLinkByTarget.isEmpty())
         co_return run;
 
@@ -386,7 +387,12 @@ QCoro::Task<LibrarySymlinkEmbedService::RunResult> LibrarySymlinkEmbedService::e
     else
         run.keptByPolicyPaths += pass.needPermanentRemote;
     if (!askFor.isEmpty()) {
-        if (permanent != PermanentDeletion::never && callbacks.confirmPermanent && callbacks.confirmPermanent(askFor))
+        bool confirmed = false;
+        if (permanent != PermanentDeletion::never && callbacks.confirmPermanent) {
+            QCoro::Task<bool> asking = callbacks.confirmPermanent(askFor); // named: see the cancel check
+            confirmed = co_await asking;
+        }
+        if (confirmed)
             permanentPaths += askFor;
         else
             run.keptByPolicyPaths += askFor;
@@ -400,11 +406,6 @@ QCoro::Task<LibrarySymlinkEmbedService::RunResult> LibrarySymlinkEmbedService::e
         run.keptChangedPaths += removed.changed;
     }
     co_return run;
-}
-
-qsizetype LibrarySymlinkEmbedService::succeededResults(const QList<FileResult> &results)
-{
-    return std::count_if(results.begin(), results.end(), [](const FileResult &r) { return r.success; });
 }
 
 QSet<QUuid> LibrarySymlinkEmbedService::succeededFileIDs(const QList<FileResult> &results)

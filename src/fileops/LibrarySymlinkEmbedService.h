@@ -3,6 +3,7 @@
 #include "core/Clock.h"
 #include "fileops/FileCopyEngine.h"
 #include "fileops/FileJob.h"
+#include "fileops/FileJobControl.h"
 #include "model/FCPMediaFile.h"
 #include "model/LibraryEmbedFileResult.h"
 #include "model/LibraryEmbedMode.h"
@@ -86,24 +87,24 @@ public:
 
     struct Callbacks {
         std::function<void(const QUuid &fileId, const TransferFileStatus &status)> onFileStatus; // main thread
-        ProgressCallback onProgress;                                                             // main thread
         // Asked on the main thread with the paths that only a permanent removal
-        // can delete; true removes them.
-        std::function<bool(const QStringList &paths)> confirmPermanent;
+        // can delete; true removes them. The run waits for the answer.
+        std::function<QCoro::Task<bool>(QStringList paths)> confirmPermanent;
     };
 
     // `clock` paces the progress reports.
     LibrarySymlinkEmbedService(FCPLibraryStorageManager &store, Clock &clock);
 
+    // `job`'s cancel stops the running copy and the run before the next
+    // link; its progress counts bytes (files when no size is known).
     QCoro::Task<RunResult> embed(QList<Input> inputs, LibraryEmbedMode mode, PermanentDeletion permanent,
-                                 CancellationToken cancel, Callbacks callbacks);
+                                 FileJobControl job, Callbacks callbacks);
 
     // One link's work; any thread.
     static FileResult embedFile(const FCPMediaFile &file, ByteProgressBox *box, const CancellationToken &cancel);
 
     static QPair<bool, QString> moveFailureMessage(const QString &moveError, const std::optional<QString> &recoveryError);
 
-    static qsizetype succeededResults(const QList<FileResult> &results);
     static QSet<QUuid> succeededFileIDs(const QList<FileResult> &results);
 
 private:

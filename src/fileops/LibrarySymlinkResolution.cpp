@@ -60,7 +60,7 @@ struct Slot {
 
 LinkResolutionState existingState(const FCPMediaFile &entry, const QString &path)
 {
-    return StorageFacade::extensionMatchesMediaType(entry.mediaType, path) ? LinkResolutionState::healthy
+    return rc::extensionMatchesMediaType(entry.mediaType, path) ? LinkResolutionState::healthy
                                                                            : LinkResolutionState::incompatible;
 }
 

@@ -2,11 +2,14 @@
 
 #include <QStringList>
 
+#include <qcoro/qcorotask.h>
+
 namespace rc {
 
 // The questions and notices of media deletion. The page's view implements
-// them as modal alerts (their texts are the catalog keys named below); the
-// default answers no to every question and shows nothing.
+// them as alerts (their texts are the catalog keys named below): a question
+// is answered when the user answers it, a notice is shown and not waited
+// for. The default answers no to every question and shows nothing.
 class MediaDeletionPrompts
 {
 public:
@@ -16,21 +19,29 @@ public:
     // "delete_media_in_use_*".
     virtual void showInUseAlert(int context) { (void)context; }
     // "delete_media_permanent_confirm_*": files on network volumes go for good.
-    virtual bool confirmPermanentDeletion(int count) { (void)count; return false; }
+    virtual QCoro::Task<bool> confirmPermanentDeletion(int count)
+    {
+        (void)count;
+        co_return false;
+    }
     struct Confirmation {
         bool confirmed = false;
         bool dontAskAgain = false; // the "delete_media_dont_ask" box
     };
     // "delete_media_confirm_*": to the trash.
-    virtual Confirmation confirmDeletion(int count) { (void)count; return {}; }
+    virtual QCoro::Task<Confirmation> confirmDeletion(int count)
+    {
+        (void)count;
+        co_return Confirmation{};
+    }
     // "delete_trash_unavailable_*": local files the trash refused (or a
     // drive where no trash can be made), which only a permanent removal can
     // delete; `reason` says why, in the user's language.
-    virtual bool confirmRemovalWithoutTrash(int count, const QString &reason)
+    virtual QCoro::Task<bool> confirmRemovalWithoutTrash(int count, QString reason)
     {
         (void)count;
         (void)reason;
-        return false;
+        co_return false;
     }
     virtual void showKeptByPolicyAlert(int count) { (void)count; }
     // "usage_unknown_*": nothing was deleted, since a library Reelcask

@@ -158,6 +158,14 @@ QCoro::Task<MediaDeletionService::DeletionResult> MediaDeletionService::deleteFi
                                                                                    bool skipConfirmation,
                                                                                    bool permanentDelete)
 {
+    return deleteFiles(std::move(files), context, skipConfirmation, permanentDelete, FileJobControl{});
+}
+
+QCoro::Task<MediaDeletionService::DeletionResult> MediaDeletionService::deleteFiles(QStringList files, int context,
+                                                                                   bool skipConfirmation,
+                                                                                   bool permanentDelete,
+                                                                                   FileJobControl job)
+{
     const DeletionUsageCheck &usage = m_services.usage ? *m_services.usage : refusingUsage();
     if (files.isEmpty())
         co_return DeletionResult::empty();
@@ -209,10 +217,15 @@ QCoro::Task<MediaDeletionService::DeletionResult> MediaDeletionService::deleteFi
     const bool mustAskPermanent = anyRemote && preferences.nasDeletePolicy() == NASDeletePolicy::askEachTime;
     if (mustAskPermanent || (!skipConfirmation && preferences.askBeforeDeleteMedia())) {
         if (anyRemote) {
-            if (!prompts().confirmPermanentDeletion(int(toDelete.size())))
+            // Each question named before it is awaited: GCC 12 destroys a
+            // co_await expression's temporaries twice.
+            QCoro::Task<bool> asking = prompts().confirmPermanentDeletion(int(toDelete.size()));
+            const bool confirmed = co_await asking;
+            if (!confirmed)
                 co_return DeletionResult::declined(files);
         } else {
-            const auto answer = prompts().confirmDeletion(int(toDelete.size()));
+            QCoro::Task<MediaDeletionPrompts::Confirmation> asking = prompts().confirmDeletion(int(toDelete.size()));
+            const MediaDeletionPrompts::Confirmation answer = co_await asking;
             if (!answer.confirmed)
                 co_return DeletionResult::declined(files);
             if (answer.dontAskAgain)
@@ -232,8 +245,22 @@ QCoro::Task<MediaDeletionService::DeletionResult> MediaDeletionService::deleteFi
     if (const UsageGaps gaps = usage.usageGaps(); !gaps.isEmpty())
         co_return refusedForUnknownUsage(files, gaps); // a drive left while the user was asked
     const QList<bool> usedNow = usedByStoredLibraries(toDelete);
+    const qint64 total = toDelete.size();
+    // Told how far the run is before each file, and asked then whether to
+    // go on: a cancel leaves every file from there on as it was.
+    const auto stopped = [&](qint64 done, const QString &file) {
+        if (!job.isCancelled())
+            job.report(done, total, FileJobUnit::files, file);
+        if (!job.isCancelled())
+            return false;
+        result.add({}, file, FileJobOutcome::undone);
+        result.cancelled = true;
+        return true;
+    };
     for (qsizetype i = 0; i < toDelete.size(); ++i) {
         const QString &file = toDelete[i];
+        if (stopped(i, file))
+            continue;
         if (usedNow[i] || usage.isInUseNow(file)) {
             result.inUse(file);
             continue;
@@ -260,7 +287,8 @@ QCoro::Task<MediaDeletionService::DeletionResult> MediaDeletionService::deleteFi
     }
     // A local file the trash refused goes for good only when the user says so.
     if (!refusedByTrash.isEmpty()) {
-        const bool remove = prompts().confirmRemovalWithoutTrash(int(refusedByTrash.size()), *trashReason);
+        QCoro::Task<bool> asking = prompts().confirmRemovalWithoutTrash(int(refusedByTrash.size()), *trashReason);
+        const bool remove = co_await asking;
         // The question waited on the user, with the event loop running: a
         // library may use a file by now, or one may have become unknown.
         const QList<bool> usedAfterAsking = remove ? usedByStoredLibraries(refusedByTrash) : QList<bool>();
@@ -275,6 +303,8 @@ QCoro::Task<MediaDeletionService::DeletionResult> MediaDeletionService::deleteFi
                 result.add({}, file, FileJobOutcome::undone); // the user's no: left as it was
                 continue;
             }
+            if (stopped(total - refusedByTrash.size() + i, file))
+                continue;
             if (unknownAfterAsking || usedAfterAsking[i] || usage.isInUseNow(file)) {
                 result.inUse(file);
                 continue;
@@ -286,6 +316,8 @@ QCoro::Task<MediaDeletionService::DeletionResult> MediaDeletionService::deleteFi
         }
     }
 
+    if (!result.cancelled)
+        job.report(total, total, FileJobUnit::files);
     if (!kept.isEmpty())
         prompts().showKeptByPolicyAlert(int(kept.size()));
     if (!result.failures.isEmpty())

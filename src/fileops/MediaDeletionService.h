@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fileops/DeletionUsageCheck.h"
+#include "fileops/FileJobControl.h"
 #include "fileops/FileJobResult.h"
 #include "fileops/MediaDeletionPrompts.h"
 #include "platform/FileOperationError.h"
@@ -65,6 +66,14 @@ public:
 
     explicit MediaDeletionService(Services services);
 
+    // `job`'s cancel is read before each file goes: a cancelled run leaves
+    // the files it had not reached as they are (undone), and the deleted
+    // ones are synced as after a whole run. Its progress counts files.
+    QCoro::Task<DeletionResult> deleteFiles(QStringList files, int context, bool skipConfirmation,
+                                            bool permanentDelete, FileJobControl job);
+    // With no owner to cancel it. (An overload, not a default argument: a
+    // coroutine's defaulted argument is a temporary of the caller's co_await
+    // expression, which GCC 12 destroys twice.)
     QCoro::Task<DeletionResult> deleteFiles(QStringList files, int context, bool skipConfirmation,
                                             bool permanentDelete);
 

@@ -16,7 +16,7 @@
 
 #include <cerrno>
 
-namespace rc::StorageFacade {
+namespace rc {
 namespace {
 
 using Kind = ExternalizeResult::Kind;
@@ -33,7 +33,6 @@ void log(const QString &marker, const QString &tag, const QString &text)
 {
     logLine(marker + u' ' + tag + text);
 }
-
 
 // The same file in the same state. The status-change time is left out: a
 // move to the trash or aside sets it.
@@ -254,10 +253,6 @@ ExternalizeResult externalizeOriginal(const QString &originalPath, const QString
     out.error = failure;
     return out;
 }
-
-} // namespace rc::StorageFacade
-
-namespace rc {
 
 FileJobOutcome ExternalizeResult::outcome() const
 {

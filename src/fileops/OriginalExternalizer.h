@@ -40,8 +40,6 @@ struct ExternalizeResult {
     FileJobErrorCode errorCode() const; // for a failure
 };
 
-namespace StorageFacade {
-
 // Whether a file with this path's extension is media of `kind`: sidecars
 // ("xmp", "aae", "thm", "srt", "vtt", any letter case) and names without an
 // extension never are.
@@ -74,5 +72,4 @@ ExternalizeResult externalizeOriginal(const QString &originalPath, const QString
 // asked counts as local.
 bool isPathOnLocalVolume(const QString &path);
 
-} // namespace StorageFacade
 } // namespace rc

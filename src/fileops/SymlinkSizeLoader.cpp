@@ -25,7 +25,7 @@ SymlinkSizeLoader::LoadedSizeInfo readTargetSize(const FCPMediaFile &file)
     const auto attributes = platform::entryAttributes(*target);
     if (!attributes)
         return unreadable();
-    return {SymlinkSizeLoader::formatSizeText(attributes->size), attributes->size,
+    return {formatFileSize(attributes->size, NoSizeText::unknownBelowZero), attributes->size,
             QDateTime::fromMSecsSinceEpoch(attributes->modifiedMs, Qt::UTC)};
 }
 
@@ -51,11 +51,6 @@ SymlinkSizeLoader::SymlinkSizeLoader(Clock &clock, AnalysisTaskManager &progress
 }
 
 SymlinkSizeLoader::~SymlinkSizeLoader() = default;
-
-QString SymlinkSizeLoader::formatSizeText(qint64 bytes)
-{
-    return bytes < 0 ? QStringLiteral("?") : formatFileSize(bytes);
-}
 
 std::optional<QString> SymlinkSizeLoader::symlinkTargetURL(const FCPMediaFile &file)
 {
@@ -105,7 +100,7 @@ void SymlinkSizeLoader::start(const FCPMediaFile &file)
             const QString lookup = standardizedPath(symlinkTargetURL(file).value_or(file.url));
             if (const auto cached = GlobalFileMetadataCache::lookupRecord(lookup); cached && cached->sizeBytes >= 1) {
                 completeLoad(id, generation,
-                             {formatSizeText(cached->sizeBytes), cached->sizeBytes, cached->modificationDate});
+                             {formatFileSize(cached->sizeBytes, NoSizeText::unknownBelowZero), cached->sizeBytes, cached->modificationDate});
                 return;
             }
             auto *watcher = new QFutureWatcher<LoadedSizeInfo>(this);

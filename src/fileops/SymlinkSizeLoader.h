@@ -57,8 +57,6 @@ public:
     QSet<QUuid> loadingIds() const { return m_loading; }
     int currentLoadingCount() const { return m_currentLoadingCount; }
 
-    // The display text of a byte count ("1.2 MB"), "?" below 0.
-    static QString formatSizeText(qint64 bytes);
     // Where a link's target is: relative targets against the link's folder.
     static std::optional<QString> symlinkTargetURL(const FCPMediaFile &file);
 

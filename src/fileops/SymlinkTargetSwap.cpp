@@ -8,7 +8,7 @@
 
 #include <cerrno>
 
-namespace rc::StorageFacade {
+namespace rc {
 namespace {
 
 SymlinkSwapOutcome swapLink(const QString &linkPath, const std::optional<QString> &expectedTarget,
@@ -84,4 +84,4 @@ SymlinkSwapOutcome swapSymlinkTargetIfUnchanged(const QString &linkPath, const Q
     return swapLink(linkPath, expectedTarget, newTargetPath, tag);
 }
 
-} // namespace rc::StorageFacade
+} // namespace rc

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-namespace rc::StorageFacade {
+namespace rc {
 
 // The one guarded place where a library's existing symbolic link is turned
 // to a new target. True only when the link at `linkPath` now holds
@@ -25,4 +25,4 @@ enum class SymlinkSwapOutcome { swapped, changedMeanwhile, failed };
 SymlinkSwapOutcome swapSymlinkTargetIfUnchanged(const QString &linkPath, const QString &expectedTarget,
                                                 const QString &newTargetPath, const QString &tag);
 
-} // namespace rc::StorageFacade
+} // namespace rc

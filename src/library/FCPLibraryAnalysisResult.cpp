@@ -1,6 +1,7 @@
 #include "library/FCPLibraryAnalysisResult.h"
 
 #include "library/FCPLibraryLinks.h"
+#include "model/FileSizeFormat.h"
 
 #include <QUuid>
 
@@ -19,7 +20,7 @@ FCPMediaFile makeOriginalRecord(const QString &path, const QString &name, qint64
     file.id = QUuid::createUuid();
     file.url = path;
     file.name = name;
-    file.size = displaySizeText(sizeBytes);
+    file.size = formatFileSize(sizeBytes, NoSizeText::zeroKBAtZero);
     file.sizeBytes = sizeBytes;
     file.mediaType = kind;
     file.isSymlink = false;
@@ -36,7 +37,7 @@ FCPMediaFile makeLinkRecord(const QString &path, const QString &name, MediaKind 
     file.id = QUuid::createUuid();
     file.url = path;
     file.name = name;
-    file.size = sizeBytes ? displaySizeText(*sizeBytes) : QStringLiteral("?");
+    file.size = sizeBytes ? formatFileSize(*sizeBytes, NoSizeText::zeroKBAtZero) : QStringLiteral("?");
     file.sizeBytes = sizeBytes.value_or(-1);
     file.mediaType = kind;
     file.isSymlink = true;
@@ -60,7 +61,7 @@ FCPEvent makeEventRecord(const QString &eventPath, const QString &name, const FC
         event.imageCount = summary->imageCount;
     }
     event.mediaCount = event.videoCount + event.audioCount + event.imageCount;
-    event.originalMediaSize = displaySizeText(stats.eventOriginalMediaSizes.value(name, 0));
+    event.originalMediaSize = formatFileSize(stats.eventOriginalMediaSizes.value(name, 0), NoSizeText::zeroKBAtZero);
     event.renderStats = stats.eventRenderStats(name);
     event.creationDate = created;
     event.modificationDate = modified;
@@ -75,9 +76,9 @@ FCPLibraryInfo makeLibraryInfo(const QString &bundlePath, const QString &name, c
     info.name = name;
     info.url = bundlePath;
     info.events = events;
-    info.totalSize = displaySizeText(figures.totalSizeBytes);
+    info.totalSize = formatFileSize(figures.totalSizeBytes, NoSizeText::zeroKBAtZero);
     info.totalSizeBytes = figures.totalSizeBytes;
-    info.originalMediaSize = displaySizeText(figures.originalMediaSizeBytes);
+    info.originalMediaSize = formatFileSize(figures.originalMediaSizeBytes, NoSizeText::zeroKBAtZero);
     info.renderStats = figures.renderStats;
     info.creationDate = figures.creationDate;
     info.modificationDate = figures.modificationDate;

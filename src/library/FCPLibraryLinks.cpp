@@ -114,7 +114,7 @@ FCPMediaFile refreshedSymlinkAttributes(const FCPMediaFile &file)
 
     FCPMediaFile refreshed = file;
     refreshed.sizeBytes = info.size();
-    refreshed.size = displaySizeText(info.size());
+    refreshed.size = formatFileSize(info.size(), NoSizeText::zeroKBAtZero);
     const QDateTime modified = info.lastModified();
     if (modified.isValid())
         refreshed.modificationDate = modified.toUTC();
@@ -196,13 +196,6 @@ QList<FCPMediaFile> reconcileFileIdentities(const QList<FCPMediaFile> &current, 
         return collator.compare(a.name, b.name) < 0;
     });
     return result;
-}
-
-QString displaySizeText(qint64 bytes)
-{
-    if (bytes == 0)
-        return QStringLiteral("0 KB");
-    return formatFileSize(bytes);
 }
 
 } // namespace rc::FCPLibraryAnalyzer

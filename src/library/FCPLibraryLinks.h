@@ -58,8 +58,4 @@ qint64 refreshFileExistence(const QList<FCPMediaFile> &files);
 QList<FCPMediaFile> reconcileFileIdentities(const QList<FCPMediaFile> &current,
                                             const QList<FCPMediaFile> &previous);
 
-// The size text of a media file or library: "0 KB" for nothing, else the
-// Finder-style byte count with one blank between number and unit.
-QString displaySizeText(qint64 bytes);
-
 } // namespace rc::FCPLibraryAnalyzer

@@ -1,13 +1,12 @@
-// The watcher's write-backs into the library store, and the reading of a
-// stored size text back into bytes.
+#include "library/FCPLibraryRecordRefresh.h"
 
-#include "library/FCPLibraryWatcher.h"
-#include "core/PathComponents.h"
-
+#include "core/Clock.h"
 #include "core/Log.h"
+#include "core/PathComponents.h"
 #include "library/FCPLibraryLinks.h"
+#include "model/FileSizeFormat.h"
 #include "storage/FCPLibraryStorageManager.h"
-#include "storage/Page1EventBus.h"
+#include "storage/LibraryEventBus.h"
 
 #include <QPointer>
 #include <QUuid>
@@ -56,17 +55,22 @@ FCPLibraryInfo rebuiltInfo(const FCPLibraryInfo &stored)
 
 } // namespace
 
-QCoro::Task<> FCPLibraryWatcher::updateStoredRenderStats(FCPRenderStats stats, QString libraryPath)
+FCPLibraryRecordRefresh::FCPLibraryRecordRefresh(FCPLibraryStorageManager &store, LibraryEventBus &eventBus,
+                                                 Clock &clock, QObject *parent)
+    : QObject(parent), m_store(store), m_eventBus(eventBus), m_clock(clock)
 {
-    // The services live at least as long as the watcher, and no longer: once
-    // the watcher is gone after the wait, so may they be, and the write-back
-    // is dropped.
-    const QPointer<FCPLibraryWatcher> self(this);
-    FCPLibraryStorageManager &store = m_services.store;
-    Page1EventBus &bus = m_services.eventBus;
-    Clock &clock = m_services.clock;
+}
+
+QCoro::Task<> FCPLibraryRecordRefresh::updateStoredRenderStats(FCPRenderStats stats, QString libraryPath)
+{
+    // The services live at least as long as this, and no longer: once it is
+    // gone after the wait, so may they be, and the write-back is dropped.
+    const QPointer<FCPLibraryRecordRefresh> self(this);
+    FCPLibraryStorageManager &store = m_store;
+    LibraryEventBus &bus = m_eventBus;
+    Clock &clock = m_clock;
     const qint64 total = renderTotal(stats);
-    const QString totalText = FCPLibraryAnalyzer::displaySizeText(total);
+    const QString totalText = formatFileSize(total, NoSizeText::zeroKBAtZero);
 
     logLine(QStringLiteral("🔍 저장소 업데이트 시작: ") + lastPathComponent(libraryPath));
     logLine(QStringLiteral("   - 실시간 값: ") + totalText + QStringLiteral(" (") + QString::number(total)
@@ -79,7 +83,7 @@ QCoro::Task<> FCPLibraryWatcher::updateStoredRenderStats(FCPRenderStats stats, Q
     StoredLibraryData record;
     if (stored) {
         logLine(QStringLiteral("   - 기존 저장소 값: ")
-                + FCPLibraryAnalyzer::displaySizeText(renderTotal(stored->info.renderStats)));
+                + formatFileSize(renderTotal(stored->info.renderStats), NoSizeText::zeroKBAtZero));
         record = *stored;
         record.info = rebuiltInfo(stored->info);
         record.info.renderStats = stats;
@@ -114,12 +118,12 @@ QCoro::Task<> FCPLibraryWatcher::updateStoredRenderStats(FCPRenderStats stats, Q
         logLine(QStringLiteral("✅ 최소 저장소 생성 및 renderStats 업데이트: ") + totalText);
 }
 
-QCoro::Task<> FCPLibraryWatcher::updateStoredBasicInfo(FCPBasicInfo basic, QString libraryPath)
+QCoro::Task<> FCPLibraryRecordRefresh::updateStoredBasicInfo(FCPBasicInfo basic, QString libraryPath)
 {
-    // As in updateStoredRenderStats: gone with the watcher.
-    const QPointer<FCPLibraryWatcher> self(this);
-    FCPLibraryStorageManager &store = m_services.store;
-    Clock &clock = m_services.clock;
+    // As in updateStoredRenderStats: dropped once this is gone.
+    const QPointer<FCPLibraryRecordRefresh> self(this);
+    FCPLibraryStorageManager &store = m_store;
+    Clock &clock = m_clock;
 
     logLine(QStringLiteral("🔍 저장소 기본 정보 업데이트 시작: ") + lastPathComponent(libraryPath));
     const std::optional<StoredLibraryData> stored = co_await loadedRecord(store, libraryPath);
@@ -132,8 +136,8 @@ QCoro::Task<> FCPLibraryWatcher::updateStoredBasicInfo(FCPBasicInfo basic, QStri
     StoredLibraryData record = *stored;
     record.info = rebuiltInfo(stored->info);
     record.info.totalSizeBytes = basic.totalSizeBytes;
-    record.info.totalSize = FCPLibraryAnalyzer::displaySizeText(basic.totalSizeBytes);
-    record.info.originalMediaSize = FCPLibraryAnalyzer::displaySizeText(basic.originalMediaSizeBytes);
+    record.info.totalSize = formatFileSize(basic.totalSizeBytes, NoSizeText::zeroKBAtZero);
+    record.info.originalMediaSize = formatFileSize(basic.originalMediaSizeBytes, NoSizeText::zeroKBAtZero);
     record.info.modificationDate = basic.modificationDate;
     record.info.projectCount = basic.projectCount;
     record.version = 9;
@@ -143,10 +147,10 @@ QCoro::Task<> FCPLibraryWatcher::updateStoredBasicInfo(FCPBasicInfo basic, QStri
 
     store.saveLibraryData(libraryPath, record);
     logLine(QStringLiteral("✅ 저장소 기본 정보 업데이트 완료: ")
-            + FCPLibraryAnalyzer::displaySizeText(basic.totalSizeBytes));
+            + formatFileSize(basic.totalSizeBytes, NoSizeText::zeroKBAtZero));
 }
 
-qint64 FCPLibraryWatcher::parseSizeText(const QString &text)
+qint64 parseSizeText(const QString &text)
 {
     const QStringList parts = text.split(u' ');
     if (parts.size() < 2)

@@ -9,13 +9,15 @@
 #include "library/FCPLibraryCaches.h"
 #include "library/FCPLibraryFacts.h"
 #include "library/FCPLibraryLinks.h"
+#include "library/FCPLibraryRecordRefresh.h"
 #include "library/FCPLibrarySettings.h"
 #include "library/FolderSize.h"
+#include "model/FileSizeFormat.h"
 #include "platform/DirectoryWalker.h"
 #include "platform/VolumeInfo.h"
 #include "storage/FCPLibraryStorageManager.h"
 #include "storage/GlobalFileMetadataCache.h"
-#include "storage/Page1EventBus.h"
+#include "storage/LibraryEventBus.h"
 
 #include <QFileInfo>
 #include <QtConcurrent/QtConcurrentRun>
@@ -89,7 +91,7 @@ FCPLibraryWatcher &FCPLibraryWatcher::shared()
     // Never destroyed: its stream and timers must not outlive the application
     // object in a static destructor.
     static FCPLibraryWatcher *instance = new FCPLibraryWatcher(Services{
-        FCPLibraryStorageManager::shared(), GlobalFileMetadataCache::shared(), Page1EventBus::shared(),
+        FCPLibraryStorageManager::shared(), GlobalFileMetadataCache::shared(), LibraryEventBus::shared(),
         VolumeEventService::shared(), Clock::system(), platform::FileEventStream::kDefaultLatency});
     return *instance;
 }
@@ -101,6 +103,7 @@ FCPLibraryWatcher::FCPLibraryWatcher(Services services, QObject *parent)
           kDebounceInterval, [this] { startRenderStatsUpdate(); }, services.clock))
     , m_basicInfoDebouncer(std::make_unique<Debouncer>(
           kBasicInfoDelay, [this] { startBasicInfoUpdate(); }, services.clock))
+    , m_recordRefresh(std::make_unique<FCPLibraryRecordRefresh>(services.store, services.eventBus, services.clock))
 {
     connect(&m_services.volumeEvents, &VolumeEventService::volumeMounted, this, &FCPLibraryWatcher::volumeMounted);
 }
@@ -146,7 +149,7 @@ void FCPLibraryWatcher::seedFromStore(const QString &libraryPath)
     setCurrentBasicInfo(basic);
     const FCPRenderStats &s = info.renderStats;
     const qint64 total = s.renderFilesBytes + s.transcodedMediaBytes + s.proxyMediaBytes + s.analysisFilesBytes;
-    logLine(QStringLiteral("🟢 저장소 캐시로 즉시 초기화: ") + FCPLibraryAnalyzer::displaySizeText(total));
+    logLine(QStringLiteral("🟢 저장소 캐시로 즉시 초기화: ") + formatFileSize(total, NoSizeText::zeroKBAtZero));
 }
 
 void FCPLibraryWatcher::stopWatching()
@@ -341,7 +344,7 @@ QCoro::Task<> FCPLibraryWatcher::measureRenderStats(QString libraryPath)
         co_return;
     setCurrentRenderStats(stats);
     setLastUpdated(m_services.clock.now());
-    co_await updateStoredRenderStats(stats, libraryPath);
+    co_await m_recordRefresh->updateStoredRenderStats(stats, libraryPath);
 }
 
 void FCPLibraryWatcher::startBasicInfoUpdate()
@@ -374,7 +377,7 @@ QCoro::Task<> FCPLibraryWatcher::measureBasicInfo(QString libraryPath)
     if (m_libraryPath == std::optional<QString>(libraryPath)) {
         setCurrentBasicInfo(info);
         setLastUpdated(m_services.clock.now());
-        updateStoredBasicInfo(info, libraryPath);
+        m_recordRefresh->updateStoredBasicInfo(info, libraryPath);
     }
     m_basicInfoUpdateInFlight = false;
     if (m_pendingBasicInfo) {

@@ -21,9 +21,10 @@
 namespace rc {
 
 class Debouncer;
+class FCPLibraryRecordRefresh;
 class FCPLibraryStorageManager;
 class GlobalFileMetadataCache;
-class Page1EventBus;
+class LibraryEventBus;
 class VolumeEventService;
 
 // Keeps the render statistics and basic figures of the one library the
@@ -55,7 +56,7 @@ public:
     struct Services {
         FCPLibraryStorageManager &store;
         GlobalFileMetadataCache &metadataCache;
-        Page1EventBus &eventBus;
+        LibraryEventBus &eventBus;
         VolumeEventService &volumeEvents;
         Clock &clock;
         // How long the event stream gathers events before it delivers them.
@@ -94,15 +95,9 @@ public:
     static QStringList pathsToWatch(const QString &libraryPath);
     static QStringList folderPathsToWatch(const QString &root);
 
-    // Write-backs into the library store. Both wait until the store has read
-    // its file, so that a record not loaded yet is never taken for a missing
-    // one (and replaced by an empty one). A watcher destroyed meanwhile drops
-    // them: its services may have gone with it.
-    QCoro::Task<> updateStoredRenderStats(FCPRenderStats stats, QString libraryPath);
-    QCoro::Task<> updateStoredBasicInfo(FCPBasicInfo info, QString libraryPath);
-    // A size text back to bytes, always in the C locale's number form; 0 when
-    // it cannot be read.
-    static qint64 parseSizeText(const QString &text);
+    // Where what was measured goes into the stored record; destroyed with
+    // the watcher, and its write-backs still waiting with it.
+    FCPLibraryRecordRefresh &recordRefresh() { return *m_recordRefresh; }
 
 signals:
     void currentRenderStatsChanged();
@@ -145,6 +140,7 @@ private:
     // The quiet delays before each set is measured again.
     std::unique_ptr<Debouncer> m_renderStatsDebouncer;
     std::unique_ptr<Debouncer> m_basicInfoDebouncer;
+    std::unique_ptr<FCPLibraryRecordRefresh> m_recordRefresh;
     int m_suspendCount = 0;
     bool m_basicInfoUpdateInFlight = false;
     bool m_pendingBasicInfo = false;

@@ -78,7 +78,7 @@ FCPMediaFile candidateRecord(const ParsedMediaRep &rep, const QString &relativeP
     if (file.name.isEmpty() && rep.fileName)
         file.name = *rep.fileName;
     file.sizeBytes = rep.fileSizeBytes.value_or(-1);
-    file.size = file.sizeBytes < 1 ? QStringLiteral("?") : formatFileSize(file.sizeBytes);
+    file.size = formatFileSize(file.sizeBytes, NoSizeText::unknownBelowOne);
     file.mediaType = candidateKind(file.name);
     file.isSymlink = true;
     file.isMissingReference = true;

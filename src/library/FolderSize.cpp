@@ -47,20 +47,4 @@ qint64 folderContentsSize(const QString &folder, const QStringList &keptNames)
     return measure(folder, keptNames, 1);
 }
 
-qint64 sizeOfFoldersNamed(const QString &root, const QString &name, const QStringList &excludedNames)
-{
-    qint64 total = 0;
-    platform::WalkOptions options = measuringWalk();
-    options.wantStat = false;
-    options.readLinks = false;
-    platform::walkDirectory(root, options, [&](const platform::DirEntry &entry) {
-        if (entry.isDirectory() && entry.name == name)
-            total += folderSize(entry.path, excludedNames);
-        // Not skipped: a folder of the name nested inside a matched one is
-        // counted again by itself.
-        return platform::WalkAction::proceed;
-    });
-    return total;
-}
-
 } // namespace rc::FCPLibraryAnalyzer

@@ -33,9 +33,4 @@ qint64 folderSize(const QString &folder, const QStringList &excludedNames = {});
 // of `keptNames` stay: the folder size without those entries.
 qint64 folderContentsSize(const QString &folder, const QStringList &keptNames);
 
-// The sum of folderSize(f, excludedNames) over every folder f below `root`
-// named exactly `name`. The walk goes on inside a matched folder, so a
-// folder of that name nested in another is counted again by itself.
-qint64 sizeOfFoldersNamed(const QString &root, const QString &name, const QStringList &excludedNames = {});
-
 } // namespace rc::FCPLibraryAnalyzer

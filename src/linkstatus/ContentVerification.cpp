@@ -13,11 +13,12 @@ namespace {
 
 } // namespace
 
-QList<ContentVProbe> buildContentProbes(const QList<LinkStatusEntry> &rows, const SameFileEquivalenceStore &store)
+QList<ContentVerificationProbe> buildContentProbes(const QList<LinkStatusEntry> &rows,
+                                                   const SameFileEquivalenceStore &store)
 {
-    QList<ContentVProbe> probes;
+    QList<ContentVerificationProbe> probes;
     for (const LinkStatusEntry &row : rows) {
-        ContentVProbe probe;
+        ContentVerificationProbe probe;
         probe.referencePath = row.isOriginal ? row.file.url : row.currentTargetPath;
         probe.referenceNormalized = normalizedLocationPath(probe.referencePath);
         probe.expectedName = row.file.name;
@@ -25,7 +26,7 @@ QList<ContentVProbe> buildContentProbes(const QList<LinkStatusEntry> &rows, cons
         for (qsizetype i = 0; i < row.allLocations.size(); ++i) {
             if (!row.isOriginal && i == row.currentLocationIndex)
                 continue;
-            ContentVCand candidate;
+            ContentVerificationCandidate candidate;
             candidate.path = row.allLocations[i].absolutePath;
             candidate.normalized = normalizedLocationPath(candidate.path);
             if (const auto stamps = store.recordedStamps(probe.referenceNormalized, candidate.normalized)) {
@@ -40,7 +41,7 @@ QList<ContentVProbe> buildContentProbes(const QList<LinkStatusEntry> &rows, cons
     return probes;
 }
 
-ContentProbeResult runContentProbe(const ContentVProbe &probe, const CancellationToken &token,
+ContentProbeResult runContentProbe(const ContentVerificationProbe &probe, const CancellationToken &token,
                                    StampedDigestCache &digests)
 {
     ContentProbeResult result;
@@ -49,7 +50,7 @@ ContentProbeResult runContentProbe(const ContentVProbe &probe, const Cancellatio
     const std::optional<FileStamp> referenceStamp = fileStamp(probe.referencePath);
     std::optional<ContentFingerprint> reference;
     bool referenceTried = false;
-    for (const ContentVCand &candidate : probe.candidates) {
+    for (const ContentVerificationCandidate &candidate : probe.candidates) {
         if (token.isCancelled())
             return result;
         if (!QFileInfo::exists(candidate.path))
@@ -94,7 +95,7 @@ ContentProbeResult runContentProbe(const ContentVProbe &probe, const Cancellatio
     return result;
 }
 
-QList<QList<qsizetype>> contentProbeLanes(const QList<ContentVProbe> &probes, const HostOfPath &hostOf,
+QList<QList<qsizetype>> contentProbeLanes(const QList<ContentVerificationProbe> &probes, const HostOfPath &hostOf,
                                           const HostIsThrottled &isThrottled)
 {
     QList<QList<qsizetype>> lanes;
@@ -104,7 +105,7 @@ QList<QList<qsizetype>> contentProbeLanes(const QList<ContentVProbe> &probes, co
         // host among them decides its lane.
         std::optional<QString> throttledHost;
         QStringList paths{probes[i].referencePath};
-        for (const ContentVCand &candidate : probes[i].candidates)
+        for (const ContentVerificationCandidate &candidate : probes[i].candidates)
             paths.append(candidate.path);
         for (const QString &path : std::as_const(paths)) {
             const std::optional<QString> host = hostOf ? hostOf(path) : std::nullopt;

@@ -17,7 +17,7 @@ class SameFileEquivalenceStore;
 
 // One place to prove against its row's reference, with the stamps both had
 // when the pair was last proven (both or neither).
-struct ContentVCand {
+struct ContentVerificationCandidate {
     QString path;
     QString normalized;
     std::optional<FileStamp> storedRefStamp;
@@ -26,10 +26,10 @@ struct ContentVCand {
 
 // One row's request: its reference (an original's own file, a link's
 // target) and every other known place of it.
-struct ContentVProbe {
+struct ContentVerificationProbe {
     QString referencePath;
     QString referenceNormalized;
-    QList<ContentVCand> candidates;
+    QList<ContentVerificationCandidate> candidates;
     QString expectedName;
     qint64 expectedSize = 0;
 };
@@ -51,7 +51,8 @@ struct ContentProbeResult {
 };
 
 // The requests of the rows, in row order; rows without another place get none.
-QList<ContentVProbe> buildContentProbes(const QList<LinkStatusEntry> &rows, const SameFileEquivalenceStore &store);
+QList<ContentVerificationProbe> buildContentProbes(const QList<LinkStatusEntry> &rows,
+                                                   const SameFileEquivalenceStore &store);
 
 // Proves one row's places: a missing place is passed over, another name is a
 // mismatch, a pair whose stamps are unchanged since it was proven is taken
@@ -59,7 +60,7 @@ QList<ContentVProbe> buildContentProbes(const QList<LinkStatusEntry> &rows, cons
 // bytes). An unreadable reference leaves its hash-dependent places undecided.
 // Fingerprints come from `digests` while a file's stamp holds. Blocks; any
 // thread.
-ContentProbeResult runContentProbe(const ContentVProbe &probe, const CancellationToken &token,
+ContentProbeResult runContentProbe(const ContentVerificationProbe &probe, const CancellationToken &token,
                                    StampedDigestCache &digests);
 
 // The network host a path's reads go to; nothing for a local path.
@@ -71,7 +72,7 @@ using HostIsThrottled = std::function<bool(const QString &host)>;
 // files lie on one throttled host share one lane and run one after the
 // other, every other probe is a lane of its own. Lanes keep probe order and
 // are ordered by their first probe.
-QList<QList<qsizetype>> contentProbeLanes(const QList<ContentVProbe> &probes, const HostOfPath &hostOf,
+QList<QList<qsizetype>> contentProbeLanes(const QList<ContentVerificationProbe> &probes, const HostOfPath &hostOf,
                                           const HostIsThrottled &isThrottled);
 
 // Remembers the proven pairs (a pair of one path is skipped; a full store

@@ -137,11 +137,6 @@ QString bundleOf(const QString &linkPath)
     return {};
 }
 
-QString sizeText(qint64 size)
-{
-    return size >= 1 ? formatFileSize(size) : QString();
-}
-
 LinkStatusEntry linkRow(const LinkStatusBuildInputs &inputs, const FCPMediaFile &link, const QDateTime &now)
 {
     LinkStatusEntry row;
@@ -150,7 +145,7 @@ LinkStatusEntry linkRow(const LinkStatusBuildInputs &inputs, const FCPMediaFile 
     row.resolutionState = inputs.resolutionStates.value(link.id, LinkResolutionState::healthy);
     if (!link.symlinkTarget) {
         row.resolvedSizeBytes = link.sizeBytes;
-        row.cachedSizeString = sizeText(link.sizeBytes);
+        row.cachedSizeString = formatFileSize(link.sizeBytes, NoSizeText::emptyBelowOne);
         return row;
     }
     // A relative destination counts from the link's own folder.
@@ -177,7 +172,7 @@ LinkStatusEntry linkRow(const LinkStatusBuildInputs &inputs, const FCPMediaFile 
     row.selectedLocationIndex = current;
     row.resolvedSizeBytes = size;
     row.cachedRelativePath = relativeFolderPath(target);
-    row.cachedSizeString = sizeText(size);
+    row.cachedSizeString = formatFileSize(size, NoSizeText::emptyBelowOne);
     return row;
 }
 
@@ -196,7 +191,7 @@ LinkStatusEntry originalRow(const LinkStatusBuildInputs &inputs, const FCPMediaF
     row.resolvedSizeBytes = original.sizeBytes;
     row.isOriginal = true;
     row.cachedRelativePath = relativeFolderPath(path);
-    row.cachedSizeString = sizeText(original.sizeBytes);
+    row.cachedSizeString = formatFileSize(original.sizeBytes, NoSizeText::emptyBelowOne);
     return row;
 }
 

@@ -348,7 +348,7 @@ void LinkStatusModel::startContentVerification(qint64 generation)
     publish(&AutoRelinkViewState::contentDifferingPaths, QSet<QString>{}, AutoRelinkField::contentDifferingPaths);
     publish(&AutoRelinkViewState::cachedMountedVolumeNames, mountedVolumeNames(),
             AutoRelinkField::cachedMountedVolumeNames);
-    QList<ContentVProbe> probes = buildContentProbes(state().linkStatusEntries, m_services.equivalences);
+    QList<ContentVerificationProbe> probes = buildContentProbes(state().linkStatusEntries, m_services.equivalences);
     if (probes.isEmpty())
         return;
     const auto hostOf = m_services.networkHost ? m_services.networkHost : [](const QString &path) {
@@ -363,8 +363,9 @@ void LinkStatusModel::startContentVerification(qint64 generation)
     runContentVerification(std::move(probes), std::move(lanes), generation, token); // detached
 }
 
-QCoro::Task<> LinkStatusModel::runContentVerification(QList<ContentVProbe> probes, QList<QList<qsizetype>> lanes,
-                                                      qint64 generation, CancellationToken token)
+QCoro::Task<> LinkStatusModel::runContentVerification(QList<ContentVerificationProbe> probes,
+                                                      QList<QList<qsizetype>> lanes, qint64 generation,
+                                                      CancellationToken token)
 {
     QPointer<LinkStatusModel> self(this);
     StampedDigestCache &digests = m_services.digests;
@@ -372,12 +373,12 @@ QCoro::Task<> LinkStatusModel::runContentVerification(QList<ContentVProbe> probe
     pool->setMaxThreadCount(kCheckWidth);
     QList<QFuture<QList<ContentProbeResult>>> running;
     for (const QList<qsizetype> &lane : std::as_const(lanes)) {
-        QList<ContentVProbe> laneProbes;
+        QList<ContentVerificationProbe> laneProbes;
         for (qsizetype index : lane)
             laneProbes.append(probes[index]);
         running.append(QtConcurrent::run(pool.get(), [laneProbes, token, &digests] {
             QList<ContentProbeResult> results;
-            for (const ContentVProbe &probe : laneProbes) {
+            for (const ContentVerificationProbe &probe : laneProbes) {
                 if (token.isCancelled())
                     break;
                 results.append(runContentProbe(probe, token, digests));
@@ -779,7 +780,7 @@ QCoro::Task<LinkStatusModel::Outcome> LinkStatusModel::externalize(LinkStatusEnt
     QFuture<Externalized> externalizing = QtConcurrent::run(
         [original = row.file.url, target, expectedSize, kind = row.file.mediaType, allowDirectDelete] {
             std::shared_ptr<FileOperationJournal> kept;
-            ExternalizeResult result = StorageFacade::externalizeOriginalJournaled(
+            ExternalizeResult result = rc::externalizeOriginalJournaled(
                 original, target, expectedSize, kind, allowDirectDelete, kExternalizeTag, &kept);
             return Externalized{std::move(result), std::move(kept)};
         });
@@ -881,6 +882,12 @@ QCoro::Task<LinkStatusModel::Outcome> LinkStatusModel::applyLink(LinkStatusEntry
 
 QCoro::Task<FileJobResult> LinkStatusModel::executeLinkStatusChanges(bool allowDirectDelete, RelinkMode mode)
 {
+    return executeLinkStatusChanges(allowDirectDelete, mode, FileJobControl{});
+}
+
+QCoro::Task<FileJobResult> LinkStatusModel::executeLinkStatusChanges(bool allowDirectDelete, RelinkMode mode,
+                                                                     FileJobControl control)
+{
     QPointer<LinkStatusModel> self(this);
     const QString trimmed = trimmedSearchText(state().searchText);
     QList<LinkStatusEntry> changed;
@@ -922,7 +929,15 @@ QCoro::Task<FileJobResult> LinkStatusModel::executeLinkStatusChanges(bool allowD
     if (!self)
         co_return withUndone();
 
+    qint64 done = 0;
     for (const LinkStatusEntry &row : std::as_const(changed)) {
+        if (!control.isCancelled())
+            control.report(done++, changed.size(), FileJobUnit::files, row.file.name);
+        if (control.isCancelled()) {
+            job.add(row.id, row.file.url, FileJobOutcome::undone); // not reached: as it was
+            job.cancelled = true;
+            continue;
+        }
         if (!row.hasSelectedLocation()) {
             job.add(row.id, row.file.url, FileJobOutcome::skipped);
             continue;
@@ -961,6 +976,8 @@ QCoro::Task<FileJobResult> LinkStatusModel::executeLinkStatusChanges(bool allowD
         self->m_model.relinkActivity().linkStatusItemCompleted();
     }
 
+    if (!job.cancelled)
+        control.report(changed.size(), changed.size(), FileJobUnit::files);
     self->m_model.relinkActivity().flushLinkStatusProgress();
     self->publish(&AutoRelinkViewState::isExecutingLinkStatus, false, AutoRelinkField::isExecutingLinkStatus);
     self->publish(&AutoRelinkViewState::selectedVolumeBarName, std::optional<QString>(),

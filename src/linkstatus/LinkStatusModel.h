@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/CancellationToken.h"
+#include "fileops/FileJobControl.h"
 #include "linkstatus/ContentVerification.h"
 #include "linkstatus/LocationExistence.h"
 #include "relink/AutoRelinkViewModel.h"
@@ -90,6 +91,11 @@ public:
     // One item per changed row the run takes (by the row's id and its
     // file's path): changed, failed, rolled back (a renamed copy got its
     // name back, an original came back from the trash), or skipped.
+    // `job`'s cancel is read before each row: the rows not reached stay as
+    // they were (undone), ready to be run again. Its progress counts rows.
+    QCoro::Task<FileJobResult> executeLinkStatusChanges(bool allowDirectDelete, RelinkMode mode,
+                                                        FileJobControl job);
+    // With no owner to cancel it (an overload: see MediaDeletionService).
     QCoro::Task<FileJobResult> executeLinkStatusChanges(bool allowDirectDelete, RelinkMode mode);
     RelinkResult makeLinkStatusRelinkResult() const;
     // The journals of the originals the runs so far turned into links, for
@@ -129,7 +135,7 @@ private:
     QCoro::Task<> runLoad(LoadInputs inputs, CancellationToken token);
     QCoro::Task<> runTargetExistence(QList<std::pair<QUuid, QString>> requests, qint64 generation,
                                      std::optional<QString> library, CancellationToken token);
-    QCoro::Task<> runContentVerification(QList<ContentVProbe> probes, QList<QList<qsizetype>> lanes,
+    QCoro::Task<> runContentVerification(QList<ContentVerificationProbe> probes, QList<QList<qsizetype>> lanes,
                                          qint64 generation, CancellationToken token);
     QCoro::Task<> runLocationValidation(QList<EntryStringSnapshot> snapshots, QSet<QString> skip, qint64 generation,
                                         CancellationToken token);

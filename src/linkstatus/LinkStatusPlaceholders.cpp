@@ -8,14 +8,6 @@
 #include "relink/RelinkVolumes.h"
 
 namespace rc {
-namespace {
-
-QString placeholderSizeText(qint64 size)
-{
-    return size >= 1 ? formatFileSize(size) : QString();
-}
-
-} // namespace
 
 QHash<QUuid, LinkResolutionState> resolutionStatesOf(const QList<FCPMediaFile> &links, const QSet<QUuid> &brokenIds,
                                                      const QSet<QUuid> &unmountedIds)
@@ -78,7 +70,7 @@ LinkStatusEntry makePlaceholderEntry(const FCPMediaFile &link, const QHash<QStri
         row.cachedRelativePath = relativeFolderPath(row.currentTargetPath);
     }
     row.resolvedSizeBytes = link.sizeBytes;
-    row.cachedSizeString = placeholderSizeText(link.sizeBytes);
+    row.cachedSizeString = formatFileSize(link.sizeBytes, NoSizeText::emptyBelowOne);
     return row;
 }
 
@@ -100,7 +92,7 @@ QList<LinkStatusEntry> buildPlaceholderEntries(const QList<FCPMediaFile> &links,
         row.resolvedSizeBytes = original.sizeBytes;
         row.isOriginal = true;
         row.cachedRelativePath = relativeFolderPath(original.url);
-        row.cachedSizeString = placeholderSizeText(original.sizeBytes);
+        row.cachedSizeString = formatFileSize(original.sizeBytes, NoSizeText::emptyBelowOne);
         rows.append(row);
     }
     sortLinkStatusEntries(rows, field, direction);

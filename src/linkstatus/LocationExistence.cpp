@@ -87,11 +87,6 @@ std::optional<QList<LinkStatusEntry>> withoutMissingLocations(const QList<LinkSt
     return out;
 }
 
-bool isTargetMissing(const QString &target, const QSet<QString> &mountedNames)
-{
-    return targetState(target, mountedNames) == LinkResolutionState::missing;
-}
-
 LinkResolutionState targetState(const QString &target, const QSet<QString> &mountedNames)
 {
     if (!platform::isPathVolumeMounted(target, mountedNames))

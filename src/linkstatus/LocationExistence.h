@@ -48,11 +48,9 @@ std::optional<QList<LinkStatusEntry>> withoutMissingLocations(const QList<LinkSt
                                                               const QList<NormalizedLocationSnapshot> &snapshots,
                                                               const QSet<QString> &missing);
 
-// A link's target is missing only when its volume is mounted (a path outside
-// the volumes folder always is) and nothing is there, links followed.
-bool isTargetMissing(const QString &target, const QSet<QString> &mountedNames);
-// What the disk says of a link's target: unmounted while its volume is away,
-// else missing or healthy as above.
+// What the disk says of a link's target: unmounted while its volume is away
+// (a path outside the volumes folder always counts as mounted), else missing
+// when nothing is there, links followed, or healthy.
 LinkResolutionState targetState(const QString &target, const QSet<QString> &mountedNames);
 // The state of each target, at most `width` asked at a time. Blocks.
 QHash<QString, LinkResolutionState> targetStates(const QStringList &targets, int width,

@@ -1,6 +1,5 @@
 #include "linkstatus/SameFileCheck.h"
 
-#include "core/Localizable.h"
 #include "linkstatus/FileStamps.h"
 #include "model/ContentFingerprint.h"
 
@@ -45,12 +44,6 @@ QString sameFileFailureMessageKey(SameFileVerification verification)
         return QStringLiteral("link_status_candidate_content_mismatch");
     }
     return {};
-}
-
-QString sameFileFailureMessage(SameFileVerification verification)
-{
-    const QString key = sameFileFailureMessageKey(verification);
-    return key.isEmpty() ? QString() : localized(key);
 }
 
 SameFileVerification verifySameFile(const SameFileCheckInputs &inputs)

@@ -14,9 +14,8 @@ enum class SameFileVerification { same, candidateUnreadable, nameMismatch, sizeM
 
 // The case name, as log lines write it.
 QString rawText(SameFileVerification verification);
-// The row's message for a failed verification, localized; empty for same.
-QString sameFileFailureMessage(SameFileVerification verification);
-// The catalog key of that text; empty for same.
+// The catalog key of the row's message for a failed verification; empty for
+// same.
 QString sameFileFailureMessageKey(SameFileVerification verification);
 
 // How applying one link ended.

@@ -27,6 +27,7 @@
 #include "ui/GroupTabStop.h"
 #include "ui/DonutProgressView.h"
 #include "ui/DraggableDivider.h"
+#include "ui/RowMenu.h"
 #include "ui/ScaleFollower.h"
 #include "ui/ScaledLength.h"
 #include "ui/ShellColors.h"
@@ -273,7 +274,9 @@ QWidget *AutoRelinkView::buildCentre()
         setUpCentreList(list);
         rows = new LocationRowsModel(list);
         list->setModel(rows);
-        list->setItemDelegate(new LocationRowDelegate(m_context, list));
+        auto *rowDelegate = new LocationRowDelegate(m_context, list);
+        list->setItemDelegate(rowDelegate);
+        new RowMenu(*list, [rowDelegate](const QModelIndex &index) { return rowDelegate->rowMenu(index); });
         return list;
     };
     // Pages of each stack, in the order of ListPane.
@@ -306,6 +309,8 @@ QWidget *AutoRelinkView::buildCentre()
     m_fixBrokenList = new FixBrokenTreeView(fixBrokenDelegate, m_fixBrokenStack);
     m_fixBrokenRows = new FixBrokenTreeModel(m_fixBrokenList);
     m_fixBrokenList->setModel(m_fixBrokenRows);
+    new RowMenu(*m_fixBrokenList,
+                [fixBrokenDelegate](const QModelIndex &index) { return fixBrokenDelegate->rowMenu(index); });
     // Sections show open: all of them after a reset, a section that comes
     // (the first offline drive) when it comes.
     connect(m_fixBrokenRows, &QAbstractItemModel::modelReset, m_fixBrokenList, &QTreeView::expandAll);
@@ -894,13 +899,17 @@ void AutoRelinkView::executeLinkStatus()
     context.nasPolicy = m_preferences.nasDeletePolicy();
     context.askBeforeExternalize = m_preferences.askBeforeExternalizeOriginal();
     context.askBeforeMediaChange = m_preferences.askBeforeMediaChangeApply();
-    const ExecuteDecision decision = decideExecute(context, alerts());
-    if (decision.clearAskBeforeExternalize)
-        m_preferences.setAskBeforeExternalizeOriginal(false);
-    if (decision.clearAskBeforeMediaChange)
-        m_preferences.setAskBeforeMediaChangeApply(false);
-    if (decision.run)
-        runLinkStatus(decision.approval, mode); // detached: the view neither keeps nor cancels it
+    QPointer<AutoRelinkView> self(this);
+    decideExecute(context, alerts(), [self, mode](const ExecuteDecision &decision) {
+        if (!self)
+            return;
+        if (decision.clearAskBeforeExternalize)
+            self->m_preferences.setAskBeforeExternalizeOriginal(false);
+        if (decision.clearAskBeforeMediaChange)
+            self->m_preferences.setAskBeforeMediaChangeApply(false);
+        if (decision.run)
+            self->runLinkStatus(decision.approval, mode); // detached: the view neither keeps nor cancels it
+    });
 }
 
 QCoro::Task<> AutoRelinkView::runLinkStatus(bool approval, RelinkMode mode)
@@ -927,12 +936,16 @@ QCoro::Task<> AutoRelinkView::runLinkStatus(bool approval, RelinkMode mode)
 void AutoRelinkView::applyFixBroken()
 {
     const AutoRelinkViewState &s = m_model.state();
-    const FixBrokenDecision decision
-        = decideFixBroken(fixBrokenChangeCount(s.entries, s.searchText), m_preferences.askBeforeFixBrokenApply(), alerts());
-    if (decision.clearAskBefore)
-        m_preferences.setAskBeforeFixBrokenApply(false);
-    if (decision.run)
-        runFixBroken();
+    QPointer<AutoRelinkView> self(this);
+    decideFixBroken(fixBrokenChangeCount(s.entries, s.searchText), m_preferences.askBeforeFixBrokenApply(), alerts(),
+                    [self](const FixBrokenDecision &decision) {
+                        if (!self)
+                            return;
+                        if (decision.clearAskBefore)
+                            self->m_preferences.setAskBeforeFixBrokenApply(false);
+                        if (decision.run)
+                            self->runFixBroken();
+                    });
 }
 
 QCoro::Task<> AutoRelinkView::runFixBroken()
@@ -979,18 +992,21 @@ void AutoRelinkView::reportMissing(const QString &path)
     spec.defaultButton = 0;
     spec.escapeButton = 1;
     spec.affirmativeButton = 0;
-    if (alerts().present(spec).button != 0)
-        return;
-    if (folder) {
-        m_model.refreshFolderOfMissingLocation(folder->id, {normalizedLocationPath(path)});
-        return;
-    }
-    if (m_inputs.onReanalyzeRequested)
-        m_inputs.onReanalyzeRequested();
-    if (m_inputs.onClose)
-        m_inputs.onClose();
-    if (m_window)
-        m_window->close();
+    QPointer<AutoRelinkView> self(this);
+    alerts().present(spec, [self, folder, path](const AlertAnswer &answer) {
+        if (!self || answer.button != 0)
+            return;
+        if (folder) {
+            self->m_model.refreshFolderOfMissingLocation(folder->id, {normalizedLocationPath(path)});
+            return;
+        }
+        if (self->m_inputs.onReanalyzeRequested)
+            self->m_inputs.onReanalyzeRequested();
+        if (self->m_inputs.onClose)
+            self->m_inputs.onClose();
+        if (self->m_window)
+            self->m_window->close();
+    });
 }
 
 } // namespace rc::managemedia

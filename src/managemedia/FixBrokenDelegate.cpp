@@ -4,6 +4,7 @@
 #include "core/Localizable.h"
 #include "linkstatus/LinkStatusPaths.h"
 #include "model/FileSizeFormat.h"
+#include "model/UiText.h"
 #include "model/VolumeNames.h"
 #include "preview/AttributeMatchBadge.h"
 #include "relink/LinkStatusLists.h"
@@ -59,6 +60,17 @@ double FixBrokenDelegate::candidateHeight(const RelinkEntry &, const Alternative
     return h;
 }
 
+QList<int> FixBrokenDelegate::visibleCandidates(const RelinkEntry &entry) const
+{
+    const bool matchedOnly = m_context.state->fixBrokenMatchedOnly;
+    QList<int> visible;
+    for (int i = 0; i < entry.alternatives.size(); ++i) {
+        if (!matchedOnly || !m_context.isAttributeMatch || m_context.isAttributeMatch(entry, entry.alternatives[i]))
+            visible.append(i);
+    }
+    return visible;
+}
+
 FixBrokenDelegate::Layout FixBrokenDelegate::layoutOf(const QRectF &row, const RelinkEntry &entry,
                                                       const BrokenRowText &) const
 {
@@ -67,12 +79,7 @@ FixBrokenDelegate::Layout FixBrokenDelegate::layoutOf(const QRectF &row, const R
     const double left = row.left() + m.s(8) + m_context.nameColumnWidth + 1 + m.s(6);
     const double right = row.right() - m.s(8);
     double y = row.top() + m.s(3);
-    const bool matchedOnly = m_context.state->fixBrokenMatchedOnly;
-    QList<int> visible;
-    for (int i = 0; i < entry.alternatives.size(); ++i) {
-        if (!matchedOnly || !m_context.isAttributeMatch || m_context.isAttributeMatch(entry, entry.alternatives[i]))
-            visible.append(i);
-    }
+    const QList<int> visible = visibleCandidates(entry);
     if (visible.isEmpty())
         return layout;
     layout.keepBroken = QRectF(left, y, right - left, m.s(8) + m.calloutHeight);
@@ -273,6 +280,47 @@ bool FixBrokenDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, co
         return true;
     }
     return false;
+}
+
+QList<RowMenuItem> FixBrokenDelegate::rowMenu(const QModelIndex &index) const
+{
+    const auto *tree = static_cast<const FixBrokenTreeModel *>(index.model());
+    if (!tree || !index.isValid() || tree->isSection(index))
+        return {};
+    const RelinkEntry &entry = tree->entry(index);
+    const BrokenRowText &text = tree->text(index);
+    const QList<int> visible = visibleCandidates(entry);
+    if (visible.isEmpty())
+        return {};
+    const QUuid id = entry.id;
+    QList<RowMenuItem> items{{.name = localized(QStringLiteral("fixbroken_keep_broken")),
+                              .chosen = !entry.selectedAlternativeIndex.has_value(),
+                              .run = [this, id] {
+                                  if (m_context.keepBroken)
+                                      m_context.keepBroken(id);
+                              }}};
+    QList<RowMenuItem> reveals;
+    for (int i : visible) {
+        if (i >= text.candidates.size())
+            continue;
+        const CandidateText &candidate = text.candidates[i];
+        const QString name = candidate.fileName + u' ' + candidate.placeLine;
+        const bool selected = entry.selectedAlternativeIndex == i;
+        items.append({.name = name, .chosen = selected, .run = [this, id, i, selected] {
+                          if (!selected && m_context.selectAlternative)
+                              m_context.selectAlternative(id, i);
+                      }});
+        const bool missing = existenceAt(candidate.normalized, m_context.state->locationExistenceMap) == Existence::missing;
+        const QString path = entry.alternatives[i].path;
+        reveals.append({.name = UiText::format(QStringLiteral("reveal_named %@"), {name}),
+                        .enabled = !missing,
+                        .startsGroup = reveals.isEmpty(),
+                        .run = [this, path] {
+                            if (m_context.revealOrReport)
+                                m_context.revealOrReport(path);
+                        }});
+    }
+    return items + reveals;
 }
 
 } // namespace rc::managemedia

@@ -2,6 +2,7 @@
 
 #include "managemedia/FixBrokenTreeModel.h"
 #include "managemedia/ListContext.h"
+#include "ui/RowMenu.h"
 
 #include <QStyledItemDelegate>
 
@@ -26,8 +27,13 @@ public:
         QList<QRectF> reveals;
     };
     Layout layoutOf(const QRectF &row, const RelinkEntry &entry, const BrokenRowText &text) const;
+    // The row's choices (keep broken, each candidate shown) and the
+    // candidates' reveal buttons, as the list's row menu offers them.
+    QList<RowMenuItem> rowMenu(const QModelIndex &index) const;
 
 private:
+    // The indexes of the candidates the row shows, in their order.
+    QList<int> visibleCandidates(const RelinkEntry &entry) const;
     double candidateHeight(const RelinkEntry &entry, const AlternativeCandidate &candidate) const;
     const ListContext &m_context;
 };

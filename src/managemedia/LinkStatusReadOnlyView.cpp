@@ -17,7 +17,7 @@
 #include "managemedia/RecoveryPolicy.h"
 #include "managemedia/StatusLegend.h"
 #include "mediafolders/FolderLookups.h"
-#include "model/Page2EventBus.h"
+#include "model/MediaFolderEventBus.h"
 #include "platform/FileManagerActions.h"
 #include "relink/AutoRelinkViewModel.h"
 #include "relink/FixBrokenChoices.h"
@@ -26,6 +26,7 @@
 #include "ui/ClickToFocusTextField.h"
 #include "ui/DonutProgressView.h"
 #include "ui/DraggableDivider.h"
+#include "ui/RowMenu.h"
 #include "ui/ScaleFollower.h"
 #include "ui/ScaledLength.h"
 #include "ui/ShellColors.h"
@@ -86,7 +87,9 @@ LinkStatusReadOnlyView::LinkStatusReadOnlyView(AutoRelinkViewModel &model, ListC
     m_list->setUniformItemSizes(true);
     m_rows = new LinkStatusRowsModel(m_list);
     m_list->setModel(m_rows);
-    m_list->setItemDelegate(new LinkStatusRowDelegate(context, icons, m_list));
+    auto *rowDelegate = new LinkStatusRowDelegate(context, icons, m_list);
+    m_list->setItemDelegate(rowDelegate);
+    new RowMenu(*m_list, [rowDelegate](const QModelIndex &index) { return rowDelegate->rowMenu(index); });
     m_stack->addWidget(m_loading);
     m_stack->addWidget(m_noLinks);
     m_stack->addWidget(m_noResults);

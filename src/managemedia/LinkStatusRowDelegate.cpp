@@ -100,4 +100,16 @@ bool LinkStatusRowDelegate::editorEvent(QEvent *event, QAbstractItemModel *model
     return true;
 }
 
+QList<RowMenuItem> LinkStatusRowDelegate::rowMenu(const QModelIndex &index) const
+{
+    const auto *rows = static_cast<const LinkStatusRowsModel *>(index.model());
+    if (!rows || !index.isValid())
+        return {};
+    const QString path = rows->text(index.row()).reveal;
+    return {{.name = localized(QStringLiteral("link_status_reveal_in_finder")), .run = [this, path] {
+                 if (m_context.reveal)
+                     m_context.reveal(path);
+             }}};
+}
+
 } // namespace rc::managemedia

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "managemedia/ListContext.h"
+#include "ui/RowMenu.h"
 
 #include <QStyledItemDelegate>
 
@@ -23,6 +24,8 @@ public:
     bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
                      const QModelIndex &index) override;
     QRectF revealRect(const QRectF &row) const;
+    // What the row's painted button does, as the list's row menu offers it.
+    QList<RowMenuItem> rowMenu(const QModelIndex &index) const;
 
 private:
     const ListContext &m_context;

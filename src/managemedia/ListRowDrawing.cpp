@@ -7,6 +7,7 @@
 #include "preview/AttributeMatchBadge.h"
 #include "relink/LinkStatusLists.h"
 #include "ui/FileIcons.h"
+#include "ui/FocusRing.h"
 #include "ui/LibraryGlyph.h"
 #include "ui/LibraryLabels.h"
 #include "ui/ShellColors.h"
@@ -86,6 +87,9 @@ void setUpCentreList(QAbstractItemView *view)
     // A Tab stop whose arrows move through the rows and scroll them.
     view->setFocusPolicy(Qt::StrongFocus);
     view->setAccessibleName(localized(QStringLiteral("manage_media_file_list")));
+    // The rows draw no selection: the focus ring shows the keyboard's row,
+    // the one its row menu opens for.
+    showKeyboardRow(view);
     view->setFrameShape(QFrame::NoFrame);
     view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -38,7 +38,8 @@ bool sameIds(const QList<Entry> &a, const QList<Entry> &b)
 }
 
 // A list view of the window: no selection, no focus rectangle, rows of
-// their own heights, the panel grey behind.
+// their own heights, the panel grey behind; a Tab stop whose focus ring
+// shows the keyboard's row.
 void setUpCentreList(QAbstractItemView *view);
 
 } // namespace rc::managemedia

@@ -5,6 +5,7 @@
 #include "core/Localizable.h"
 #include "linkstatus/LinkStatusPaths.h"
 #include "model/FileSizeFormat.h"
+#include "model/UiText.h"
 #include "model/VolumeNames.h"
 #include "preview/AttributeMatchBadge.h"
 #include "relink/LinkStatusLists.h"
@@ -226,6 +227,51 @@ bool LocationRowDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, 
         return true;
     }
     return false;
+}
+
+QList<RowMenuItem> LocationRowDelegate::rowMenu(const QModelIndex &index) const
+{
+    const auto *rows = static_cast<const LocationRowsModel *>(index.model());
+    if (!rows || !index.isValid())
+        return {};
+    const LinkStatusEntry &entry = rows->entry(index.row());
+    const LocationRowText &text = rows->text(index.row());
+    const AutoRelinkViewState &state = *m_context.state;
+    const QUuid id = entry.id;
+    const auto choose = [this, id](int location) {
+        return [this, id, location] {
+            if (m_context.selectLocation)
+                m_context.selectLocation(id, location);
+        };
+    };
+    QList<RowMenuItem> items;
+    if (entry.isOriginal)
+        items.append({.name = localized(QStringLiteral("externalize_keep_none")),
+                      .chosen = entry.selectedLocationIndex < 0,
+                      .run = choose(-1)});
+    QList<RowMenuItem> reveals;
+    for (qsizetype i = 0; i < entry.allLocations.size() && i < text.locations.size(); ++i) {
+        const LocationText &place = text.locations[i];
+        const bool missing = existenceAt(place.normalized, state.locationExistenceMap) == Existence::missing;
+        const bool current = !entry.isOriginal && entry.currentLocationIndex == int(i);
+        // A link's missing place takes no click, and no row takes a copy
+        // proven to hold other content.
+        const bool choosable = (entry.isOriginal || !missing) && !state.contentDifferingPaths.contains(place.normalized);
+        items.append({.name = current ? UiText::format(QStringLiteral("location_current_named %@"), {place.text})
+                                      : place.text,
+                      .enabled = choosable,
+                      .chosen = entry.selectedLocationIndex == int(i),
+                      .run = choose(int(i))});
+        const QString raw = place.raw;
+        reveals.append({.name = UiText::format(QStringLiteral("reveal_named %@"), {place.text}),
+                        .enabled = !missing,
+                        .startsGroup = reveals.isEmpty(),
+                        .run = [this, raw] {
+                            if (m_context.revealOrReport)
+                                m_context.revealOrReport(raw);
+                        }});
+    }
+    return items + reveals;
 }
 
 } // namespace rc::managemedia

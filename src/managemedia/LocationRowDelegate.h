@@ -1,6 +1,7 @@
 #pragma once
 
 #include "managemedia/ListContext.h"
+#include "ui/RowMenu.h"
 
 #include <QStyledItemDelegate>
 
@@ -25,6 +26,10 @@ public:
         QRectF nameColumn;
     };
     Layout layoutOf(const QRectF &row, const LinkStatusEntry &entry) const;
+    // The row's choices (keep inside the library, each place) and reveal
+    // buttons, as the list's row menu offers them: enabled as the row
+    // takes their clicks, choosing a place rather than turning it off.
+    QList<RowMenuItem> rowMenu(const QModelIndex &index) const;
 
 private:
     const ListContext &m_context;

@@ -112,13 +112,6 @@ bool nameMatches(CandidateMatchingMode mode)
     return mode == CandidateMatchingMode::exactName;
 }
 
-Existence existenceOf(const QString &path, const QHash<QString, bool> &existenceMap)
-{
-    if (existenceMap.isEmpty())
-        return Existence::unknown;
-    return existenceAt(normalizedLocationPath(path), existenceMap);
-}
-
 Existence existenceAt(const QString &normalizedPath, const QHash<QString, bool> &existenceMap)
 {
     if (existenceMap.isEmpty())
@@ -127,12 +120,6 @@ Existence existenceAt(const QString &normalizedPath, const QHash<QString, bool> 
     if (it == existenceMap.cend())
         return Existence::unknown;
     return *it ? Existence::exists : Existence::missing;
-}
-
-SameFileState sameFileState(const QString &path, const QSet<QString> &verified, const QSet<QString> &differing,
-                            const QSet<QString> &mountedLowerNames)
-{
-    return sameFileStateAt(normalizedLocationPath(path), path, verified, differing, mountedLowerNames);
 }
 
 SameFileState sameFileStateAt(const QString &normalized, const QString &path, const QSet<QString> &verified,
@@ -360,13 +347,13 @@ ExecuteCounts executeCounts(const QList<LinkStatusEntry> &rows, const QString &s
     return counts;
 }
 
-ExecuteDecision decideExecute(const ExecuteContext &context, AlertPresenter &alerts)
+void decideExecute(const ExecuteContext &context, AlertPresenter &alerts,
+                   std::function<void(const ExecuteDecision &)> decided)
 {
     const QString notice = context.counts.renames > 0
                                ? QStringLiteral("\n\n")
                                      + keyedCount(QStringLiteral("media_change_rename_notice %lld"), context.counts.renames)
                                : QString();
-    ExecuteDecision decision;
     if (context.counts.originals > 0) {
         if (context.hasNonLocalSource) {
             switch (context.nasPolicy) {
@@ -381,9 +368,12 @@ ExecuteDecision decideExecute(const ExecuteContext &context, AlertPresenter &ale
                 spec.defaultButton = 0;
                 spec.escapeButton = 0;
                 spec.affirmativeButton = 1;
-                const AlertAnswer answer = alerts.present(spec);
-                decision.run = decision.approval = answer.button == 1;
-                return decision;
+                alerts.present(spec, [decided](const AlertAnswer &answer) {
+                    ExecuteDecision decision;
+                    decision.run = decision.approval = answer.button == 1;
+                    decided(decision);
+                });
+                return;
             }
             case NASDeletePolicy::neverDelete: {
                 AlertSpec spec;
@@ -391,12 +381,15 @@ ExecuteDecision decideExecute(const ExecuteContext &context, AlertPresenter &ale
                 spec.title = localized(QStringLiteral("nas_delete_blocked_title"));
                 spec.message = localized(QStringLiteral("nas_delete_blocked_message"));
                 spec.buttons = {localized(QStringLiteral("ok"))};
-                alerts.present(spec);
-                return decision;
+                alerts.present(spec, [decided](const AlertAnswer &) { decided(ExecuteDecision{}); });
+                return;
             }
-            case NASDeletePolicy::autoPermanent:
+            case NASDeletePolicy::autoPermanent: {
+                ExecuteDecision decision;
                 decision.run = decision.approval = true;
-                return decision;
+                decided(decision);
+                return;
+            }
             }
         }
         if (context.askBeforeExternalize) {
@@ -409,13 +402,18 @@ ExecuteDecision decideExecute(const ExecuteContext &context, AlertPresenter &ale
             spec.escapeButton = 0;
             spec.affirmativeButton = 1;
             spec.checkBox = localized(QStringLiteral("externalize_dont_ask"));
-            const AlertAnswer answer = alerts.present(spec);
-            if (answer.button != 1)
-                return decision;
-            decision.clearAskBeforeExternalize = answer.checked;
+            alerts.present(spec, [decided](const AlertAnswer &answer) {
+                ExecuteDecision decision;
+                decision.run = answer.button == 1;
+                decision.clearAskBeforeExternalize = decision.run && answer.checked;
+                decided(decision);
+            });
+            return;
         }
+        ExecuteDecision decision;
         decision.run = true;
-        return decision;
+        decided(decision);
+        return;
     }
     if (context.counts.links > 0 && context.askBeforeMediaChange) {
         AlertSpec spec;
@@ -427,13 +425,17 @@ ExecuteDecision decideExecute(const ExecuteContext &context, AlertPresenter &ale
         spec.escapeButton = 1;
         spec.affirmativeButton = 0;
         spec.checkBox = localized(QStringLiteral("media_change_apply_dont_ask"));
-        const AlertAnswer answer = alerts.present(spec);
-        if (answer.button != 0)
-            return decision;
-        decision.clearAskBeforeMediaChange = answer.checked;
+        alerts.present(spec, [decided](const AlertAnswer &answer) {
+            ExecuteDecision decision;
+            decision.run = answer.button == 0;
+            decision.clearAskBeforeMediaChange = decision.run && answer.checked;
+            decided(decision);
+        });
+        return;
     }
+    ExecuteDecision decision;
     decision.run = true;
-    return decision;
+    decided(decision);
 }
 
 int fixBrokenChangeCount(const QList<RelinkEntry> &entries, const QString &searchText)
@@ -449,9 +451,9 @@ int fixBrokenChangeCount(const QList<RelinkEntry> &entries, const QString &searc
     return count;
 }
 
-FixBrokenDecision decideFixBroken(int changeCount, bool askBefore, AlertPresenter &alerts)
+void decideFixBroken(int changeCount, bool askBefore, AlertPresenter &alerts,
+                     std::function<void(const FixBrokenDecision &)> decided)
 {
-    FixBrokenDecision decision;
     if (askBefore && changeCount >= 1) {
         AlertSpec spec;
         spec.kind = AlertSpec::Kind::fixBrokenConfirm;
@@ -462,13 +464,17 @@ FixBrokenDecision decideFixBroken(int changeCount, bool askBefore, AlertPresente
         spec.escapeButton = 1;
         spec.affirmativeButton = 0;
         spec.checkBox = localized(QStringLiteral("fixbroken_apply_dont_ask"));
-        const AlertAnswer answer = alerts.present(spec);
-        if (answer.button != 0)
-            return decision;
-        decision.clearAskBefore = answer.checked;
+        alerts.present(spec, [decided](const AlertAnswer &answer) {
+            FixBrokenDecision decision;
+            decision.run = answer.button == 0;
+            decision.clearAskBefore = decision.run && answer.checked;
+            decided(decision);
+        });
+        return;
     }
+    FixBrokenDecision decision;
     decision.run = true;
-    return decision;
+    decided(decision);
 }
 
 } // namespace rc::managemedia

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace rc::managemedia {
@@ -66,13 +67,10 @@ bool nameMatches(CandidateMatchingMode mode);
 
 // ---- existence and same-file marks ----
 enum class Existence { unknown, exists, missing };
-Existence existenceOf(const QString &path, const QHash<QString, bool> &existenceMap);
-// The same for a path already standardized (what the rows cache).
+// For a path already standardized (what the rows cache).
 Existence existenceAt(const QString &normalizedPath, const QHash<QString, bool> &existenceMap);
 
 enum class SameFileState { verified, verifying, differs, unverifiable };
-SameFileState sameFileState(const QString &path, const QSet<QString> &verified, const QSet<QString> &differing,
-                            const QSet<QString> &mountedLowerNames);
 SameFileState sameFileStateAt(const QString &normalizedPath, const QString &path, const QSet<QString> &verified,
                               const QSet<QString> &differing, const QSet<QString> &mountedLowerNames);
 
@@ -158,13 +156,14 @@ struct AlertAnswer {
     int button = -1; // index into buttons; -1: dismissed
     bool checked = false;
 };
-// Shows an alert and waits for its answer. The window's is a QMessageBox;
-// tests answer from a table.
+// Shows an alert and hands its answer on once given (at once or later;
+// never twice). The window's is the program's alert; tests answer from a
+// table.
 class AlertPresenter
 {
 public:
     virtual ~AlertPresenter() = default;
-    virtual AlertAnswer present(const AlertSpec &spec) = 0;
+    virtual void present(const AlertSpec &spec, std::function<void(const AlertAnswer &)> answered) = 0;
 };
 
 struct ExecuteCounts {
@@ -189,7 +188,9 @@ struct ExecuteDecision {
     bool clearAskBeforeExternalize = false;
     bool clearAskBeforeMediaChange = false;
 };
-ExecuteDecision decideExecute(const ExecuteContext &context, AlertPresenter &alerts);
+// Decides, asking at most one question, and hands the decision on.
+void decideExecute(const ExecuteContext &context, AlertPresenter &alerts,
+                   std::function<void(const ExecuteDecision &)> decided);
 
 // The ready rows with a valid choice that the search shows: what the
 // fix-broken apply applies.
@@ -198,6 +199,7 @@ struct FixBrokenDecision {
     bool run = false;
     bool clearAskBefore = false;
 };
-FixBrokenDecision decideFixBroken(int changeCount, bool askBefore, AlertPresenter &alerts);
+void decideFixBroken(int changeCount, bool askBefore, AlertPresenter &alerts,
+                     std::function<void(const FixBrokenDecision &)> decided);
 
 } // namespace rc::managemedia

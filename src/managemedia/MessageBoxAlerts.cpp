@@ -1,38 +1,26 @@
 #include "managemedia/MessageBoxAlerts.h"
 
-#include <QCheckBox>
-#include <QMessageBox>
-#include <QPushButton>
+#include "ui/AlertPresenter.h"
 
 namespace rc::managemedia {
 
-AlertAnswer MessageBoxAlerts::present(const AlertSpec &spec)
+void MessageBoxAlerts::present(const AlertSpec &spec, std::function<void(const AlertAnswer &)> answered)
 {
-    QMessageBox box(m_parent);
-    box.setWindowModality(Qt::ApplicationModal);
-    box.setIcon(spec.icon == AlertSpec::Icon::critical      ? QMessageBox::Critical
-                : spec.icon == AlertSpec::Icon::information ? QMessageBox::Information
-                                                            : QMessageBox::Warning);
-    box.setText(spec.title);
-    box.setInformativeText(spec.message);
-    QList<QPushButton *> buttons;
+    Alert alert;
+    alert.icon = spec.icon == AlertSpec::Icon::critical      ? Alert::Icon::critical
+                 : spec.icon == AlertSpec::Icon::information ? Alert::Icon::information
+                                                             : Alert::Icon::warning;
+    alert.title = spec.title;
+    alert.message = spec.message;
     for (qsizetype i = 0; i < spec.buttons.size(); ++i)
-        buttons.append(box.addButton(spec.buttons[i], i == spec.affirmativeButton ? QMessageBox::AcceptRole
-                                                                                  : QMessageBox::RejectRole));
-    if (spec.defaultButton < buttons.size())
-        box.setDefaultButton(buttons[spec.defaultButton]);
-    if (spec.escapeButton < buttons.size())
-        box.setEscapeButton(buttons[spec.escapeButton]);
-    QCheckBox *check = nullptr;
-    if (spec.checkBox) {
-        check = new QCheckBox(*spec.checkBox, &box);
-        box.setCheckBox(check);
-    }
-    box.exec();
-    AlertAnswer answer;
-    answer.button = int(buttons.indexOf(static_cast<QPushButton *>(box.clickedButton())));
-    answer.checked = check && check->isChecked();
-    return answer;
+        alert.buttons.append({spec.buttons[i],
+                              i == spec.affirmativeButton ? AlertButton::Role::accept : AlertButton::Role::reject, {}});
+    alert.defaultButton = spec.defaultButton;
+    alert.escapeButton = spec.escapeButton;
+    alert.checkBox = spec.checkBox;
+    openAlert(m_parent, alert, [answered = std::move(answered)](const rc::AlertAnswer &given) {
+        answered(AlertAnswer{given.button, given.checked});
+    });
 }
 
 } // namespace rc::managemedia

@@ -7,13 +7,14 @@
 
 namespace rc::managemedia {
 
-// The alerts of the window as QMessageBox: buttons added in the request's
-// order, default and escape buttons set, the don't-ask box as its check box.
+// The alerts of the window as the program's alerts, over the window: buttons
+// in the request's order, default and escape buttons set, the don't-ask box
+// as its check box.
 class MessageBoxAlerts final : public AlertPresenter
 {
 public:
     explicit MessageBoxAlerts(QWidget *parent) : m_parent(parent) {}
-    AlertAnswer present(const AlertSpec &spec) override;
+    void present(const AlertSpec &spec, std::function<void(const AlertAnswer &)> answered) override;
 
 private:
     QPointer<QWidget> m_parent;

@@ -12,7 +12,7 @@
 #include "managemedia/RecoveryPolicy.h"
 #include "managemedia/StatusLegend.h"
 #include "mediafolders/FolderLookups.h"
-#include "model/Page2EventBus.h"
+#include "model/MediaFolderEventBus.h"
 #include "platform/FileManagerActions.h"
 #include "relink/AutoRelinkViewModel.h"
 #include "relink/FixBrokenChoices.h"

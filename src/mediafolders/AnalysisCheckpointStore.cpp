@@ -1,9 +1,10 @@
 #include "mediafolders/AnalysisCheckpointStore.h"
 
+#include "core/Debouncer.h"
 #include "core/Log.h"
+#include "core/StoreFile.h"
 #include "mediafolders/RecordEncoder.h"
 #include "storage/StorageFacade.h"
-#include "core/StoreFile.h"
 
 namespace rc {
 namespace {
@@ -25,8 +26,15 @@ std::optional<T> readSilently(const QString &path)
 AnalysisCheckpointStore::AnalysisCheckpointStore(Clock &clock, std::function<bool()> factoryResetInProgress)
     : m_factoryResetInProgress(std::move(factoryResetInProgress)),
       m_file(storageFileURL(QString::fromLatin1(kFileName))),
-      m_save(kSaveDelay, [this] { writePendingInBackground(); }, clock)
+      m_save(std::make_unique<Debouncer>(kSaveDelay, [this] { writePendingInBackground(); }, clock))
 {
+}
+
+AnalysisCheckpointStore::~AnalysisCheckpointStore() = default;
+
+void AnalysisCheckpointStore::cancelPendingSave()
+{
+    m_save->cancel();
 }
 
 void AnalysisCheckpointStore::scheduleSave(QList<FolderAnalysisCheckpoint> snapshot)
@@ -35,7 +43,7 @@ void AnalysisCheckpointStore::scheduleSave(QList<FolderAnalysisCheckpoint> snaps
     if (m_factoryResetInProgress())
         return;
     m_pendingSnapshot = std::move(snapshot);
-    m_save.schedule();
+    m_save->schedule();
 }
 
 void AnalysisCheckpointStore::writePendingInBackground()
@@ -52,7 +60,7 @@ void AnalysisCheckpointStore::saveSynchronously(const QList<FolderAnalysisCheckp
 {
     if (m_factoryResetInProgress())
         return;
-    m_save.cancel();
+    m_save->cancel();
     if (const auto written = m_file.writeNow(recordEncoder(snapshot)); !written)
         logLine(QStringLiteral("⚠️ [AnalysisCheckpoint] 앱 종료 시 저장 실패: ") + written.error());
     else

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/Clock.h"
-#include "core/Debouncer.h"
 #include "mediafolders/FolderAnalysisCheckpoint.h"
 #include "model/MediaFoldersUIStateData.h"
 #include "storage/SerialFileWriter.h"
@@ -9,10 +8,12 @@
 #include <QList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace rc {
 
+class Debouncer;
 // "media_folder_analysis_checkpoint.json": one checkpoint per registered
 // folder, in folder order, as a bare array. A debounced write (300 ms) keeps
 // the snapshot of its request; the termination write runs on the calling
@@ -24,6 +25,7 @@ public:
     static constexpr std::chrono::milliseconds kSaveDelay{300};
 
     AnalysisCheckpointStore(Clock &clock, std::function<bool()> factoryResetInProgress);
+    ~AnalysisCheckpointStore();
     AnalysisCheckpointStore(const AnalysisCheckpointStore &) = delete;
     AnalysisCheckpointStore &operator=(const AnalysisCheckpointStore &) = delete;
 
@@ -31,8 +33,7 @@ public:
 
     void scheduleSave(QList<FolderAnalysisCheckpoint> snapshot);
     void saveSynchronously(const QList<FolderAnalysisCheckpoint> &snapshot);
-    void cancelPendingSave() { m_save.cancel(); }
-    bool hasPendingSave() const { return m_save.isPending(); }
+    void cancelPendingSave();
 
     // What the restore reads, silently: nothing for a missing, unreadable or
     // undecodable file (and for a UI state of another version).
@@ -47,7 +48,7 @@ private:
     std::function<bool()> m_factoryResetInProgress;
     SerialFileWriter m_file;
     QList<FolderAnalysisCheckpoint> m_pendingSnapshot;
-    Debouncer m_save;
+    std::unique_ptr<Debouncer> m_save;
 };
 
 } // namespace rc

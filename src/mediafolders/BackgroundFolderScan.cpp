@@ -9,9 +9,9 @@
 #include "core/UsageKeys.h"
 #include "core/VolumePaths.h"
 #include "crossindex/CrossAnalysisService.h"
-#include "crossindex/FirstPaintGateView.h"
-#include "crossindex/Page1FirstPaintGateView.h"
-#include "crossindex/Page2FirstPaintGateView.h"
+#include "crossindex/ManagementFirstPaintGateView.h"
+#include "crossindex/LibrariesFirstPaintGateView.h"
+#include "crossindex/MediaFoldersFirstPaintGateView.h"
 #include "mediafolders/ChunkedDirectoryScan.h"
 #include "mediafolders/FileUsageHooks.h"
 #include "mediafolders/FolderExpansionState.h"
@@ -363,9 +363,9 @@ QCoro::Task<ScanOutcome> BackgroundFolderScan::run(FolderScanJob job)
             QtConcurrent::run([tree] { return volumeKeysByPath(collectFilePaths(tree)); });
         QHash<QString, QString> keys = co_await keying;
         if (!keys.isEmpty()) {
-            co_await yieldToPage3FirstPaint(clock, 1000);
-            co_await yieldToPage1FirstPaint(clock, 1000);
-            co_await yieldToPage2FirstPaint(clock, 1000);
+            co_await yieldToManagementFirstPaint(clock, 1000);
+            co_await yieldToLibrariesFirstPaint(clock, 1000);
+            co_await yieldToMediaFoldersFirstPaint(clock, 1000);
             QFuture<void> storing = QtConcurrent::run([keys = std::move(keys)]() mutable {
                 storeVolumeKeys(keys);
                 PathCacheQueue::shared().drain(); // merged here, not by the next reader

@@ -6,7 +6,7 @@
 #include "mediafolders/FolderLookups.h"
 #include "mediafolders/MediaFolderListStore.h"
 #include "mediafolders/MediaFoldersManager.h"
-#include "model/Page2EventBus.h"
+#include "model/MediaFolderEventBus.h"
 #include "storage/FolderAnalysisStorageManager.h"
 
 #include <QtConcurrent/QtConcurrentRun>

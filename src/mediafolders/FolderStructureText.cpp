@@ -33,7 +33,7 @@ struct Piece {
     CachedMediaSubfolder subfolder; // Kind::subfolder: the whole record
 };
 
-std::optional<QByteArray> encodeRun(const Piece &piece)
+std::optional<QByteArray> encodePiece(const Piece &piece)
 {
     QByteArray text;
     json::StreamWriter writer(text);
@@ -177,7 +177,7 @@ TextOutcome streamStructureText(const CachedMediaFolderStructure &structure, con
     for (qsizetype i = 0; i < pieces.size(); ++i) {
         for (; launched < pieces.size() && made.size() < ahead; ++launched)
             if (pieces.at(launched).kind != Piece::Kind::text)
-                made.push_back(QtConcurrent::run(pool, encodeRun, pieces.at(launched)));
+                made.push_back(QtConcurrent::run(pool, encodePiece, pieces.at(launched)));
         const Piece &piece = pieces.at(i);
         if (piece.kind == Piece::Kind::text) {
             if (!put(piece.text.constData(), piece.text.size())) {

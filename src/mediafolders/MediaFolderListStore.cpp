@@ -1,11 +1,12 @@
 #include "mediafolders/MediaFolderListStore.h"
 
+#include "core/Debouncer.h"
 #include "core/Log.h"
+#include "core/StoreFile.h"
 #include "mediafolders/RecordEncoder.h"
 #include "model/MediaFoldersData.h"
 #include "model/MediaFoldersUIStateData.h"
 #include "storage/StorageFacade.h"
-#include "core/StoreFile.h"
 
 namespace rc {
 namespace {
@@ -22,15 +23,25 @@ SerialFileWriter::Encoder listEncoder(QList<MediaFolder> folders)
 } // namespace
 
 MediaFolderListStore::MediaFolderListStore(Clock &clock, Hooks hooks)
-    : m_hooks(std::move(hooks)),
-      m_listFile(storageFileURL(QString::fromLatin1(kStorageFileName)), QStringLiteral("MediaFolders"),
-                 QStringLiteral("미디어 폴더 저장 실패: ")),
-      m_uiStateFile(storageFileURL(QString::fromLatin1(kUIStateStorageFileName)), QStringLiteral("MediaFolders"),
-                    QStringLiteral("미디어 폴더 UI 상태 저장 실패: ")),
-      m_save(kSaveDelay, [this] { writeListInBackground(); }, clock),
-      m_uiStateSave(kUIStateSaveDelay, [this] { writeUIStateInBackground(); }, clock),
-      m_deferredRegistrationSave(kDeferredRegistrationDelay, [this] { deferredSaveFired(); }, clock)
+    : m_hooks(std::move(hooks))
+    , m_listFile(storageFileURL(QString::fromLatin1(kStorageFileName)), QStringLiteral("MediaFolders"),
+                 QStringLiteral("미디어 폴더 저장 실패: "))
+    , m_uiStateFile(storageFileURL(QString::fromLatin1(kUIStateStorageFileName)), QStringLiteral("MediaFolders"),
+                    QStringLiteral("미디어 폴더 UI 상태 저장 실패: "))
+    , m_save(std::make_unique<Debouncer>(
+          kSaveDelay, [this] { writeListInBackground(); }, clock))
+    , m_uiStateSave(std::make_unique<Debouncer>(
+          kUIStateSaveDelay, [this] { writeUIStateInBackground(); }, clock))
+    , m_deferredRegistrationSave(std::make_unique<Debouncer>(
+          kDeferredRegistrationDelay, [this] { deferredSaveFired(); }, clock))
 {
+}
+
+MediaFolderListStore::~MediaFolderListStore() = default;
+
+void MediaFolderListStore::cancelUIStateSave()
+{
+    m_uiStateSave->cancel();
 }
 
 MediaFolderListStore::ReadResult MediaFolderListStore::readFolderList(const QString &path)
@@ -85,7 +96,7 @@ void MediaFolderListStore::saveAsync()
 {
     if (m_hooks.factoryResetInProgress())
         return;
-    m_save.schedule();
+    m_save->schedule();
 }
 
 void MediaFolderListStore::writeListInBackground()
@@ -98,7 +109,7 @@ void MediaFolderListStore::writeListInBackground()
 
 void MediaFolderListStore::scheduleDeferredRegistrationSave()
 {
-    m_deferredRegistrationSave.schedule();
+    m_deferredRegistrationSave->schedule();
 }
 
 void MediaFolderListStore::deferredSaveFired()
@@ -111,7 +122,7 @@ void MediaFolderListStore::saveUIStateAsync()
 {
     if (m_hooks.factoryResetInProgress())
         return;
-    m_uiStateSave.schedule();
+    m_uiStateSave->schedule();
 }
 
 void MediaFolderListStore::writeUIStateInBackground()
@@ -123,14 +134,14 @@ void MediaFolderListStore::writeUIStateInBackground()
 
 void MediaFolderListStore::cancelListSaves()
 {
-    m_save.cancel();
-    m_deferredRegistrationSave.cancel();
+    m_save->cancel();
+    m_deferredRegistrationSave->cancel();
 }
 
 QFuture<void> MediaFolderListStore::listSaveDone()
 {
-    if (m_save.isPending() && !m_hooks.factoryResetInProgress()) {
-        m_save.cancel();
+    if (m_save->isPending() && !m_hooks.factoryResetInProgress()) {
+        m_save->cancel();
         return QFuture<void>(m_listFile.writeAsync(listEncoder(m_hooks.folders())));
     }
     return m_listFile.idle();

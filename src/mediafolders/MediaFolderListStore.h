@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/Clock.h"
-#include "core/Debouncer.h"
 #include "model/MediaFolder.h"
 #include "storage/AwaitableFileWriter.h"
 
@@ -9,9 +8,11 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 namespace rc {
 
+class Debouncer;
 // The registry's two small files: the folder list "media_folders.json"
 // ({"version":1,"folders":[...]}, each folder's identity, bookmark, last
 // known place, saved counts and locality) and "media_folders_ui_state.json"
@@ -49,6 +50,7 @@ public:
     };
 
     MediaFolderListStore(Clock &clock, Hooks hooks);
+    ~MediaFolderListStore();
     MediaFolderListStore(const MediaFolderListStore &) = delete;
     MediaFolderListStore &operator=(const MediaFolderListStore &) = delete;
 
@@ -67,12 +69,10 @@ public:
     void saveUIStateAsync();
     // Drops the pending list saves (termination, factory reset).
     void cancelListSaves();
-    void cancelUIStateSave() { m_uiStateSave.cancel(); }
-    bool hasPendingListSave() const { return m_save.isPending(); }
+    void cancelUIStateSave();
     // A pending list save, written now; finishes once it (or, with none
     // pending, the write under way) has ended.
     QFuture<void> listSaveDone();
-    bool hasPendingUIStateSave() const { return m_uiStateSave.isPending(); }
 
     void waitForPendingWrites();
 
@@ -84,9 +84,9 @@ private:
     Hooks m_hooks;
     AwaitableFileWriter m_listFile;
     AwaitableFileWriter m_uiStateFile;
-    Debouncer m_save;
-    Debouncer m_uiStateSave;
-    Debouncer m_deferredRegistrationSave;
+    std::unique_ptr<Debouncer> m_save;
+    std::unique_ptr<Debouncer> m_uiStateSave;
+    std::unique_ptr<Debouncer> m_deferredRegistrationSave;
 };
 
 } // namespace rc

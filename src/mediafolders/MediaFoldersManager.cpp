@@ -20,7 +20,7 @@
 #include "mediafolders/RegistryRestore.h"
 #include "mediafolders/StateRevisionThrottle.h"
 #include "mediafolders/SubfolderAnalysisCache.h"
-#include "model/Page2EventBus.h"
+#include "model/MediaFolderEventBus.h"
 #include "storage/FileAnalysisStorageManager.h"
 #include "storage/FolderAnalysisStorageManager.h"
 #include "storage/GlobalFileMetadataCache.h"
@@ -48,7 +48,7 @@ MediaFoldersManager &MediaFoldersManager::shared()
         MediaFolderStructureStorageManager::shared(),
         GlobalFileMetadataCache::shared(),
         P2RestartProfiler::shared(),
-        Page2EventBus::shared(),
+        MediaFolderEventBus::shared(),
         CrossStoreDirtyQueue::shared(),
         AnalysisTaskManager::shared(),
         &VolumeEventService::shared(),
@@ -496,11 +496,6 @@ QCoro::Task<> MediaFoldersManager::loadCheckpoints()
     return checkpointrestore::loadCheckpoints(*this);
 }
 
-void MediaFoldersManager::applyCheckpoints(const QList<FolderAnalysisCheckpoint> &checkpoints)
-{
-    checkpointrestore::applyCheckpoints(*this, checkpoints);
-}
-
 void MediaFoldersManager::resumeUnfinishedFolders()
 {
     checkpointrestore::resumeUnfinishedFolders(*this);
@@ -541,11 +536,6 @@ void MediaFoldersManager::updateSubfolderCacheInMemory(const QUuid &folderId)
 void MediaFoldersManager::removeSubfolderCacheEntry(const QUuid &folderId)
 {
     m_subfolderCache->remove(folderId);
-}
-
-void MediaFoldersManager::scheduleSubfolderCacheSave()
-{
-    m_subfolderCache->scheduleSave();
 }
 
 void MediaFoldersManager::saveSubfolderCacheSynchronously()

@@ -41,7 +41,7 @@ class MediaFolderListStore;
 class MediaFolderStructureStorageManager;
 class MetadataPreloadHooks;
 class P2RestartProfiler;
-class Page2EventBus;
+class MediaFolderEventBus;
 class RegistryRestore;
 class StateRevisionThrottle;
 class StructurePiecesAhead;
@@ -76,7 +76,7 @@ public:
         MediaFolderStructureStorageManager &structures;
         GlobalFileMetadataCache &metadataCache;
         P2RestartProfiler &profiler;
-        Page2EventBus &page2Bus;
+        MediaFolderEventBus &page2Bus;
         CrossStoreDirtyQueue &dirtyQueue;
         AnalysisTaskManager &taskManager;
         // Not owned; none: the seam's defaults, which do nothing.
@@ -225,7 +225,6 @@ public:
     void scheduleCheckpointSave();
     void saveCheckpointsSynchronously();
     QCoro::Task<> loadCheckpoints();
-    void applyCheckpoints(const QList<FolderAnalysisCheckpoint> &checkpoints);
     void resumeUnfinishedFolders();
     QCoro::Task<> launchBackgroundAnalysis(CancellationToken token = CancellationToken::none());
 
@@ -234,7 +233,6 @@ public:
     void restoreSubfolderCache();
     void updateSubfolderCacheInMemory(const QUuid &folderId);
     void removeSubfolderCacheEntry(const QUuid &folderId);
-    void scheduleSubfolderCacheSave();
     void saveSubfolderCacheSynchronously();
     const QSet<QUuid> &subfolderAnalysisCacheIndex() const;
     void addToSubfolderAnalysisCacheIndex(const QUuid &folderId);

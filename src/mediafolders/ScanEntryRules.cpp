@@ -80,26 +80,7 @@ bool isScannableDirectory(const QString &path, const QString &name, bool isSymli
 
 bool hasMediaExtension(std::string_view utf8Name)
 {
-    const size_t dot = utf8Name.rfind('.');
-    if (dot == std::string_view::npos || dot == 0 || dot + 1 >= utf8Name.size())
-        return false;
-    const std::string_view extension = utf8Name.substr(dot + 1);
-    // A letter outside ASCII may lower-case to an ASCII one (the Kelvin sign
-    // to "k"): such a name is judged as the file's kind is, or the file
-    // would be listed as media without ever being read.
-    if (std::any_of(extension.begin(), extension.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
-        return mediaKindForFileName(QString::fromUtf8(utf8Name.data(), qsizetype(utf8Name.size()))).has_value();
-    // Every media extension is short ASCII; anything longer is no media file.
-    if (extension.size() > 6)
-        return false;
-    // Looked up in place: no string is made for the entry.
-    std::array<char16_t, 8> lower{};
-    for (size_t i = 0; i < extension.size(); ++i) {
-        const char c = extension[i];
-        lower[i] = (c >= 'A' && c <= 'Z') ? char16_t(c - 'A' + 'a') : char16_t(c);
-    }
-    return mediaExtensions().contains(
-        QString::fromRawData(reinterpret_cast<const QChar *>(lower.data()), qsizetype(extension.size())));
+    return mediaKindForUtf8FileName(utf8Name).has_value();
 }
 
 QString relativePathBelow(const QString &path, const QString &root)

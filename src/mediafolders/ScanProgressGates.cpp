@@ -5,11 +5,9 @@ namespace rc {
 bool ProgressDispatchGate::shouldDispatch(qint64 count)
 {
     QMutexLocker lock(&m_mutex);
-    const qint64 now = m_clock.monotonicMs();
-    const bool intervalPassed = !m_lastDispatchMs || now - *m_lastDispatchMs >= kMinIntervalMs;
-    if (!intervalPassed && count - m_lastDispatchedCount < m_minCountDelta)
+    if (!m_interval.isDue() && count - m_lastDispatchedCount < m_minCountDelta)
         return false;
-    m_lastDispatchMs = now;
+    m_interval.markRun();
     m_lastDispatchedCount = count;
     return true;
 }
@@ -25,10 +23,9 @@ bool PhaseProgressThrottle::shouldReport(double progress)
     if (progress >= 1.0)
         return true;
     QMutexLocker lock(&m_mutex);
-    const qint64 now = m_clock.monotonicMs();
-    if (progress < m_lastProgress || (m_lastReportMs && now - *m_lastReportMs < 300))
+    if (progress < m_lastProgress || !m_interval.isDue())
         return false;
-    m_lastReportMs = now;
+    m_interval.markRun();
     m_lastProgress = progress;
     return true;
 }

@@ -1,12 +1,12 @@
 #pragma once
 
-// Throttles of scan and analysis progress reports, on an injectable clock.
+// The rules that pick which scan and analysis progress reports are shown,
+// each on a Throttler for its time (an injectable clock).
 
 #include "core/Clock.h"
+#include "core/Throttler.h"
 
 #include <QMutex>
-
-#include <optional>
 
 namespace rc {
 
@@ -16,7 +16,10 @@ namespace rc {
 class ProgressDispatchGate
 {
 public:
-    explicit ProgressDispatchGate(Clock &clock, qint64 minCountDelta = 100) : m_clock(clock), m_minCountDelta(minCountDelta) {}
+    explicit ProgressDispatchGate(Clock &clock, qint64 minCountDelta = 100)
+        : m_interval(std::chrono::milliseconds(kMinIntervalMs), clock), m_minCountDelta(minCountDelta)
+    {
+    }
 
     static constexpr qint64 kMinIntervalMs = 300;
 
@@ -24,25 +27,24 @@ public:
     void setMinCountDelta(qint64 delta);
 
 private:
-    Clock &m_clock;
     mutable QMutex m_mutex;
-    std::optional<qint64> m_lastDispatchMs; // none: the distant past
+    Throttler m_interval; // under m_mutex
     qint64 m_lastDispatchedCount = 0;
     qint64 m_minCountDelta;
 };
 
 // Which progress fractions of an analysis phase are reported: never one
-// below the last reported, at most one per 0.3 s, and 1.0 always.
+// below the last reported, at most one per 0.3 s, and 1.0 always (which
+// leaves the rule as it was). Callable from any thread.
 class PhaseProgressThrottle
 {
 public:
-    explicit PhaseProgressThrottle(Clock &clock) : m_clock(clock) {}
+    explicit PhaseProgressThrottle(Clock &clock) : m_interval(std::chrono::milliseconds(300), clock) {}
     bool shouldReport(double progress);
 
 private:
-    Clock &m_clock;
     QMutex m_mutex;
-    std::optional<qint64> m_lastReportMs;
+    Throttler m_interval; // under m_mutex
     double m_lastProgress = 0;
 };
 

@@ -5,7 +5,8 @@
 namespace rc {
 
 StateRevisionThrottle::StateRevisionThrottle(Clock &clock, std::function<void()> increment)
-    : m_clock(clock), m_publish(kInterval, std::move(increment), clock, Throttler::Trailing::afterRequest)
+    : m_publish(kInterval, std::move(increment), clock, Throttler::Trailing::afterRequest)
+    , m_progressGate(kInterval, clock)
 {
 }
 
@@ -35,10 +36,10 @@ bool StateRevisionThrottle::publishScanProgress(const QString &key, double fract
 {
     if (m_interactionInProgress)
         return false;
-    const bool recent = !m_lastProgress.hasPassed(m_clock, kInterval);
+    const bool recent = !m_progressGate.isDue();
     if (recent && std::abs(fraction - m_lastReportedProgress.value(key, 0.0)) < kProgressStep)
         return false;
-    m_lastProgress.mark(m_clock);
+    m_progressGate.markRun();
     m_lastReportedProgress.insert(key, fraction);
     return true;
 }

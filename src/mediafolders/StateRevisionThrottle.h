@@ -40,12 +40,12 @@ public:
     bool hasPending() const { return m_publish.isPending(); }
 
 private:
-    Clock &m_clock;
     // Its trailing run comes 0.3 s after the request that had to wait.
     Throttler m_publish;
     bool m_interactionInProgress = false;
     bool m_hasDeferred = false;
-    IntervalMark m_lastProgress;
+    // When a progress bar last moved.
+    Throttler m_progressGate;
     QHash<QString, double> m_lastReportedProgress;
 };
 

@@ -1,11 +1,12 @@
 #include "mediafolders/SubfolderAnalysisCache.h"
 
+#include "core/Debouncer.h"
 #include "core/Log.h"
-#include "mediafolders/RecordEncoder.h"
-#include "mediafolders/FolderLookups.h"
-#include "storage/StorageFacade.h"
 #include "core/StoreFile.h"
+#include "mediafolders/FolderLookups.h"
+#include "mediafolders/RecordEncoder.h"
 #include "platform/FirstFrameGate.h"
+#include "storage/StorageFacade.h"
 
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -15,8 +16,15 @@ namespace rc {
 SubfolderAnalysisCache::SubfolderAnalysisCache(Clock &clock, std::function<bool()> factoryResetInProgress)
     : m_factoryResetInProgress(std::move(factoryResetInProgress)),
       m_file(storageFileURL(QString::fromLatin1(kFileName))),
-      m_save(kSaveDelay, [this] { writePendingInBackground(); }, clock)
+      m_save(std::make_unique<Debouncer>(kSaveDelay, [this] { writePendingInBackground(); }, clock))
 {
+}
+
+SubfolderAnalysisCache::~SubfolderAnalysisCache() = default;
+
+void SubfolderAnalysisCache::cancelPendingSave()
+{
+    m_save->cancel();
 }
 
 bool SubfolderAnalysisCache::isValid(const CachedSubfolderAnalysisData &entry)
@@ -137,7 +145,7 @@ void SubfolderAnalysisCache::scheduleSave()
     if (m_factoryResetInProgress())
         return;
     m_pendingSnapshot = m_store; // the snapshot of the request
-    m_save.schedule();
+    m_save->schedule();
 }
 
 void SubfolderAnalysisCache::writePendingInBackground()
@@ -154,8 +162,8 @@ void SubfolderAnalysisCache::saveAtTermination()
 {
     if (m_factoryResetInProgress())
         return;
-    const bool pending = m_save.isPending();
-    m_save.cancel();
+    const bool pending = m_save->isPending();
+    m_save->cancel();
     // An empty store that nothing asked to write says nothing about the file.
     if (m_store.isEmpty() && !pending)
         return;

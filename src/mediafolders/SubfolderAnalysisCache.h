@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/Clock.h"
-#include "core/Debouncer.h"
 #include "model/SubfolderAnalysisProgress.h"
 #include "model/CachedSubfolderAnalysisData.h"
 #include "model/MediaFolder.h"
@@ -19,6 +18,7 @@
 
 namespace rc {
 
+class Debouncer;
 // The completed subfolder analyses of each registered folder, so that a
 // restart neither shows them as unanalysed nor runs them again: the store
 // (the content of "subfolder_analysis_cache.json", an object from folder-id
@@ -36,6 +36,7 @@ public:
     using SubfolderStates = QHash<QString, SubfolderAnalysisProgress>;
 
     SubfolderAnalysisCache(Clock &clock, std::function<bool()> factoryResetInProgress);
+    ~SubfolderAnalysisCache();
     SubfolderAnalysisCache(const SubfolderAnalysisCache &) = delete;
     SubfolderAnalysisCache &operator=(const SubfolderAnalysisCache &) = delete;
 
@@ -69,8 +70,7 @@ public:
     void clear();
 
     void scheduleSave();
-    void cancelPendingSave() { m_save.cancel(); }
-    bool hasPendingSave() const { return m_save.isPending(); }
+    void cancelPendingSave();
     // Termination: writes the store on this thread. An empty store is
     // written ({}) only when a write of it was pending; otherwise the file
     // stays as it is.
@@ -87,7 +87,7 @@ private:
     QSet<QUuid> m_index;
     bool m_loaded = false;
     Store m_pendingSnapshot;
-    Debouncer m_save;
+    std::unique_ptr<Debouncer> m_save;
     // Expires with this object: a load that outlives it touches nothing.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -90,11 +90,6 @@ GeonamesPlaceLookup::GeonamesPlaceLookup(Options options) : m_options(std::move(
         m_options.catalogName = QStringLiteral("geonames");
 }
 
-void GeonamesPlaceLookup::prepare()
-{
-    index();
-}
-
 const NearestCityIndex &GeonamesPlaceLookup::index()
 {
     QMutexLocker lock(&m_lock);

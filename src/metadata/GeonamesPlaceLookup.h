@@ -38,9 +38,6 @@ public:
 
     std::optional<QList<Place>> places(double latitude, double longitude, const QLocale &locale) override;
 
-    // Builds the index now (it is otherwise built by the first request).
-    void prepare();
-
 private:
     const NearestCityIndex &index();
     const GettextCatalog *catalogFor(const QLocale &locale);

@@ -248,11 +248,6 @@ std::optional<VideoFrameDecoder::Frame> VideoFrameDecoder::nextIf(const std::fun
     return receive(convertWhen, target);
 }
 
-std::optional<VideoFrameDecoder::Frame> VideoFrameDecoder::next()
-{
-    return receive([](qint64) { return true; }, {});
-}
-
 std::optional<VideoFrameDecoder::Frame> VideoFrameDecoder::seekExact(qint64 ms, const TargetFor &into)
 {
     State &s = *m_state;

@@ -46,14 +46,13 @@ public:
     // The nominal frame interval, 40 ms when the file states no rate.
     qint64 frameIntervalMs() const { return m_frameIntervalMs; }
 
-    // The next picture in presentation order; none at the end or on an error.
-    std::optional<Frame> next();
-    // The same, converted only when `convertWhen` holds for the picture's
-    // time (a player that runs late skips converting what it would drop).
+    // The next picture in presentation order, none at the end or on an
+    // error; converted only when `convertWhen` holds for the picture's time
+    // (a player that runs late skips converting what it would drop).
     // With a target, the picture goes into it instead of into an image.
     std::optional<Frame> nextIf(const std::function<bool(qint64)> &convertWhen, const TargetFor &target = {});
     // The picture shown at `ms`: from the key frame before it, decoding up to
-    // the frame whose span holds the time. Later next() calls go on from there.
+    // the frame whose span holds the time. Later nextIf() calls go on from there.
     std::optional<Frame> seekExact(qint64 ms, const TargetFor &target = {});
 
     // Whether the decoder's pixel format is one that Qt's own video path shows

@@ -10,4 +10,11 @@ void collectFiles(const QList<MediaSubfolder> &subfolders, QList<MediaFile> &fil
     }
 }
 
+QList<MediaFile> allFilesOf(const MediaFolder &folder)
+{
+    QList<MediaFile> files = folder.files;
+    collectFiles(folder.subfolders, files);
+    return files;
+}
+
 } // namespace rc

@@ -23,7 +23,7 @@ std::optional<ExternalSourceFile> ExternalSourceFile::fromMediaFile(const FCPMed
     source.url = path;
     source.name = info.fileName();
     source.sizeBytes = info.size();
-    source.sizeString = source.sizeBytes < 1 ? QString() : formatFileSize(source.sizeBytes);
+    source.sizeString = formatFileSize(source.sizeBytes, NoSizeText::emptyBelowOne);
     return source;
 }
 

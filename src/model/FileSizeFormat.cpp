@@ -108,6 +108,39 @@ QString formatFileSize(qint64 bytes, ByteUnit largestUnit, const QLocale &locale
     return byteCountText(bytes, locale, largestUnit);
 }
 
+QString formatFileSize(qint64 bytes, NoSizeText noSize, const QLocale &locale)
+{
+    switch (noSize) {
+    case NoSizeText::emptyBelowOne:
+        if (bytes < 1)
+            return QString();
+        break;
+    case NoSizeText::unknownBelowOne:
+        if (bytes < 1)
+            return QStringLiteral("?");
+        break;
+    case NoSizeText::unknownBelowZero:
+        if (bytes < 0)
+            return QStringLiteral("?");
+        break;
+    case NoSizeText::dashBelowOne:
+        if (bytes < 1)
+            return QStringLiteral("-");
+        break;
+    case NoSizeText::zeroKBAtZero:
+        if (bytes == 0)
+            return QStringLiteral("0 KB");
+        break;
+    }
+    return byteCountText(bytes, locale, ByteUnit::EB);
+}
+
+const QLocale &threadLocale()
+{
+    static thread_local const QLocale locale;
+    return locale;
+}
+
 QString shownFileSize(qint64 bytes, const QString &stored, const QLocale &locale)
 {
     if (bytes > 0 || (bytes == 0 && stored.isEmpty()))

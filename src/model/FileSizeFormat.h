@@ -19,6 +19,24 @@ enum class ByteUnit { bytes, KB, MB, GB, TB, PB, EB };
 // that unit (5,000 GB rather than 5 TB), with that unit's decimals.
 QString formatFileSize(qint64 bytes, ByteUnit largestUnit, const QLocale &locale = QLocale());
 
+// What a size text says where its record has no size to show: each kind of
+// record keeps its own text for the small counts.
+enum class NoSizeText {
+    emptyBelowOne,    // nothing below 1 byte: analysis results, matches, link rows
+    unknownBelowOne,  // "?" below 1 byte: a missing reference's record
+    unknownBelowZero, // "?" for an unmeasured size (below 0); 0 is the formatter's
+    dashBelowOne,     // "-" below 1 byte: a rescanned folder tree's file
+    zeroKBAtZero,     // "0 KB" for 0: the library analysis's records and figures
+};
+
+// The one size text of the program: formatFileSize's text, or the record's
+// own text where it has no size to show.
+QString formatFileSize(qint64 bytes, NoSizeText noSize, const QLocale &locale = QLocale());
+
+// The user's locale, copied once on each thread: for workers that write
+// thousands of size texts (each QLocale() takes a process-wide lock).
+const QLocale &threadLocale();
+
 // The size a list shows for a file whose record holds `stored`: its byte
 // count in the user's locale when it is known (above 0), so that a list
 // follows the locale its window's panels use whatever locale wrote the

@@ -20,7 +20,7 @@ constexpr auto kMatchedFileMembers =
                            json::required("sizeBytes", &Matched::sizeBytes),
                            json::required("mediaType", &Matched::mediaType),
                            json::withDefaultFrom("size", &Matched::size, [](const Matched &file) {
-                               return analysisSizeText(file.sizeBytes);
+                               return formatFileSize(file.sizeBytes, NoSizeText::emptyBelowOne);
                            }));
 
 using Match = LibraryMatch;
@@ -38,7 +38,7 @@ constexpr auto kDuplicateMembers =
                              json::required("sizeBytes", &Duplicate::sizeBytes),
                              json::required("mediaType", &Duplicate::mediaType),
                              json::withDefaultFrom("size", &Duplicate::size, [](const Duplicate &file) {
-                                 return analysisSizeText(file.sizeBytes);
+                                 return formatFileSize(file.sizeBytes, NoSizeText::emptyBelowOne);
                              }));
 
 using Result = FolderAnalysisResult;
@@ -66,11 +66,6 @@ QSet<QString> canonicalSet(const QSet<QString> &paths)
 std::optional<MatchType> matchTypeFromRawText(const QString &text)
 {
     return json::enumFromText<MatchType>(text);
-}
-
-QString analysisSizeText(qint64 bytes)
-{
-    return bytes < 1 ? QString() : formatFileSize(bytes);
 }
 
 // ---- records -------------------------------------------------------------------
@@ -156,12 +151,6 @@ bool FolderAnalysisResult::readJson(json::PullReader &in, FolderAnalysisResult &
 }
 
 // ---- edits ---------------------------------------------------------------------
-
-const FolderAnalysisResult &FolderAnalysisResult::empty()
-{
-    static const FolderAnalysisResult value;
-    return value;
-}
 
 FolderAnalysisResult FolderAnalysisResult::removingPaths(const QSet<QString> &paths) const
 {

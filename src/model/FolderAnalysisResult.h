@@ -20,9 +20,6 @@ enum class MatchType { original, symlink };
 std::optional<MatchType> matchTypeFromRawText(const QString &text);
 inline size_t qHash(MatchType type, size_t seed = 0) noexcept { return ::qHash(int(type), seed); }
 
-// The size text of these records: empty below 1 byte, else formatFileSize.
-QString analysisSizeText(qint64 bytes);
-
 // One file of the folder that one library uses. Identified by `id`.
 struct MatchedFile {
     QUuid id;
@@ -84,8 +81,6 @@ struct FolderAnalysisResult {
     QStringList reusableFilePaths;
     QList<LibraryMatch> libraryMatches;
     std::optional<QList<DuplicateFileInfo>> duplicateFiles;
-
-    static const FolderAnalysisResult &empty();
 
     // Without the given paths (files deleted or no longer used). Every path
     // counts against totalFiles, whether or not it was part of the result.

@@ -25,18 +25,31 @@ std::optional<MediaKind> mediaKindForExtension(const QString &extension)
 
 namespace {
 
+// A text's unit as a number: an ASCII character is one unit in UTF-16 and
+// in UTF-8 alike.
+char16_t unitAt(QStringView text, size_t i)
+{
+    return text[qsizetype(i)].unicode();
+}
+
+char16_t unitAt(std::string_view text, size_t i)
+{
+    return char16_t(static_cast<unsigned char>(text[i]));
+}
+
 // An extension's characters, lower-cased, seven bits each from the lowest
 // on, and its length above them: every member of the sets is ASCII of at
 // most eight characters, so each has a number of its own, and a file's
 // extension is looked up without a string or a hash of one. None for an
 // extension that is longer or not ASCII.
-std::optional<quint64> packedLowerCaseExtension(QStringView extension)
+template<typename Text>
+std::optional<quint64> packedLowerCaseExtension(Text extension)
 {
     if (extension.size() > 8)
         return std::nullopt;
     quint64 packed = 0;
-    for (qsizetype i = 0; i < extension.size(); ++i) {
-        char16_t c = extension[i].unicode();
+    for (size_t i = 0; i < size_t(extension.size()); ++i) {
+        char16_t c = unitAt(extension, i);
         if (c >= 0x80)
             return std::nullopt;
         if (c >= u'A' && c <= u'Z')
@@ -61,7 +74,7 @@ const std::vector<PackedKind> &packedKinds()
                                         std::pair{&audioExtensions(), MediaKind::audio},
                                         std::pair{&videoExtensions(), MediaKind::video}})
             for (const QString &extension : *set)
-                if (const std::optional<quint64> packed = packedLowerCaseExtension(extension))
+                if (const std::optional<quint64> packed = packedLowerCaseExtension(QStringView(extension)))
                     byExtension.insert(*packed, kind); // video over audio over image
         std::vector<PackedKind> out;
         for (auto it = byExtension.cbegin(); it != byExtension.cend(); ++it)
@@ -70,6 +83,16 @@ const std::vector<PackedKind> &packedKinds()
         return out;
     }();
     return table;
+}
+
+std::optional<MediaKind> kindOfPacked(quint64 packed)
+{
+    const std::vector<PackedKind> &table = packedKinds();
+    const auto it = std::lower_bound(table.begin(), table.end(), packed,
+                                     [](const PackedKind &entry, quint64 key) { return entry.extension < key; });
+    if (it != table.end() && it->extension == packed)
+        return it->kind;
+    return std::nullopt;
 }
 
 } // namespace
@@ -91,11 +114,22 @@ std::optional<MediaKind> mediaKindForFileName(QStringView name)
             return mediaKindForExtension(extension.toString());
         return std::nullopt;
     }
-    const std::vector<PackedKind> &table = packedKinds();
-    const auto it = std::lower_bound(table.begin(), table.end(), *packed,
-                                     [](const PackedKind &entry, quint64 key) { return entry.extension < key; });
-    if (it != table.end() && it->extension == *packed)
-        return it->kind;
+    return kindOfPacked(*packed);
+}
+
+std::optional<MediaKind> mediaKindForUtf8FileName(std::string_view name)
+{
+    const size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0 || dot + 1 >= name.size())
+        return std::nullopt;
+    const std::string_view extension = name.substr(dot + 1);
+    if (const std::optional<quint64> packed = packedLowerCaseExtension(extension))
+        return kindOfPacked(*packed);
+    // Longer than any media extension, or not ASCII: a letter outside ASCII
+    // may lower-case to an ASCII one (the Kelvin sign to "k"), judged as
+    // the decoded name is.
+    if (std::any_of(extension.begin(), extension.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+        return mediaKindForFileName(QString::fromUtf8(name.data(), qsizetype(name.size())));
     return std::nullopt;
 }
 

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <optional>
+#include <string_view>
 
 namespace rc {
 
@@ -20,6 +21,9 @@ std::optional<MediaKind> mediaKindForExtension(const QString &extension);
 // lowerCaseExtension takes it), without making a string for it: the scans
 // ask for every file they list.
 std::optional<MediaKind> mediaKindForFileName(QStringView name);
+// The same for a file name as the listing gives it (UTF-8), decoded only
+// when its extension is not ASCII.
+std::optional<MediaKind> mediaKindForUtf8FileName(std::string_view name);
 // "video", "audio" or "image" (the form the index database stores).
 QString mediaKindName(MediaKind kind);
 

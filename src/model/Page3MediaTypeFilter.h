@@ -15,15 +15,6 @@ enum class Page3MediaTypeFilter { all, video, audio, image };
 
 inline size_t qHash(Page3MediaTypeFilter filter, size_t seed = 0) noexcept { return ::qHash(int(filter), seed); }
 
-// An sRGB colour with components from 0 to 1; the widgets turn it into a QColor.
-struct SRGBColor {
-    double red = 0;
-    double green = 0;
-    double blue = 0;
-    double opacity = 1;
-    bool operator==(const SRGBColor &other) const = default;
-};
-
 } // namespace rc
 
 template<>
@@ -47,8 +38,5 @@ inline QList<Page3MediaTypeFilter> allPage3MediaTypeFilters()
     return {Page3MediaTypeFilter::all, Page3MediaTypeFilter::video, Page3MediaTypeFilter::audio,
             Page3MediaTypeFilter::image};
 }
-
-// The colour of the filter's button.
-SRGBColor page3MediaTypeFilterColor(Page3MediaTypeFilter filter);
 
 } // namespace rc

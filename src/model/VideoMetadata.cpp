@@ -68,16 +68,6 @@ bool VideoCaptureMetadata::readJson(json::PullReader &in, VideoCaptureMetadata &
     return json::readJsonBuilding<kCaptureMembers, VideoCaptureMetadata>(in, out);
 }
 
-qint64 VideoMetadata::displayWidth() const
-{
-    return m_fields.rotation.value_or(0) % 180 == 90 ? m_fields.height : m_fields.width;
-}
-
-qint64 VideoMetadata::displayHeight() const
-{
-    return m_fields.rotation.value_or(0) % 180 == 90 ? m_fields.width : m_fields.height;
-}
-
 VideoMetadata::VideoMetadata(Fields fields) : m_fields(std::move(fields))
 {
     m_fields.frameRate = finiteOrAbsent(m_fields.frameRate);

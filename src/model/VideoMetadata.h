@@ -98,9 +98,6 @@ public:
     const std::optional<QString> &startTimecode() const { return m_fields.startTimecode; }
     const std::optional<QString> &scanMode() const { return m_fields.scanMode; }
     std::optional<qint64> rotation() const { return m_fields.rotation; }
-    // The size as shown: width and height swapped for a quarter turn.
-    qint64 displayWidth() const;
-    qint64 displayHeight() const;
 
     bool operator==(const VideoMetadata &) const = default;
 

@@ -472,17 +472,6 @@ std::expected<PendingFileCopy, FileOperationError> startFileCopy(const QString &
     return pending;
 }
 
-std::expected<void, FileOperationError> copyFileData(const QString &source, const QString &destination,
-                                                      const FileCopyOptions &options, FileVersion *copiedVersion)
-{
-    auto pending = startFileCopy(source, destination, options);
-    if (!pending)
-        return std::unexpected(pending.error());
-    if (copiedVersion)
-        *copiedVersion = pending->sourceVersion();
-    return pending->place(options.replaceExisting, options.isCancelled);
-}
-
 namespace {
 
 int removeStalePartialCopiesIn(int heldFd, const QString &token)

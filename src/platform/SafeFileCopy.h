@@ -116,13 +116,6 @@ private:
 std::expected<PendingFileCopy, FileOperationError> startFileCopy(const QString &source, const QString &destination,
                                                                  const FileCopyOptions &options = {});
 
-// startFileCopy and place in one, with the options' replacement and cancel
-// check. `copiedVersion`, when given, receives the version of the source
-// that was copied.
-std::expected<void, FileOperationError> copyFileData(const QString &source, const QString &destination,
-                                                      const FileCopyOptions &options = {},
-                                                      FileVersion *copiedVersion = nullptr);
-
 // Removes from `folder` the temporary files of copies that no longer run:
 // names of this program's own pattern (".<name>.rc-partial-[<token>-]<hex>";
 // with `token`, only that run's), regular files of this user, neither

@@ -8,7 +8,7 @@
 #include "preview/PreviewFormatting.h"
 #include "preview/SeekSlider.h"
 #include "ui/ScaledFont.h"
-#include "ui/ScaledStacks.h"
+#include "ui/ScaledLayouts.h"
 #include "ui/ShellColors.h"
 #include "ui/SymbolIcons.h"
 #include "ui/UITextSizeScaling.h"

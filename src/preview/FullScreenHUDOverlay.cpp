@@ -5,7 +5,7 @@
 #include "preview/MediaPlayback.h"
 #include "preview/SeekSlider.h"
 #include "ui/ScaledFont.h"
-#include "ui/ScaledStacks.h"
+#include "ui/ScaledLayouts.h"
 #include "ui/SymbolIcons.h"
 #include "ui/UITextSizeScaling.h"
 

@@ -14,7 +14,7 @@
 #include "storage/GlobalFileMetadataCache.h"
 #include "ui/KindColors.h"
 #include "ui/ScaledFont.h"
-#include "ui/ScaledStacks.h"
+#include "ui/ScaledLayouts.h"
 #include "ui/ShellColors.h"
 
 #include <QDir>

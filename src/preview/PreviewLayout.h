@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/ScaledStacks.h"
+#include "ui/ScaledLayouts.h"
 
 #include <QWidget>
 
@@ -10,17 +10,18 @@ namespace rc {
 
 // A scaled stack installed as the host's layout (the kit's stacks only
 // follow the host's scale).
-inline SVStack *vstackOn(QWidget *host, std::optional<double> spacing = std::nullopt, Qt::Alignment alignment = {})
+inline ScaledVBoxLayout *vstackOn(QWidget *host, std::optional<double> spacing = std::nullopt,
+                                  Qt::Alignment alignment = {})
 {
-    auto *stack = new SVStack(host, spacing, alignment);
+    auto *stack = new ScaledVBoxLayout(host, spacing, alignment);
     host->setLayout(stack);
     return stack;
 }
 
-inline SHStack *hstackOn(QWidget *host, std::optional<double> spacing = std::nullopt,
+inline ScaledHBoxLayout *hstackOn(QWidget *host, std::optional<double> spacing = std::nullopt,
                          Qt::Alignment alignment = Qt::AlignVCenter)
 {
-    auto *stack = new SHStack(host, spacing, alignment);
+    auto *stack = new ScaledHBoxLayout(host, spacing, alignment);
     host->setLayout(stack);
     return stack;
 }

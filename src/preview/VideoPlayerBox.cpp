@@ -16,7 +16,7 @@
 #include "ui/DonutProgressView.h"
 #include "ui/ScaleFollower.h"
 #include "ui/ScaledFont.h"
-#include "ui/ScaledStacks.h"
+#include "ui/ScaledLayouts.h"
 #include "ui/ShellColors.h"
 #include "ui/SymbolIcons.h"
 #include "ui/UITextSizeScaling.h"

@@ -369,8 +369,14 @@ bool AutoRelinkViewModel::executeRelink(const RelinkEntry &row, const QString &n
     return operations.swapSymlinkTarget(file.url, newTargetPath, QStringLiteral("[AutoRelink.executeRelink]"));
 }
 
-QCoro::Task<FileJobResult> AutoRelinkViewModel::applyFixBroken(CancellationToken cancel)
+QCoro::Task<FileJobResult> AutoRelinkViewModel::applyFixBroken()
 {
+    return applyFixBroken(FileJobControl{});
+}
+
+QCoro::Task<FileJobResult> AutoRelinkViewModel::applyFixBroken(FileJobControl control)
+{
+    const CancellationToken cancel = control.cancel;
     QPointer<AutoRelinkViewModel> self(this);
     const QString trimmed = trimmedSearchText(m_state.searchText);
     QList<RelinkEntry> runList;
@@ -466,7 +472,10 @@ QCoro::Task<FileJobResult> AutoRelinkViewModel::applyFixBroken(CancellationToken
 
     // The links are re-pointed one after another, off this thread, and the
     // cancel is read between them: what it stops is not applied.
+    qint64 done = 0;
     for (const RelinkEntry &row : std::as_const(toExecute)) {
+        if (!cancel.isCancelled())
+            control.report(done++, toExecute.size(), FileJobUnit::files, row.brokenFile.name);
         if (cancel.isCancelled()) {
             undo(row);
             continue;
@@ -486,6 +495,8 @@ QCoro::Task<FileJobResult> AutoRelinkViewModel::applyFixBroken(CancellationToken
                                   : RelinkEntryStatus::failed(failedText));
         m_relinkActivity->relinkItemCompleted();
     }
+    if (!cancel.isCancelled())
+        control.report(toExecute.size(), toExecute.size(), FileJobUnit::files);
     m_relinkActivity->flushRelinkProgress();
     publish(&AutoRelinkViewState::lastRelinkCompletedCount, completedRelinkCount(m_state.entries),
             AutoRelinkField::lastRelinkCompletedCount);

@@ -69,7 +69,7 @@ AutoRelinkPreprocessSnapshot makePreprocessSnapshot(const QList<FCPMediaFile> &f
         const qint64 mapped = sizes.value(file.id, 0);
         row.resolvedSizeBytes = mapped > 0 ? mapped : (file.sizeBytes > 0 ? file.sizeBytes : 0);
         row.cachedRelativePath = relativeFolderPath(row.currentTargetPath);
-        row.cachedSizeString = row.resolvedSizeBytes > 0 ? formatFileSize(row.resolvedSizeBytes) : QString();
+        row.cachedSizeString = formatFileSize(row.resolvedSizeBytes, NoSizeText::emptyBelowOne);
         if (row.resolvedSizeBytes > 0)
             snapshot.resolvedSizesByFileID.insert(row.fileID, row.resolvedSizeBytes);
         snapshot.placeholders.append(row);

@@ -7,7 +7,7 @@
 #include "core/Throttler.h"
 #include "core/VolumeEventService.h"
 #include "mediafolders/FolderLookups.h"
-#include "model/Page2EventBus.h"
+#include "model/MediaFolderEventBus.h"
 #include "model/VolumeNames.h"
 #include "platform/MountedVolumes.h"
 #include "relink/AllFilesDistribution.h"
@@ -15,7 +15,7 @@
 #include "relink/FixBrokenChoices.h"
 #include "relink/RelinkOrdering.h"
 #include "relink/RelinkVolumes.h"
-#include "storage/Page1EventBus.h"
+#include "storage/LibraryEventBus.h"
 
 #include <QFileInfo>
 #include <QThread>
@@ -76,14 +76,14 @@ void AutoRelinkViewModel::makeSubscriptions()
         if (m_latestFoldersNonEmpty)
             setHasPendingIndexChange(true);
     }, clock);
-    m_connections.append(connect(&m_services.page2Events, &Page2EventBus::foldersInvalidated, this,
+    m_connections.append(connect(&m_services.page2Events, &MediaFolderEventBus::foldersInvalidated, this,
                                  [this](const QStringList &urls) {
                                      m_latestFoldersNonEmpty = !urls.isEmpty();
                                      m_foldersInvalidatedDebounce->schedule();
                                  }));
     m_analysisThrottle = std::make_unique<Throttler>(500ms, [this] { handleFolderAnalysisCompleted(m_latestAnalysedFolder); },
                                                      clock);
-    m_connections.append(connect(&m_services.page2Events, &Page2EventBus::analysisCompleted, this,
+    m_connections.append(connect(&m_services.page2Events, &MediaFolderEventBus::analysisCompleted, this,
                                  [this](const QString &url, const FolderAnalysisResult &) {
                                      m_latestAnalysedFolder = url;
                                      m_analysisThrottle->trigger();
@@ -97,7 +97,7 @@ void AutoRelinkViewModel::makeSubscriptions()
         if (currentLibraryPath && !currentLibraryPath->isEmpty() && *currentLibraryPath == m_latestStorageKey)
             refreshLinkMountStates();
     }, clock);
-    m_connections.append(connect(&m_services.page1Events, &Page1EventBus::storageUpdated, this,
+    m_connections.append(connect(&m_services.page1Events, &LibraryEventBus::storageUpdated, this,
                                  [this](const StorageUpdateEvent &event) {
                                      m_latestStorageKey = event.key;
                                      m_storageThrottle->trigger();
@@ -113,7 +113,7 @@ void AutoRelinkViewModel::subscribeToIndexChanges()
         return;
     m_indexChangeDebounce =
         std::make_unique<Debouncer>(300ms, [this] { setHasPendingIndexChange(true); }, m_services.clock);
-    m_connections.append(connect(&m_services.page1Events, &Page1EventBus::indexChanged, this,
+    m_connections.append(connect(&m_services.page1Events, &LibraryEventBus::indexChanged, this,
                                  [this] { m_indexChangeDebounce->schedule(); }));
 }
 

@@ -2,6 +2,7 @@
 
 #include "appservices/AnalyticsEvent.h"
 #include "core/CancellationToken.h"
+#include "fileops/FileJobControl.h"
 #include "core/Clock.h"
 #include "fileops/FileJobResult.h"
 #include "library/FCPExpectedSizeIndex.h"
@@ -39,8 +40,8 @@ class FCPLibraryWatcher;
 class GlobalFileMetadataCache;
 class MediaIndexCache;
 class MonitoredFoldersManager;
-class Page1EventBus;
-class Page2EventBus;
+class LibraryEventBus;
+class MediaFolderEventBus;
 class VolumeEventService;
 
 // The model behind the manage-media window, one library at a time: the
@@ -58,8 +59,8 @@ class AutoRelinkViewModel : public QObject
 public:
     struct Services {
         Clock &clock;
-        Page1EventBus &page1Events;
-        Page2EventBus &page2Events;
+        LibraryEventBus &page1Events;
+        MediaFolderEventBus &page2Events;
         VolumeEventService &volumeEvents;
         AppPreferences &preferences;
         MediaIndexCache &mediaIndex;
@@ -169,10 +170,14 @@ public:
     bool isAttributeMatch(const RelinkEntry &row, const AlternativeCandidate &candidate) const;
 
     // ---- fix broken: applying ----
-    // `cancel` is read between files: the rows it stops go back to ready,
-    // their links untouched. The result has one item per row of the run (by
-    // the row's id and its link's path): re-pointed, failed, or undone.
-    QCoro::Task<FileJobResult> applyFixBroken(CancellationToken cancel = CancellationToken::none());
+    // `job`'s cancel is read between files: the rows it stops go back to
+    // ready, their links untouched. Its progress counts the links re-pointed.
+    // The result has one item per row of the run (by the row's id and its
+    // link's path): re-pointed, failed, or undone.
+    QCoro::Task<FileJobResult> applyFixBroken(FileJobControl job);
+    // With no owner to cancel it (an overload: a coroutine's defaulted
+    // argument is a temporary GCC 12 destroys twice in a co_await).
+    QCoro::Task<FileJobResult> applyFixBroken();
     RelinkResult fixBrokenRelinkResult() const;
     // Probes the new target, then re-points the row's link (a missing
     // reference gets its link made). Any thread.

@@ -230,7 +230,7 @@ RelinkEntry findAlternatives(const FCPMediaFile &file, const CandidateSearchInpu
         candidate.path = raw.path;
         candidate.volumeName = raw.volumeName ? *raw.volumeName : volumeNameFromPath(raw.path);
         candidate.sizeBytes = actual >= 1 ? actual : 0;
-        candidate.sizeString = actual >= 1 ? formatFileSize(actual) : QString();
+        candidate.sizeString = formatFileSize(actual, NoSizeText::emptyBelowOne);
         candidate.matchingMode = raw.mode;
         candidate.sizeMatchKind = expected >= 1 && actual == expected ? SizeMatchKind::exact : SizeMatchKind::estimated;
         candidate.isNetwork = cachedVolumeIsLocal(raw.path) == std::optional<bool>(false);

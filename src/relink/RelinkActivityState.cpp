@@ -2,68 +2,39 @@
 
 namespace rc {
 
-RelinkActivityState::RelinkActivityState(Clock &clock, QObject *parent) : QObject(parent), m_clock(clock) {}
-
-RelinkActivityState::~RelinkActivityState()
+RelinkActivityState::Run::Run(Clock &clock)
+    : progress(
+          [this](qint64 completed, qint64 total, const QString &) {
+              if (callback)
+                  callback(completed, total, QString());
+          },
+          clock, kReportDelay, Throttler::Trailing::afterRequest)
 {
-    // The sleeping tasks wake and find the state gone.
-    cancelTask(m_relink);
-    cancelTask(m_linkStatus);
 }
+
+RelinkActivityState::RelinkActivityState(Clock &clock, QObject *parent)
+    : QObject(parent), m_relink(clock), m_linkStatus(clock)
+{
+}
+
+RelinkActivityState::~RelinkActivityState() = default;
 
 void RelinkActivityState::begin(Run &run, qint64 total)
 {
     run.completed = 0;
     run.total = total;
-    cancelTask(run);
-    report(run);
+    run.progress.reportNow(0, total);
 }
 
 void RelinkActivityState::itemCompleted(Run &run)
 {
     ++run.completed;
-    if (run.task)
-        return;
-    CancellationToken token;
-    run.task = token;
-    const quint64 serial = ++run.taskSerial;
-    reportLater(QPointer<RelinkActivityState>(this), m_clock, whichOf(run), token, serial); // detached
+    run.progress.report(run.completed, run.total);
 }
 
 void RelinkActivityState::flush(Run &run)
 {
-    cancelTask(run);
-    report(run);
-}
-
-void RelinkActivityState::cancelTask(Run &run)
-{
-    if (!run.task)
-        return;
-    CancellationToken token = *run.task;
-    run.task.reset();
-    token.cancel();
-}
-
-void RelinkActivityState::report(const Run &run)
-{
-    if (run.callback)
-        run.callback(run.completed, run.total, QString());
-}
-
-QCoro::Task<> RelinkActivityState::reportLater(QPointer<RelinkActivityState> self, Clock &clock, Which which,
-                                               CancellationToken token, quint64 serial)
-{
-    co_await clock.sleep(kReportDelay, token);
-    // Cut short or not, the task reports the counts of this moment once.
-    if (!self)
-        co_return;
-    Run &run = self->runOf(which);
-    report(run);
-    // A newer task may hold the field by now: only this task's own entry is
-    // cleared, so the newer one keeps throttling.
-    if (run.task && run.taskSerial == serial)
-        run.task.reset();
+    run.progress.reportNow(run.completed, run.total);
 }
 
 } // namespace rc

@@ -1,29 +1,22 @@
 #pragma once
 
-#include "core/CancellationToken.h"
 #include "core/Clock.h"
 #include "core/ProgressCallback.h"
+#include "core/ThrottledProgress.h"
 
 #include <QObject>
-#include <QPointer>
-
-#include <qcoro/qcorotask.h>
 
 #include <chrono>
-#include <functional>
-#include <optional>
 
 namespace rc {
 
 // Turns the per-item progress of the manage-media window's two long runs
 // (the fix-broken relink and the link-status execution) into at most about
-// ten reports a second: a finished item starts a 100 ms report task unless
-// one is pending, and begin and flush report at once. A report task that a
-// begin or flush cancelled still reports once more when it resumes, with the
-// counts of that moment.
+// ten reports a second: begin and flush report at once, and the items that
+// finish inside 100 ms of the last report are told in one report 100 ms
+// after the first of them (a ThrottledProgress per run).
 //
-// Main thread only; report tasks hold the state weakly, so a released state
-// reports nothing.
+// Main thread only; a released state reports nothing.
 class RelinkActivityState : public QObject
 {
     Q_OBJECT
@@ -47,32 +40,26 @@ public:
 
     qint64 pendingRelinkCompleted() const { return m_relink.completed; }
     qint64 relinkTotal() const { return m_relink.total; }
-    bool hasRelinkThrottleTask() const { return m_relink.task.has_value(); }
+    bool hasRelinkThrottleTask() const { return m_relink.progress.isPending(); }
     qint64 pendingLinkStatusCompleted() const { return m_linkStatus.completed; }
     qint64 linkStatusTotal() const { return m_linkStatus.total; }
-    bool hasLinkStatusThrottleTask() const { return m_linkStatus.task.has_value(); }
+    bool hasLinkStatusThrottleTask() const { return m_linkStatus.progress.isPending(); }
 
 private:
     struct Run {
+        explicit Run(Clock &clock);
+        Run(const Run &) = delete;
+        Run &operator=(const Run &) = delete;
         ProgressCallback callback;
         qint64 completed = 0;
         qint64 total = 0;
-        std::optional<CancellationToken> task; // the pending report task
-        quint64 taskSerial = 0;
+        ThrottledProgress progress; // hands its reports to `callback`
     };
-    enum class Which { relink, linkStatus };
 
-    void begin(Run &run, qint64 total);
-    void itemCompleted(Run &run);
-    void flush(Run &run);
-    void cancelTask(Run &run);
-    static void report(const Run &run);
-    Run &runOf(Which which) { return which == Which::relink ? m_relink : m_linkStatus; }
-    Which whichOf(const Run &run) const { return &run == &m_relink ? Which::relink : Which::linkStatus; }
-    static QCoro::Task<> reportLater(QPointer<RelinkActivityState> self, Clock &clock, Which which,
-                                     CancellationToken token, quint64 serial);
+    static void begin(Run &run, qint64 total);
+    static void itemCompleted(Run &run);
+    static void flush(Run &run);
 
-    Clock &m_clock;
     Run m_relink;
     Run m_linkStatus;
 };

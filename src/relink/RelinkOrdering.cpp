@@ -94,12 +94,4 @@ void sortLinkStatusEntries(QList<LinkStatusEntry> &entries, LibrarySortField fie
     });
 }
 
-QHash<QString, int> summedCounts(const QList<QString> &keys, const QHash<QString, int> &a, const QHash<QString, int> &b)
-{
-    QHash<QString, int> sums;
-    for (const QString &key : keys)
-        sums.insert(key, a.value(key, 0) + b.value(key, 0));
-    return sums;
-}
-
 } // namespace rc

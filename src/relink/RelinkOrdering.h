@@ -32,7 +32,4 @@ void sortByCountDescending(QList<std::pair<QString, int>> &pairs);
 // video, audio, image; then by the chosen field and direction.
 void sortLinkStatusEntries(QList<LinkStatusEntry> &entries, LibrarySortField field, LibrarySortDirection direction);
 
-// For each key of `keys`, its count in `a` plus its count in `b`.
-QHash<QString, int> summedCounts(const QList<QString> &keys, const QHash<QString, int> &a, const QHash<QString, int> &b);
-
 } // namespace rc

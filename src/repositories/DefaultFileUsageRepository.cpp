@@ -4,7 +4,7 @@
 
 namespace rc {
 
-DefaultFileUsageRepository::DefaultFileUsageRepository(FileUsageService &manager, Page2EventBus &eventBus,
+DefaultFileUsageRepository::DefaultFileUsageRepository(FileUsageService &manager, MediaFolderEventBus &eventBus,
                                                        QObject *parent)
     : QObject(parent), m_manager(manager), m_eventBus(eventBus)
 {

@@ -6,14 +6,14 @@
 
 namespace rc {
 
-class Page2EventBus;
+class MediaFolderEventBus;
 
 // Page 2's way to the global file usage; forwards only. Main thread only.
 class DefaultFileUsageRepository : public QObject
 {
     Q_OBJECT
 public:
-    DefaultFileUsageRepository(FileUsageService &manager, Page2EventBus &eventBus, QObject *parent = nullptr);
+    DefaultFileUsageRepository(FileUsageService &manager, MediaFolderEventBus &eventBus, QObject *parent = nullptr);
     ~DefaultFileUsageRepository() override;
     Q_DISABLE_COPY(DefaultFileUsageRepository)
 
@@ -28,7 +28,7 @@ signals:
 
 private:
     FileUsageService &m_manager;
-    Page2EventBus &m_eventBus;
+    MediaFolderEventBus &m_eventBus;
 };
 
 } // namespace rc

@@ -1,11 +1,11 @@
 #include "repositories/DefaultMediaFolderRepository.h"
 
-#include "model/Page2EventBus.h"
+#include "model/MediaFolderEventBus.h"
 #include "repositories/MainThreadCheck.h"
 
 namespace rc {
 
-DefaultMediaFolderRepository::DefaultMediaFolderRepository(MediaFoldersService &manager, Page2EventBus &eventBus,
+DefaultMediaFolderRepository::DefaultMediaFolderRepository(MediaFoldersService &manager, MediaFolderEventBus &eventBus,
                                                            QObject *parent)
     : QObject(parent), m_manager(manager), m_eventBus(eventBus)
 {

@@ -6,7 +6,7 @@
 
 namespace rc {
 
-class Page2EventBus;
+class MediaFolderEventBus;
 
 // Page 2's way to the media folder registry. Forwards everything; removing a
 // folder also announces the removal on page 2's bus. Main thread only.
@@ -14,13 +14,14 @@ class DefaultMediaFolderRepository : public QObject
 {
     Q_OBJECT
 public:
-    DefaultMediaFolderRepository(MediaFoldersService &manager, Page2EventBus &eventBus, QObject *parent = nullptr);
+    DefaultMediaFolderRepository(MediaFoldersService &manager, MediaFolderEventBus &eventBus,
+                                 QObject *parent = nullptr);
     ~DefaultMediaFolderRepository() override;
     Q_DISABLE_COPY(DefaultMediaFolderRepository)
 
     // The registry itself, for what the repository does not forward.
     MediaFoldersService &manager() const { return m_manager; }
-    Page2EventBus &eventBus() const { return m_eventBus; }
+    MediaFolderEventBus &eventBus() const { return m_eventBus; }
 
     QList<MediaFolder> folders() const { return m_manager.folders(); }
     quint64 stateRevision() const { return m_manager.stateRevision(); }
@@ -63,7 +64,7 @@ signals:
 
 private:
     MediaFoldersService &m_manager;
-    Page2EventBus &m_eventBus;
+    MediaFolderEventBus &m_eventBus;
 };
 
 } // namespace rc

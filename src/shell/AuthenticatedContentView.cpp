@@ -178,7 +178,11 @@ QCoro::Task<> AuthenticatedContentView::addMediaFolderFromMenu()
     const auto picked = co_await m_services.pickFolders(localized(QStringLiteral("select_media_folder")));
     if (!self || !picked)
         co_return;
-    const QStringList kept = m_services.filterICloudFolders ? m_services.filterICloudFolders(*picked) : *picked;
+    QStringList kept = *picked;
+    if (m_services.filterICloudFolders) {
+        QCoro::Task<QStringList> filtering = m_services.filterICloudFolders(kept); // named: GCC 12's co_await temporaries
+        kept = co_await filtering;
+    }
     if (kept.isEmpty() || !self)
         co_return;
     co_await m_services.addMediaFolders(kept);

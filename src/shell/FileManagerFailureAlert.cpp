@@ -3,7 +3,7 @@
 #include "core/Localizable.h"
 #include "model/UiText.h"
 #include "core/Log.h"
-#include "shell/AlertSizing.h"
+#include "ui/AlertPresenter.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -28,21 +28,15 @@ QString fileManagerFailureTitle(const platform::FileManagerFailure &failure)
 QMessageBox *showFileManagerFailure(const platform::FileManagerFailure &failure, QWidget *parent)
 {
     const bool reveal = failure.action == platform::FileManagerFailure::Action::reveal;
-    auto *box = new QMessageBox(parent);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setIcon(QMessageBox::Warning);
-    const QString title = fileManagerFailureTitle(failure);
-    box->setWindowTitle(title);
-    box->setText(title);
+    Alert alert;
+    alert.title = fileManagerFailureTitle(failure);
+    alert.windowTitle = alert.title;
     // One sentence: what failed, for what. The desktop's own words (a
     // helper's output of twenty lines) are in the log.
-    box->setInformativeText(UiText::format(reveal ? QStringLiteral("file_manager_reveal_failed_message %@")
-                                                  : QStringLiteral("file_manager_open_failed_message %@"),
-                                           {failure.path}));
-    box->setStandardButtons(QMessageBox::Ok);
-    fitAlertToItsTexts(box);
-    box->open();
-    return box;
+    alert.message = UiText::format(reveal ? QStringLiteral("file_manager_reveal_failed_message %@")
+                                          : QStringLiteral("file_manager_open_failed_message %@"),
+                                   {failure.path});
+    return openAlert(parent, alert);
 }
 
 void installFileManagerFailureAlert()

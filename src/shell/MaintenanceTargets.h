@@ -57,9 +57,6 @@ enum class FactoryResetStep {
     preferences, // the user-defaults domain and "AppleLanguages"
 };
 
-QString stepName(CacheDeletionStep step);
-QString stepName(FactoryResetStep step);
-
 // The folders and files the factory reset removes.
 struct ApplicationFolders {
     QString storageFolder;    // the storage folder

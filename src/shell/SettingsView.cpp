@@ -7,7 +7,7 @@
 #include "appservices/AppPreferences.h"
 #include "appservices/AppVersionInfo.h"
 #include "appservices/UpdateChecker.h"
-#include "shell/AlertSizing.h"
+#include "ui/AlertPresenter.h"
 #include "ui/ScaledLength.h"
 #include "shell/SettingsActions.h"
 #include "ui/ShellColors.h"
@@ -284,27 +284,22 @@ void SettingsView::showAlert(const QString &titleKey, const QString &messageKey,
 {
     if (m_alert)
         m_alert->close();
-    auto *box = new QMessageBox(this);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setObjectName(titleKey);
-    box->setWindowTitle(localized(titleKey));
-    box->setText(localized(titleKey));
-    box->setInformativeText(localized(messageKey));
-    QPushButton *accept =
-        box->addButton(localized(acceptKey), destructive ? QMessageBox::DestructiveRole : QMessageBox::AcceptRole);
-    accept->setObjectName(acceptKey);
+    Alert alert;
+    alert.icon = Alert::Icon::none;
+    alert.objectName = titleKey;
+    alert.windowTitle = localized(titleKey);
+    alert.title = localized(titleKey);
+    alert.message = localized(messageKey);
+    alert.buttons.append({localized(acceptKey), destructive ? AlertButton::Role::destructive : AlertButton::Role::accept,
+                          acceptKey});
     if (!cancelKey.isEmpty()) {
-        QPushButton *cancel = box->addButton(localized(cancelKey), QMessageBox::RejectRole);
-        cancel->setObjectName(cancelKey);
-        box->setDefaultButton(cancel);
+        alert.buttons.append({localized(cancelKey), AlertButton::Role::reject, cancelKey});
+        alert.defaultButton = 1;
     }
-    connect(box, &QMessageBox::buttonClicked, this, [accept, onAccept](QAbstractButton *button) {
-        if (button == accept && onAccept)
+    m_alert = openAlert(this, alert, [onAccept](const AlertAnswer &answer) {
+        if (answer.button == 0 && onAccept)
             onAccept();
     });
-    m_alert = box;
-    fitAlertToItsTexts(box);
-    box->open();
 }
 
 void SettingsView::selectCategory(SettingsCategory category)

@@ -16,7 +16,9 @@ ShellPageServices placeholderShellPageServices(AppMenuCommandBus *menuCommands)
     };
     services.addMediaFolders = [](QStringList) -> QCoro::Task<> { co_return; };
     services.pickFolders = [](QString message) { return pickFolders(message, true); };
-    services.filterICloudFolders = [](QStringList folders) { return filterICloudLibrariesWithWarning(folders); };
+    services.filterICloudFolders = [](QStringList folders) {
+        return filterICloudLibrariesWithWarning(std::move(folders));
+    };
     return services;
 }
 

@@ -34,7 +34,7 @@ struct ShellPageServices {
     // The folder picker of the add-media-folder command.
     std::function<QCoro::Task<std::optional<QStringList>>(QString message)> pickFolders;
     // Folders under iCloud Drive: warned about, kept or dropped by the user.
-    std::function<QStringList(QStringList folders)> filterICloudFolders;
+    std::function<QCoro::Task<QStringList>(QStringList folders)> filterICloudFolders;
     // A page change: the first-paint gates of pages 2 and 3 (each held for
     // 1.0 s) and the metadata preloading that page 3 stops first.
     std::function<void()> activatePage2FirstPaintGate;

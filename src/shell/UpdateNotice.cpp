@@ -1,7 +1,7 @@
 #include "shell/UpdateNotice.h"
 
 #include "appservices/UpdateChecker.h"
-#include "shell/AlertSizing.h"
+#include "ui/AlertPresenter.h"
 #include "ui/OpenPanels.h"
 #include "core/Localizable.h"
 
@@ -21,31 +21,32 @@ void UpdateNotice::show(const UpdateCheckResult &result)
     using Outcome = UpdateCheckResult::Outcome;
     if (result.outcome != Outcome::updateAvailable && !result.userInitiated)
         return;
-    auto *box = new QMessageBox(openPanelHostWindow());
-    box->setAttribute(Qt::WA_DeleteOnClose);
+    Alert alert;
+    alert.icon = Alert::Icon::none;
+    std::function<void(const AlertAnswer &)> answered;
     switch (result.outcome) {
     case Outcome::updateAvailable: {
-        box->setText(localized(QStringLiteral("update_available_title")));
-        box->setInformativeText(localized(QStringLiteral("update_available_message")).arg(result.latestVersion));
-        QPushButton *open = box->addButton(localized(QStringLiteral("update_open_page")), QMessageBox::AcceptRole);
-        box->addButton(localized(QStringLiteral("update_later")), QMessageBox::RejectRole);
+        alert.title = localized(QStringLiteral("update_available_title"));
+        alert.message = localized(QStringLiteral("update_available_message")).arg(result.latestVersion);
+        alert.buttons = {{localized(QStringLiteral("update_open_page")), AlertButton::Role::accept, {}},
+                         {localized(QStringLiteral("update_later")), AlertButton::Role::reject, {}}};
         const QUrl page = result.pageUrl;
-        connect(open, &QPushButton::clicked, box, [page] { QDesktopServices::openUrl(page); });
+        answered = [page](const AlertAnswer &answer) {
+            if (answer.button == 0)
+                QDesktopServices::openUrl(page);
+        };
         break;
     }
     case Outcome::upToDate:
-        box->setText(localized(QStringLiteral("update_up_to_date_title")));
-        box->setInformativeText(localized(QStringLiteral("update_up_to_date_message")));
-        box->addButton(localized(QStringLiteral("ok")), QMessageBox::AcceptRole);
+        alert.title = localized(QStringLiteral("update_up_to_date_title"));
+        alert.message = localized(QStringLiteral("update_up_to_date_message"));
         break;
     case Outcome::failed:
-        box->setText(localized(QStringLiteral("update_check_failed_title")));
-        box->setInformativeText(result.failure);
-        box->addButton(localized(QStringLiteral("ok")), QMessageBox::AcceptRole);
+        alert.title = localized(QStringLiteral("update_check_failed_title"));
+        alert.message = result.failure;
         break;
     }
-    fitAlertToItsTexts(box);
-    box->open();
+    openAlert(openPanelHostWindow(), alert, std::move(answered));
 }
 
 } // namespace rc

@@ -1,3 +1,4 @@
+#include "model/FileSizeFormat.h"
 #include "storage/FolderAnalysisStorageManager.h"
 
 #include "core/Log.h"
@@ -271,7 +272,7 @@ std::optional<StoredFolderAnalysis> FolderAnalysisStorageManager::refreshForCurr
             if (entry == byLibrary.end())
                 entry = byLibrary.insert(ref.libraryPath, {ref.libraryName, {}});
             entry->second.append(MatchedFile{QUuid::createUuid(), path, ref.fileName, ref.matchType, ref.sizeBytes,
-                                             ref.mediaType, analysisSizeText(ref.sizeBytes)});
+                                             ref.mediaType, formatFileSize(ref.sizeBytes, NoSizeText::emptyBelowOne)});
         }
     }
     FolderAnalysisResult result = record.analysisResult;

@@ -9,7 +9,7 @@ namespace rc {
 
 // Gives every button that shows no text of its own (an icon, a painted
 // symbol) the name a screen reader reads for it: its tooltip, without the
-// key hint the tooltip may end with ("Expand All - ⌥ + →" reads "Expand
+// key hint the tooltip may end with ("Expand All - Alt+Right" reads "Expand
 // All"), kept current as the tooltip changes. A name set by the button's
 // maker is never replaced. Main thread; installed once on the application.
 class ButtonNames final : public QObject

@@ -228,52 +228,6 @@ bool FileListRowDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, 
     return QStyledItemDelegate::editorEvent(event, model, option, index);
 }
 
-SLazyVStack::SLazyVStack(std::optional<double> spacing, QWidget *parent) : QListView(parent)
-{
-    setUniformItemSizes(true);
-    setSelectionMode(QAbstractItemView::NoSelection);
-    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    setFrameShape(QFrame::NoFrame);
-    if (spacing) {
-        new ScaleFollower(this, [this, spacing] { setSpacing(int(std::lround(*spacing * uiFontScaleOf(this) / 2))); });
-    }
-}
-
-void SLazyVStack::setPinnedSections(SectionOf sectionOf)
-{
-    m_sectionOf = std::move(sectionOf);
-    viewport()->update();
-}
-
-std::optional<QString> SLazyVStack::pinnedSection() const
-{
-    if (!m_sectionOf)
-        return std::nullopt;
-    const QModelIndex top = indexAt(QPoint(1, 1));
-    return top.isValid() ? m_sectionOf(top.row()) : std::nullopt;
-}
-
-double SLazyVStack::pinnedHeaderHeight() const
-{
-    const double s = uiFontScaleOf(this);
-    return QFontMetricsF(scaledFontAt(s, TextStyle::headline)).height() + 8 * s;
-}
-
-void SLazyVStack::paintEvent(QPaintEvent *event)
-{
-    QListView::paintEvent(event);
-    const std::optional<QString> section = pinnedSection();
-    if (!section)
-        return;
-    const double s = uiFontScaleOf(this);
-    QPainter painter(viewport());
-    const QRectF bar(0, 0, viewport()->width(), pinnedHeaderHeight());
-    painter.fillRect(bar, palette().color(QPalette::Base));
-    painter.setFont(scaledFontAt(s, TextStyle::headline));
-    painter.setPen(kindcolors::primaryText());
-    painter.drawText(bar.adjusted(8 * s, 0, -8 * s, 0), Qt::AlignVCenter | Qt::AlignLeft, *section);
-}
-
 FileListRow::FileListRow(FileIcons &icons, FileRowData row, QWidget *parent)
     : QWidget(parent), m_icons(icons), m_row(std::move(row))
 {

@@ -1,13 +1,17 @@
 #include "ui/FocusRing.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QScrollBar>
 
 namespace rc {
 namespace {
 
 FocusRing *g_ring = nullptr;
+constexpr char kShowsKeyboardRow[] = "rcShowsKeyboardRow";
 
 // Keys by which a keyboard user moves or acts: after one, the focus is the
 // keyboard's and is shown.
@@ -45,6 +49,54 @@ FocusRingOverlay::FocusRingOverlay(QWidget *target) : QWidget(target)
     setFocusPolicy(Qt::NoFocus);
 }
 
+void showKeyboardRow(QAbstractItemView *list)
+{
+    list->setProperty(kShowsKeyboardRow, true);
+}
+
+bool showsKeyboardRow(const QWidget *widget)
+{
+    return widget && widget->property(kShowsKeyboardRow).toBool();
+}
+
+void FocusRingOverlay::followRows(QAbstractItemView *list)
+{
+    for (const QMetaObject::Connection &connection : std::as_const(m_rowWatch))
+        disconnect(connection);
+    m_rowWatch.clear();
+    m_list = list;
+    if (!list)
+        return;
+    const auto repaint = [this] { update(); };
+    // The row moves with the keyboard, the scrolling, and the rows' own
+    // changes of height or number.
+    if (list->selectionModel())
+        m_rowWatch.append(connect(list->selectionModel(), &QItemSelectionModel::currentChanged, this, repaint));
+    m_rowWatch.append(connect(list->verticalScrollBar(), &QScrollBar::valueChanged, this, repaint));
+    if (QAbstractItemModel *model = list->model()) {
+        // Queued: the list lays its rows out again first.
+        m_rowWatch.append(connect(model, &QAbstractItemModel::layoutChanged, this, repaint, Qt::QueuedConnection));
+        m_rowWatch.append(connect(model, &QAbstractItemModel::modelReset, this, repaint, Qt::QueuedConnection));
+        m_rowWatch.append(connect(model, &QAbstractItemModel::rowsInserted, this, repaint, Qt::QueuedConnection));
+        m_rowWatch.append(connect(model, &QAbstractItemModel::rowsRemoved, this, repaint, Qt::QueuedConnection));
+        m_rowWatch.append(connect(model, &QAbstractItemModel::dataChanged, this, repaint, Qt::QueuedConnection));
+    }
+}
+
+QRect FocusRingOverlay::rowRing() const
+{
+    if (!m_list || m_list != parentWidget())
+        return {};
+    const QModelIndex current = m_list->currentIndex();
+    if (!current.isValid())
+        return {};
+    QWidget *viewport = m_list->viewport();
+    const QRect row = m_list->visualRect(current) & viewport->rect();
+    if (row.isEmpty())
+        return {};
+    return QRect(viewport->mapTo(m_list.data(), row.topLeft()), row.size());
+}
+
 void FocusRingOverlay::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
@@ -54,6 +106,12 @@ void FocusRingOverlay::paintEvent(QPaintEvent *)
     painter.setBrush(Qt::NoBrush);
     const double inset = FocusRing::kWidth / 2.0;
     painter.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), 3, 3);
+    // The keyboard row: inside the list's ring, clear of it.
+    const QRect row = rowRing();
+    if (!row.isEmpty()) {
+        const double rowInset = FocusRing::kWidth * 1.5 + 1;
+        painter.drawRoundedRect(QRectF(row).adjusted(rowInset, rowInset / 2, -rowInset, -rowInset / 2), 3, 3);
+    }
 }
 
 FocusRing::FocusRing(QObject *parent) : QObject(parent) {}
@@ -131,8 +189,10 @@ void FocusRing::follow(QWidget *focus)
         m_overlay->setParent(focus);
     }
     m_overlay->setGeometry(focus->rect());
+    m_overlay->followRows(showsKeyboardRow(focus) ? qobject_cast<QAbstractItemView *>(focus) : nullptr);
     m_overlay->raise();
     m_overlay->show();
+    m_overlay->update();
 }
 
 void FocusRing::hideRing()

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QList>
+#include <QMetaObject>
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
 
+class QAbstractItemView;
 class QApplication;
 
 namespace rc {
@@ -47,17 +50,32 @@ private:
     bool m_keyboardMode = false;
 };
 
-// The ring drawn over the focused widget.
+// The ring drawn over the focused widget; over a list that shows its
+// keyboard row, a second ring round that row.
 class FocusRingOverlay final : public QWidget
 {
     Q_OBJECT
 
 public:
     explicit FocusRingOverlay(QWidget *target);
+    // Follows the list's keyboard row (its current row) while over it.
+    void followRows(QAbstractItemView *list);
+    // The keyboard row's ring, in the overlay's coordinates; empty without.
+    QRect rowRing() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+
+private:
+    QPointer<QAbstractItemView> m_list;
+    QList<QMetaObject::Connection> m_rowWatch;
 };
+
+// Marks a list whose rows draw no selection of their own: the ring also goes
+// round its current row, the row the keyboard is on (the arrows move it, the
+// row's menu opens for it).
+void showKeyboardRow(QAbstractItemView *list);
+bool showsKeyboardRow(const QWidget *widget);
 
 // The ring's colour: white, which keeps 3:1 against the darkest greys and
 // against the accent blue, red and green fills of the controls it surrounds.

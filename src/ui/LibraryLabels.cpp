@@ -116,12 +116,8 @@ LibrarySortMenu::LibrarySortMenu(Scope scope, AppPreferences &preferences, QWidg
     setText(localized(QStringLiteral("sort_button")) + QStringLiteral(" \u25BE"));
     setToolTip(localized(QStringLiteral("sort_button_help")));
     setAutoRaise(true);
-    const std::pair<LibrarySortField, const char *> fields[] = {
-        {LibrarySortField::name, "sort_field_name"},
-        {LibrarySortField::creationDate, "sort_field_creationDate"},
-        {LibrarySortField::modificationDate, "sort_field_modificationDate"}};
-    for (const auto &[value, key] : fields) {
-        auto *action = new QAction(localized(QString::fromLatin1(key)), this);
+    for (const LibrarySortField value : allLibrarySortFields()) {
+        auto *action = new QAction(localized(menuLabelKey(value)), this);
         action->setCheckable(true);
         connect(action, &QAction::triggered, this, [this, value] {
             switch (m_scope) {
@@ -133,11 +129,8 @@ LibrarySortMenu::LibrarySortMenu(Scope scope, AppPreferences &preferences, QWidg
         });
         m_fields << action;
     }
-    const std::pair<LibrarySortDirection, const char *> orders[] = {
-        {LibrarySortDirection::ascending, "sort_order_ascending"},
-        {LibrarySortDirection::descending, "sort_order_descending"}};
-    for (const auto &[value, key] : orders) {
-        auto *action = new QAction(localized(QString::fromLatin1(key)), this);
+    for (const LibrarySortDirection value : allLibrarySortDirections()) {
+        auto *action = new QAction(localized(menuLabelKey(value)), this);
         action->setCheckable(true);
         connect(action, &QAction::triggered, this, [this, value] {
             switch (m_scope) {

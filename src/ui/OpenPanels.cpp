@@ -11,6 +11,7 @@
 #include <QFileSystemModel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QTimer>
 #include <QRegularExpression>
 #include <QSortFilterProxyModel>
 
@@ -215,7 +216,8 @@ QWidget *openPanelHostWindow()
 QCoro::Task<std::optional<QStringList>> present(OpenPanel *panel)
 {
     QPointer<OpenPanel> guard(panel);
-    if (QWidget *host = openPanelHostWindow()) {
+    QPointer<QWidget> host = openPanelHostWindow();
+    if (host) {
         panel->setParent(host, panel->windowFlags());
         panel->setWindowModality(Qt::WindowModal);
     } else {
@@ -233,6 +235,14 @@ QCoro::Task<std::optional<QStringList>> present(OpenPanel *panel)
             continue;
         }
         panel->deleteLater();
+        // The window under the panel takes the keyboard back. On X11 its
+        // focus-in can arrive while the closing panel still blocks it and be
+        // passed to the panel, which then goes: no window is active, and Tab
+        // moves a focus nothing shows.
+        QTimer::singleShot(0, host, [host] {
+            if (host && host->isVisible() && !QApplication::activeWindow())
+                QApplication::setActiveWindow(host);
+        });
         if (review.chosen.isEmpty())
             co_return std::nullopt;
         co_return review.chosen;

@@ -3,7 +3,7 @@
 #include "core/Localizable.h"
 #include "ui/ScaleFollower.h"
 #include "ui/ScaledFont.h"
-#include "ui/ScaledStacks.h"
+#include "ui/ScaledLayouts.h"
 #include "ui/SymbolIcons.h"
 #include "ui/UITextSizeScaling.h"
 
@@ -25,7 +25,7 @@ SectionHeaderView::SectionHeaderView(Options options, QWidget *parent)
     column->addWidget(m_bar);
 
     auto *row = new QHBoxLayout(m_bar);
-    auto *leading = new SHStack(this, 6);
+    auto *leading = new ScaledHBoxLayout(this, 6);
     if (m_options.customIcon) {
         m_options.customIcon->setParent(m_bar);
         leading->addWidget(m_options.customIcon);

@@ -3,7 +3,7 @@
 #include "ui/ScaleFollower.h"
 #include "ui/ScaledFont.h"
 #include "ui/ScaledLength.h"
-#include "ui/ScaledStacks.h"
+#include "ui/ScaledLayouts.h"
 #include "ui/ShellColors.h"
 #include "ui/UITextSizeScaling.h"
 #include "ui/WindowPlacement.h"
@@ -33,7 +33,7 @@ SortPopover::SortPopover(const QString &fieldHeading, const QList<QAction *> &fi
     // A click elsewhere only closes it: the sort button's own click would
     // otherwise open it again at once.
     setAttribute(Qt::WA_NoMouseReplay);
-    auto *row = new SHStack(this, 16, Qt::AlignTop);
+    auto *row = new ScaledHBoxLayout(this, 16, Qt::AlignTop);
     row->setContentsMargins(0, 0, 0, 0);
     setLayout(row);
     setScaledPadding(this, Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge, 14);
@@ -54,7 +54,7 @@ SortPopover::SortPopover(const QString &fieldHeading, const QList<QAction *> &fi
 QWidget *SortPopover::column(const QString &heading, const QList<QAction *> &actions)
 {
     auto *host = new QWidget(this);
-    auto *stack = new SVStack(host, 8, Qt::AlignLeft | Qt::AlignTop);
+    auto *stack = new ScaledVBoxLayout(host, 8, Qt::AlignLeft | Qt::AlignTop);
     stack->setContentsMargins(0, 0, 0, 0);
     host->setLayout(stack);
     auto *title = new QLabel(heading, host);

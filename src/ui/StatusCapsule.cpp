@@ -2,6 +2,7 @@
 
 #include "core/Localizable.h"
 #include "model/UiText.h"
+#include "model/VolumeNames.h"
 #include "ui/KindColors.h"
 #include "ui/ScaledFont.h"
 #include "ui/ShellColors.h"
@@ -94,7 +95,7 @@ std::optional<Capsule> sizeMatchCapsule(const SizeMatchState &state, const QLoca
 
 Capsule unreachableCapsule(const std::optional<QString> &volumeName, UnreachableBadgeKind kind)
 {
-    const QString text = volumeName && !volumeName->isEmpty() ? *volumeName : QStringLiteral("?");
+    const QString text = volumeName && !volumeName->isEmpty() ? displayedVolumeName(*volumeName) : QStringLiteral("?");
     if (kind == UnreachableBadgeKind::fileMissing)
         return {QStringLiteral("exclamationmark.triangle.fill"), text, kindcolors::red(), 6, 2};
     return {QStringLiteral("externaldrive.badge.xmark"), text, kindcolors::orange(), 6, 2};
@@ -106,7 +107,7 @@ QString unreachableAccessibleText(const std::optional<QString> &volumeName, Unre
         return localized(QStringLiteral("file_missing_relink"));
     const QString disconnected = localized(QStringLiteral("drive_disconnected"));
     if (volumeName && !volumeName->isEmpty())
-        return *volumeName + u' ' + disconnected;
+        return displayedVolumeName(*volumeName) + u' ' + disconnected;
     return disconnected;
 }
 

@@ -3,6 +3,7 @@
 #include "core/Debouncer.h"
 #include "usage/BackgroundWork.h"
 
+#include "core/JsonCoding.h"
 #include "core/Log.h"
 #include "core/ReleaseOffMainThread.h"
 #include "core/UnicodeText.h"

@@ -182,9 +182,9 @@ QCoro::Task<> GlobalFileUsageManager::recalculateFolderStatusAsync()
     // Page 2 paints first: the publication waits while its gate is open, at
     // most a second, looking again every 50 ms at most.
     const qint64 waitStart = clock.monotonicMs();
-    while (m_services.page2ActiveUntilMs) {
+    while (m_services.mediaFoldersActiveUntilMs) {
         const qint64 now = clock.monotonicMs();
-        const qint64 left = m_services.page2ActiveUntilMs() - now;
+        const qint64 left = m_services.mediaFoldersActiveUntilMs() - now;
         const qint64 budget = kFirstPaintWaitMs - (now - waitStart);
         if (left <= 0 || budget <= 0)
             break;

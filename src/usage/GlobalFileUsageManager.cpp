@@ -138,15 +138,6 @@ bool GlobalFileUsageManager::isFileUsed(const QString &path) const
     return key && m_normalizedPathCache.contains(*key);
 }
 
-QHash<QString, bool> GlobalFileUsageManager::filterReusableURLs(const QStringList &paths) const
-{
-    QHash<QString, bool> out;
-    out.reserve(paths.size());
-    for (const QString &path : paths)
-        out.insert(path, m_reusableFilePaths.contains(path));
-    return out;
-}
-
 const QSet<QString> &GlobalFileUsageManager::reusableFolderPaths()
 {
     // Validated by count alone, as the page asks for it on every redraw; a

@@ -72,7 +72,7 @@ public:
         std::function<qint64()> monitoredFolderCount;
         // Page 2's first-paint gate, on the clock's monotonic milliseconds;
         // empty: closed.
-        std::function<qint64()> page2ActiveUntilMs;
+        std::function<qint64()> mediaFoldersActiveUntilMs;
     };
 
     static constexpr qsizetype kMaxGuardKeys = 500;
@@ -92,10 +92,10 @@ public:
     // The answers of the subsystems above this one (the monitored folders,
     // page 2's first-paint gate), installed at start-up on the shared
     // instance; empty: the defaults of Services.
-    void setNeighbours(std::function<qint64()> monitoredFolderCount, std::function<qint64()> page2ActiveUntilMs)
+    void setNeighbours(std::function<qint64()> monitoredFolderCount, std::function<qint64()> mediaFoldersActiveUntilMs)
     {
         m_services.monitoredFolderCount = std::move(monitoredFolderCount);
-        m_services.page2ActiveUntilMs = std::move(page2ActiveUntilMs);
+        m_services.mediaFoldersActiveUntilMs = std::move(mediaFoldersActiveUntilMs);
     }
 
     // ---- published state ------------------------------------------------------------
@@ -132,7 +132,6 @@ public:
     // The used path itself or its usage key, else its cached volume key;
     // never computes a key.
     bool isFileUsed(const QString &path) const;
-    QHash<QString, bool> filterReusableURLs(const QStringList &paths) const;
     bool isFolderUsed(const QString &folderPath) override;
     const QSet<QString> &reusableFolderPaths() override;
     // The registered folders' paths and their subfolders', in pre-order.

@@ -1,7 +1,7 @@
 #include "usage/LibraryRecordFollowUp.h"
 
 #include "crossindex/CrossAnalysisService.h"
-#include "model/Page2EventBus.h"
+#include "model/MediaFolderEventBus.h"
 #include "usage/MediaFilePlacement.h"
 
 namespace rc {

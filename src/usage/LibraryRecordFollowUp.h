@@ -13,7 +13,7 @@ namespace rc {
 
 class CrossAnalysisService;
 class MediaFilePlacement;
-class Page2EventBus;
+class MediaFolderEventBus;
 
 // What follows a library record once it is saved, whoever saved it (an
 // analysis, a relink, an externalize, a transfer): the files that became
@@ -29,7 +29,7 @@ public:
     struct Services {
         CrossAnalysisService &crossAnalysis;
         MediaFilePlacement &placement;
-        Page2EventBus &page2Events;
+        MediaFolderEventBus &page2Events;
     };
 
     explicit LibraryRecordFollowUp(Services services);

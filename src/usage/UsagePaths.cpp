@@ -90,11 +90,6 @@ QStringView parentView(QStringView path)
 
 } // namespace
 
-QSet<QString> folderFormsOf(const QSet<QString> &paths)
-{
-    return folderFormsOf(QStringList(paths.cbegin(), paths.cend()));
-}
-
 QList<QStringList> splitIntoChunks(const QSet<QString> &paths, int count)
 {
     count = std::max(count, 1);
@@ -132,18 +127,6 @@ QSet<QString> folderFormsOf(const QStringList &paths)
             out.insert(*key);
         out.insert(folder);
     }
-    return out;
-}
-
-QSet<QString> volumeKeysOf(const QSet<QString> &paths)
-{
-    const QStringList list(paths.cbegin(), paths.cend());
-    const QList<QString> keys = volumeKeysInOrder(list);
-    QSet<QString> out;
-    out.reserve(keys.size());
-    for (const QString &key : keys)
-        if (!key.isNull())
-            out.insert(key);
     return out;
 }
 

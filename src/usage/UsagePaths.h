@@ -42,17 +42,10 @@ NormalizedPathSets buildNormalizedPathSets(const QSet<QString> &paths);
 
 // What cacheNormalizedPath adds for every path, computed from nothing (off
 // the main thread): each ancestor once, with its cached volume key.
-QSet<QString> folderFormsOf(const QSet<QString> &paths);
 QSet<QString> folderFormsOf(const QStringList &paths);
 // The paths in `count` lists of about equal size, for work shared by pool
 // threads.
 QList<QStringList> splitIntoChunks(const QSet<QString> &paths, int count);
-
-// The volume keys of many files at once, for the start-up build of the key
-// index: one name lookup per volume, the paths taken as they are (used paths
-// come standardized from the analyses), nothing put into the per-path cache,
-// which holds far fewer entries than a library collection has files.
-QSet<QString> volumeKeysOf(const QSet<QString> &paths);
 
 // The used files of a batch of analyses and their ancestor folders.
 struct UsageBatchPayload {

@@ -1,6 +1,7 @@
 #include "usage/UsageRebuild.h"
 
 #include "core/UsageKeys.h"
+#include "model/FileSizeFormat.h"
 
 #include <algorithm>
 #include <utility>
@@ -17,7 +18,7 @@ QString lastPathComponent(const QString &path)
 void appendMatch(QList<MatchedFile> &matched, const FCPMediaFile &file, const QString &path, MatchType type)
 {
     matched.append(MatchedFile{newMatchId(), path, file.name, type, file.sizeBytes, file.mediaType,
-                               matchSizeText(file.sizeBytes)});
+                               formatFileSize(file.sizeBytes, NoSizeText::emptyBelowOne, threadLocale())});
 }
 
 void addAnalysis(const QString &folderURL, const QList<MediaFile> &files, const LibraryUsageKeys &libraries,

@@ -1,6 +1,8 @@
 #include "wiring/ApplicationPageModels.h"
 #include "wiring/ApplicationServices.h"
 
+#include "analysis/FolderAnalysisOperations.h"
+#include "analysis/Phase3Launcher.h"
 #include "appservices/AnalyticsManager.h"
 #include "appservices/AppPreferences.h"
 #include "bootstrap/FirstPaintGates.h"
@@ -16,22 +18,24 @@
 #include "fileops/SymlinkSizeLoader.h"
 #include "library/FCPLibraryWatcher.h"
 #include "library/FCPQuickScanService.h"
-#include "analysis/FolderAnalysisOperations.h"
-#include "analysis/Phase3Launcher.h"
 #include "linkstatus/FileStamps.h"
 #include "linkstatus/LinkStatusModel.h"
-#include "metadata/MediaMetadataPreloader.h"
 #include "mediafolders/MediaFoldersManager.h"
-#include "model/Page2EventBus.h"
+#include "metadata/MediaMetadataPreloader.h"
+#include "model/MediaFolderEventBus.h"
 #include "model/SameFileEquivalenceStore.h"
 #include "monitored/MonitoredFoldersManager.h"
+#include "pages/libraries/Page1Enrichment.h"
 #include "pages/libraries/Page1LibraryAnalysis.h"
+#include "pages/libraries/Page1LibrarySelection.h"
 #include "pages/libraries/Page1ViewModel.h"
-#include "pages/mediafolders/Page2ViewModel.h"
+#include "pages/management/Page3DestinationFolders.h"
+#include "pages/management/Page3EmbedRun.h"
 #include "pages/management/Page3SyncCoordinator.h"
-#include "wiring/Page3Wiring.h"
 #include "pages/management/Page3ViewModel.h"
 #include "pages/management/views/TransferCompletionNotifier.h"
+#include "pages/mediafolders/Page2Deletion.h"
+#include "pages/mediafolders/Page2ViewModel.h"
 #include "platform/DesktopNotifications.h"
 #include "relink/AutoRelinkSnapshotStorageManager.h"
 #include "relink/AutoRelinkViewModel.h"
@@ -40,13 +44,14 @@
 #include "storage/FCPLibraryStorageManager.h"
 #include "storage/FolderAnalysisStorageManager.h"
 #include "storage/GlobalFileMetadataCache.h"
+#include "storage/LibraryEventBus.h"
 #include "storage/P2RestartProfiler.h"
-#include "storage/Page1EventBus.h"
 #include "storage/Page3SnapshotStorageManager.h"
 #include "usage/FileDuplicationTracker.h"
 #include "usage/GlobalFileUsageManager.h"
 #include "usage/LibraryRecordFollowUp.h"
 #include "wiring/FolderAnalysisWiring.h"
+#include "wiring/Page3Wiring.h"
 #include "wiring/RelinkAdapters.h"
 
 namespace rc {
@@ -72,8 +77,8 @@ ManageMediaModels makeManageMediaModels()
 std::shared_ptr<Page2ViewModel> makePage2Model()
 {
     struct Held {
-        DefaultMediaFolderRepository folders{MediaFoldersManager::shared(), Page2EventBus::shared()};
-        DefaultFileUsageRepository usage{GlobalFileUsageManager::shared(), Page2EventBus::shared()};
+        DefaultMediaFolderRepository folders{MediaFoldersManager::shared(), MediaFolderEventBus::shared()};
+        DefaultFileUsageRepository usage{GlobalFileUsageManager::shared(), MediaFolderEventBus::shared()};
         // With the process's deletion services, installed before any page.
         MediaDeletionService deletion{applicationDeletionServices()};
         std::unique_ptr<Page2ViewModel> model;
@@ -81,7 +86,7 @@ std::shared_ptr<Page2ViewModel> makePage2Model()
     auto held = std::make_shared<Held>();
     Page2ViewModel::Services services{
         Clock::system(),
-        Page2EventBus::shared(),
+        MediaFolderEventBus::shared(),
         AppPreferences::shared(),
         held->folders,
         held->usage,
@@ -96,9 +101,10 @@ std::shared_ptr<Page2ViewModel> makePage2Model()
     // empty result ("no media") instead of its libraries and duplicates.
     services.prioritizeFolder = [](const QString &fileURL) { MediaMetadataPreloader::shared().prioritizeFolder(fileURL); };
     services.analyzeFileUsage = [](QString fileURL) -> QCoro::Task<FolderAnalysisResult> {
-        QCoro::Task<FolderLibraryTracker::FileAnswer> analysing = applicationPhase3Launcher().tracker().analyzeFile(fileURL);
-        const FolderLibraryTracker::FileAnswer answer = co_await analysing;
-        emit Page2EventBus::shared().fileAnalysisCompleted(fileURL, answer.result);
+        QCoro::Task<SingleFileAnalysis::FileAnswer> analysing =
+            applicationPhase3Launcher().tracker().fileAnalysis().analyzeFile(fileURL);
+        const SingleFileAnalysis::FileAnswer answer = co_await analysing;
+        emit MediaFolderEventBus::shared().fileAnalysisCompleted(fileURL, answer.result);
         co_return answer.result;
     };
     services.libraryUsages = [](const QString &name, qint64 sizeBytes) {
@@ -121,7 +127,7 @@ std::shared_ptr<Page2ViewModel> makePage2Model()
     QObject::connect(&MonitoredFoldersManager::shared(), &MonitoredFoldersManager::foldersChanged, deletion, refresh);
     QObject::connect(&MonitoredFoldersManager::shared(), &MonitoredFoldersManager::folderLibrariesChanged, deletion,
                      refresh);
-    QObject::connect(&Page1EventBus::shared(), &Page1EventBus::storageUpdated, deletion, refresh);
+    QObject::connect(&LibraryEventBus::shared(), &LibraryEventBus::storageUpdated, deletion, refresh);
     QObject::connect(&GlobalFileUsageManager::shared(), &GlobalFileUsageManager::usageKnownChanged, deletion, refresh);
     QObject::connect(&GlobalFileUsageManager::shared(), &GlobalFileUsageManager::usedFilePathsChanged, deletion,
                      refresh);
@@ -134,7 +140,7 @@ std::shared_ptr<Page3ViewModel> makePage3Model(const std::shared_ptr<Page1ViewMo
     std::weak_ptr<Page1ViewModel> weakPage1 = page1;
     Page3ViewModel::Services services{
         Clock::system(),
-        Page1EventBus::shared(),
+        LibraryEventBus::shared(),
         AppPreferences::shared(),
         FCPLibraryStorageManager::shared(),
         Page3SnapshotStorageManager::shared(),
@@ -184,9 +190,11 @@ std::shared_ptr<Page3ViewModel> makePage3Model(const std::shared_ptr<Page1ViewMo
     // An embed's sources that only a permanent removal deletes are asked
     // about as the media deletion asks about its own: through the process's
     // prompts, read when asked (the window installs them after this).
-    model->embedRun().setPermanentDeletionQuestion([](const QStringList &paths) {
+    model->embedRun().setPermanentDeletionQuestion([](QStringList paths) -> QCoro::Task<bool> {
         const MediaDeletionService::Services &deletion = applicationDeletionServices();
-        return deletion.prompts && deletion.prompts->confirmPermanentDeletion(int(paths.size()));
+        if (!deletion.prompts)
+            return []() -> QCoro::Task<bool> { co_return false; }();
+        return deletion.prompts->confirmPermanentDeletion(int(paths.size()));
     });
     model->destinationFolders().loadDestinations(); // detached; the folders appear once resolved
     // A drive holding a destination is one of ours even outside the volumes
@@ -212,17 +220,17 @@ std::shared_ptr<Page1ViewModel> makePage1Model()
     struct Held {
         Page1LibraryAnalysis analysis{Page1LibraryAnalysis::Services{
             Clock::system(), FCPLibraryStorageManager::shared(), CrossAnalysisService::shared(),
-            applicationRecordFollowUp(), CrossStoreDirtyQueue::shared(), Page1EventBus::shared(),
+            applicationRecordFollowUp(), CrossStoreDirtyQueue::shared(), LibraryEventBus::shared(),
             FileDuplicationTracker::shared(), GlobalFileMetadataCache::shared(),
-            [](QUuid folderId) { return applicationFolderAnalysis().incrementalRefresh(folderId); }}};
+            [](QUuid folderId) { return applicationFolderAnalysis().refresh().incrementalRefresh(folderId); }}};
         // Declared after the analysis: the model, whose tasks reach it, goes first.
         std::unique_ptr<Page1ViewModel> model;
     };
     auto held = std::make_shared<Held>();
     Page1ViewModel::Services page1{
         Clock::system(),
-        Page1EventBus::shared(),
-        Page2EventBus::shared(),
+        LibraryEventBus::shared(),
+        MediaFolderEventBus::shared(),
         AppPreferences::shared(),
         MonitoredFoldersManager::shared(),
         FCPLibraryStorageManager::shared(),

@@ -17,19 +17,21 @@
 #include "metadata/MediaMetadataPreloader.h"
 #include "monitored/MonitoredFoldersManager.h"
 #include "pages/libraries/FileContentModificationDate.h"
+#include "pages/libraries/Page1AddFolders.h"
 #include "pages/libraries/Page1ViewModel.h"
 #include "pages/libraries/views/LibraryRemovalAlert.h"
 #include "pages/libraries/views/Page1ContentView.h"
 #include "pages/management/Page3ViewModel.h"
 #include "pages/management/views/Page3ContentView.h"
+#include "pages/mediafolders/Page2Pipeline.h"
 #include "pages/mediafolders/Page2ViewModel.h"
 #include "pages/mediafolders/views/FileSizeLoading.h"
 #include "pages/mediafolders/views/Page2ContentView.h"
 #include "storage/FCPLibraryStorageManager.h"
 #include "storage/FolderAnalysisStorageManager.h"
 #include "storage/GlobalFileMetadataCache.h"
+#include "storage/LibraryEventBus.h"
 #include "storage/P2RestartProfiler.h"
-#include "storage/Page1EventBus.h"
 #include "ui/FileIcons.h"
 #include "ui/FileManagerRequests.h"
 #include "ui/OpenPanels.h"
@@ -72,7 +74,7 @@ Page1FolderLibraries::Services folderSectionServices(Page1ViewModel &model)
     Page1FolderLibraries::Services services{model,
                                    MonitoredFoldersManager::shared(),
                                    FCPLibraryStorageManager::shared(),
-                                   Page1EventBus::shared(),
+                                   LibraryEventBus::shared(),
                                    AppPreferences::shared(),
                                    Clock::system(),
                                    &AnalysisTaskManager::shared(),
@@ -126,7 +128,9 @@ Page1ScreenServices applicationPage1ScreenServices(Page1ViewModel &model)
     services.addLibrary.beginInteraction = [] { MediaFoldersManager::shared().beginHighPriorityUIInteraction(); };
     services.addLibrary.endInteraction = [] { MediaFoldersManager::shared().setHighPriorityUIInteraction(); };
     services.addLibrary.pickBundles = [](QString message) { return pickLibraryBundles(message, true); };
-    services.addLibrary.filterICloud = [](QStringList libraries) { return filterICloudLibrariesWithWarning(libraries); };
+    services.addLibrary.filterICloud = [](QStringList libraries) {
+        return filterICloudLibrariesWithWarning(std::move(libraries));
+    };
     services.addLibrary.logAdded = [](qint64 count) {
         AnalyticsManager::shared().logEvent(AnalyticsEvent::p1FolderAdded,
                                             {{QStringLiteral("folder_count"), count},

@@ -76,11 +76,11 @@ void installSelfHealNeighbours(MediaFoldersManager &registry, FileDuplicationTra
     MetadataSelfHealService::shared().setNeighbours(MetadataSelfHealService::Neighbours{
         [guardedRegistry] { return guardedRegistry ? guardedRegistry->folders() : QList<MediaFolder>(); },
         [](const QList<HealedSize> &healed) {
-            QList<FolderAnalysisOperations::HealedSize> sizes;
+            QList<FolderHealedSizes::HealedSize> sizes;
             sizes.reserve(healed.size());
             for (const HealedSize &size : healed)
                 sizes.append({size.url, size.sizeBytes, size.modDate});
-            applicationFolderAnalysis().applyHealedSizes(sizes);
+            applicationFolderAnalysis().healedSizes().applyHealedSizes(sizes);
         },
         [guardedTracker] {
             if (guardedTracker)

@@ -6,7 +6,7 @@
 #include "core/AnalysisTaskManager.h"
 #include "crossindex/CrossAnalysisService.h"
 #include "mediafolders/MediaFoldersManager.h"
-#include "model/Page2EventBus.h"
+#include "model/MediaFolderEventBus.h"
 #include "storage/DuplicateFileStorageManager.h"
 #include "storage/FCPLibraryStorageManager.h"
 #include "storage/FileAnalysisStorageManager.h"
@@ -30,7 +30,7 @@ AnalysisServices processAnalysisServices()
                             FileAnalysisStorageManager::shared(),
                             DuplicateFileStorageManager::shared(),
                             AnalysisTaskManager::shared(),
-                            Page2EventBus::shared(),
+                            MediaFolderEventBus::shared(),
                             &CrossAnalysisService::shared(),
                             &usage};
 }

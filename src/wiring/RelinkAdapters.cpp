@@ -11,7 +11,7 @@
 #include "fileops/SymlinkTargetSwap.h"
 #include "library/FCPLibraryWatcher.h"
 #include "mediafolders/MediaFoldersManager.h"
-#include "model/Page2EventBus.h"
+#include "model/MediaFolderEventBus.h"
 #include "monitored/MonitoredFoldersManager.h"
 #include "relink/AutoRelinkSnapshotStorageManager.h"
 #include "relink/MediaIndexCache.h"
@@ -19,7 +19,7 @@
 #include "relink/PathRenameListeners.h"
 #include "storage/GlobalFileMetadataCache.h"
 #include "storage/FCPLibraryStorageManager.h"
-#include "storage/Page1EventBus.h"
+#include "storage/LibraryEventBus.h"
 #include "usage/FileDuplicationTracker.h"
 
 namespace rc {
@@ -31,7 +31,7 @@ FileOpsRelinkOperations::renameExternalFile(QString path, QString newName, qint6
     // those twice.
     QCoro::Task<ExternalRenameResult> renaming = ExternalFileRenameService::renameExternalFile(
         path, newName, sizeBytes,
-        {FCPLibraryStorageManager::shared(), Page1EventBus::shared(), DuplicateTrackerHooks::shared(),
+        {FCPLibraryStorageManager::shared(), LibraryEventBus::shared(), DuplicateTrackerHooks::shared(),
          &CrossAnalysisService::shared()});
     const ExternalRenameResult result = co_await std::move(renaming);
     co_return RenameOutcome{result.success, result.path};
@@ -40,7 +40,7 @@ FileOpsRelinkOperations::renameExternalFile(QString path, QString newName, qint6
 bool FileOpsRelinkOperations::swapSymlinkTarget(const QString &linkPath, const QString &newTarget,
                                                 const QString &logTag)
 {
-    return StorageFacade::swapSymlinkTarget(linkPath, newTarget, logTag);
+    return rc::swapSymlinkTarget(linkPath, newTarget, logTag);
 }
 
 bool FileOpsRelinkOperations::repointLibrarySymlink(const FCPMediaFile &file, const QString &newTarget)
@@ -84,8 +84,8 @@ AutoRelinkViewModel::Services processRelinkServices(RelinkFileOperations &fileOp
     static CrossIndexRenameListener indexListener(CrossAnalysisService::shared());
     const QList<PathRenameListener *> listeners{&metadataListener, &registryListener, &indexListener};
     return AutoRelinkViewModel::Services{Clock::system(),
-                                         Page1EventBus::shared(),
-                                         Page2EventBus::shared(),
+                                         LibraryEventBus::shared(),
+                                         MediaFolderEventBus::shared(),
                                          VolumeEventService::shared(),
                                          AppPreferences::shared(),
                                          MediaIndexCache::shared(),

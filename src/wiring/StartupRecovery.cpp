@@ -1,5 +1,9 @@
 #include "wiring/StartupRecovery.h"
 
+#include "ui/AlertPresenter.h"
+
+#include <QMessageBox>
+
 #include "core/Log.h"
 #include "core/StoreFile.h"
 #include "core/VolumeEventService.h"
@@ -19,7 +23,6 @@
 #include "storage/StorageFacade.h"
 #include "wiring/Page3Wiring.h"
 
-#include <QMessageBox>
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -75,6 +78,7 @@ StoredFolders readStoredFolders()
 
 QCoro::Task<> followUpRecords(ApplicationPageModels models, JournalRecovery::Result recovery, std::function<void()> done)
 {
+    QStringList notAnalysed;
     if (models.page3) {
         // The copies join the registered folders they landed in and the
         // moved sources leave theirs, as after a live external move.
@@ -93,22 +97,27 @@ QCoro::Task<> followUpRecords(ApplicationPageModels models, JournalRecovery::Res
         // disk has moved past: the journal stays, and the next start tries
         // again. A library gone from its place has no record to bring up to
         // date.
-        QStringList notAnalysed;
+        QStringList failed;
         for (const QString &library : std::as_const(recovery.changedLibraries)) {
             const bool analysed = co_await models.page3->reanalysis().reanalyzeLibraries(library);
-            if (!analysed && platform::entryExists(library))
-                notAnalysed.append(library);
+            if (!analysed)
+                failed.append(library);
         }
+        QFuture<QStringList> stillThere = QtConcurrent::run([failed] {
+            QStringList there;
+            for (const QString &library : failed)
+                if (platform::entryExists(library))
+                    there.append(library);
+            return there;
+        });
+        notAnalysed = co_await stillThere;
         co_await models.page3->relinkFollowUp().recordsDurable();
-        if (!notAnalysed.isEmpty()) {
-            logLine(QStringLiteral("⚠️ ") + kRecoveryTag +
-                    QStringLiteral(" journal kept, libraries not analysed again: ") + notAnalysed.join(QStringLiteral(", ")));
-            if (done)
-                done();
-            co_return;
-        }
     }
-    JournalRecovery::settle(recovery);
+    if (notAnalysed.isEmpty())
+        JournalRecovery::settle(recovery);
+    else
+        logLine(QStringLiteral("⚠️ ") + kRecoveryTag + QStringLiteral(" journal kept, libraries not analysed again: ") +
+                notAnalysed.join(QStringLiteral(", ")));
     if (done)
         done();
 }
@@ -148,11 +157,11 @@ QMessageBox *followUpStartupRecovery(const ApplicationPageModels &models, const 
     followUpRecords(models, recovery, std::move(done)); // detached; it keeps the models it needs
     if (recovery.line.isEmpty())
         return nullptr;
-    auto *notice = new QMessageBox(QMessageBox::Information, QStringLiteral("Reelcask"), recovery.line,
-                                   QMessageBox::Ok, window);
-    notice->setAttribute(Qt::WA_DeleteOnClose);
-    notice->open();
-    return notice;
+    Alert notice;
+    notice.icon = Alert::Icon::information;
+    notice.windowTitle = QStringLiteral("Reelcask");
+    notice.title = recovery.line;
+    return openAlert(window, notice);
 }
 
 JournalRecoveryRunner::JournalRecoveryRunner(ApplicationPageModels models, QWidget *window,

@@ -13,7 +13,7 @@
 #include "core/AnalysisTaskManager.h"
 #include "mediafolders/FolderLookups.h"
 #include "mediafolders/RegistryTesting.h"
-#include "model/Page2EventBus.h"
+#include "model/MediaFolderEventBus.h"
 #include "storage/DuplicateFileStorageManager.h"
 #include "storage/FCPLibraryStorageManager.h"
 #include "storage/FileAnalysisStorageManager.h"
@@ -228,10 +228,10 @@ struct BatchOutcome {
     }
 };
 
-inline FolderLibraryTracker::BatchCallbacks collectingCallbacks(BatchOutcome &out,
+inline SubfolderBatchAnalysis::BatchCallbacks collectingCallbacks(BatchOutcome &out,
                                                                std::function<void()> onEach = {})
 {
-    FolderLibraryTracker::BatchCallbacks cb;
+    SubfolderBatchAnalysis::BatchCallbacks cb;
     cb.onSubfolderAnalyzed = [&out, onEach](QString url, FolderAnalysisResult result) -> QCoro::Task<> {
         out.analyzed.append({url, result});
         if (onEach)

@@ -58,8 +58,8 @@ private slots:
         const Tree t = makeTree(run);
         FolderLibraryTracker tracker = run.tracker();
         BatchOutcome out;
-        FolderLibraryTracker::BatchInput input{t.folder, {t.shoot, t.shootB, t.shoot2}, t.libraries, {}, std::nullopt, {}};
-        await(tracker.analyzeBatch(input, collectingCallbacks(out)));
+        SubfolderBatchAnalysis::BatchInput input{t.folder, {t.shoot, t.shootB, t.shoot2}, t.libraries, {}, std::nullopt, {}};
+        await(tracker.batchAnalysis().analyzeBatch(input, collectingCallbacks(out)));
 
         QCOMPARE(out.analyzed.size(), 3);
         QCOMPARE(out.analyzed.at(0).first, t.shoot); // in the order given
@@ -92,7 +92,7 @@ private slots:
         const Tree t = makeTree(run);
         FolderLibraryTracker tracker = run.tracker();
         BatchOutcome out;
-        await(tracker.analyzeBatch({t.folder, {t.shootB}, t.libraries, {}, std::nullopt, {}}, collectingCallbacks(out)));
+        await(tracker.batchAnalysis().analyzeBatch({t.folder, {t.shootB}, t.libraries, {}, std::nullopt, {}}, collectingCallbacks(out)));
         QCOMPARE(out.resultOf(t.shootB).totalFiles, 3);
         QCOMPARE(out.resultOf(t.shootB).usedFiles, 1);
     }
@@ -127,7 +127,7 @@ private slots:
                                                         "s1.mov", 10, MediaKind::video}});
         FolderLibraryTracker tracker = run.tracker();
         BatchOutcome out;
-        await(tracker.analyzeBatch({t.folder, {t.shoot}, withLibraries ? t.libraries : LibraryRecords{}, {}, index, {}},
+        await(tracker.batchAnalysis().analyzeBatch({t.folder, {t.shoot}, withLibraries ? t.libraries : LibraryRecords{}, {}, index, {}},
                                    collectingCallbacks(out)));
         QCOMPARE(out.resultOf(t.shoot).usedFiles, usedInShoot);
     }
@@ -158,9 +158,9 @@ private slots:
             QCoro::Task<> step = progress(f, message);
             co_await step;
         };
-        QSignalSpy announced(&run.stores.bus, &Page2EventBus::analysisCompleted);
+        QSignalSpy announced(&run.stores.bus, &MediaFolderEventBus::analysisCompleted);
         await(run.more.fileAnalyses.loadAsync());
-        await(tracker.analyzeBatch({t.folder, {t.shoot, t.shootB}, libraries, {}, std::nullopt, {}}, callbacks, token));
+        await(tracker.batchAnalysis().analyzeBatch({t.folder, {t.shoot, t.shootB}, libraries, {}, std::nullopt, {}}, callbacks, token));
 
         QVERIFY(out.analyzed.isEmpty());
         QVERIFY(out.processed.isEmpty());
@@ -182,10 +182,10 @@ private slots:
         t.folder.subfolders[0].files[0].modificationDate = older.addSecs(5);
         await(run.more.fileAnalyses.loadAsync());
         FolderLibraryTracker tracker = run.tracker();
-        QSignalSpy announced(&run.stores.bus, &Page2EventBus::analysisCompleted);
+        QSignalSpy announced(&run.stores.bus, &MediaFolderEventBus::analysisCompleted);
         BatchOutcome out;
         const QDateTime shootDate = older.addSecs(-100);
-        await(tracker.analyzeBatch({t.folder, {t.shoot, t.shoot2}, t.libraries, {{t.shoot, shootDate}}, std::nullopt, {}},
+        await(tracker.batchAnalysis().analyzeBatch({t.folder, {t.shoot, t.shoot2}, t.libraries, {{t.shoot, shootDate}}, std::nullopt, {}},
                                    collectingCallbacks(out)));
 
         QCOMPARE(announced.count(), 2);
@@ -221,8 +221,8 @@ private slots:
         folder.subfolders = {subfolder(run.media("Empty"), "A"), subfolder(run.media("Empty"), "B")};
         FolderLibraryTracker tracker = run.tracker();
         BatchOutcome out;
-        QSignalSpy announced(&run.stores.bus, &Page2EventBus::analysisCompleted);
-        await(tracker.analyzeBatch({folder, {folder.subfolders[0].url, folder.subfolders[1].url}, {}, {}, std::nullopt, {}},
+        QSignalSpy announced(&run.stores.bus, &MediaFolderEventBus::analysisCompleted);
+        await(tracker.batchAnalysis().analyzeBatch({folder, {folder.subfolders[0].url, folder.subfolders[1].url}, {}, {}, std::nullopt, {}},
                                    collectingCallbacks(out)));
         QCOMPARE(out.analyzed.size(), 2);
         QCOMPARE(out.analyzed.at(1).second.totalFiles, 0);

@@ -2,9 +2,10 @@
 // usage mirrored into the tree, the incremental refresh, files appended and
 // removed, healed sizes and the reanalysis.
 
-#include "analysis/FolderAnalysisOperations.h"
 #include "analysis/AnalysisTesting.h"
+#include "analysis/FolderAnalysisOperations.h"
 #include "mediafolders/MediaFolderStructureStorageManager.h"
+#include "model/CollectFiles.h"
 #include "platform/SymbolicLink.h"
 #include "support/GlobalPoolBlocker.h"
 #include "support/LogCapture.h"
@@ -94,9 +95,9 @@ QStringList arrive(const QStringList &files, bool oneByOne)
     QHash<QString, AppendResult> results;
     if (oneByOne) {
         for (const QString &path : std::as_const(paths))
-            results.insert(path, run.ops.appendFile({path}).value(path));
+            results.insert(path, run.ops.fileEdits().appendFile({path}).value(path));
     } else {
-        results = run.ops.appendFile(paths);
+        results = run.ops.fileEdits().appendFile(paths);
     }
     const QString volume = run.media();
     QStringList out;
@@ -131,7 +132,7 @@ private slots:
         // The pool is held so that the pass cannot judge the tree and apply
         // its flags before the tree has changed.
         std::optional<GlobalPoolBlocker> pool(std::in_place);
-        auto pass = run.ops.updateFileUsageStatus(folder.id);
+        auto pass = run.ops.usage().updateFileUsageStatus(folder.id);
         // Meanwhile the tree gains c.mov (used) and loses a.mov's sibling order.
         run.registry->updateFolder(folder.id, [&](MediaFolder &f) {
             f.subfolders[0].files.append(mediaFile(root + "/Day", "c.mov"));
@@ -156,7 +157,7 @@ private slots:
         PathCacheQueue::shared().barrierAsync([&] { setCachedVolumeKey(root + "/k.mov", QStringLiteral("Media:F/k.mov")); });
         PathCacheQueue::shared().drain();
         run.more.usage.usedKeys = {QStringLiteral("Media:F/k.mov"), QStringLiteral("Media:F/n.mov")};
-        await(run.ops.updateFileUsageStatus(folder.id));
+        await(run.ops.usage().updateFileUsageStatus(folder.id));
         QVERIFY(flagOf(run.folder(folder.id), root + "/k.mov"));
         QVERIFY(!flagOf(run.folder(folder.id), root + "/n.mov")); // no cached key: not used
     }
@@ -179,7 +180,7 @@ private slots:
         std::optional<GlobalPoolBlocker> pool(std::in_place);
         await(run.launcher->launchPhase3Analysis(folder.id, root, true, std::nullopt));
         QVERIFY(run.launcher->hasTask(folder.id));
-        auto reanalysis = run.ops.reanalyzeFolder(folder.id);
+        auto reanalysis = run.ops.reanalysis().reanalyzeFolder(folder.id);
         pool.reset();
         await(std::move(reanalysis));
 
@@ -204,8 +205,8 @@ private slots:
         unresolved.resolvedURL.reset();
         run.registry->setFolders({unresolved});
         const QUuid unknown = QUuid::createUuid();
-        await(run.ops.reanalyzeFolder(unknown));
-        await(run.ops.reanalyzeFolder(unresolved.id));
+        await(run.ops.reanalysis().reanalyzeFolder(unknown));
+        await(run.ops.reanalysis().reanalyzeFolder(unresolved.id));
         QCOMPARE(run.registry->folderSaveGeneration(unknown), 1u);
         QCOMPARE(run.registry->folderSaveGeneration(unresolved.id), 1u);
         QVERIFY(run.scanning.enqueued.isEmpty());
@@ -235,7 +236,7 @@ private slots:
         folder.recalculateCachedCounts();
         run.registry->setFolders({folder});
         const QString path = run.media(file);
-        const auto results = run.ops.appendFile({path});
+        const auto results = run.ops.fileEdits().appendFile({path});
         const AppendResult result = results.value(path);
         const QString kind = std::holds_alternative<FileAppended>(result)        ? "appended"
                              : std::holds_alternative<FileAlreadyTracked>(result) ? "alreadyTracked"
@@ -249,10 +250,10 @@ private slots:
         QCOMPARE(appended.parentSubfolderPath.has_value(), file != "F/new.mov");
         // Taken out again: the folder holds its one file, an emptied
         // subfolder stays.
-        const auto removed = run.ops.removeFile({path});
+        const auto removed = run.ops.fileEdits().removeFile({path});
         QVERIFY(std::holds_alternative<FileRemoved>(removed.value(path)));
         QCOMPARE(run.folder(folder.id).cachedTotalFileCount, 1);
-        QVERIFY(std::holds_alternative<FileNotTracked>(run.ops.removeFile({path}).value(path)));
+        QVERIFY(std::holds_alternative<FileNotTracked>(run.ops.fileEdits().removeFile({path}).value(path)));
     }
 
     // A batch goes into each folder in one pass and sorts each list once;
@@ -298,7 +299,7 @@ private slots:
             folder.recalculateCachedCounts();
             run.registry->setFolders({folder});
             const QString path = root + "/new.mov";
-            QVERIFY(std::holds_alternative<FileAppended>(run.ops.appendFile({path}).value(path)));
+            QVERIFY(std::holds_alternative<FileAppended>(run.ops.fileEdits().appendFile({path}).value(path)));
         }
         FakeVolumeInfo later; // the next test's, say
         later.install();
@@ -315,7 +316,7 @@ private slots:
         const QString root = run.env.makeFolder("F", {"real.mov"});
         run.registry->setFolders({folderValue(root)});
         QVERIFY(QFile::link(root + "/real.mov", root + "/link.mov"));
-        const auto results = run.ops.appendFile({root + "/link.mov"});
+        const auto results = run.ops.fileEdits().appendFile({root + "/link.mov"});
         QVERIFY(std::holds_alternative<UnsupportedExtension>(results.value(root + "/link.mov")));
     }
 
@@ -335,10 +336,10 @@ private slots:
         run.setLibraries({{lib, libraryRecord({libraryFile(root + "/new.mov"),
                                                libraryFile(run.media("Other/spare.mov"))})}});
         run.rescan.changes.files = {diskFile(root + "/new.mov"), diskFile(root + "/spare.mov")};
-        QSignalSpy invalidated(&run.stores.bus, &Page2EventBus::foldersInvalidated);
-        QSignalSpy published(&run.ops, &FolderAnalysisOperations::refreshPublished);
+        QSignalSpy invalidated(&run.stores.bus, &MediaFolderEventBus::foldersInvalidated);
+        QSignalSpy published(&run.ops.refresh(), &FolderIncrementalRefresh::refreshPublished);
 
-        await(run.ops.incrementalRefresh(folder.id));
+        await(run.ops.refresh().incrementalRefresh(folder.id));
 
         const auto after = run.stores.folderAnalyses.getFromMemory(root, true);
         QVERIFY(after);
@@ -362,8 +363,8 @@ private slots:
         folder.recalculateCachedCounts();
         run.registry->setFolders({folder});
         await(run.registry->convertToCacheStatic(folder, 0, true));
-        QSignalSpy invalidated(&run.stores.bus, &Page2EventBus::foldersInvalidated);
-        await(run.ops.incrementalRefresh(folder.id));
+        QSignalSpy invalidated(&run.stores.bus, &MediaFolderEventBus::foldersInvalidated);
+        await(run.ops.refresh().incrementalRefresh(folder.id));
         QCOMPARE(run.folder(folder.id).incrementalUpdateState, IncrementalUpdateState::upToDate);
         QCOMPARE(invalidated.count(), 0);
         QVERIFY(run.more.usage.updates.isEmpty());
@@ -378,33 +379,13 @@ private slots:
         MediaFolder inner = folderValue(root + "/In");
         inner.files = {mediaFile(root + "/In", "a.mov")};
         run.registry->setFolders({outer, inner});
-        run.ops.applyHealedSizes({{root + "/In/a.mov", 2048, run.clock.now()}, {root + "/In/zero.mov", 0, run.clock.now()},
-                                  {run.media("Lib/x.mov"), 10, run.clock.now()}});
+        run.ops.healedSizes().applyHealedSizes({{root + "/In/a.mov", 2048, run.clock.now()},
+                                                {root + "/In/zero.mov", 0, run.clock.now()},
+                                                {run.media("Lib/x.mov"), 10, run.clock.now()}});
         QCOMPARE(run.folder(outer.id).subfolders[0].files[0].sizeBytes, 2048);
         QCOMPARE(run.folder(inner.id).files[0].sizeBytes, 16);
         // The library's file too reaches the duplicate tracker.
         QCOMPARE(run.more.usage.locations.size(), 2);
-    }
-
-    void bookmarkScopeErrors_data()
-    {
-        QTest::addColumn<QString>("domain");
-        QTest::addColumn<qint64>("code");
-        QTest::addColumn<QString>("description");
-        QTest::addColumn<bool>("expected");
-        QTest::newRow("Cocoa 256") << "NSCocoaErrorDomain" << 256LL << "" << true;
-        QTest::newRow("Cocoa other code, no description") << "NSCocoaErrorDomain" << 257LL << "" << false;
-        QTest::newRow("other domain, phrase in mixed case") << "NSOSStatusErrorDomain" << 1LL << "No App-Scope Key" << true;
-        QTest::newRow("other domain, other text") << "NSOSStatusErrorDomain" << 256LL << "app scope" << false;
-    }
-    void bookmarkScopeErrors()
-    {
-        QFETCH(QString, domain);
-        QFETCH(qint64, code);
-        QFETCH(QString, description);
-        QFETCH(bool, expected);
-        const BookmarkError error{domain, code, description.isEmpty() ? std::nullopt : std::optional(description)};
-        QCOMPARE(isBookmarkAppScopeKeyError(error), expected);
     }
 
     void prefetchProgress_data()

@@ -146,7 +146,7 @@ private slots:
         QCOMPARE(folder.reusableFilePaths, reusable ? QStringList{c.filePath} : QStringList{});
 
         // One file (not on disk: a full pass over the stored libraries).
-        const auto file = await(tracker.analyzeFile(c.filePath));
+        const auto file = await(tracker.fileAnalysis().analyzeFile(c.filePath));
         QCOMPARE(file.fromCache, false);
         QCOMPARE(file.result.usedFiles, usedByFile ? 1 : 0);
         QCOMPARE(usedPathsOf(file.result), usedByFile ? QStringList{c.filePath} : QStringList{});
@@ -154,8 +154,8 @@ private slots:
 
         // A batch of the one subfolder.
         BatchOutcome outcome;
-        FolderLibraryTracker::BatchInput input{c.folder, {c.subfolderPath}, c.libraries, {}, std::nullopt, {}};
-        await(tracker.analyzeBatch(input, collectingCallbacks(outcome)));
+        SubfolderBatchAnalysis::BatchInput input{c.folder, {c.subfolderPath}, c.libraries, {}, std::nullopt, {}};
+        await(tracker.batchAnalysis().analyzeBatch(input, collectingCallbacks(outcome)));
         QCOMPARE(outcome.analyzed.size(), 1);
         const FolderAnalysisResult batch = outcome.resultOf(c.subfolderPath);
         QCOMPARE(usedPathsOf(batch), usedByBatch ? QStringList{c.filePath} : QStringList{});

@@ -6,6 +6,7 @@
 #include "analysis/LibrarySnapshotCache.h"
 #include "analysis/AnalysisTesting.h"
 #include "core/Log.h"
+#include "support/FakeMemoryInfo.h"
 
 using namespace rc;
 using namespace rc::test;
@@ -159,7 +160,7 @@ private slots:
         MediaFolder folder = makeFolder(run, run.clock.now().addDays(-1));
         run.registry->setFolders({folder});
         run.setLibraries(usingA(run));
-        QSignalSpy announced(&run.stores.bus, &Page2EventBus::analysisCompleted);
+        QSignalSpy announced(&run.stores.bus, &MediaFolderEventBus::analysisCompleted);
         run.runPhase3(folder);
 
         const MediaFolder after = run.folder(folder.id);
@@ -212,7 +213,7 @@ private slots:
         const QString usedPath = withSubfolders ? run.media(QStringLiteral("F/A/a.mov")) : run.media(QStringLiteral("F/a.mov"));
         if (withLibrary)
             run.setLibraries({{run.media(QStringLiteral("One.fcpbundle")), libraryRecord({libraryFile(usedPath)})}});
-        QSignalSpy announced(&run.stores.bus, &Page2EventBus::analysisCompleted);
+        QSignalSpy announced(&run.stores.bus, &MediaFolderEventBus::analysisCompleted);
         run.runPhase3(folder);
 
         QCOMPARE(run.folder(folder.id).loadState, FolderLoadState::complete);
@@ -235,7 +236,7 @@ private slots:
             if (run.launcher->hasTask(folder.id) && run.folder(folder.id).loadingProgress > 0.2)
                 run.launcher->cancelFolderAnalysis(folder.id);
         });
-        QSignalSpy announced(&run.stores.bus, &Page2EventBus::analysisCompleted);
+        QSignalSpy announced(&run.stores.bus, &MediaFolderEventBus::analysisCompleted);
         run.runPhase3(folder);
 
         const MediaFolder after = run.folder(folder.id);
@@ -322,6 +323,60 @@ private slots:
         run.launcher->handlePhase3Timeout(folder.id, *folder.resolvedURL, isStall, isLocal);
         removeLogObserver(observer);
         QCOMPARE(run.folder(folder.id).loadState, FolderLoadState::degraded);
+        QCOMPARE(run.folder(folder.id).scanCompletionReason, ScanCompletionReason::timedOut);
+        QVERIFY(lines.contains(QStringLiteral("⏰ [Phase 3] 분석 타임아웃: F (") + reason + u')'));
+    }
+
+    // A running analysis is watched: progress that has not risen more than
+    // half a percent above where it last rose, for the volume's limit, is a
+    // stall; progress that keeps rising, however slowly, runs on to the
+    // backstop. The run is held at the
+    // memory gate (critical pressure keeps it waiting) while the test moves
+    // the folder's progress and the clock.
+    void theWatchdogTellsStallsFromLongRuns_data()
+    {
+        QTest::addColumn<double>("risePerPoll");
+        QTest::addColumn<bool>("isLocal");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<int>("firesAtSeconds");
+        QTest::newRow("local, creeping") << 0.0001 << true << "로컬 stall 5분" << 330;
+        QTest::newRow("local, slow but rising") << 0.002 << true << "로컬 backstop 60분" << 3600;
+        QTest::newRow("local, moving") << 0.006 << true << "로컬 backstop 60분" << 3600;
+        QTest::newRow("network, creeping") << 0.0001 << false << "NAS stall 15분" << 930;
+        QTest::newRow("network, moving") << 0.006 << false << "NAS backstop 180분" << -1;
+    }
+    void theWatchdogTellsStallsFromLongRuns()
+    {
+        QFETCH(double, risePerPoll);
+        QFETCH(bool, isLocal);
+        QFETCH(QString, reason);
+        QFETCH(int, firesAtSeconds);
+        FakeMemoryInfo memory(16 * FakeMemoryInfo::GiB, 0, platform::MemoryPressure::critical);
+        MemoryInfoOverride held(memory);
+        Phase3TestRun run;
+        MediaFolder folder = folderValue(run.media("F"));
+        folder.cachedTotalFileCount = 30000; // waits for the gate
+        run.registry->setFolders({folder});
+        QStringList lines;
+        const int observer = addLogObserver([&](const QString &line) { lines.append(line); });
+        await(run.launcher->launchPhase3Analysis(folder.id, *folder.resolvedURL, isLocal, std::nullopt));
+        QVERIFY(run.launcher->hasTask(folder.id));
+        int elapsed = 0;
+        while (run.launcher->hasTask(folder.id) && elapsed < 4000) {
+            elapsed += 30;
+            const double progress = risePerPoll * (elapsed / 30);
+            run.registry->updateFolder(folder.id, [progress](MediaFolder &f) { f.loadingProgress = progress; });
+            run.clock.advance(Phase3Launcher::kWatchdogInterval);
+            drainEvents();
+        }
+        removeLogObserver(observer);
+        if (firesAtSeconds < 0) {
+            // Still running past an hour: only the longer backstop of a
+            // network volume would end it.
+            QVERIFY(run.launcher->hasTask(folder.id));
+            return;
+        }
+        QCOMPARE(elapsed, firesAtSeconds);
         QCOMPARE(run.folder(folder.id).scanCompletionReason, ScanCompletionReason::timedOut);
         QVERIFY(lines.contains(QStringLiteral("⏰ [Phase 3] 분석 타임아웃: F (") + reason + u')'));
     }

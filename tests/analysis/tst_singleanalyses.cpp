@@ -120,7 +120,7 @@ private slots:
         QCOMPARE(usedPathsOf(folder), used ? QStringList{path} : QStringList());
         run.more.index.ready = false;
         run.setLibraries(libraries);
-        QCOMPARE(await(run.tracker().analyzeFile(path)).result.usedFiles, used ? 1 : 0);
+        QCOMPARE(await(run.tracker().fileAnalysis().analyzeFile(path)).result.usedFiles, used ? 1 : 0);
     }
 
     void moreMatchedFilesFirst()
@@ -181,7 +181,7 @@ private slots:
             run.more.usage.used = {path};
         QStringList lines;
         const int observer = addLogObserver([&](const QString &line) { lines.append(line); });
-        const auto answer = await(run.tracker().analyzeFile(path));
+        const auto answer = await(run.tracker().fileAnalysis().analyzeFile(path));
         removeLogObserver(observer);
         QCOMPARE(answer.fromCache, fromCache);
         const bool mismatchLogged = std::any_of(lines.cbegin(), lines.cend(), [](const QString &l) {
@@ -198,12 +198,12 @@ private slots:
         run.more.index.primary.insert(path, {MediaSourceReference{run.media("L.fcpbundle"), "L", MatchType::symlink,
                                                                   "a.mov", 16, MediaKind::video}});
         await(run.more.fileAnalyses.loadAsync());
-        const auto answer = await(run.tracker().analyzeFile(path));
+        const auto answer = await(run.tracker().fileAnalysis().analyzeFile(path));
         QCOMPARE(answer.result.usedFiles, 1);
         QCOMPARE(answer.result.libraryMatches.size(), 1);
         // Saved: asked again, the stored answer comes back (the usage agrees).
         run.more.usage.used = {path};
-        QVERIFY(await(run.tracker().analyzeFile(path)).fromCache);
+        QVERIFY(await(run.tracker().fileAnalysis().analyzeFile(path)).fromCache);
     }
 
     void anIndexThatIsNotBuiltIsNoAnswer()
@@ -212,7 +212,7 @@ private slots:
         const QString path = TestEnvironment::writeFile(run.media("Shoot/a.mov"), 16);
         run.more.index.ready = false; // and holds nothing for the file
         run.setLibraries({{run.media("L.fcpbundle"), libraryRecord({libraryFile(path)})}});
-        const auto answer = await(run.tracker().analyzeFile(path));
+        const auto answer = await(run.tracker().fileAnalysis().analyzeFile(path));
         QCOMPARE(answer.result.usedFiles, 1);
     }
 
@@ -229,7 +229,7 @@ private slots:
         offline.isAccessible = false;
         offline.files = {mediaFile(run.media("Offline"), "a.mov")};
         run.folders = {shootFolder, other, offline};
-        const QList<DuplicateFileInfo> duplicates = run.tracker().findDuplicates(path);
+        const QList<DuplicateFileInfo> duplicates = run.tracker().fileAnalysis().findDuplicates(path);
         QCOMPARE(duplicates.size(), 1);
         QCOMPARE(duplicates[0].url, run.media("Backup/Day/a.mov"));
         QCOMPARE(duplicates[0].folderPath, QStringLiteral("Day/a.mov"));

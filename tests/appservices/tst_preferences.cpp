@@ -182,7 +182,7 @@ private slots:
             << QByteArray("lastLibraryPath") << QByteArray("[\"/a\"]") << v(noPath);
 
         QTest::newRow("page3DestinationMode is never read")
-            << QByteArray("page3DestinationMode") << QByteArray("\"transfer\"") << v(Page3DestinationMode::none);
+            << QByteArray("page3DestinationMode") << QByteArray("\"transfer\"") << v(DestinationPanelMode::none);
     }
 
     void aStoredValueReadsAsItselfOrAsTheDefault()
@@ -426,14 +426,14 @@ private slots:
         {
             AppPreferences preferences(*settings);
             QSignalSpy announced(&preferences, &AppPreferences::page3DestinationModeChanged);
-            preferences.setPage3DestinationMode(Page3DestinationMode::transfer);
+            preferences.setPage3DestinationMode(DestinationPanelMode::transfer);
             QCOMPARE(announced.count(), 1);
-            QCOMPARE(preferences.page3DestinationMode(), Page3DestinationMode::transfer);
+            QCOMPARE(preferences.page3DestinationMode(), DestinationPanelMode::transfer);
         }
         settings->sync();
         QVERIFY(!domainOnDisk().contains(QStringLiteral("page3DestinationMode")));
         AppPreferences later(*settings);
-        QCOMPARE(later.page3DestinationMode(), Page3DestinationMode::none);
+        QCOMPARE(later.page3DestinationMode(), DestinationPanelMode::none);
     }
 
     // The language goes to disk at once (no sync by the test): it must be
@@ -566,7 +566,7 @@ private slots:
         preferences.setMediaFileSortField(LibrarySortField::modificationDate);
         preferences.setUiTextSize(UITextSize::large);
         preferences.setAskBeforeDeleteMedia(false);
-        preferences.setPage3DestinationMode(Page3DestinationMode::libraryEmbed);
+        preferences.setPage3DestinationMode(DestinationPanelMode::libraryEmbed);
         QSignalSpy hidden(&preferences, &AppPreferences::isPreviewSectionHiddenChanged);
 
         preferences.resetLayout();
@@ -588,7 +588,7 @@ private slots:
         QCOMPARE(preferences.mediaFileSortField(), LibrarySortField::modificationDate);
         QCOMPARE(preferences.uiTextSize(), UITextSize::large);
         QCOMPARE(preferences.askBeforeDeleteMedia(), false);
-        QCOMPARE(preferences.page3DestinationMode(), Page3DestinationMode::libraryEmbed);
+        QCOMPARE(preferences.page3DestinationMode(), DestinationPanelMode::libraryEmbed);
     }
 
     void deletingForGoodNeedsARemoteVolumeAndAPolicyThatAllowsIt_data()

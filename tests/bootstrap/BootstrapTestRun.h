@@ -31,7 +31,7 @@ struct BootstrapTestRun {
     QList<StartupBootstrapPhase> phasesSeen;
 
     explicit BootstrapTestRun(std::chrono::milliseconds bootstrapTimeout = StartupBootstrapManager::kBootstrapTimeout,
-                              std::chrono::milliseconds preloadTimeout = StartupBootstrapActor::kPreloadTaskTimeout)
+                              std::chrono::milliseconds preloadTimeout = StoragePreloads::kPreloadTaskTimeout)
     {
         setLocalizationLanguage(QLocale::Korean);
         StartupBootstrapManager::Services wiring{services, clock, profiler};

@@ -1,8 +1,7 @@
 #include "FakeRestoreServices.h"
 #include "bootstrap/FolderStructureSignature.h"
-#include "bootstrap/StartupBootstrapActor.h"
+#include "bootstrap/CrossAnalysisIndexRestore.h"
 #include "model/LibrarySnapshotID.h"
-#include "storage/P2RestartProfiler.h"
 
 #include <QtTest>
 
@@ -12,9 +11,10 @@ using namespace rc;
 
 namespace {
 
-QCoro::Task<> restore(StartupBootstrapActor *actor, std::shared_ptr<bool> done)
+QCoro::Task<> restore(CrossAnalysisIndexRestore *step, std::shared_ptr<bool> done)
 {
-    co_await actor->restoreCrossAnalysisIndex();
+    // No structure restore of a run to wait for.
+    co_await step->restoreCrossAnalysisIndex(std::make_shared<StructureRestoreState>());
     *done = true;
 }
 
@@ -34,13 +34,12 @@ StoredLibraryData libraryWith(const QString &path, const QString &file)
 struct Fixture {
     test::FakeClock clock;
     test::FakeRestoreServices services{clock};
-    P2RestartProfiler profiler{clock};
-    StartupBootstrapActor actor{services, clock, profiler};
+    CrossAnalysisIndexRestore step{services};
 
     bool run()
     {
         auto done = std::make_shared<bool>(false);
-        restore(&actor, done);
+        restore(&step, done);
         return test::runUntil(clock, [&] { return *done; });
     }
 };

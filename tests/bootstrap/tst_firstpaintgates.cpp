@@ -54,7 +54,7 @@ private slots:
         QCOMPARE(gate.token(), 2);
         QCOMPARE(gate.reason(), QStringLiteral("Page3 load: Lib.fcpbundle"));
         QVERIFY(qAbs(gate.activeUntil() - (start + expectedEndAfterFirst)) < 1e-6);
-        QCOMPARE(gate.page3ActiveUntilMs(), startMs + qint64(expectedEndAfterFirst * 1000));
+        QCOMPARE(gate.managementActiveUntilMs(), startMs + qint64(expectedEndAfterFirst * 1000));
     }
 
     void theThreeGatesAreSeparate()
@@ -67,20 +67,20 @@ private slots:
         QCOMPARE(page2.activate(page2TabSelectedReason(), Page2FirstPaintGate::kTabSelectedDuration), 2);
         QCOMPARE(page1.token(), 0);
         QCOMPARE(page3.token(), 0);
-        QCOMPARE(page1.page1ActiveUntilMs(), 0);
+        QCOMPARE(page1.librariesActiveUntilMs(), 0);
         QCOMPARE(page1.activate(page1CacheHitReason(QString()), Page1FirstPaintGate::kCacheHitDuration), 1);
-        QCOMPARE(page1.page1ActiveUntilMs(), clock.monotonicMs() + 800);
-        QCOMPARE(page3.page3ActiveUntilMs(), 0);
+        QCOMPARE(page1.librariesActiveUntilMs(), clock.monotonicMs() + 800);
+        QCOMPARE(page3.managementActiveUntilMs(), 0);
     }
 
     void theSharedGatesAreWhatTheIndexGivesWayTo()
     {
         Page3FirstPaintGate &page3 = Page3FirstPaintGate::shared();
         Page1FirstPaintGate &page1 = Page1FirstPaintGate::shared();
-        QCOMPARE(firstPaintGateView(), static_cast<FirstPaintGateView *>(&page3));
-        QCOMPARE(page1FirstPaintGateView(), static_cast<Page1FirstPaintGateView *>(&page1));
+        QCOMPARE(managementFirstPaintGateView(), static_cast<ManagementFirstPaintGateView *>(&page3));
+        QCOMPARE(librariesFirstPaintGateView(), static_cast<LibrariesFirstPaintGateView *>(&page1));
         Page2FirstPaintGate &page2 = Page2FirstPaintGate::shared();
-        QCOMPARE(page2FirstPaintGateView(), static_cast<Page2FirstPaintGateView *>(&page2));
+        QCOMPARE(mediaFoldersFirstPaintGateView(), static_cast<MediaFoldersFirstPaintGateView *>(&page2));
     }
 
     void reasonsNameTheLibrary_data()

@@ -16,7 +16,7 @@ const QStringList kLightDetails{"미디어 폴더 저장소 로드", "UI 상태 
 QCoro::Task<> runSequential(StartupBootstrapActor *actor, std::shared_ptr<BootstrapMetricsCollector> metrics,
                             RestoreReporter reporter, std::shared_ptr<bool> done)
 {
-    co_await actor->runSequentialRestore(metrics, reporter);
+    co_await actor->sequentialRestore().runSequentialRestore(metrics, reporter);
     *done = true;
 }
 

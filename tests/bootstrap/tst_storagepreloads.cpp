@@ -22,14 +22,14 @@ const QStringList kTitles{"폴더 분석 저장소 preloading", "라이브러리
 QCoro::Task<> runBundle(StartupBootstrapActor *actor, std::shared_ptr<BootstrapMetricsCollector> metrics,
                         RestoreReporter reporter, std::shared_ptr<bool> done)
 {
-    co_await actor->runPreloadBundle(metrics, reporter);
+    co_await actor->preloads().runPreloadBundle(metrics, reporter);
     *done = true;
 }
 
 QCoro::Task<> runOne(StartupBootstrapActor *actor, PreloadTaskSpec spec, std::shared_ptr<BootstrapLimiter> limiter,
                      std::shared_ptr<BootstrapMetricsCollector> metrics, std::shared_ptr<std::optional<bool>> result)
 {
-    *result = co_await actor->runPreloadTaskWithTimeout(std::move(spec), limiter, metrics);
+    *result = co_await actor->preloads().runPreloadTaskWithTimeout(std::move(spec), limiter, metrics);
 }
 
 QCoro::Task<> holdPermit(std::shared_ptr<BootstrapLimiter> limiter)
@@ -71,7 +71,7 @@ private slots:
     void specsComeInTheirFixedOrderWithTheirWeights()
     {
         test::BootstrapTestRun run;
-        const QList<PreloadTaskSpec> specs = run.manager->bootstrapActor().preloadTaskSpecs();
+        const QList<PreloadTaskSpec> specs = run.manager->bootstrapActor().preloads().preloadTaskSpecs();
         QStringList ids, titles;
         QList<double> weights;
         for (const PreloadTaskSpec &spec : specs) {
@@ -197,7 +197,7 @@ private slots:
         auto metrics = std::make_shared<BootstrapMetricsCollector>();
         holdPermit(limiter);
         run.services.latency.insert(QStringLiteral("metadata"), std::chrono::milliseconds(operationMs));
-        PreloadTaskSpec spec = run.manager->bootstrapActor().preloadTaskSpecs().at(4);
+        PreloadTaskSpec spec = run.manager->bootstrapActor().preloads().preloadTaskSpecs().at(4);
         auto result = std::make_shared<std::optional<bool>>();
         runOne(&run.manager->bootstrapActor(), spec, limiter, metrics, result);
         run.clock.advance(30s);

@@ -76,8 +76,8 @@ private slots:
         QCOMPARE(state->currentStepIndex, 1);
         QCOMPARE(state->currentTask, QString("Media"));
         QCOMPARE(state->progress, 0.85);
-        QVERIFY(!state->lastProgressUpdate.lastMs); // the step start does not stamp
 
+        // The step start does not count as a report: this one passes at once.
         manager.updateStepProgress(AnalysisOwner::page1, 0.5);
         QCOMPARE(manager.ownerState(AnalysisOwner::page1)->progress, 0.925);
 
@@ -127,7 +127,9 @@ private slots:
         manager.updateStepProgress(AnalysisOwner::page1, 1.0);
         const auto state = manager.ownerState(AnalysisOwner::page1);
         QCOMPARE(state->progress, 0.0);
-        QVERIFY(!state->lastProgressUpdate.lastMs);
+        // Neither report was applied, so neither holds the next one back.
+        manager.updateProgress(7, 100, AnalysisOwner::page1);
+        QCOMPARE(manager.ownerState(AnalysisOwner::page1)->progress, 0.07);
         second.release();
         QCOMPARE(manager.ownerState(AnalysisOwner::page1)->progress, 1.0);
     }
@@ -249,27 +251,6 @@ private slots:
         const auto state = manager.ownerState(AnalysisOwner::page2);
         QCOMPARE(state->progress, 1.0);
         QCOMPARE(state->currentTask, completeText);
-    }
-
-    void cancelAllClearsEveryFlag()
-    {
-        test::FakeClock clock;
-        AnalysisTaskManager manager(clock);
-        StepGate one, two;
-        manager.runPipeline(AnalysisOwner::page1, "p1", {gatedStep("a", 1, one)});
-        manager.runPipeline(AnalysisOwner::page3, "p3", {gatedStep("b", 1, two)});
-        manager.setAnalyzing(true, AnalysisOwner::page2);
-        manager.cancelAll();
-        for (AnalysisOwner owner : allAnalysisOwners) {
-            QVERIFY(!manager.ownerState(owner)->isAnalyzing);
-            QVERIFY(!manager.hasAnalysisTask(owner));
-        }
-        QCOMPARE(manager.ownerState(AnalysisOwner::page3)->currentTask, QString("b"));
-        QCOMPARE(manager.isAnalyzing(), false);
-        QCOMPARE(manager.displayOwner(), std::nullopt);
-        one.release();
-        two.release();
-        QCOMPARE(manager.ownerState(AnalysisOwner::page1)->currentTask, completeText);
     }
 
     void refreshRequestsCoalesceIntoOneDeferredRefresh()

@@ -137,8 +137,6 @@ private slots:
         QCOMPARE(result, std::optional<bool>(true));
         QCOMPARE(semaphore.availablePermits(), 0);
         QCOMPARE(semaphore.waiterCount(), 0);
-        semaphore.cancelWaiter(QUuid::createUuid()); // unknown id: nothing
-        QCOMPARE(semaphore.availablePermits(), 0);
     }
 
     void signalWithoutWaitersRaisesPermitsPastTheStart()
@@ -202,6 +200,54 @@ private slots:
         }
         QCOMPARE(semaphore.waiterCount(), 0);
         QCOMPARE(grantedCount + semaphore.availablePermits(), qint64(signalCount));
+    }
+
+    // A signal() from another thread that lands while wait() goes from
+    // finding no permit to queueing itself: the waiter must take that
+    // permit, never sit in the queue beside it (nothing would wake it).
+    // Looked at after each race, once the signaller is done: a waiter queued
+    // beside a free permit is the lost signal.
+    void aSignalFromAnotherThreadDuringTheWaitIsNeverLost()
+    {
+        constexpr int rounds = 20000;
+        AsyncSemaphore semaphore(0);
+        std::atomic<int> go{0};
+        std::atomic<int> signalled{0};
+        std::atomic<bool> stop{false};
+        std::unique_ptr<QThread> signaller(QThread::create([&] {
+            for (int round = 1; round <= rounds; ++round) {
+                while (go.load(std::memory_order_acquire) < round) {
+                    if (stop.load(std::memory_order_acquire))
+                        return;
+                    QThread::yieldCurrentThread(); // one core may run both threads
+                }
+                semaphore.signal();
+                signalled.store(round, std::memory_order_release);
+            }
+        }));
+        signaller->start();
+        int lostAt = 0;
+        int unresumedAt = 0;
+        for (int round = 1; round <= rounds && !lostAt && !unresumedAt; ++round) {
+            std::optional<bool> result;
+            QStringList order;
+            go.store(round, std::memory_order_release);
+            waitAndRecord(&semaphore, CancellationToken::none(), QString(), &order, &result);
+            while (signalled.load(std::memory_order_acquire) < round)
+                QThread::yieldCurrentThread();
+            if (semaphore.waiterCount() == 1 && semaphore.availablePermits() == 1) {
+                lostAt = round;
+                semaphore.signal(); // lets this round's waiter go before the semaphore does
+            }
+            test::drainEvents();
+            if (!result)
+                unresumedAt = round;
+        }
+        stop.store(true, std::memory_order_release);
+        signaller->wait();
+        QCOMPARE(lostAt, 0);
+        QCOMPARE(unresumedAt, 0);
+        QCOMPARE(semaphore.availablePermits() + semaphore.waiterCount(), qint64(0));
     }
 };
 

@@ -1,6 +1,7 @@
 #include "core/CancellationToken.h"
 #include "core/Collector.h"
 #include "core/Debouncer.h"
+#include "core/ThrottledProgress.h"
 #include "core/Throttler.h"
 #include "support/FakeClock.h"
 
@@ -140,7 +141,9 @@ private slots:
         QCOMPARE(runs, 2);
     }
 
-    // Each step is "op@ms": t trigger, n runNow, m markRun, c cancel.
+    // Each step is "op@ms": t trigger, n runNow, m markRun, c cancel, f flush,
+    // a admit (an event let through counts among the runs), r reset, i the
+    // interval set to 100 ms.
     void throttlerRules_data()
     {
         QTest::addColumn<Throttler::Trailing>("trailing");
@@ -165,6 +168,18 @@ private slots:
             << afterRequest << "t@0 t@100 m@200" << QList<qint64>{0, 400};
         QTest::newRow("cancel drops the waiting run")
             << afterRequest << "t@0 t@100 c@200 t@250" << QList<qint64>{0, 550};
+        QTest::newRow("flush runs the waiting run now") << atEnd << "t@0 t@100 f@150" << QList<qint64>{0, 150};
+        QTest::newRow("flush without a waiting run does nothing") << atEnd << "t@0 f@100" << QList<qint64>{0};
+        QTest::newRow("a gate lets the first event through and one per interval")
+            << atEnd << "a@50 a@100 a@349 a@350 a@700" << QList<qint64>{50, 350, 700};
+        QTest::newRow("an event the gate drops does not restart the interval")
+            << atEnd << "a@0 a@299 a@300" << QList<qint64>{0, 300};
+        QTest::newRow("a gate counts the action's runs") << atEnd << "t@0 a@100 a@300" << QList<qint64>{0, 300};
+        QTest::newRow("a trigger after an admitted event waits")
+            << atEnd << "a@0 t@100" << QList<qint64>{0, 300};
+        QTest::newRow("reset lets the next event through") << atEnd << "a@0 r@100 a@100" << QList<qint64>{0, 100};
+        QTest::newRow("a shorter interval counts from the last run")
+            << atEnd << "a@0 i@0 a@99 a@100" << QList<qint64>{0, 100};
     }
     void throttlerRules()
     {
@@ -182,12 +197,60 @@ private slots:
             case 'n': throttler.runNow(); break;
             case 'm': throttler.markRun(); break;
             case 'c': throttler.cancel(); break;
+            case 'f': throttler.flush(); break;
+            case 'a':
+                if (throttler.admit())
+                    ranAt.append(clock.monotonicMs());
+                break;
+            case 'r': throttler.reset(); break;
+            case 'i': throttler.setInterval(100ms); break;
             default: QFAIL(qPrintable(step));
             }
         }
         clock.advance(2s);
         QCOMPARE(ranAt, runs);
         QVERIFY(!throttler.isPending());
+    }
+
+    // Each step is "op@ms:value": r report, n reportNow, f flush; each
+    // published report is "value@ms".
+    void throttledProgressHandsOverTheLatest_data()
+    {
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<QStringList>("published");
+        QTest::newRow("the first at once, the latest at the interval's end")
+            << "r@0:1 r@50:2 r@80:3" << QStringList{"1@0", "3@100"};
+        QTest::newRow("flush hands the waiting one over at once") << "r@0:1 r@50:2 f@60" << QStringList{"1@0", "2@60"};
+        QTest::newRow("flush with none waiting publishes nothing") << "r@0:1 f@60" << QStringList{"1@0"};
+        QTest::newRow("a report once due goes at once") << "r@0:1 r@100:2" << QStringList{"1@0", "2@100"};
+        QTest::newRow("reportNow takes the waiting one's place")
+            << "r@0:1 r@50:2 n@60:3" << QStringList{"1@0", "3@60"};
+    }
+    void throttledProgressHandsOverTheLatest()
+    {
+        QFETCH(QString, steps);
+        QFETCH(QStringList, published);
+        test::FakeClock clock;
+        QStringList seen;
+        ThrottledProgress progress(
+            [&](qint64 completed, qint64 total, const QString &) {
+                QCOMPARE(total, 10);
+                seen.append(QStringLiteral("%1@%2").arg(completed).arg(clock.monotonicMs()));
+            },
+            clock);
+        for (const QString &step : steps.split(u' ')) {
+            const qint64 at = step.section(u'@', 1).section(u':', 0, 0).toLongLong();
+            const qint64 value = step.section(u':', 1).toLongLong();
+            clock.advance(std::chrono::milliseconds(at - clock.monotonicMs()));
+            switch (step.at(0).toLatin1()) {
+            case 'r': progress.report(value, 10); break;
+            case 'n': progress.reportNow(value, 10); break;
+            case 'f': progress.flush(); break;
+            default: QFAIL(qPrintable(step));
+            }
+        }
+        clock.advance(2s);
+        QCOMPARE(seen, published);
     }
 
     void debouncerTakesADelayPerSchedule()

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "crossindex/CrossAnalysisStore.h"
-#include "crossindex/FirstPaintGateView.h"
+#include "crossindex/ManagementFirstPaintGateView.h"
 #include "crossindex/SqliteDatabase.h"
 
 #include "support/FakeClock.h"
@@ -27,11 +27,11 @@ inline qint64 countRows(SqliteDatabase &db, const QString &sql, const QList<Sqli
 }
 
 // Page 3's first-paint gate, open until a time the test sets.
-class FixedGate final : public FirstPaintGateView
+class FixedGate final : public ManagementFirstPaintGateView
 {
 public:
     qint64 until = 0;
-    qint64 page3ActiveUntilMs() const override { return until; }
+    qint64 managementActiveUntilMs() const override { return until; }
 };
 
 // A store on "cross.sqlite" in a temporary environment, on a fake clock,
@@ -43,7 +43,7 @@ struct StoreFixture {
     std::unique_ptr<CrossAnalysisStore> store;
 
     StoreFixture() { restart(); }
-    ~StoreFixture() { installFirstPaintGateView(nullptr); }
+    ~StoreFixture() { installManagementFirstPaintGateView(nullptr); }
     StoreFixture(const StoreFixture &) = delete;
     StoreFixture &operator=(const StoreFixture &) = delete;
 

@@ -5,6 +5,7 @@
 
 #include "crossindex/CrossAnalysisService.h"
 #include "crossindex/ReverseIndexBuilder.h"
+#include "model/FileSizeFormat.h"
 #include "model/MediaFolder.h"
 #include "storage/FCPLibraryStorageManager.h"
 #include "storage/FolderAnalysisStorageManager.h"
@@ -125,7 +126,7 @@ inline FolderAnalysisResult storedResult(qint64 total, const QString &library = 
         LibraryMatch match{QUuid::createUuid(), library, ReverseIndexBuilder::libraryDisplayName(library), {}};
         for (const QString &p : used)
             match.matchedFiles.append(MatchedFile{QUuid::createUuid(), p, QFileInfo(p).fileName(),
-                                                  MatchType::original, 1000, MediaKind::video, analysisSizeText(1000)});
+                                                  MatchType::original, 1000, MediaKind::video, formatFileSize(1000, NoSizeText::emptyBelowOne)});
         r.libraryMatches.append(match);
     }
     r.usedFiles = used.size();

@@ -1,6 +1,7 @@
 #include "crossindex/CrossAnalysisService.h"
 
 #include "FolderUpdateFixture.h"
+#include "model/FileSizeFormat.h"
 #include "storage/FolderAnalysisTesting.h"
 
 #include <QTest>
@@ -133,7 +134,7 @@ private slots:
         for (const MatchedFile &f : matchOf(sub->result, kLib)->matchedFiles)
             if (f.filePath == y) {
                 QCOMPARE(f.matchType, MatchType::symlink);
-                QCOMPARE(f.size, analysisSizeText(1500));
+                QCOMPARE(f.size, formatFileSize(1500, NoSizeText::emptyBelowOne));
                 QVERIFY(f.size.contains(u' '));
             }
     }

@@ -1,10 +1,10 @@
 #include "crossindex/CrossAnalysisService.h"
 #include "crossindex/FileDuplicationView.h"
 #include "crossindex/GlobalFileUsageView.h"
-#include "crossindex/Page1FirstPaintGateView.h"
-#include "model/Page2EventBus.h"
+#include "crossindex/LibrariesFirstPaintGateView.h"
+#include "model/MediaFolderEventBus.h"
 #include "storage/FCPLibraryStorageManager.h"
-#include "storage/Page1EventBus.h"
+#include "storage/LibraryEventBus.h"
 
 #include "FolderUpdateFixture.h"
 #include "storage/FolderAnalysisTesting.h"
@@ -21,9 +21,9 @@ namespace {
 const QString kLib = QStringLiteral("/Volumes/Work/Alpha.fcpbundle");
 const QString kOther = QStringLiteral("/Volumes/Work/Beta.fcpbundle");
 
-struct Page1Gate : Page1FirstPaintGateView {
+struct Page1Gate : LibrariesFirstPaintGateView {
     qint64 until = 0;
-    qint64 page1ActiveUntilMs() const override { return until; }
+    qint64 librariesActiveUntilMs() const override { return until; }
 };
 struct CountingUsage : GlobalFileUsageView {
     int refreshes = 0;
@@ -87,7 +87,7 @@ private slots:
     void cleanup()
     {
         drainEvents();
-        installPage1FirstPaintGateView(nullptr);
+        installLibrariesFirstPaintGateView(nullptr);
         installGlobalFileUsageView(nullptr);
         installFileDuplicationView(nullptr);
         m_services.reset();
@@ -98,7 +98,7 @@ private slots:
     void singleUpdateStoresAndAnnounces()
     {
         LogCapture log;
-        QSignalSpy announced(&Page1EventBus::shared(), &Page1EventBus::indexChanged);
+        QSignalSpy announced(&LibraryEventBus::shared(), &LibraryEventBus::indexChanged);
         QVERIFY(!m_store->hasPendingSave());
         const QList<AffectedFolder> folders =
             await(m_services->service->updateAffectedFolders(kLib, libraryRecord({libraryOriginal(m_x)}), std::nullopt));
@@ -118,7 +118,7 @@ private slots:
     void libraryOutsideEveryFolder()
     {
         LogCapture log;
-        QSignalSpy announced(&Page1EventBus::shared(), &Page1EventBus::indexChanged);
+        QSignalSpy announced(&LibraryEventBus::shared(), &LibraryEventBus::indexChanged);
         const auto folders = await(m_services->service->updateAffectedFolders(
             kLib, libraryRecord({libraryOriginal("/Volumes/Else/z.mov")}), std::nullopt));
         QVERIFY(folders.isEmpty());
@@ -149,7 +149,7 @@ private slots:
     void batchModeDefersToTheBatch()
     {
         LogCapture log;
-        QSignalSpy announced(&Page1EventBus::shared(), &Page1EventBus::indexChanged);
+        QSignalSpy announced(&LibraryEventBus::shared(), &LibraryEventBus::indexChanged);
         m_services->service->beginAffectedBatch();
         QVERIFY(await(m_services->service->updateAffectedFolders(kLib, libraryRecord({libraryOriginal(m_x)}), std::nullopt))
                     .isEmpty());
@@ -203,7 +203,7 @@ private slots:
             m_registry.registered.append(registeredFolder(m_world->media + "/Empty", {}));
         m_registry.registered.append(registeredFolder(
             m_root, withFiles ? QList<MediaFile>{folderFile(m_x), folderFile(m_y)} : QList<MediaFile>{}, accessible));
-        QSignalSpy announced(&Page1EventBus::shared(), &Page1EventBus::indexChanged);
+        QSignalSpy announced(&LibraryEventBus::shared(), &LibraryEventBus::indexChanged);
 
         const QList<AffectedFolderUpdate> updates{
             {kLib, libraryRecord({libraryOriginal(m_x)}), std::nullopt},
@@ -233,7 +233,7 @@ private slots:
 
     void quickScanHoldsBackTheNotices()
     {
-        QSignalSpy announced(&Page1EventBus::shared(), &Page1EventBus::indexChanged);
+        QSignalSpy announced(&LibraryEventBus::shared(), &LibraryEventBus::indexChanged);
         m_services->service->beginIndexChangedHold();
         await(m_services->service->updateAffectedFolders(kLib, libraryRecord({libraryOriginal(m_x)}), std::nullopt));
         const AffectedFolderUpdate update{kOther, libraryRecord({libraryOriginal(m_y)}), std::nullopt};
@@ -281,7 +281,7 @@ private slots:
     {
         Page1Gate gate;
         gate.until = m_world->clock.monotonicMs() + 3000;
-        installPage1FirstPaintGateView(&gate);
+        installLibrariesFirstPaintGateView(&gate);
         const int sleepersBefore = m_world->clock.pendingSleepers();
         bool done = false;
         const StoredLibraryData record = libraryRecord({libraryOriginal(m_x)});
@@ -327,7 +327,7 @@ private slots:
         await(m_services->service->updateAffectedFolders(kLib, record, std::nullopt));
         CountingUsage usage;
         installGlobalFileUsageView(&usage);
-        QSignalSpy invalidated(&Page2EventBus::shared(), &Page2EventBus::foldersInvalidated);
+        QSignalSpy invalidated(&MediaFolderEventBus::shared(), &MediaFolderEventBus::foldersInvalidated);
         LogCapture log;
 
         QCoro::waitFor(m_services->service->removeLibrary(kLib, withOldData ? std::optional(record) : std::nullopt));
@@ -369,7 +369,7 @@ private slots:
         QCoro::waitFor(m_services->service->buildIndexAsync({{kLib, a}, {kOther, b}}));
         RecordingTracker tracker;
         installFileDuplicationView(&tracker);
-        QSignalSpy announced(&Page1EventBus::shared(), &Page1EventBus::indexChanged);
+        QSignalSpy announced(&LibraryEventBus::shared(), &LibraryEventBus::indexChanged);
         const auto refresh = [&](const QStringList &paths, bool drop) {
             if (!onWorker) {
                 m_services->service->refreshLibrariesReferencing(QSet<QString>(paths.cbegin(), paths.cend()));
@@ -404,7 +404,7 @@ private slots:
         QCoro::waitFor(m_services->service->buildIndexAsync({{kLib, a}}));
         RecordingTracker tracker;
         installFileDuplicationView(&tracker);
-        QSignalSpy announced(&Page1EventBus::shared(), &Page1EventBus::indexChanged);
+        QSignalSpy announced(&LibraryEventBus::shared(), &LibraryEventBus::indexChanged);
 
         QCoro::Task<> refreshing = m_services->service->refreshLibrariesReferencingAsync({m_y});
         m_services->service.reset(); // before any event is handled

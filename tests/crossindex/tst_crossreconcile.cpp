@@ -1,4 +1,5 @@
 #include "CrossStoreTesting.h"
+#include "support/LogCapture.h"
 
 #include <QtTest>
 
@@ -98,6 +99,61 @@ private slots:
         QVERIFY(!meta(QStringLiteral("last_library_snapshot_id")).has_value());
     }
 
+    // A queued sync that fails is carried out all the same: a wait for the
+    // queued syncs ends, the failure is logged and named, and its half stays
+    // unrecorded until that path syncs.
+    void aFailedEntryEndsTheWaitAndKeepsItsHalfUnrecorded_data()
+    {
+        QTest::addColumn<QStringList>("steps"); // "kind path ok|fail", in order
+        QTest::addColumn<bool>("awaits");
+        QTest::addColumn<QStringList>("failed");
+        QTest::addColumn<bool>("libraryRecorded");
+        QTest::addColumn<bool>("mediaRecorded");
+        QTest::newRow("one library fails, the other syncs")
+            << QStringList{"library /L1 fail", "library /L2 ok", "folder /F ok"} << false << QStringList{"/L1"}
+            << false << true;
+        QTest::newRow("the failed library syncs when marked again")
+            << QStringList{"library /L1 fail", "library /L2 ok", "folder /F ok", "library /L1 ok"} << false
+            << QStringList{} << true << true;
+        QTest::newRow("a failure before the others are carried out")
+            << QStringList{"library /L1 fail", "folder /F ok"} << true << QStringList{"/L1"} << false << true;
+        QTest::newRow("the folder fails")
+            << QStringList{"library /L1 ok", "library /L2 ok", "folder /F fail"} << false << QStringList{"/F"}
+            << true << false;
+        QTest::newRow("a path not queued fails")
+            << QStringList{"library /L1 ok", "library /L2 ok", "folder /F ok", "library /L3 fail"} << false
+            << QStringList{} << true << true;
+        QTest::newRow("a library of the same name as the failed folder syncs")
+            << QStringList{"library /L1 ok", "library /L2 ok", "folder /F fail", "library /F ok"} << false
+            << QStringList{"/F"} << true << false;
+    }
+    void aFailedEntryEndsTheWaitAndKeepsItsHalfUnrecorded()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(bool, awaits);
+        QFETCH(QStringList, failed);
+        QFETCH(bool, libraryRecorded);
+        QFETCH(bool, mediaRecorded);
+        QVERIFY(reconcile({QStringLiteral("/L1"), QStringLiteral("/L2")}, {QStringLiteral("/F")}, QStringLiteral("snap1"),
+                          QStringLiteral("sig1")));
+        QVERIFY(m_fx->store->awaitsQueuedSyncs());
+        test::LogCapture log;
+        qsizetype failures = 0;
+        for (const QString &step : std::as_const(steps)) {
+            const QStringList parts = step.split(u' ');
+            const auto kind = parts.at(0) == u"library" ? CrossStoreDirtyQueue::Kind::library
+                                                         : CrossStoreDirtyQueue::Kind::folder;
+            const bool ok = parts.at(2) == u"ok";
+            failures += ok ? 0 : 1;
+            QCoro::waitFor(m_fx->store->entryFinished(kind, parts.at(1), ok));
+        }
+        QCOMPARE(m_fx->store->awaitsQueuedSyncs(), awaits);
+        QCOMPARE(m_fx->store->failedQueuedSyncs(), failed);
+        QCOMPARE(log.linesContaining(QStringLiteral("동기화 실패")).size(), failures);
+        QCOMPARE(meta(QStringLiteral("last_library_snapshot_id")).has_value(), libraryRecorded);
+        QCOMPARE(meta(QStringLiteral("last_media_signature")).has_value(), mediaRecorded);
+    }
+
     void onlyTheChangedHalfIsCleared()
     {
         QVERIFY(reconcile({}, {}, QStringLiteral("snap1"), QStringLiteral("sig1")));
@@ -179,7 +235,7 @@ private slots:
     {
         QVERIFY(reconcile({}, {}, QStringLiteral("snap1"), QStringLiteral("sig1")));
         test::FixedGate gate;
-        installFirstPaintGateView(&gate);
+        installManagementFirstPaintGateView(&gate);
         gate.until = m_fx->clock.monotonicMs() + 5000;
         QList<LibraryAssetRefRow> rows;
         for (int i = 0; i < 100; ++i)

@@ -236,7 +236,7 @@ private slots:
     void chunksGiveWayToPage3()
     {
         test::FixedGate gate;
-        installFirstPaintGateView(&gate);
+        installManagementFirstPaintGateView(&gate);
         gate.until = m_fx->clock.monotonicMs() + 2000;
         auto task = m_fx->store->syncLibraryScan(kLib, QStringLiteral("Wedding"), m_fx->clock.now(), refs(QStringLiteral("r"), 65));
         m_fx->settle();

@@ -1,9 +1,10 @@
 #include "core/UnicodeText.h"
 #include "core/VolumePaths.h"
 #include "crossindex/CrossAnalysisService.h"
-#include "crossindex/FirstPaintGateView.h"
-#include "crossindex/Page1FirstPaintGateView.h"
+#include "crossindex/ManagementFirstPaintGateView.h"
+#include "crossindex/LibrariesFirstPaintGateView.h"
 #include "crossindex/ReverseIndexBuilder.h"
+#include "model/FileSizeFormat.h"
 #include "storage/FCPLibraryStorageManager.h"
 #include "storage/FolderAnalysisStorageManager.h"
 #include "storage/P2RestartProfiler.h"
@@ -40,13 +41,13 @@ QStringList libraryPathsOf(const std::optional<QList<MediaSourceReference>> &ref
 }
 
 // Gates that stay open until a given time.
-struct Page3Gate : FirstPaintGateView {
+struct Page3Gate : ManagementFirstPaintGateView {
     qint64 until = 0;
-    qint64 page3ActiveUntilMs() const override { return until; }
+    qint64 managementActiveUntilMs() const override { return until; }
 };
-struct Page1Gate : Page1FirstPaintGateView {
+struct Page1Gate : LibrariesFirstPaintGateView {
     qint64 until = 0;
-    qint64 page1ActiveUntilMs() const override { return until; }
+    qint64 librariesActiveUntilMs() const override { return until; }
 };
 
 } // namespace
@@ -96,8 +97,8 @@ private slots:
         m_profiler.reset();
         m_clock.reset();
         m_env.reset();
-        installFirstPaintGateView(nullptr);
-        installPage1FirstPaintGateView(nullptr);
+        installManagementFirstPaintGateView(nullptr);
+        installLibrariesFirstPaintGateView(nullptr);
     }
 
     void buildFromStoredRecords()
@@ -301,10 +302,10 @@ private slots:
         build(twoLibraries());
         Page3Gate page3;
         page3.until = m_clock->monotonicMs() + 3000;
-        installFirstPaintGateView(&page3);
+        installManagementFirstPaintGateView(&page3);
         Page1Gate page1;
         page1.until = m_clock->monotonicMs() + 1500;
-        installPage1FirstPaintGateView(&page1);
+        installLibrariesFirstPaintGateView(&page1);
         const int persistSleeper = m_clock->pendingSleepers(); // the build's debounced save
         bool done = false;
         auto run = [&]() -> QCoro::Task<> {
@@ -339,7 +340,7 @@ private slots:
         for (const LibraryMatch &m : result.libraryMatches) {
             QCOMPARE(m.matchedFiles.size(), 1);
             QCOMPARE(m.matchedFiles.first().filePath, path);
-            QCOMPARE(m.matchedFiles.first().size, analysisSizeText(500));
+            QCOMPARE(m.matchedFiles.first().size, formatFileSize(500, NoSizeText::emptyBelowOne));
         }
         const FolderAnalysisResult none = CrossAnalysisService::libraryMatches(path, {});
         QCOMPARE(none.usedFiles, 0);

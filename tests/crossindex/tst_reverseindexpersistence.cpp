@@ -140,6 +140,46 @@ private slots:
         QCOMPARE(m_service->libraryRefKeys().size(), 2);
     }
 
+    // The file's dictionaries are adopted as the build would make them, and
+    // hold no copies of what the library store and the name-size index hold
+    // already: a key is the store's own path text, and the list of a file
+    // used by one library is the one its name-size entry holds.
+    void anAdoptedIndexIsTheBuildsAndSharesItsTexts()
+    {
+        const auto libraries = fixtureLibraries();
+        buildAndSave(libraries);
+        const MediaSourceReferenceIndex built = m_service->primaryIndex();
+        restart(libraries);
+        QVERIFY(load(libraries));
+        const MediaSourceReferenceIndex adopted = m_service->primaryIndex();
+        QCOMPARE(adopted.size(), built.size());
+        for (auto it = built.cbegin(); it != built.cend(); ++it) {
+            QVERIFY2(adopted.contains(it.key()), qPrintable(it.key()));
+            QCOMPARE(json::encodeValue(adopted.value(it.key())), json::encodeValue(it.value()));
+        }
+
+        const QString single = kLibB + "/Original Media/b.mov";
+        const QString twice = QStringLiteral("/Volumes/Media/shared.mov");
+        const QString &storedSingle = libraries.value(kLibB).originalFiles->at(1).url;
+        const QString &storedTwice = libraries.value(kLibA).originalFiles->at(0).url;
+        QCOMPARE(storedSingle, single);
+        for (auto it = adopted.cbegin(); it != adopted.cend(); ++it) {
+            if (it.key() == single)
+                QCOMPARE(it.key().constData(), storedSingle.constData());
+            if (it.key() == twice)
+                QVERIFY(it.key().constData() == storedTwice.constData()
+                        || it.key().constData() == libraries.value(kLibB).originalFiles->at(0).url.constData());
+        }
+        QCOMPARE(adopted.value(single).constData(), m_service->libraryUsages("b.mov", 1000).constData());
+        QCOMPARE(adopted.value(twice).size(), 2);
+
+        // Shared, the lists still change one library at a time.
+        QCoro::waitFor(m_service->updateIndex(kLibB, indexRecord({original(twice, 500)})));
+        QVERIFY(!m_service->references(single));
+        QCOMPARE(m_service->references(twice)->size(), 2);
+        QCOMPARE(m_service->libraryUsages("b.mov", 1000).size(), 0);
+    }
+
     // The start-up reads the file ahead, while the stores load: the load
     // then adopts that read, unless the index was emptied meanwhile.
     void aReadAheadIsAdoptedUnlessTheIndexWasClearedMeanwhile_data()

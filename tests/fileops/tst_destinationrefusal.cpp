@@ -197,7 +197,7 @@ private slots:
         item.source.sizeBytes = 1000;
         test::FakeClock clock;
         const ExternalToExternalTransferService::Run run = QCoro::waitFor(ExternalToExternalTransferService::transfer(
-            {item}, m_env->root() + "/links/snapshots", TransferMode::move, {}, {}, {}, {}, {}, &clock));
+            {item}, m_env->root() + "/links/snapshots", TransferMode::move, {}, {}, FileJobControl{}, &clock));
         QVERIFY(run.refusal);
         QCOMPARE(int(run.refusal->reason), int(Reason::programFolder));
         QCOMPARE(run.results.size(), 1);

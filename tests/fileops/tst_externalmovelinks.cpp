@@ -95,9 +95,9 @@ private slots:
         const QHash<QUuid, ConflictResolution> choices{{item.id, ConflictResolution::overwrite}};
         QList<TransferFileStatus::Kind> statuses;
         const E2E::Run run = QCoro::waitFor(E2E::transfer(
-            {item}, folder, mode, choices, {},
+            {item}, folder, mode, choices,
             [&](const ExternalTransferItem &, const TransferFileStatus &s) { statuses.append(s.kind); },
-            {}, {}, &m_clock));
+            FileJobControl{}, &m_clock));
         QCOMPARE(run.results.size(), 1);
         QVERIFY(run.results[0].success);
         QCOMPARE(run.results[0].alreadyThere, sameFile);
@@ -387,7 +387,7 @@ private:
             QDir().mkpath(destination);
         }
         const E2E::Run run =
-            QCoro::waitFor(E2E::transfer(items, destination, mode, {}, {}, {}, {}, {}, &m_clock));
+            QCoro::waitFor(E2E::transfer(items, destination, mode, {}, {}, FileJobControl{}, &m_clock));
         if (mode == TransferMode::backup)
             return report;
         QList<QPair<QString, QString>> moves;

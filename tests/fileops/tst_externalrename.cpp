@@ -6,7 +6,7 @@
 #include "platform/SymbolicLink.h"
 #include "storage/FCPLibraryStorageManager.h"
 #include "storage/P2RestartProfiler.h"
-#include "storage/Page1EventBus.h"
+#include "storage/LibraryEventBus.h"
 #include "support/FakeClock.h"
 #include "support/FakeVolumeInfo.h"
 #include "support/FaultPlan.h"
@@ -111,7 +111,7 @@ private slots:
         record.storedAt = QDateTime(QDate(2025, 1, 2), QTime(3, 4), Qt::UTC);
         record.symbolicLinkFiles = QList<FCPMediaFile>{a};
         m_store->replaceAllLibraryData({{m_libA, record}});
-        QSignalSpy updates(&m_bus, &Page1EventBus::storageUpdated);
+        QSignalSpy updates(&m_bus, &LibraryEventBus::storageUpdated);
 
         const ExternalRenameResult result = rename("Renamed.mov");
         QVERIFY(result.success);
@@ -256,7 +256,7 @@ private:
 
     test::FakeClock m_clock;
     P2RestartProfiler m_profiler{m_clock};
-    Page1EventBus m_bus;
+    LibraryEventBus m_bus;
     std::unique_ptr<test::TestEnvironment> m_env;
     std::unique_ptr<FCPLibraryStorageManager> m_store;
     std::unique_ptr<test::FakeVolumeInfo> m_volumes;

@@ -138,7 +138,7 @@ private slots:
                 QFile::link(elsewhere, m_to);
             }
         };
-        const Run run = QCoro::waitFor(transfer(items, m_to, TransferMode::move, {}, {}, onStatus, {}, {}, &clock));
+        const Run run = QCoro::waitFor(transfer(items, m_to, TransferMode::move, {}, onStatus, FileJobControl{}, &clock));
         QCOMPARE(QDir(elsewhere).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
         QCOMPARE(read(judged + "/a.mov"), bytesOf("a.mov"));
         QCOMPARE(run.outcomeOf(items[0].id), FileJobOutcome::succeeded);
@@ -173,7 +173,7 @@ private slots:
             return 0;
         });
         test::FakeClock clock;
-        const Run run = QCoro::waitFor(transfer({a, b}, m_to, TransferMode::backup, {}, {}, {}, cancel, {}, &clock));
+        const Run run = QCoro::waitFor(transfer({a, b}, m_to, TransferMode::backup, {}, {}, FileJobControl{cancel}, &clock));
         platform::setFaultInjectorForTesting({});
         QCOMPARE(run.results.size(), 1);
         QVERIFY(!run.results[0].success);
@@ -302,7 +302,7 @@ private slots:
             return what == "copyFault" ? EIO : 0;
         });
         test::FakeClock clock;
-        const Run run = QCoro::waitFor(transfer(items, m_to, mode, choices, {}, {}, cancel, cancel, &clock));
+        const Run run = QCoro::waitFor(transfer(items, m_to, mode, choices, {}, FileJobControl{cancel}, &clock));
         test::verifyJobShape(run, ids, outcomes);
         if (QTest::currentTestFailed())
             return;
@@ -350,8 +350,8 @@ private:
             if (statuses)
                 statuses->append(s.kind);
         };
-        return QCoro::waitFor(transfer(items, destination.isEmpty() ? m_to : destination, mode, choices, {}, onStatus,
-                                       {}, {}, &clock));
+        return QCoro::waitFor(transfer(items, destination.isEmpty() ? m_to : destination, mode, choices, onStatus,
+                                       FileJobControl{}, &clock));
     }
 
     int countSteps(TransferMode mode, bool overwrite, bool crossVolumes)

@@ -15,6 +15,7 @@
 #include "support/FaultPlan.h"
 #include "support/FileJobShape.h"
 #include "support/TestEnvironment.h"
+#include "support/WholeFileCopy.h"
 
 #include <QScopeGuard>
 #include <QDir>
@@ -454,7 +455,7 @@ private slots:
         QList<TransferFileItem> items{TransferFileItem::assigned(a), TransferFileItem::assigned(b)};
         FileTransferService service(*m_store, m_clock);
         const Run run = QCoro::waitFor(service.transferFiles(items, m_destination, TransferMode::relocate, {}, {},
-                                                             cancel));
+                                                             FileJobControl{cancel}));
         QVERIFY(run.cancelled);
         for (const FCPMediaFile &file : {a, b}) {
             QCOMPARE(run.outcomeOf(file.id), FileJobOutcome::undone);
@@ -543,7 +544,7 @@ private slots:
                 for (;;)
                     ::pause();
             };
-            (void)platform::copyFileData(file.url, m_destination + "/earlier.mov", options);
+            (void)test::copyFileData(file.url, m_destination + "/earlier.mov", options);
             ::_exit(1);
         }
         ::close(ready[1]);
@@ -621,10 +622,14 @@ private slots:
         QList<std::tuple<qint64, qint64, QString>> reports;
         QList<QPair<QUuid, TransferFileStatus::Kind>> statuses;
         FileTransferService::Callbacks callbacks;
-        callbacks.onProgress = [&](qint64 done, qint64 total, const QString &name) { reports.append({done, total, name}); };
+        FileJobControl job;
+        job.onProgress = [&](const FileJobProgress &p) {
+            QCOMPARE(p.unit, FileJobUnit::bytes);
+            reports.append({p.done, p.total, p.item});
+        };
         callbacks.onFileStatus = [&](const QUuid &id, const TransferFileStatus &s) { statuses.append({id, s.kind}); };
         const auto run = transfer({a, b, missing}, m_destination, TransferMode::backup,
-                                  {{b.id, ConflictResolution::skip}}, callbacks);
+                                  {{b.id, ConflictResolution::skip}}, callbacks, job);
         QCOMPARE(run.results.size(), 2); // the skipped file has no record
         QCOMPARE(std::get<0>(reports.last()), 400);
         QCOMPARE(std::get<1>(reports.last()), 400);
@@ -641,18 +646,20 @@ private slots:
         const FCPMediaFile a = makeItem(false, "a.mov");
         const FCPMediaFile b = makeItem(false, "b.mov");
         const FCPMediaFile c = makeItem(false, "c.mov");
-        CancellationToken job;
+        FileJobControl job;
+        job.cancel = CancellationToken();
+        job.letRunningItemFinish = true;
         QList<QUuid> statusOf;
         FileTransferService::Callbacks callbacks;
         callbacks.onFileStatus = [&](const QUuid &id, const TransferFileStatus &s) {
             statusOf.append(id);
             if (id == a.id && s.kind == TransferFileStatus::Kind::completed)
-                job.cancel();
+                job.cancel.cancel();
         };
         FileTransferService service(*m_store, m_clock);
         const auto run = QCoro::waitFor(service.transferFiles(
             {TransferFileItem::assigned(a), TransferFileItem::assigned(b), TransferFileItem::assigned(c)}, m_destination,
-            TransferMode::backup, {}, callbacks, {}, job));
+            TransferMode::backup, {}, callbacks, job));
         QVERIFY(run.cancelled);
         QCOMPARE(run.results.size(), 2);
         QCOMPARE(read(m_destination + "/b.mov"), contentOf("b.mov"));
@@ -862,7 +869,7 @@ private slots:
             return 0;
         });
         FileTransferService service(*m_store, m_clock);
-        const Run run = QCoro::waitFor(service.transferFiles(items, m_destination, mode, {}, {}, cancel, cancel));
+        const Run run = QCoro::waitFor(service.transferFiles(items, m_destination, mode, {}, {}, FileJobControl{cancel}));
         QList<QUuid> ids;
         for (const FCPMediaFile &file : std::as_const(files))
             ids.append(file.id);
@@ -918,13 +925,14 @@ private:
     }
 
     Run transfer(const QList<FCPMediaFile> &files, const QString &destination, TransferMode mode,
-                 const QHash<QUuid, ConflictResolution> &choices = {}, FileTransferService::Callbacks callbacks = {})
+                 const QHash<QUuid, ConflictResolution> &choices = {}, FileTransferService::Callbacks callbacks = {},
+                 FileJobControl job = {})
     {
         QList<TransferFileItem> items;
         for (const FCPMediaFile &file : files)
             items.append(TransferFileItem::assigned(file));
         FileTransferService service(*m_store, m_clock);
-        return QCoro::waitFor(service.transferFiles(items, destination, mode, choices, callbacks, {}));
+        return QCoro::waitFor(service.transferFiles(items, destination, mode, choices, callbacks, job));
     }
 
     // How many fault-seam steps one file's transfer asks, run once without failure.

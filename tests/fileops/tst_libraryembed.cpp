@@ -173,7 +173,7 @@ private slots:
         const FCPMediaFile b = linkRecord(m_media + "/b.mov", QStringLiteral("../../../../Drive/Sub/b.mov"));
         writeFile(m_media + "/a.mov.embed_tmp", "leftover of an earlier run");
         const auto run = embed({a, b}, LibraryEmbedMode::copy);
-        QCOMPARE(Service::succeededResults(run.results), 2);
+        QCOMPARE(Service::succeededFileIDs(run.results).size(), 2);
         QCOMPARE(read(m_media + "/a.mov"), bytesOf("a.mov"));
         QCOMPARE(read(m_media + "/b.mov"), bytesOf("b.mov"));
         QVERIFY(!platform::isSymbolicLink(m_media + "/a.mov"));
@@ -387,9 +387,9 @@ private slots:
         volumes.install();
         bool wasAsked = false;
         Service::Callbacks callbacks;
-        callbacks.confirmPermanent = [&](const QStringList &paths) {
+        callbacks.confirmPermanent = [&](QStringList paths) {
             wasAsked = true;
-            return paths == QStringList{m_ext + "/a.mov"} && answer;
+            return [](bool yes) -> QCoro::Task<bool> { co_return yes; }(paths == QStringList{m_ext + "/a.mov"} && answer);
         };
         std::unique_ptr<test::FaultPlan> trashFails;
         if (!network)
@@ -532,7 +532,7 @@ private:
         for (const FCPMediaFile &file : files)
             inputs.append({file});
         Service service(*m_store, m_clock);
-        return QCoro::waitFor(service.embed(inputs, mode, permanent, cancel, callbacks));
+        return QCoro::waitFor(service.embed(inputs, mode, permanent, FileJobControl{cancel}, callbacks));
     }
 
     test::FakeClock m_clock;

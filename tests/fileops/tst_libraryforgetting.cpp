@@ -34,7 +34,7 @@ private slots:
         DuplicateTrackerHooks tracker;
         tracker.removeLocationsUnderFolder = [&](QString folderPath) { trackerFolders << folderPath; };
 
-        const auto removed = StorageFacade::removeLibrariesUnderFolder(folder, store, metadata, tracker, snapshots);
+        const auto removed = rc::removeLibrariesUnderFolder(folder, store, metadata, tracker, snapshots);
         QStringList keys;
         for (const auto &library : removed)
             keys << library.key;
@@ -46,7 +46,7 @@ private slots:
 
         // Nothing stored under the folder: still told to the tracker.
         trackerFolders.clear();
-        QVERIFY(StorageFacade::removeLibrariesUnderFolder(env.root() + "/Empty", store, metadata, tracker, snapshots)
+        QVERIFY(rc::removeLibrariesUnderFolder(env.root() + "/Empty", store, metadata, tracker, snapshots)
                     .isEmpty());
         QCOMPARE(trackerFolders, QStringList{env.root() + "/Empty"});
         test::drainEvents();
@@ -75,7 +75,7 @@ private slots:
         DuplicateTrackerHooks tracker;
         tracker.removeLocationsUnderFolder = [&](QString folderPath) { trackerFolders << folderPath; };
 
-        const auto gone = StorageFacade::removeLibrariesUnderFolder(
+        const auto gone = rc::removeLibrariesUnderFolder(
             folder, store, metadata, tracker, snapshots,
             [&](const QString &key, const StoredLibraryData &) { return key == kept; });
         test::drainEvents();

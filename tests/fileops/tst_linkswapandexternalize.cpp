@@ -97,7 +97,7 @@ private slots:
             QDir().mkpath(link);
         const std::optional<QString> before = platform::symbolicLinkDestination(link);
         test::LogCapture log;
-        QCOMPARE(StorageFacade::swapSymlinkTarget(link, target, "[Test]"), swapped);
+        QCOMPARE(rc::swapSymlinkTarget(link, target, "[Test]"), swapped);
         if (swapped)
             QCOMPARE(platform::symbolicLinkDestination(link), target);
         else
@@ -124,7 +124,7 @@ private slots:
         writeFile(m_ext + "/new.mov", "new");
         QVERIFY(QFile::link("../../../Drive/Clips/old.mov", link));
         test::FaultPlan plan(platform::FileOperation::link, step);
-        QVERIFY(!StorageFacade::swapSymlinkTarget(link, m_ext + "/new.mov", "[Test]"));
+        QVERIFY(!rc::swapSymlinkTarget(link, m_ext + "/new.mov", "[Test]"));
         QCOMPARE(platform::symbolicLinkDestination(link), QStringLiteral("../../../Drive/Clips/old.mov"));
     }
 
@@ -147,7 +147,7 @@ private slots:
         QFETCH(MediaKind, kind);
         QFETCH(QString, path);
         QFETCH(bool, matches);
-        QCOMPARE(StorageFacade::extensionMatchesMediaType(kind, path), matches);
+        QCOMPARE(rc::extensionMatchesMediaType(kind, path), matches);
     }
 
     void externalizeRefusals_data()
@@ -193,7 +193,7 @@ private slots:
         else if (!candidateBytes.isEmpty())
             writeFile(candidate, candidateBytes);
         const ExternalizeResult result =
-            StorageFacade::externalizeOriginal(originalPath, candidate, expectedSize, MediaKind::video, false, "[Test]");
+            rc::externalizeOriginal(originalPath, candidate, expectedSize, MediaKind::video, false, "[Test]");
         QCOMPARE(int(result.kind), kind);
         if (result.kind == Kind::success) {
             QCOMPARE(platform::symbolicLinkDestination(originalPath), candidate);
@@ -222,7 +222,7 @@ private slots:
                 writeFile(m_lib + "/clip.mov", kMedia);
                 writeFile(m_ext + "/clip.mov", kMedia);
                 test::FaultPlan counting;
-                StorageFacade::externalizeOriginal(m_lib + "/clip.mov", m_ext + "/clip.mov", kMedia.size(),
+                rc::externalizeOriginal(m_lib + "/clip.mov", m_ext + "/clip.mov", kMedia.size(),
                                                    MediaKind::video, direct, "[Test]");
                 steps = counting.steps();
                 cleanup();
@@ -241,7 +241,7 @@ private slots:
         ExternalizeResult result;
         {
             test::FaultPlan plan(std::nullopt, step);
-            result = StorageFacade::externalizeOriginal(originalPath, m_ext + "/clip.mov", kMedia.size(),
+            result = rc::externalizeOriginal(originalPath, m_ext + "/clip.mov", kMedia.size(),
                                                         MediaKind::video, direct, "[Test]");
             QVERIFY(plan.fired());
         }
@@ -306,7 +306,7 @@ private slots:
             return 0;
         });
         const ExternalizeResult result =
-            StorageFacade::externalizeOriginal(originalPath, candidate, kMedia.size(), MediaKind::video, direct, "[Test]");
+            rc::externalizeOriginal(originalPath, candidate, kMedia.size(), MediaKind::video, direct, "[Test]");
         platform::setFaultInjectorForTesting({});
         QVERIFY(saved);
         QCOMPARE(int(result.kind), kind);
@@ -368,7 +368,7 @@ private slots:
             return direct ? EXDEV : 0;
         });
         const ExternalizeResult result =
-            StorageFacade::externalizeOriginal(originalPath, candidate, kMedia.size(), MediaKind::video, direct, "[Test]");
+            rc::externalizeOriginal(originalPath, candidate, kMedia.size(), MediaKind::video, direct, "[Test]");
         platform::setFaultInjectorForTesting({});
         QVERIFY(swapped);
         QCOMPARE(int(result.kind), int(Kind::fingerprintMismatch));
@@ -390,7 +390,7 @@ private slots:
         ExternalizeResult result;
         {
             test::FaultPlan plan(platform::FileOperation::link, 1);
-            result = StorageFacade::externalizeOriginal(originalPath, m_ext + "/clip.mov", kMedia.size(),
+            result = rc::externalizeOriginal(originalPath, m_ext + "/clip.mov", kMedia.size(),
                                                         MediaKind::video, false, "[Test]");
         }
         QCOMPARE(int(result.kind), int(Kind::symlinkCreateFailed));

@@ -50,25 +50,25 @@ public:
     std::function<void()> whileConfirming; // the user takes their time
 
     void showInUseAlert(int context) override { calls << QStringLiteral("inUse %1").arg(context); }
-    bool confirmPermanentDeletion(int count) override
+    QCoro::Task<bool> confirmPermanentDeletion(int count) override
     {
         calls << QStringLiteral("permanent %1").arg(count);
-        return answer;
+        co_return answer;
     }
-    Confirmation confirmDeletion(int count) override
+    QCoro::Task<Confirmation> confirmDeletion(int count) override
     {
         calls << QStringLiteral("confirm %1").arg(count);
         if (whileConfirming)
             whileConfirming();
-        return {answer, dontAsk};
+        co_return Confirmation{answer, dontAsk};
     }
-    bool confirmRemovalWithoutTrash(int count, const QString &reason) override
+    QCoro::Task<bool> confirmRemovalWithoutTrash(int count, QString reason) override
     {
         calls << QStringLiteral("noTrash %1").arg(count);
         reasons << reason;
         if (whileConfirming)
             whileConfirming();
-        return answer;
+        co_return answer;
     }
     QStringList reasons;
     void showKeptByPolicyAlert(int count) override { calls << QStringLiteral("kept %1").arg(count); }
@@ -416,6 +416,51 @@ private slots:
         QCOMPARE(result.failures.size(), result.count(FileJobOutcome::failed));
         QCOMPARE(result.wasCancelled, declined);
         QCOMPARE(result.error.has_value(), kind.contains("usedAtStart"));
+    }
+
+    // A cancel is read before each file: the files not reached stay where
+    // they are, undone, and what went is in the result and synced. The
+    // progress counts files.
+    void aCancelStopsBetweenFiles_data()
+    {
+        QTest::addColumn<int>("cancelAt"); // the progress report that cancels; -1: while asked
+        QTest::addColumn<int>("deleted");
+        QTest::newRow("while the question is open") << -1 << 0;
+        QTest::newRow("before the first file") << 0 << 0;
+        QTest::newRow("after the first file") << 1 << 1;
+        QTest::newRow("before the last file") << 2 << 2;
+        QTest::newRow("never") << 99 << 3;
+    }
+    void aCancelStopsBetweenFiles()
+    {
+        QFETCH(int, cancelAt);
+        QFETCH(int, deleted);
+        const QStringList files{makeFile(m_local, "a.mov"), makeFile(m_local, "b.mov"), makeFile(m_local, "c.mov")};
+        FileJobControl job;
+        job.cancel = CancellationToken();
+        QList<qint64> reports;
+        job.onProgress = [&](const FileJobProgress &p) {
+            const qint64 done = p.done;
+            QCOMPARE(p.total, 3);
+            QCOMPARE(p.unit, FileJobUnit::files);
+            reports.append(done);
+            if (done == cancelAt)
+                job.cancel.cancel();
+        };
+        if (cancelAt < 0)
+            m_prompts.whileConfirming = [&] { job.cancel.cancel(); };
+        const Result result = QCoro::waitFor(
+            MediaDeletionService(services_()).deleteFiles(files, 0, cancelAt >= 0, false, job));
+        QCOMPARE(result.cancelled, deleted < 3);
+        QCOMPARE(result.deletedURLs, files.mid(0, deleted));
+        QCOMPARE(m_synced, files.mid(0, deleted));
+        for (int i = 0; i < files.size(); ++i) {
+            QCOMPARE(QFile::exists(files[i]), i >= deleted);
+            QCOMPARE(result.itemAt(files[i])->outcome, i < deleted ? FileJobOutcome::succeeded : FileJobOutcome::undone);
+        }
+        QVERIFY(!result.hasFailures());
+        if (cancelAt >= 0 && cancelAt < 3)
+            QCOMPARE(reports.last(), qint64(cancelAt));
     }
 
 private:

@@ -19,7 +19,7 @@
 #include "platform/SymbolicLink.h"
 #include "platform/SymbolicLinkWriting.h"
 #include "storage/P2RestartProfiler.h"
-#include "storage/Page1EventBus.h"
+#include "storage/LibraryEventBus.h"
 #include "storage/StorageFacade.h"
 #include "storage/TerminationFlush.h"
 #include "support/FakeClock.h"
@@ -166,8 +166,10 @@ QCoro::Task<> followUpRecords(FCPLibraryStorageManager &store, QList<QPair<QStri
 QCoro::Task<> runExternalMove(FCPLibraryStorageManager &store, QList<ExternalTransferItem> items, QString destination,
                               TransferMode mode)
 {
-    const E2E::Run run = co_await E2E::transfer(items, destination, mode, {}, {}, {}, CancellationToken::none(),
-                                                CancellationToken::none(), nullptr, g_journal);
+    // Named, not a temporary of the co_await expression: GCC 12 destroys
+    // those twice.
+    QCoro::Task<E2E::Run> moving = E2E::transfer(items, destination, mode, {}, {}, FileJobControl{}, nullptr, g_journal);
+    const E2E::Run run = co_await std::move(moving);
     g_journal->filesEnded();
     QList<QPair<QString, QString>> moves;
     for (const ExternalTransferResult &result : run.results)
@@ -180,7 +182,9 @@ QCoro::Task<> runTransfer(FCPLibraryStorageManager &store, QList<TransferFileIte
                           TransferMode mode, QHash<QUuid, ConflictResolution> resolutions)
 {
     FileTransferService service(store, Clock::system());
-    const FileTransferService::Run run = co_await service.transferFiles(files, into, mode, resolutions, {}, {});
+    QCoro::Task<FileTransferService::Run> transferring =
+        service.transferFiles(files, into, mode, resolutions, {}, FileJobControl{}); // named: see runExternalMove
+    const FileTransferService::Run run = co_await std::move(transferring);
     QList<QPair<QString, QString>> moves;
     for (const TransferResult &result : run.results)
         if (result.destinationURL && mode == TransferMode::move)
@@ -322,7 +326,7 @@ int childRun(int argc, char **argv)
         test::FakeClock clock;
         P2RestartProfiler profiler(clock);
         FCPLibraryStorageManager store(clock, profiler);
-        Page1EventBus bus;
+        LibraryEventBus bus;
         store.replaceAllLibraryData(records);
         QCoro::waitFor(ExternalFileRenameService::renameExternalFile(media + QStringLiteral("/clip1.mov"), kRenamed,
                                                                      QFileInfo(media + QStringLiteral("/clip1.mov")).size(),
@@ -335,7 +339,7 @@ int childRun(int argc, char **argv)
         FCPLibraryStorageManager store(clock, profiler);
         store.replaceAllLibraryData(records);
         std::shared_ptr<FileOperationJournal> kept;
-        const ExternalizeResult result = StorageFacade::externalizeOriginalJournaled(
+        const ExternalizeResult result = rc::externalizeOriginalJournaled(
             originalIn(lib1), copyIn(destination), originalBytes().size(), MediaKind::video, step == u"aside",
             QStringLiteral("[test]"), &kept);
         if (result.outcome() == FileJobOutcome::succeeded)
@@ -807,7 +811,7 @@ private slots:
         LibrarySymlinkEmbedService service(store, clock);
         const auto run = QCoro::waitFor(service.embed({{link}}, LibraryEmbedMode::copy,
                                                       LibrarySymlinkEmbedService::PermanentDeletion::never, {}, {}));
-        QCOMPARE(LibrarySymlinkEmbedService::succeededResults(run.results), 1);
+        QCOMPARE(LibrarySymlinkEmbedService::succeededFileIDs(run.results).size(), 1);
         QCOMPARE(leftoversUnder(environment.root()), QStringList());
         JournalRecovery::settle(JournalRecovery::recover(placesOf(fixture)));
         QCOMPARE(linksNotLeadingToWholeBytes(fixture), QStringList());

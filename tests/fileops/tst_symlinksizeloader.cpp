@@ -130,20 +130,6 @@ private slots:
         QVERIFY(m_loader->loadedSizes().isEmpty());
     }
 
-    void sizeText_data()
-    {
-        QTest::addColumn<qint64>("bytes");
-        QTest::addColumn<QString>("text");
-        QTest::newRow("unknown") << qint64(-1) << "?";
-        QTest::newRow("megabytes have a blank before the unit") << qint64(1200000) << "1.2 MB";
-    }
-    void sizeText()
-    {
-        QFETCH(qint64, bytes);
-        QFETCH(QString, text);
-        QCOMPARE(SymlinkSizeLoader::formatSizeText(bytes), text);
-    }
-
 private:
     test::FakeClock m_clock;
     std::unique_ptr<test::TestEnvironment> m_env;

@@ -6,7 +6,7 @@
 #include "storage/FCPLibraryStorageManager.h"
 #include "storage/GlobalFileMetadataCache.h"
 #include "storage/P2RestartProfiler.h"
-#include "storage/Page1EventBus.h"
+#include "storage/LibraryEventBus.h"
 #include "support/FakeClock.h"
 #include "support/FakeMountTable.h"
 #include "support/TestEnvironment.h"
@@ -28,7 +28,7 @@ struct WatcherRig {
     P2RestartProfiler profiler{clock};
     FCPLibraryStorageManager store{clock, profiler};
     GlobalFileMetadataCache metadata{clock};
-    Page1EventBus bus;
+    LibraryEventBus bus;
     FCPLibraryWatcher watcher;
 
     explicit WatcherRig(std::chrono::milliseconds streamLatency = std::chrono::milliseconds(30))

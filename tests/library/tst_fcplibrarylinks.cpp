@@ -287,24 +287,6 @@ private slots:
         QCOMPARE(names(reconcileFileIdentities(current, previous)), (QStringList{"a.mov", "b.mov", "C.mov"}));
     }
 
-    void displaySizeText_data()
-    {
-        QTest::addColumn<qint64>("bytes");
-        QTest::addColumn<QString>("text");
-        QTest::newRow("zero") << qint64(0) << "0 KB";
-        QTest::newRow("one byte") << qint64(1) << "1 byte";
-        QTest::newRow("bytes") << qint64(999) << "999 bytes";
-        QTest::newRow("kilobytes") << qint64(1000) << "1 KB";
-        QTest::newRow("megabytes") << qint64(1'234'567) << "1.2 MB";
-        QTest::newRow("gigabytes") << qint64(2'500'000'000) << "2.5 GB";
-    }
-    void displaySizeText()
-    {
-        QFETCH(qint64, bytes);
-        QFETCH(QString, text);
-        QCOMPARE(FCPLibraryAnalyzer::displaySizeText(bytes), text);
-    }
-
 private:
     std::unique_ptr<test::TestEnvironment> m_env;
     QString m_media;

@@ -1,6 +1,7 @@
 #include "WatcherTesting.h"
 
 #include "library/FCPLibraryLinks.h"
+#include "library/FCPLibraryRecordRefresh.h"
 #include "storage/P2RestartProfiler.h"
 #include "support/LogCapture.h"
 
@@ -65,7 +66,7 @@ private slots:
     {
         QFETCH(QString, text);
         QFETCH(qint64, bytes);
-        QCOMPARE(FCPLibraryWatcher::parseSizeText(text), bytes);
+        QCOMPARE(rc::parseSizeText(text), bytes);
     }
 
     // The number form never follows the user's locale, whatever the process's is.
@@ -75,7 +76,7 @@ private slots:
         const QByteArray restore = saved ? QByteArray(saved) : QByteArray("C");
         if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8"))
             QSKIP("no German locale installed");
-        const qint64 bytes = FCPLibraryWatcher::parseSizeText("2.5 KB");
+        const qint64 bytes = rc::parseSizeText("2.5 KB");
         std::setlocale(LC_NUMERIC, restore.constData());
         QCOMPARE(bytes, qint64(2500));
     }
@@ -83,10 +84,10 @@ private slots:
     void anUnknownLibraryGetsAMinimalRecordThenItsBasicFigures()
     {
         QCoro::waitFor(m_rig->store.loadAsync());
-        QSignalSpy events(&m_rig->bus, &Page1EventBus::storageUpdated);
+        QSignalSpy events(&m_rig->bus, &LibraryEventBus::storageUpdated);
         test::LogCapture log;
 
-        QCoro::waitFor(m_rig->watcher.updateStoredRenderStats(kMeasured, m_path));
+        QCoro::waitFor(m_rig->watcher.recordRefresh().updateStoredRenderStats(kMeasured, m_path));
         const std::optional<StoredLibraryData> minimal = m_rig->store.libraryData(m_path);
         QVERIFY(minimal);
         QCOMPARE(minimal->version, 9);
@@ -115,7 +116,7 @@ private slots:
         basic.eventCount = 4;
         basic.projectCount = 2;
         basic.modificationDate = QDateTime(QDate(2025, 6, 1), QTime(8, 0), Qt::UTC);
-        QCoro::waitFor(m_rig->watcher.updateStoredBasicInfo(basic, m_path));
+        QCoro::waitFor(m_rig->watcher.recordRefresh().updateStoredBasicInfo(basic, m_path));
         const std::optional<StoredLibraryData> updated = m_rig->store.libraryData(m_path);
         QCOMPARE(updated->info.totalSizeBytes, basic.totalSizeBytes);
         QCOMPARE(updated->info.totalSize, QString("7.34 GB"));
@@ -128,14 +129,15 @@ private slots:
         QVERIFY(updated->info.id != minimal->info.id);
         QCOMPARE(events.size(), 1); // the basic write-back announces nothing
         // Read back only as precisely as the text shows.
-        QCOMPARE(FCPLibraryWatcher::parseSizeText(updated->info.originalMediaSize), qint64(1'230'000'000));
+        QCOMPARE(rc::parseSizeText(updated->info.originalMediaSize), qint64(1'230'000'000));
     }
 
     void basicFiguresOfAnUnknownLibraryStoreNothing()
     {
         QCoro::waitFor(m_rig->store.loadAsync());
         test::LogCapture log;
-        QCoro::waitFor(m_rig->watcher.updateStoredBasicInfo(FCPBasicInfo{1, 2, 3, 4, std::nullopt}, m_path));
+        QCoro::waitFor(
+            m_rig->watcher.recordRefresh().updateStoredBasicInfo(FCPBasicInfo{1, 2, 3, 4, std::nullopt}, m_path));
         QVERIFY(!m_rig->store.libraryData(m_path));
         QVERIFY(!log.linesContaining(QStringLiteral("⚠️ 저장소 캐시 없음 - 기본 정보만 업데이트 불가 (전체 분석 필요)")).isEmpty());
     }
@@ -146,7 +148,7 @@ private slots:
         const StoredLibraryData stored = test::storedRecordOf(m_path);
         m_rig->store.saveLibraryData(m_path, stored);
         test::LogCapture log;
-        QCoro::waitFor(m_rig->watcher.updateStoredRenderStats(kMeasured, m_path));
+        QCoro::waitFor(m_rig->watcher.recordRefresh().updateStoredRenderStats(kMeasured, m_path));
 
         const StoredLibraryData record = *m_rig->store.libraryData(m_path);
         QCOMPARE(record.version, 9);
@@ -168,7 +170,8 @@ private slots:
         QCoro::waitFor(m_rig->store.loadAsync());
         const StoredLibraryData stored = test::storedRecordOf(m_path);
         m_rig->store.saveLibraryData(m_path, stored);
-        QCoro::waitFor(m_rig->watcher.updateStoredBasicInfo(FCPBasicInfo{10, 0, 1, 0, std::nullopt}, m_path));
+        QCoro::waitFor(
+            m_rig->watcher.recordRefresh().updateStoredBasicInfo(FCPBasicInfo{10, 0, 1, 0, std::nullopt}, m_path));
         const StoredLibraryData record = *m_rig->store.libraryData(m_path);
         QCOMPARE(record.libraryModificationDate, stored.libraryModificationDate);
         QVERIFY(!record.info.modificationDate);
@@ -198,9 +201,10 @@ private slots:
         }
         QVERIFY(!m_rig->store.hasLoadedFromDisk());
         if (render)
-            QCoro::waitFor(m_rig->watcher.updateStoredRenderStats(kMeasured, m_path));
+            QCoro::waitFor(m_rig->watcher.recordRefresh().updateStoredRenderStats(kMeasured, m_path));
         else
-            QCoro::waitFor(m_rig->watcher.updateStoredBasicInfo(FCPBasicInfo{42, 0, 1, 9, std::nullopt}, m_path));
+            QCoro::waitFor(
+                m_rig->watcher.recordRefresh().updateStoredBasicInfo(FCPBasicInfo{42, 0, 1, 9, std::nullopt}, m_path));
 
         const std::optional<StoredLibraryData> record = m_rig->store.libraryData(m_path);
         QVERIFY(record);

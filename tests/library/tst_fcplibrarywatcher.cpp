@@ -1,5 +1,6 @@
 #include "WatcherTesting.h"
 
+#include "library/FCPLibraryRecordRefresh.h"
 #include "support/BundleBuilder.h"
 #include "support/FakeVolumeInfo.h"
 #include "support/GlobalPoolBlocker.h"
@@ -319,8 +320,8 @@ private slots:
         test::LogCapture log;
         {
             test::GlobalPoolBlocker blocker;
-            m_rig->watcher.updateStoredRenderStats(FCPRenderStats{1, 2, 3, 4}, m_library);
-            m_rig->watcher.updateStoredBasicInfo(FCPBasicInfo{}, m_library);
+            m_rig->watcher.recordRefresh().updateStoredRenderStats(FCPRenderStats{1, 2, 3, 4}, m_library);
+            m_rig->watcher.recordRefresh().updateStoredBasicInfo(FCPBasicInfo{}, m_library);
             QVERIFY(!m_rig->store.hasLoadedFromDisk());
             QCOMPARE(log.linesContaining(QStringLiteral("업데이트 시작: Lib.fcpbundle")).size(), 2);
             m_rig.reset();

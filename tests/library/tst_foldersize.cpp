@@ -33,7 +33,6 @@ private slots:
     void missingFolderMeasuresZero()
     {
         QCOMPARE(FCPLibraryAnalyzer::folderSize(m_root + QStringLiteral("/nowhere")), 0);
-        QCOMPARE(FCPLibraryAnalyzer::sizeOfFoldersNamed(m_root + QStringLiteral("/nowhere"), QStringLiteral("x")), 0);
     }
 
     void countsOnlyWhatIsOnDiskBelowTheFolder()
@@ -112,31 +111,6 @@ private slots:
         file("proxy media/d.mov", 20); // the comparison is exact
         QCOMPARE(FCPLibraryAnalyzer::folderSize(m_root, {QStringLiteral("Proxy Media")}), 120);
         QCOMPARE(FCPLibraryAnalyzer::folderSize(m_root), 17120);
-    }
-
-    void namedFoldersAreSummedAndNestedOnesCountAgain()
-    {
-        file("E1/Render Files/r1.mov", 100);
-        file("E1/Render Files/Render Files/r2.mov", 10); // counted twice: in its parent and by itself
-        file("E2/Render Files/r3.mov", 1000);
-        file("E2/Render Files/Proxy Media/p.mov", 50000);
-        file("E2/render files/r4.mov", 70000);        // another letter case is another name
-        file("E3/.Render Files/r5.mov", 70000);       // hidden
-        file("Bundle.fcpbundle/Render Files/r6.mov", 5); // inside a package: still walked
-        const QString outside = m_dir.filePath("outside-render");
-        TestEnvironment::writeFile(outside + QStringLiteral("/big.mov"), 70000);
-        QVERIFY(QDir().mkpath(m_root + QStringLiteral("/E4")));
-        link(outside, "E4/Render Files"); // a link of that name is not a folder of it
-        QCOMPARE(FCPLibraryAnalyzer::sizeOfFoldersNamed(m_root, QStringLiteral("Render Files"),
-                                                        {QStringLiteral("Proxy Media")}),
-                 100 + 10 + 10 + 1000 + 5);
-    }
-
-    void theRootItselfIsNotOneOfTheNamedFolders()
-    {
-        const QString named = m_root + QStringLiteral("/Render Files");
-        TestEnvironment::writeFile(named + QStringLiteral("/a.mov"), 10);
-        QCOMPARE(FCPLibraryAnalyzer::sizeOfFoldersNamed(named, QStringLiteral("Render Files")), 0);
     }
 };
 

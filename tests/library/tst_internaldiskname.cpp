@@ -11,6 +11,7 @@
 #include "support/FakeMountTable.h"
 #include "support/FakeVolumeInfo.h"
 #include "support/TestEnvironment.h"
+#include "ui/StatusCapsule.h"
 
 #include <QtTest>
 
@@ -46,6 +47,15 @@ private slots:
         QTest::newRow("another volume's name") << displayedVolumeName(QStringLiteral("Media")) << QStringLiteral("Media");
         QTest::newRow("a volume named like the computer")
             << displayedVolumeName(QStringLiteral("Computer")) << QStringLiteral("Computer");
+        QTest::newRow("the badge of a file out of reach on it")
+            << unreachableCapsule(QStringLiteral("Macintosh HD"), UnreachableBadgeKind::driveDisconnected).text
+            << QStringLiteral("Computer");
+        QTest::newRow("what a screen reader reads for that badge")
+            << unreachableAccessibleText(QStringLiteral("Macintosh HD"), UnreachableBadgeKind::driveDisconnected)
+            << QStringLiteral("Computer ") + localized(QStringLiteral("drive_disconnected"));
+        QTest::newRow("the badge of another volume")
+            << unreachableCapsule(QStringLiteral("Media"), UnreachableBadgeKind::driveDisconnected).text
+            << QStringLiteral("Media");
         QTest::newRow("a path on another volume")
             << volumePrefixedDisplayPath(m_env.volumesFolder() + QStringLiteral("/Media/a.mov"))
             << QStringLiteral("Media/a.mov");

@@ -4,6 +4,7 @@
 #include "library/FCPLibraryFacts.h"
 #include "library/FCPLibraryLinks.h"
 #include "library/FolderSize.h"
+#include "model/FileSizeFormat.h"
 #include "support/BundleBuilder.h"
 #include "support/ExternalLibraryRoots.h"
 #include "support/TestEnvironment.h"
@@ -121,9 +122,9 @@ void LibraryAnalysisTest::countsAndSizesOfAFixtureLibrary()
     QCOMPARE(info.url, b.path());
     QCOMPARE(info.totalSizeBytes,
              2 * kDatabaseBytes + 5000 + 3000 + 200 + 100 + 300 + 400 + 50 + 60 + 70 + 10 + 5 + 20 + 30 + 7);
-    QCOMPARE(info.totalSize, displaySizeText(info.totalSizeBytes));
+    QCOMPARE(info.totalSize, formatFileSize(info.totalSizeBytes, NoSizeText::zeroKBAtZero));
     QCOMPARE(result->originalMediaSizeBytes, qint64(5000 + 3000 + 10 + 5));
-    QCOMPARE(info.originalMediaSize, displaySizeText(8015));
+    QCOMPARE(info.originalMediaSize, formatFileSize(8015, NoSizeText::zeroKBAtZero));
     QCOMPARE(info.renderStats, (FCPRenderStats{300, 400, 110, 70}));
     QCOMPARE(info.projectCount, qint64(2));
     QVERIFY(!info.cacheLocation.isExternal());
@@ -144,7 +145,7 @@ void LibraryAnalysisTest::countsAndSizesOfAFixtureLibrary()
     QCOMPARE(first.audioCount, qint64(1));
     QCOMPARE(first.imageCount, qint64(1));
     QCOMPARE(first.mediaCount, qint64(3));
-    QCOMPARE(first.originalMediaSize, displaySizeText(8000));
+    QCOMPARE(first.originalMediaSize, formatFileSize(8000, NoSizeText::zeroKBAtZero));
     QCOMPARE(first.renderStats, (FCPRenderStats{300, 400, 110, 70}));
     QVERIFY(first.modificationDate.has_value());
     QCOMPARE(second.name, day2);
@@ -175,7 +176,7 @@ void LibraryAnalysisTest::listsOriginalsWithTheirOwnValues()
     QVERIFY(clip);
     QCOMPARE(clip->name, QStringLiteral("clip.mov"));
     QCOMPARE(clip->sizeBytes, qint64(2500));
-    QCOMPARE(clip->size, displaySizeText(2500));
+    QCOMPARE(clip->size, formatFileSize(2500, NoSizeText::zeroKBAtZero));
     QCOMPARE(clip->mediaType, MediaKind::video);
     QVERIFY(!clip->isSymlink);
     QVERIFY(!clip->symlinkTarget.has_value());
@@ -283,7 +284,7 @@ void LibraryAnalysisTest::resolvesLinkSizesOnRequest()
     QCOMPARE(namesOf(result->symbolicLinkFiles), (QStringList{"abs.mov", "dir.mov", "gone.mov", "rel.mov"}));
     const auto &links = result->symbolicLinkFiles;
     QCOMPARE(links.at(0).sizeBytes, qint64(1234));
-    QCOMPARE(links.at(0).size, displaySizeText(1234));
+    QCOMPARE(links.at(0).size, formatFileSize(1234, NoSizeText::zeroKBAtZero));
     QVERIFY(links.at(0).modificationDate.has_value());
     QCOMPARE(links.at(1).sizeBytes, qint64(-1)); // a folder has no file size
     QCOMPARE(links.at(1).size, QStringLiteral("?"));
@@ -321,10 +322,10 @@ void LibraryAnalysisTest::externalRootsReplaceTheLibraryFigures()
     QCOMPARE(info.cacheLocation.url, roots.cacheRoot);
     QCOMPARE(info.renderStats, (FCPRenderStats{1000, 4000, 5000, 2000}));
     QCOMPARE(result->originalMediaSizeBytes, qint64(3000));
-    QCOMPARE(info.originalMediaSize, displaySizeText(3000));
+    QCOMPARE(info.originalMediaSize, formatFileSize(3000, NoSizeText::zeroKBAtZero));
     // The bundle's own figures stay with the event and in the total.
     QCOMPARE(info.events.at(0).renderStats, (FCPRenderStats{12, 13, 14, 15}));
-    QCOMPARE(info.events.at(0).originalMediaSize, displaySizeText(11));
+    QCOMPARE(info.events.at(0).originalMediaSize, formatFileSize(11, NoSizeText::zeroKBAtZero));
     const qint64 settingsBytes = QFileInfo(b.pathOf(QStringLiteral("Settings.plist"))).size();
     QCOMPARE(info.totalSizeBytes, kDatabaseBytes + settingsBytes + 11 + 12 + 13 + 14 + 15);
 }

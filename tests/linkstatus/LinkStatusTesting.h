@@ -34,7 +34,7 @@ public:
     }
     bool swapSymlinkTarget(const QString &linkPath, const QString &newTarget, const QString &tag) override
     {
-        return StorageFacade::swapSymlinkTarget(linkPath, newTarget, tag);
+        return rc::swapSymlinkTarget(linkPath, newTarget, tag);
     }
     bool repointLibrarySymlink(const FCPMediaFile &file, const QString &newTarget) override
     {

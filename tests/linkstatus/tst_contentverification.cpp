@@ -9,15 +9,16 @@ using namespace rc::test;
 
 namespace {
 
-ContentVProbe probeOf(const QString &reference, const QStringList &candidates, const QString &name, qint64 size)
+ContentVerificationProbe probeOf(const QString &reference, const QStringList &candidates, const QString &name,
+                                 qint64 size)
 {
-    ContentVProbe probe;
+    ContentVerificationProbe probe;
     probe.referencePath = reference;
     probe.referenceNormalized = reference;
     probe.expectedName = name;
     probe.expectedSize = size;
     for (const QString &path : candidates)
-        probe.candidates.append(ContentVCand{path, path, std::nullopt, std::nullopt});
+        probe.candidates.append(ContentVerificationCandidate{path, path, std::nullopt, std::nullopt});
     return probe;
 }
 
@@ -180,7 +181,7 @@ private slots:
         const QString reference = writePattern(env.root() + "/A/clip.mov", 5000);
         const QString a = writePattern(env.root() + "/B/clip.mov", 5000, 1);
         StampedDigestCache digests;
-        const ContentVProbe probe = probeOf(reference, {a}, "clip.mov", 5000);
+        const ContentVerificationProbe probe = probeOf(reference, {a}, "clip.mov", 5000);
         runContentProbe(probe, CancellationToken::none(), digests);
         QCOMPARE(digests.fingerprintReads(), 2);
         const ContentProbeResult again = runContentProbe(probe, CancellationToken::none(), digests);
@@ -260,7 +261,7 @@ private slots:
     // in one lane; the others keep their own lanes.
     void throttledHostsShareOneLane()
     {
-        QList<ContentVProbe> probes{probeOf("/Volumes/NAS/a.mov", {"/Volumes/Media/a.mov"}, "a.mov", 1),
+        QList<ContentVerificationProbe> probes{probeOf("/Volumes/NAS/a.mov", {"/Volumes/Media/a.mov"}, "a.mov", 1),
                                     probeOf("/Volumes/Media/b.mov", {"/Volumes/Media/x/b.mov"}, "b.mov", 1),
                                     probeOf("/Volumes/Media/c.mov", {"/Volumes/NAS/c.mov"}, "c.mov", 1),
                                     probeOf("/Volumes/Fast/d.mov", {"/Volumes/Fast/x/d.mov"}, "d.mov", 1),

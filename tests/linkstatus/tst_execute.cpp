@@ -148,8 +148,8 @@ private slots:
             inputs.expectedDuration = expectedDuration;
         inputs.measuredDuration = measured;
         QCOMPARE(int(verifySameFile(inputs)), verdict);
-        QCOMPARE(sameFileFailureMessage(SameFileVerification::durationMismatch),
-                 sameFileFailureMessage(SameFileVerification::contentMismatch));
+        QCOMPARE(sameFileFailureMessageKey(SameFileVerification::durationMismatch),
+                 sameFileFailureMessageKey(SameFileVerification::contentMismatch));
     }
 
     // The sampled fingerprint reads the start and the end only; a difference
@@ -186,6 +186,58 @@ private slots:
             QCOMPARE(contentOf(original).size(), kLarge);
         }
         QVERIFY(QFileInfo::exists(copy));
+    }
+
+    // A cancel is read before each original: those not reached stay in the
+    // library as they were, their rows ready to run again; the result and
+    // the relink result name only what was done.
+    void aCancelStopsExternalizingBetweenFiles_data()
+    {
+        QTest::addColumn<int>("cancelAt"); // the progress report that cancels
+        QTest::addColumn<int>("done");
+        QTest::newRow("before the first file") << 0 << 0;
+        QTest::newRow("after the first file") << 1 << 1;
+        QTest::newRow("before the last file") << 2 << 2;
+        QTest::newRow("never") << 99 << 3;
+    }
+    void aCancelStopsExternalizingBetweenFiles()
+    {
+        QFETCH(int, cancelAt);
+        QFETCH(int, done);
+        LinkStatusRig rig;
+        QStringList originals, copies;
+        QList<LinkStatusEntry> rows;
+        for (const char *name : {"o1.mov", "o2.mov", "o3.mov"}) {
+            originals << writePattern(rig.library + "/Media/" + name, 9000, 3);
+            copies << writePattern(rig.media() + "/C/" + name, 9000, 3);
+            LinkStatusEntry row = originalEntry(name, originals.last(), {locationOf("Media", copies.last())}, 9000);
+            row.selectedLocationIndex = 0;
+            rows << row;
+        }
+        rig.model->setLinkStatusEntries(rows);
+        FileJobControl job;
+        job.cancel = CancellationToken();
+        job.onProgress = [&](const FileJobProgress &p) {
+            const qint64 at = p.done;
+            QCOMPARE(p.total, 3);
+            QCOMPARE(p.unit, FileJobUnit::files);
+            if (at == cancelAt)
+                job.cancel.cancel();
+        };
+        const FileJobResult run =
+            QCoro::waitFor(rig.linkStatus->executeLinkStatusChanges(false, RelinkMode::externalize, job));
+        QCOMPARE(run.cancelled, done < 3);
+        const RelinkResult relinked = rig.linkStatus->makeLinkStatusRelinkResult();
+        for (int i = 0; i < 3; ++i) {
+            const bool reached = i < done;
+            QCOMPARE(run.outcomeOf(rows[i].id), reached ? FileJobOutcome::succeeded : FileJobOutcome::undone);
+            QCOMPARE(platform::isSymbolicLink(originals[i]), reached);
+            QCOMPARE(contentOf(reached ? copies[i] : originals[i]).size(), 9000);
+            QCOMPARE(relinked.externalizedFileIds.contains(rows[i].id), reached);
+            const LinkStatusEntry &after = rig.state().linkStatusEntries[i];
+            QCOMPARE(after.status.is(RelinkEntryStatus::Kind::completed), reached);
+            QCOMPARE(after.status.is(RelinkEntryStatus::Kind::relinking), false);
+        }
     }
 
     void oneRunExternalizesAndRepointsAndCounts()

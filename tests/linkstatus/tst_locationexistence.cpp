@@ -72,7 +72,6 @@ private slots:
         } else {
             target = rig.relink.env.root() + "/nowhere/a.mov";
         }
-        QCOMPARE(isTargetMissing(target, mountedVolumeNames()), becomes == LinkResolutionState::missing);
         QCOMPARE(targetState(target, mountedVolumeNames()), becomes);
         LinkStatusEntry row = linkEntry("a.mov", target);
         row.resolutionState = startsAs;

@@ -24,10 +24,11 @@ class ScriptedAlerts final : public managemedia::AlertPresenter
 public:
     QList<managemedia::AlertAnswer> answers{{-1, false}};
     QList<managemedia::AlertSpec> shown;
-    managemedia::AlertAnswer present(const managemedia::AlertSpec &spec) override
+    void present(const managemedia::AlertSpec &spec,
+                 std::function<void(const managemedia::AlertAnswer &)> answered) override
     {
         shown.append(spec);
-        return answers.size() > 1 ? answers.takeFirst() : answers.first();
+        answered(answers.size() > 1 ? answers.takeFirst() : answers.first());
     }
 };
 
@@ -124,5 +125,34 @@ struct WindowRig {
         return *view;
     }
 };
+
+// A row of each kind: an original with two copies on Media, a link whose
+// place on another volume can be chosen, a link whose drive is away, and a
+// broken link.
+struct TabFixture {
+    QString media, other, gone;
+    LinkStatusEntry original, healthy, offline, broken;
+};
+
+inline TabFixture tabFixture(WindowRig &w)
+{
+    TabFixture f;
+    f.media = w.rig.media();
+    f.other = w.rig.relink.env.makeVolume("Other");
+    w.rig.relink.volumes.setVolume(f.other, "Other");
+    f.gone = w.rig.relink.env.volumesFolder() + "/Gone";
+    f.original = originalEntry("orig.mov", w.rig.library + "/Original Media/orig.mov",
+                               {locationOf("Media", f.media + "/A/orig.mov"), locationOf("Media", f.media + "/B/orig.mov")},
+                               4000);
+    f.original.cachedSizeString = "4 KB";
+    f.healthy = linkEntry("healthy.mov", f.other + "/healthy.mov", {locationOf("Media", f.media + "/C/healthy.mov")}, 3000);
+    f.healthy.currentVolumeName = f.healthy.allLocations[0].volumeName = "Other";
+    f.healthy.cachedRelativePath = QString();
+    f.offline = linkEntry("offline.mov", f.gone + "/offline.mov", {}, 3000);
+    f.offline.resolutionState = LinkResolutionState::unmounted;
+    f.broken = linkEntry("broken.mov", f.media + "/X/broken.mov", {}, 3000);
+    f.broken.resolutionState = LinkResolutionState::missing;
+    return f;
+}
 
 } // namespace rc::test

@@ -36,10 +36,10 @@ class ScriptedAlerts final : public AlertPresenter
 public:
     AlertAnswer answer;
     QList<AlertSpec> shown;
-    AlertAnswer present(const AlertSpec &spec) override
+    void present(const AlertSpec &spec, std::function<void(const AlertAnswer &)> answered) override
     {
         shown.append(spec);
-        return answer;
+        answered(answer);
     }
 };
 
@@ -217,18 +217,18 @@ private slots:
         QFETCH(QStringList, mounted);
         QFETCH(SameFileState, state);
         const auto set = [](const QStringList &list) { return QSet<QString>(list.cbegin(), list.cend()); };
-        QCOMPARE(sameFileState(path, set(verified), set(differing), set(mounted)), state);
+        QCOMPARE(sameFileStateAt(standardizedForRows(path), path, set(verified), set(differing), set(mounted)), state);
     }
 
     void existence()
     {
         QHash<QString, bool> map;
-        QCOMPARE(existenceOf("/a/b.mov", map), Existence::unknown);
+        QCOMPARE(existenceAt(standardizedForRows("/a/b.mov"), map), Existence::unknown);
         map.insert("/a/b.mov", false);
         map.insert("/a/c.mov", true);
-        QCOMPARE(existenceOf("/a/./b.mov", map), Existence::missing);
-        QCOMPARE(existenceOf("/a/x/../c.mov", map), Existence::exists);
-        QCOMPARE(existenceOf("/a/b.mov 2", map), Existence::unknown);
+        QCOMPARE(existenceAt(standardizedForRows("/a/./b.mov"), map), Existence::missing);
+        QCOMPARE(existenceAt(standardizedForRows("/a/x/../c.mov"), map), Existence::exists);
+        QCOMPARE(existenceAt(standardizedForRows("/a/b.mov 2"), map), Existence::unknown);
     }
 
     void enclosingLibrary_data()
@@ -592,8 +592,11 @@ private slots:
         QFETCH(bool, clearMediaChange);
         ScriptedAlerts alerts;
         alerts.answer = {button, ticked};
-        const ExecuteDecision decision
-            = decideExecute({{originals, links, renames}, nonLocal, policy, askExternalize, askMediaChange}, alerts);
+        std::optional<ExecuteDecision> decided;
+        decideExecute({{originals, links, renames}, nonLocal, policy, askExternalize, askMediaChange}, alerts,
+                      [&decided](const ExecuteDecision &given) { decided = given; });
+        QVERIFY(decided);
+        const ExecuteDecision decision = *decided;
         QCOMPARE(alerts.shown.size(), alert < 0 ? 0 : 1);
         if (alert >= 0) {
             const AlertSpec &spec = alerts.shown.first();
@@ -674,7 +677,10 @@ private slots:
         QFETCH(bool, clear);
         ScriptedAlerts alerts;
         alerts.answer = {button, ticked};
-        const FixBrokenDecision decision = decideFixBroken(count, ask, alerts);
+        std::optional<FixBrokenDecision> decided;
+        decideFixBroken(count, ask, alerts, [&decided](const FixBrokenDecision &given) { decided = given; });
+        QVERIFY(decided);
+        const FixBrokenDecision decision = *decided;
         QCOMPARE(alerts.shown.isEmpty(), !alert);
         if (alert) {
             QCOMPARE(alerts.shown.first().buttons,

@@ -6,7 +6,7 @@
 
 #include "core/Localizable.h"
 #include "linkstatus/LinkStatusPaths.h"
-#include "model/Page2EventBus.h"
+#include "model/MediaFolderEventBus.h"
 #include "pages/libraries/views/ManageMediaPresenter.h"
 #include "ui/ClickToFocusTextField.h"
 #include "ui/KindColors.h"
@@ -33,33 +33,6 @@ namespace {
 QColor pixel(const QImage &image, QPoint point)
 {
     return image.pixelColor(point);
-}
-
-// A link row whose place on another volume can be chosen.
-struct TabFixture {
-    QString media, other, gone;
-    LinkStatusEntry original, healthy, offline, broken;
-};
-
-TabFixture tabFixture(WindowRig &w)
-{
-    TabFixture f;
-    f.media = w.rig.media();
-    f.other = w.rig.relink.env.makeVolume("Other");
-    w.rig.relink.volumes.setVolume(f.other, "Other");
-    f.gone = w.rig.relink.env.volumesFolder() + "/Gone";
-    f.original = originalEntry("orig.mov", w.rig.library + "/Original Media/orig.mov",
-                               {locationOf("Media", f.media + "/A/orig.mov"), locationOf("Media", f.media + "/B/orig.mov")},
-                               4000);
-    f.original.cachedSizeString = "4 KB";
-    f.healthy = linkEntry("healthy.mov", f.other + "/healthy.mov", {locationOf("Media", f.media + "/C/healthy.mov")}, 3000);
-    f.healthy.currentVolumeName = f.healthy.allLocations[0].volumeName = "Other";
-    f.healthy.cachedRelativePath = QString();
-    f.offline = linkEntry("offline.mov", f.gone + "/offline.mov", {}, 3000);
-    f.offline.resolutionState = LinkResolutionState::unmounted;
-    f.broken = linkEntry("broken.mov", f.media + "/X/broken.mov", {}, 3000);
-    f.broken.resolutionState = LinkResolutionState::missing;
-    return f;
 }
 
 QString artefactFolder()
@@ -275,7 +248,7 @@ private slots:
         w.model().setLinkStatusEntries({linkEntry("clip.mov", path)});
         AutoRelinkView &view = w.open();
         view.appear();
-        QSignalSpy refreshed(&w.rig.relink.page2, &Page2EventBus::folderNeedsRefresh);
+        QSignalSpy refreshed(&w.rig.relink.page2, &MediaFolderEventBus::folderNeedsRefresh);
         QSignalSpy done(&view, &AutoRelinkView::revealOrReportFinished);
         const qint64 generation = w.model().linkStatusLoadGeneration();
         QSignalSpy validated(w.rig.linkStatus.get(), &LinkStatusModel::locationValidationFinished);

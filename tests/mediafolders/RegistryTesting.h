@@ -16,7 +16,7 @@
 #include "mediafolders/MediaFolderStructureStorageManager.h"
 #include "mediafolders/MediaFoldersManager.h"
 #include "mediafolders/MetadataPreloadHooks.h"
-#include "model/Page2EventBus.h"
+#include "model/MediaFolderEventBus.h"
 #include "storage/FileAnalysisStorageManager.h"
 #include "storage/FolderAnalysisStorageManager.h"
 #include "storage/GlobalFileMetadataCache.h"
@@ -212,7 +212,7 @@ struct RegistryStores {
     FileAnalysisStorageManager fileAnalyses;
     MediaFolderStructureStorageManager structures;
     GlobalFileMetadataCache metadataCache;
-    Page2EventBus bus;
+    MediaFolderEventBus bus;
     CrossStoreDirtyQueue dirtyQueue;
     AnalysisTaskManager tasks;
 };

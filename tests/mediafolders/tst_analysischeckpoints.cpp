@@ -1,3 +1,4 @@
+#include "mediafolders/CheckpointRestore.h"
 #include "mediafolders/FolderAnalysisCheckpoint.h"
 
 #include "RegistryTesting.h"
@@ -146,9 +147,10 @@ private slots:
         MediaFolder folder = folderValue(QStringLiteral("/a"));
         folder.isFullyLoaded = before;
         registry().setFolders({folder, folderValue(QStringLiteral("/b"))});
-        registry().applyCheckpoints({FolderAnalysisCheckpoint{folder.id, state, 0.5, 7, 9, m_run->clock.now()},
-                                     FolderAnalysisCheckpoint{QUuid::createUuid(), FolderLoadState::complete, 1, 1, 1,
-                                                              m_run->clock.now()}});
+        checkpointrestore::applyCheckpoints(
+            registry(), {FolderAnalysisCheckpoint{folder.id, state, 0.5, 7, 9, m_run->clock.now()},
+                         FolderAnalysisCheckpoint{QUuid::createUuid(), FolderLoadState::complete, 1, 1, 1,
+                                                  m_run->clock.now()}});
         const MediaFolder &applied = registry().folderList().at(0);
         QCOMPARE(applied.loadState, state);
         QCOMPARE(applied.loadingProgress, 0.5);
@@ -197,7 +199,7 @@ private slots:
         const MediaFolder complete = stateOf(QStringLiteral("/done"), FolderLoadState::complete, 1, 2, 2);
         const MediaFolder enriching = stateOf(QStringLiteral("/more"), FolderLoadState::enriching, 0.7, 1, 2);
         registry().setFolders({offline, unreachable, unresolved, usable, complete, enriching});
-        QSignalSpy refreshes(&m_run->rig.stores().bus, &Page2EventBus::folderNeedsRefresh);
+        QSignalSpy refreshes(&m_run->rig.stores().bus, &MediaFolderEventBus::folderNeedsRefresh);
         LogCapture log;
         registry().resumeUnfinishedFolders();
         QCOMPARE(refreshes.size(), 2);

@@ -1,9 +1,9 @@
 #include "ScannerTesting.h"
 
 #include "core/VolumePaths.h"
-#include "crossindex/FirstPaintGateView.h"
-#include "crossindex/Page1FirstPaintGateView.h"
-#include "crossindex/Page2FirstPaintGateView.h"
+#include "crossindex/ManagementFirstPaintGateView.h"
+#include "crossindex/LibrariesFirstPaintGateView.h"
+#include "crossindex/MediaFoldersFirstPaintGateView.h"
 #include "mediafolders/BackgroundFolderScan.h"
 #include "mediafolders/ScanProgressGates.h"
 #include "support/LogCapture.h"
@@ -195,7 +195,7 @@ namespace {
 
 // One page's gate, open until a set time, counting the looks at it; the
 // others stay closed.
-struct OpenGate final : FirstPaintGateView, Page1FirstPaintGateView, Page2FirstPaintGateView {
+struct OpenGate final : ManagementFirstPaintGateView, LibrariesFirstPaintGateView, MediaFoldersFirstPaintGateView {
     qint64 until = 0;
     mutable int looks = 0;
     qint64 look() const
@@ -203,9 +203,9 @@ struct OpenGate final : FirstPaintGateView, Page1FirstPaintGateView, Page2FirstP
         ++looks;
         return until;
     }
-    qint64 page1ActiveUntilMs() const override { return look(); }
-    qint64 page2ActiveUntilMs() const override { return look(); }
-    qint64 page3ActiveUntilMs() const override { return look(); }
+    qint64 librariesActiveUntilMs() const override { return look(); }
+    qint64 mediaFoldersActiveUntilMs() const override { return look(); }
+    qint64 managementActiveUntilMs() const override { return look(); }
 };
 
 } // namespace
@@ -225,11 +225,11 @@ void TestBackgroundFolderScan::theWarmUpGivesWayToEachPagesFirstPaint()
     gate.until = run().clock.monotonicMs() + 60000; // open far longer than the scan waits
     const auto install = [page](OpenGate *view) {
         if (page == 1)
-            installPage1FirstPaintGateView(view);
+            installLibrariesFirstPaintGateView(view);
         else if (page == 2)
-            installPage2FirstPaintGateView(view);
+            installMediaFoldersFirstPaintGateView(view);
         else
-            installFirstPaintGateView(view);
+            installManagementFirstPaintGateView(view);
     };
     install(&gate);
     struct Uninstall {

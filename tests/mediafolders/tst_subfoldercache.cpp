@@ -221,7 +221,7 @@ private slots:
         registry().factoryReset();
         QVERIFY(registry().subfolderCache().store().isEmpty());
         QVERIFY(registry().subfolderAnalysisCacheIndex().isEmpty());
-        registry().scheduleSubfolderCacheSave();
+        registry().subfolderCache().scheduleSave();
         registry().saveSubfolderCacheSynchronously();
         advance(1s);
         QVERIFY(!QFile::exists(cacheFile()));

@@ -232,9 +232,6 @@ private slots:
         QCOMPARE(video->rotation().value_or(0), qint64(expected));
         QCOMPARE(video->width(), 320);
         QCOMPARE(video->height(), 180);
-        const bool quarter = expected % 180 == 90;
-        QCOMPARE(video->displayWidth(), quarter ? 180 : 320);
-        QCOMPARE(video->displayHeight(), quarter ? 320 : 180);
         const auto decoded = VideoMetadata::fromJson(video->toJson(), QString());
         QVERIFY(decoded);
         QCOMPARE(decoded->rotation(), video->rotation());

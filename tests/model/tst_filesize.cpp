@@ -4,6 +4,8 @@
 
 using namespace rc;
 
+Q_DECLARE_METATYPE(rc::NoSizeText)
+
 class TestFileSize : public QObject
 {
     Q_OBJECT
@@ -75,6 +77,48 @@ private slots:
         QFETCH(QString, formatterText);
         QFETCH(QString, text);
         QCOMPARE(adjustedByteCountText(formatterText), text);
+    }
+
+    // Each record's own text for the counts without a size, with the counts
+    // on either side of where its rule turns.
+    void eachRecordKeepsItsTextForNoSize_data()
+    {
+        QTest::addColumn<NoSizeText>("rule");
+        QTest::addColumn<qint64>("bytes");
+        QTest::addColumn<QString>("text");
+        const struct {
+            NoSizeText rule;
+            const char *name;
+            const char *belowZero;
+            const char *zero;
+        } rules[] = {
+            {NoSizeText::emptyBelowOne, "empty below one", "", ""},
+            {NoSizeText::unknownBelowOne, "unknown below one", "?", "?"},
+            {NoSizeText::unknownBelowZero, "unknown below zero", "?", "Zero KB"},
+            {NoSizeText::dashBelowOne, "dash below one", "-", "-"},
+            {NoSizeText::zeroKBAtZero, "0 KB at zero", "-5 bytes", "0 KB"},
+        };
+        for (const auto &rule : rules) {
+            QTest::addRow("%s: -5", rule.name) << rule.rule << qint64(-5) << QString::fromUtf8(rule.belowZero);
+            QTest::addRow("%s: 0", rule.name) << rule.rule << qint64(0) << QString::fromUtf8(rule.zero);
+            QTest::addRow("%s: 1", rule.name) << rule.rule << qint64(1) << "1 byte";
+            QTest::addRow("%s: 999", rule.name) << rule.rule << qint64(999) << "999 bytes";
+            QTest::addRow("%s: 1.2 MB", rule.name) << rule.rule << qint64(1'234'567) << "1.2 MB";
+            QTest::addRow("%s: 2.5 GB", rule.name) << rule.rule << qint64(2'500'000'000) << "2.5 GB";
+        }
+    }
+    void eachRecordKeepsItsTextForNoSize()
+    {
+        QFETCH(NoSizeText, rule);
+        QFETCH(qint64, bytes);
+        QFETCH(QString, text);
+        QCOMPARE(formatFileSize(bytes, rule, QLocale(QLocale::English, QLocale::UnitedStates)), text);
+    }
+
+    void theThreadsLocaleIsTheDefaultOne()
+    {
+        QCOMPARE(threadLocale().name(), QLocale().name());
+        QCOMPARE(&threadLocale(), &threadLocale());
     }
 };
 

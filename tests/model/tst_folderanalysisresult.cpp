@@ -172,13 +172,6 @@ private slots:
         }
     }
 
-    void emptyConstant()
-    {
-        const FolderAnalysisResult &e = FolderAnalysisResult::empty();
-        QCOMPARE(e.toJson().toObject(),
-                 jsonObject("{'totalFiles':0,'usedFiles':0,'reusableFiles':0,'reusableFilePaths':[],'libraryMatches':[]}"));
-    }
-
     void goldenAndRoundTrip()
     {
         auto r = FolderAnalysisResult::fromJson(goldenResult(), {});

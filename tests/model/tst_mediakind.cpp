@@ -50,6 +50,11 @@ private slots:
         QCOMPARE(mediaKindForFileName(name), kind);
         const QString extension = lowerCaseExtension(name);
         QCOMPARE(mediaKindForFileName(name), extension.isEmpty() ? std::nullopt : mediaKindForExtension(extension));
+        // The listing's form of a name (its last component, in UTF-8) gives
+        // the same kind.
+        const QByteArray listed = name.mid(name.lastIndexOf(u'/') + 1).toUtf8();
+        QCOMPARE(mediaKindForUtf8FileName(std::string_view(listed.constData(), size_t(listed.size()))),
+                 mediaKindForFileName(name));
     }
 
     // Every extension of the sets, in either case, is its set's kind.
@@ -61,6 +66,9 @@ private slots:
             for (const QString &extension : *set) {
                 QCOMPARE(mediaKindForFileName(QStringLiteral("x.") + extension), std::optional(kind));
                 QCOMPARE(mediaKindForFileName(QStringLiteral("x.") + extension.toUpper()), std::optional(kind));
+                const QByteArray listed = (QStringLiteral("X.") + extension.toUpper()).toUtf8();
+                QCOMPARE(mediaKindForUtf8FileName(std::string_view(listed.constData(), size_t(listed.size()))),
+                         std::optional(kind));
             }
         }
     }

@@ -209,18 +209,6 @@ private slots:
             QCOMPARE(page3MediaTypeFilterText(*filter), text);
     }
 
-    void filterColors()
-    {
-        const SRGBColor image = page3MediaTypeFilterColor(Page3MediaTypeFilter::image);
-        QCOMPARE(image, (SRGBColor{0.28, 0.64, 0.42, 1}));
-        QCOMPARE(page3MediaTypeFilterColor(Page3MediaTypeFilter::video), (SRGBColor{0.2, 0.45, 0.78, 1}));
-        QCOMPARE(page3MediaTypeFilterColor(Page3MediaTypeFilter::audio), (SRGBColor{0.88, 0.53, 0.18, 1}));
-        const SRGBColor gray = page3MediaTypeFilterColor(Page3MediaTypeFilter::all);
-        QCOMPARE(gray.red, gray.green);
-        QCOMPARE(gray.opacity, 1.0);
-        QCOMPARE(allPage3MediaTypeFilters().size(), 4);
-    }
-
     void pageTabs_data()
     {
         QTest::addColumn<PageTab>("tab");

@@ -7,7 +7,7 @@
 #include "crossindex/CrossStoreDirtyQueue.h"
 #include "fileops/SymlinkSizeLoader.h"
 #include "library/FCPQuickScanService.h"
-#include "model/Page2EventBus.h"
+#include "model/MediaFolderEventBus.h"
 #include "monitored/MonitoredTesting.h"
 #include "pages/libraries/Page1LibraryAnalysis.h"
 #include "pages/libraries/Page1ViewModel.h"
@@ -23,6 +23,7 @@
 
 #include <QFutureInterface>
 #include "appservices/UserDefaults.h"
+#include "pages/libraries/Page1Enrichment.h"
 #include <QSignalSpy>
 
 #include <qcoro/qcorofuture.h>
@@ -90,7 +91,7 @@ struct Page1Rig : MonitoredRig {
     QString media = env.makeVolume(QStringLiteral("Media"));
     UserDefaults settings{env.root() + QStringLiteral("/prefs.json")};
     AppPreferences preferences{settings};
-    Page2EventBus page2;
+    MediaFolderEventBus page2;
     AnalysisTaskManager tasks{clock};
     FileDuplicationTracker duplicates{clock};
     Page3SnapshotStorageManager page3Snapshots{clock};

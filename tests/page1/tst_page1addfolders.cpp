@@ -3,6 +3,12 @@
 #include "Page1Testing.h"
 
 #include "core/Localizable.h"
+#include "pages/libraries/Page1AddFolders.h"
+#include "pages/libraries/Page1AnalysisRuns.h"
+#include "pages/libraries/Page1FolderStates.h"
+#include "pages/libraries/Page1LibrarySelection.h"
+#include "pages/libraries/Page1QuickScan.h"
+#include "pages/libraries/Page1ShownLibrary.h"
 #include "support/LogCapture.h"
 
 #include <QFile>

@@ -2,6 +2,11 @@
 // the render card deleted cache files.
 #include "Page1Testing.h"
 
+#include "pages/libraries/Page1AutoLoad.h"
+#include "pages/libraries/Page1FolderStates.h"
+#include "pages/libraries/Page1LinkMarks.h"
+#include "pages/libraries/Page1RenderCache.h"
+#include "pages/libraries/Page1ShownLibrary.h"
 #include "support/GlobalPoolBlocker.h"
 
 #include <QDir>
@@ -166,7 +171,7 @@ private slots:
             {{one, {path}}, {two, {path}}, {other, {QStringLiteral("/L/B.fcpbundle")}}});
         model.folderStates().setFolderStorageData({{one, {{path, record}}}, {two, {{path, record}}}, {other, {}}});
         model.shownLibrary().setSelectedLibrary(record.info);
-        QSignalSpy announced(&rig.bus, &Page1EventBus::storageUpdated);
+        QSignalSpy announced(&rig.bus, &LibraryEventBus::storageUpdated);
 
         model.renderCache().handleRenderCacheDeleted();
 

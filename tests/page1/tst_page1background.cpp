@@ -3,6 +3,12 @@
 // after an unmount and a mount, the link sizes, and the prune of known
 // locations.
 #include "Page1Testing.h"
+#include "pages/libraries/Page1Enrichment.h"
+#include "pages/libraries/Page1FolderStates.h"
+#include "pages/libraries/Page1Keyboard.h"
+#include "pages/libraries/Page1LinkChecks.h"
+#include "pages/libraries/Page1LinkMarks.h"
+#include "pages/libraries/Page1ShownLibrary.h"
 
 #include <QFile>
 #include <QTest>

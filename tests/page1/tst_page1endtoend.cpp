@@ -5,7 +5,17 @@
 // lists, the stored records, the index and the duplicate tracker agree.
 #include "Page1Testing.h"
 
-#include "pages/libraries/Page3SnapshotBuilder.h"
+#include "pages/libraries/Page1AddFolders.h"
+#include "pages/libraries/Page1Enrichment.h"
+#include "pages/libraries/Page1FolderStates.h"
+#include "pages/libraries/Page1Keyboard.h"
+#include "pages/libraries/Page1LibrarySelection.h"
+#include "pages/libraries/Page1LinkMarks.h"
+#include "pages/libraries/Page1QuickScan.h"
+#include "pages/libraries/Page1Relinks.h"
+#include "pages/libraries/Page1RenderCache.h"
+#include "pages/libraries/Page1ShownLibrary.h"
+#include "pages/management/Page3SnapshotBuilder.h"
 #include "support/BundleBuilder.h"
 
 #include <QDir>

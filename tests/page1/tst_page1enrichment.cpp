@@ -2,6 +2,8 @@
 // locations and the manage-media model of page 1.
 #include "Page1PartRigs.h"
 
+#include "pages/libraries/Page1Enrichment.h"
+#include "pages/libraries/Page1LibrarySelection.h"
 #include "pages/libraries/StaleLocationPrune.h"
 
 #include <QFile>

@@ -3,6 +3,7 @@
 // drain of deferred enrichments with its duplicate registration and prune.
 #include "Page1Testing.h"
 
+#include "pages/libraries/Page1Enrichment.h"
 #include "support/BundleBuilder.h"
 #include "support/EventDatabaseBuilder.h"
 
@@ -115,7 +116,7 @@ private slots:
         StoredLibraryData stored = recordOf(m_bundle, {mediaFile("stored.mov")}, {});
         stored.libraryModificationDate = kBundleDate;
         m_rig->store.saveLibraryData(m_bundle, stored);
-        QSignalSpy announced(&m_rig->bus, &Page1EventBus::storageUpdated);
+        QSignalSpy announced(&m_rig->bus, &LibraryEventBus::storageUpdated);
         const std::optional<LibraryAnalysisOutcome> outcome = analyse(true);
         QVERIFY(outcome);
         QCOMPARE(model().enrichment().pendingEnrichments.size(), 1);

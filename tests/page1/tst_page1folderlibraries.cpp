@@ -5,6 +5,9 @@
 
 #include "page1/Page1Testing.h"
 #include "pages/libraries/Page1FolderLibraries.h"
+#include "pages/libraries/Page1FolderStates.h"
+#include "pages/libraries/Page1Keyboard.h"
+#include "pages/libraries/Page1ShownLibrary.h"
 #include "support/GlobalPoolBlocker.h"
 
 #include <QFutureInterface>
@@ -65,9 +68,9 @@ class TestPage1FolderLibraries : public QObject
             return m_measured;
         };
         s.modificationDate = [this](const QString &) { return m_modified; };
-        s.askRemoval = [this] {
+        s.askRemoval = [this](std::function<void(Page1FolderLibraries::RemovalAnswer)> answered) {
             ++m_asked;
-            return m_answer;
+            answered(m_answer);
         };
         return s;
     }
@@ -321,7 +324,7 @@ private slots:
         m_rig->manager->setLibraries(m_folder.id, {day});
         m_folder.isExpanded = expanded;
         m_measured = measured;
-        QSignalSpy updates(&m_rig->bus, &Page1EventBus::storageUpdated);
+        QSignalSpy updates(&m_rig->bus, &LibraryEventBus::storageUpdated);
         auto section = makeSection();
         QSignalSpy validated(section.get(), &Page1FolderLibraries::validationFinished);
         section->appear();

@@ -2,6 +2,13 @@
 #include "Page1Testing.h"
 
 #include "pages/libraries/FileContentModificationDate.h"
+#include "pages/libraries/Page1FileSelection.h"
+#include "pages/libraries/Page1FolderStates.h"
+#include "pages/libraries/Page1Keyboard.h"
+#include "pages/libraries/Page1LibrarySelection.h"
+#include "pages/libraries/Page1LinkMarks.h"
+#include "pages/libraries/Page1ManageMedia.h"
+#include "pages/libraries/Page1ShownLibrary.h"
 
 #include <QTest>
 

@@ -203,7 +203,7 @@ private slots:
             {known.id, {"9 KB", 9000, std::nullopt}}};
         QSignalSpy applied(&parts.linkChecks, &Page1LinkChecks::symlinkSizesApplied);
         QSignalSpy rows(&parts.linkChecks, &Page1LinkChecks::symlinkRowsChanged);
-        QSignalSpy announced(&m_rig->bus, &Page1EventBus::storageUpdated);
+        QSignalSpy announced(&m_rig->bus, &LibraryEventBus::storageUpdated);
         QList<FCPMediaFile> shown = parts.shownLibrary.symlinkedFiles();
         std::optional<FCPLibraryInfo> library = parts.shownLibrary.selectedLibrary();
         parts.linkChecks.applyLoadedSymlinkSizes(shown, sizes, library);

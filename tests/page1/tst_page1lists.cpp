@@ -2,10 +2,12 @@
 // page 3 snapshot and the event of a file.
 #include "Page1Testing.h"
 
-#include "pages/libraries/EventName.h"
-#include "pages/libraries/Page1FileSelection.h"
 #include "pages/libraries/MediaFileSort.h"
-#include "pages/libraries/Page3SnapshotBuilder.h"
+#include "pages/libraries/Page1FileSelection.h"
+#include "pages/libraries/Page1Keyboard.h"
+#include "pages/libraries/Page1ShownLibrary.h"
+#include "pages/management/EventName.h"
+#include "pages/management/Page3SnapshotBuilder.h"
 
 #include <QDir>
 #include <QScopeGuard>

@@ -1,5 +1,8 @@
 // Keyboard and mouse focus in page 1's three lists, on a fake clock.
 #include "Page1Testing.h"
+#include "pages/libraries/Page1FileSelection.h"
+#include "pages/libraries/Page1Keyboard.h"
+#include "pages/libraries/Page1ShownLibrary.h"
 
 #include <QTest>
 

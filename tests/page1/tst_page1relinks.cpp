@@ -5,6 +5,8 @@
 
 #include "core/RunningOperations.h"
 #include "fileops/FileOperationJournal.h"
+#include "pages/libraries/Page1Relinks.h"
+#include "pages/libraries/Page1ShownLibrary.h"
 #include "support/GlobalPoolBlocker.h"
 #include "support/StoredLibraryFile.h"
 

@@ -3,6 +3,10 @@
 #include "Page1Testing.h"
 
 #include "core/Localizable.h"
+#include "pages/libraries/Page1LibrarySelection.h"
+#include "pages/libraries/Page1LinkMarks.h"
+#include "pages/libraries/Page1ManageMedia.h"
+#include "pages/libraries/Page1ShownLibrary.h"
 #include "support/GlobalPoolBlocker.h"
 
 #include <QtTest>

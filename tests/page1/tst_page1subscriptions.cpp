@@ -4,7 +4,12 @@
 #include "Page1Testing.h"
 
 #include "library/FCPLibraryWatcher.h"
-#include "storage/Page1EventBus.h"
+#include "pages/libraries/Page1FolderStates.h"
+#include "pages/libraries/Page1LinkChecks.h"
+#include "pages/libraries/Page1LinkMarks.h"
+#include "pages/libraries/Page1ShownLibrary.h"
+#include "pages/libraries/Page1VolumeEvents.h"
+#include "storage/LibraryEventBus.h"
 
 #include <QtTest>
 

@@ -359,7 +359,7 @@ private slots:
         QFETCH(QStringList, inserted);
         QFETCH(QStringList, changed);
         QHash<QChar, FCPMediaFile> pool;
-        MediaListModel model;
+        LibraryMediaListModel model;
         model.setFiles(lettered(before, pool));
         for (const QChar letter : edited)
             pool[letter] = pool.value(letter).withUpdatedSize(7'000'000);
@@ -401,7 +401,7 @@ private slots:
         QFETCH(QString, after);
         QFETCH(int, row);
         QHash<QChar, FCPMediaFile> pool;
-        MediaListModel model;
+        LibraryMediaListModel model;
         model.setFiles(lettered(QStringLiteral("ABCD"), pool));
         QItemSelectionModel selection(&model);
         selection.setCurrentIndex(model.index(2), QItemSelectionModel::ClearAndSelect);
@@ -422,7 +422,7 @@ private slots:
         QList<FCPMediaFile> files;
         for (int i = 0; i < 200; ++i)
             files.append(original(QStringLiteral("clip %1.mov").arg(i, 3, 10, QChar(u'0'))));
-        MediaListModel model;
+        LibraryMediaListModel model;
         model.setFiles(files);
         QListView view;
         view.setUniformItemSizes(true);
@@ -442,7 +442,7 @@ private slots:
     // A size batch repaints rows in place: the list model is not reset.
     void sameRowsChangeInPlace()
     {
-        MediaListModel model;
+        LibraryMediaListModel model;
         QList<FCPMediaFile> files = links(3);
         model.setFiles(files);
         QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);

@@ -122,12 +122,11 @@ private slots:
         QCOMPARE(buttonsText(libraryRowButtons(state, missing, refresh, remove)), buttons);
     }
 
-    void readyAndBusy()
+    void ready()
     {
         using S = LibraryAnalysisState;
         QVERIFY(isReadyState(S::stored) && isReadyState(S::completed));
-        QVERIFY(isBusyState(S::loading) && isBusyState(S::analyzing));
-        QVERIFY(!isReadyState(S::notStarted) && !isBusyState(S::notStarted));
+        QVERIFY(!isReadyState(S::notStarted) && !isReadyState(S::loading) && !isReadyState(S::analyzing));
     }
 
     void clicks_data()
@@ -350,14 +349,12 @@ private slots:
         services.beginInteraction = [&] { ++interactions; };
         services.endInteraction = [&] { --interactions; };
         services.pickBundles = [chosen](QString) -> QCoro::Task<std::optional<QStringList>> { co_return chosen; };
-        services.filterICloud = [continueICloud](QStringList libraries) {
-            if (continueICloud)
-                return libraries;
+        services.filterICloud = [continueICloud](QStringList libraries) -> QCoro::Task<QStringList> {
             QStringList kept;
             for (const QString &library : libraries)
-                if (!library.contains("/Library/Mobile Documents/"))
+                if (continueICloud || !library.contains("/Library/Mobile Documents/"))
                     kept.append(library);
-            return kept;
+            return [](QStringList given) -> QCoro::Task<QStringList> { co_return given; }(kept);
         };
         services.logAdded = [&](qint64 count) {
             ++logged;

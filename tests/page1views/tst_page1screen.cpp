@@ -6,9 +6,14 @@
 // menu's commands reaching the page only while it is shown. The picture is
 // kept for a person to look at.
 
-#include "page1/Page1Testing.h"
 #include "appservices/AppMenuCommandBus.h"
 #include "core/Localizable.h"
+#include "page1/Page1Testing.h"
+#include "pages/libraries/Page1FileSelection.h"
+#include "pages/libraries/Page1FolderStates.h"
+#include "pages/libraries/Page1Keyboard.h"
+#include "pages/libraries/Page1LinkMarks.h"
+#include "pages/libraries/Page1ShownLibrary.h"
 #include "pages/libraries/views/DriveSelectionSheet.h"
 #include "pages/libraries/views/LibraryInfoView.h"
 #include "pages/libraries/views/LibrarySelectorView.h"
@@ -75,7 +80,8 @@ class TestPage1Screen : public QObject
         s.mountedVolumes = [] { return QList<FCPQuickScanService::VolumeInfo>{}; };
         s.presentDriveSelection = [] {};
         s.alert = [](const QString &, const QString &) {};
-        s.confirmCacheDeletion = [](const QString &, const QString &, const QString &) { return false; };
+        s.confirmCacheDeletion = [](const QString &, const QString &, const QString &,
+                                    std::function<void(bool)> answered) { answered(false); };
         return s;
     }
 

@@ -5,6 +5,7 @@
 #include "../library/WatcherTesting.h"
 
 #include "core/Localizable.h"
+#include "model/FileSizeFormat.h"
 #include "pages/libraries/views/RenderStatsCard.h"
 #include "support/FakeClock.h"
 
@@ -119,7 +120,9 @@ private slots:
         int cacheDeleted = 0;
         RenderStatsCard::Services services;
         services.deleteCache = log.seam();
-        services.confirm = [](const QString &, const QString &, const QString &) { return true; };
+        services.confirm = [](const QString &, const QString &, const QString &, std::function<void(bool)> answered) {
+            answered(true);
+        };
         services.alert = [&alerts](const QString &title, const QString &message) { alerts.append(title + " | " + message); };
         services.locations = [](const QString &library) {
             return std::pair<std::optional<QString>, std::optional<QString>>{library, library};
@@ -152,7 +155,9 @@ private slots:
                 QFile::remove(render);
             return {};
         };
-        services.confirm = [](const QString &, const QString &, const QString &) { return true; };
+        services.confirm = [](const QString &, const QString &, const QString &, std::function<void(bool)> answered) {
+            answered(true);
+        };
         services.alert = [](const QString &, const QString &) {};
         services.locations = [](const QString &path) {
             return std::pair<std::optional<QString>, std::optional<QString>>{path, path};
@@ -270,7 +275,7 @@ private slots:
         QCOMPARE(render[1].type, CacheType::analysisFiles);
         QVERIFY(!render[0].isHighlighted && render[1].isHighlighted);
         QCOMPARE(render[1].bytes, 400);
-        QCOMPARE(cacheSizeText(0), QStringLiteral("0 KB"));
+        QCOMPARE(formatFileSize(0, NoSizeText::zeroKBAtZero), QStringLiteral("0 KB"));
     }
 };
 

@@ -5,7 +5,9 @@
 #include "appservices/AppPreferences.h"
 #include "appservices/UserDefaults.h"
 #include "core/AnalysisTaskManager.h"
-#include "model/Page2EventBus.h"
+#include "model/MediaFolderEventBus.h"
+#include "pages/mediafolders/Page2Invalidation.h"
+#include "pages/mediafolders/Page2Rows.h"
 #include "pages/mediafolders/Page2ViewModel.h"
 #include "repositories/DefaultFileUsageRepository.h"
 #include "repositories/DefaultMediaFolderRepository.h"
@@ -279,7 +281,7 @@ inline MediaFolder folderAt(const QString &path, QList<MediaFile> files = {}, QL
 struct Page2Fakes {
     TestEnvironment env;
     FakeClock clock;
-    Page2EventBus bus;
+    MediaFolderEventBus bus;
     UserDefaults settings{env.root() + QStringLiteral("/prefs.json")};
     AppPreferences preferences{settings};
     FakeFolders folders;

@@ -4,6 +4,10 @@
 
 #include "core/Localizable.h"
 #include "fileops/MediaDeletionService.h"
+#include "pages/mediafolders/Page2Deletion.h"
+#include "pages/mediafolders/Page2Files.h"
+#include "pages/mediafolders/Page2Selection.h"
+#include "pages/mediafolders/Page2StateSync.h"
 #include "platform/Trash.h"
 #include "storage/FCPLibraryStorageManager.h"
 #include "support/FakeVolumeInfo.h"
@@ -40,19 +44,19 @@ public:
     }
 
     void showInUseAlert(int context) override { calls << QStringLiteral("inUse %1").arg(context); }
-    bool confirmPermanentDeletion(int count) override
+    QCoro::Task<bool> confirmPermanentDeletion(int count) override
     {
         calls << QStringLiteral("permanent %1").arg(count);
         if (whileAsking)
             whileAsking();
-        return answer;
+        co_return answer;
     }
-    Confirmation confirmDeletion(int count) override
+    QCoro::Task<Confirmation> confirmDeletion(int count) override
     {
         calls << QStringLiteral("confirm %1").arg(count);
         if (whileAsking)
             whileAsking();
-        return {answer, false};
+        co_return Confirmation{answer, false};
     }
     void showKeptByPolicyAlert(int count) override { calls << QStringLiteral("kept %1").arg(count); }
 };

@@ -12,6 +12,17 @@
 #include "core/NASHostThroughputRegistry.h"
 #include "fileops/MediaDeletionService.h"
 #include "mediafolders/MediaFolderScanner.h"
+#include "pages/mediafolders/Page2Deletion.h"
+#include "pages/mediafolders/Page2Files.h"
+#include "pages/mediafolders/Page2LibraryMatches.h"
+#include "pages/mediafolders/Page2Pipeline.h"
+#include "pages/mediafolders/Page2Refresh.h"
+#include "pages/mediafolders/Page2RegisteredFolders.h"
+#include "pages/mediafolders/Page2Restore.h"
+#include "pages/mediafolders/Page2RestoreProgress.h"
+#include "pages/mediafolders/Page2Selection.h"
+#include "pages/mediafolders/Page2SelectionAnalysis.h"
+#include "pages/mediafolders/Page2TreeExpansion.h"
 #include "storage/TerminationFlush.h"
 #include "support/FakeMemoryInfo.h"
 
@@ -40,15 +51,15 @@ class RecordingPrompts final : public MediaDeletionPrompts
 public:
     QStringList calls;
     void showInUseAlert(int context) override { calls << QStringLiteral("inUse %1").arg(context); }
-    bool confirmPermanentDeletion(int count) override
+    QCoro::Task<bool> confirmPermanentDeletion(int count) override
     {
         calls << QStringLiteral("permanent %1").arg(count);
-        return true;
+        co_return true;
     }
-    Confirmation confirmDeletion(int count) override
+    QCoro::Task<Confirmation> confirmDeletion(int count) override
     {
         calls << QStringLiteral("confirm %1").arg(count);
-        return {true, false};
+        co_return Confirmation{true, false};
     }
     void showKeptByPolicyAlert(int count) override { calls << QStringLiteral("kept %1").arg(count); }
 };

@@ -2,6 +2,11 @@
 // connectable libraries of a reusable file, links and vanished files, and
 // the full-screen viewer's lists.
 #include "page2/Page2Testing.h"
+#include "pages/mediafolders/Page2ExistenceChecks.h"
+#include "pages/mediafolders/Page2Files.h"
+#include "pages/mediafolders/Page2LibraryMatches.h"
+#include "pages/mediafolders/Page2Selection.h"
+#include "pages/mediafolders/Page2SelectionAnalysis.h"
 
 #include <QDir>
 #include <QFile>

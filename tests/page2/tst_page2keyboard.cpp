@@ -1,5 +1,12 @@
 // Folder targets, tree expansion and the arrow keys of both sections.
 #include "page2/Page2PartRigs.h"
+#include "pages/mediafolders/Page2Files.h"
+#include "pages/mediafolders/Page2Keyboard.h"
+#include "pages/mediafolders/Page2LibraryMatches.h"
+#include "pages/mediafolders/Page2Selection.h"
+#include "pages/mediafolders/Page2SelectionAnalysis.h"
+#include "pages/mediafolders/Page2StateSync.h"
+#include "pages/mediafolders/Page2TreeExpansion.h"
 
 #include <QTest>
 

@@ -3,6 +3,13 @@
 // a removal checks what is still selected, and a collapse that hid the
 // selected file gives it back with its connectable libraries.
 #include "page2/Page2Testing.h"
+#include "pages/mediafolders/Page2ExistenceChecks.h"
+#include "pages/mediafolders/Page2FolderRemoval.h"
+#include "pages/mediafolders/Page2LibraryMatches.h"
+#include "pages/mediafolders/Page2Refresh.h"
+#include "pages/mediafolders/Page2Selection.h"
+#include "pages/mediafolders/Page2SelectionAnalysis.h"
+#include "pages/mediafolders/Page2TreeExpansion.h"
 
 #include <QDir>
 #include <QTest>

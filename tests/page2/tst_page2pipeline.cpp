@@ -1,6 +1,9 @@
 // The folder analysis pipeline and the adding of folders, on the fake clock.
 #include "page2/Page2Testing.h"
 
+#include "pages/mediafolders/Page2Pipeline.h"
+#include "pages/mediafolders/Page2RegisteredFolders.h"
+#include "pages/mediafolders/Page2SelectionAnalysis.h"
 #include "support/LogCapture.h"
 
 #include <QTest>
@@ -223,7 +226,7 @@ private slots:
         const MediaFolder existing = folderAt(two);
         rig.folders.list = {existing};
         Page2ViewModel &model = rig.make();
-        QSignalSpy added(&rig.bus, &Page2EventBus::folderAdded);
+        QSignalSpy added(&rig.bus, &MediaFolderEventBus::folderAdded);
         QSignalSpy folders(&model.registered(), &Page2RegisteredFolders::foldersChanged);
         QCoro::waitFor(model.pipeline().addFolders({one, two, three}));
         QCOMPARE(added.size(), 2);

@@ -2,6 +2,13 @@
 // and the gate that holds syncs back while the folder picker is open.
 #include "page2/Page2Testing.h"
 
+#include "pages/mediafolders/Page2InteractionGate.h"
+#include "pages/mediafolders/Page2Refresh.h"
+#include "pages/mediafolders/Page2RegisteredFolders.h"
+#include "pages/mediafolders/Page2Rows.h"
+#include "pages/mediafolders/Page2Selection.h"
+#include "pages/mediafolders/Page2StateSync.h"
+#include "pages/mediafolders/Page2UsageMarks.h"
 #include "support/LogCapture.h"
 
 #include <QCoreApplication>

@@ -6,6 +6,12 @@
 
 #include "appservices/AppPreferences.h"
 #include "appservices/UserDefaults.h"
+#include "pages/mediafolders/Page2Pipeline.h"
+#include "pages/mediafolders/Page2RegisteredFolders.h"
+#include "pages/mediafolders/Page2Restore.h"
+#include "pages/mediafolders/Page2RestoreProgress.h"
+#include "pages/mediafolders/Page2Rows.h"
+#include "pages/mediafolders/Page2TreeExpansion.h"
 #include "pages/mediafolders/Page2ViewModel.h"
 #include "repositories/DefaultFileUsageRepository.h"
 #include "repositories/DefaultMediaFolderRepository.h"
@@ -86,7 +92,7 @@ private slots:
             co_await m->pipeline().addFolders(urls);
             *done = true;
         };
-        QSignalSpy announced(&r.run.rig.stores().bus, &Page2EventBus::folderAdded);
+        QSignalSpy announced(&r.run.rig.stores().bus, &MediaFolderEventBus::folderAdded);
         follow(&model, {two, one}, &added);
         QVERIFY(reached(announced, 2)); // the registrations end on the pool
         QCOMPARE(model.registered().folders().size(), 2);

@@ -2,6 +2,10 @@
 // the reconnection of running pipelines.
 #include "page2/Page2PartRigs.h"
 
+#include "pages/mediafolders/Page2RegisteredFolders.h"
+#include "pages/mediafolders/Page2Restore.h"
+#include "pages/mediafolders/Page2RestoreProgress.h"
+#include "pages/mediafolders/Page2UsagePreload.h"
 #include "storage/StoredFolderAnalysis.h"
 
 #include <QTest>

@@ -1,5 +1,13 @@
 // The folder list rows and their orders.
 #include "page2/Page2PartRigs.h"
+#include "pages/mediafolders/Page2Files.h"
+#include "pages/mediafolders/Page2FolderOrder.h"
+#include "pages/mediafolders/Page2LibraryMatches.h"
+#include "pages/mediafolders/Page2Refresh.h"
+#include "pages/mediafolders/Page2Restore.h"
+#include "pages/mediafolders/Page2Rows.h"
+#include "pages/mediafolders/Page2Selection.h"
+#include "pages/mediafolders/Page2StateSync.h"
 
 #include <QTest>
 

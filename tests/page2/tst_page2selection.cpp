@@ -3,6 +3,10 @@
 // land on a newer selection.
 #include "page2/Page2Testing.h"
 
+#include "pages/mediafolders/Page2ExistenceChecks.h"
+#include "pages/mediafolders/Page2LibraryMatches.h"
+#include "pages/mediafolders/Page2Selection.h"
+#include "pages/mediafolders/Page2SelectionAnalysis.h"
 #include "storage/StoredFolderAnalysis.h"
 
 #include <QDir>

@@ -1,6 +1,17 @@
 // Subscriptions, folder invalidation, the state sync, the light and coalesced
 // syncs and the event handlers, on the fake clock.
 #include "page2/Page2PartRigs.h"
+#include "pages/mediafolders/Page2FolderRemoval.h"
+#include "pages/mediafolders/Page2InteractionGate.h"
+#include "pages/mediafolders/Page2Invalidation.h"
+#include "pages/mediafolders/Page2LibraryMatches.h"
+#include "pages/mediafolders/Page2Refresh.h"
+#include "pages/mediafolders/Page2RegisteredFolders.h"
+#include "pages/mediafolders/Page2Rows.h"
+#include "pages/mediafolders/Page2Selection.h"
+#include "pages/mediafolders/Page2StateSync.h"
+#include "pages/mediafolders/Page2TreeExpansion.h"
+#include "pages/mediafolders/Page2UsageMarks.h"
 
 #include <QTest>
 #include <QThreadPool>

@@ -155,10 +155,7 @@ void FileSizeLoadingTest::sixReadsAtATimeInOrder()
     for (const QString &path : std::as_const(paths)) {
         auto result = std::make_shared<std::optional<qint64>>();
         results.append(result);
-        [](FileSizeLoadCoordinator &sizes, QString path, std::shared_ptr<std::optional<qint64>> out) -> QCoro::Task<> {
-            const FileSizeRead read = co_await sizes.loadSize(path);
-            *out = read.sizeBytes;
-        }(*m_sizes, path, result);
+        m_sizes->request(path, this, [result](const FileSizeAnswer &answer) { *result = answer.read.sizeBytes; });
     }
     QTRY_COMPARE(m_reader->startedNow().size(), 6);
     test::drainEvents();

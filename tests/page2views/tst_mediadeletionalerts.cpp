@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <qcoro/qcorotask.h>
+
 using namespace rc;
 
 namespace {
@@ -35,6 +37,7 @@ private slots:
     void dontAskCountsOnlyWithTheDeletion();
     void noticesCloseWithReturnOrEscape_data();
     void noticesCloseWithReturnOrEscape();
+    void aQuestionWaitsForItsAnswerWithoutANestedLoop();
 };
 
 namespace {
@@ -127,13 +130,14 @@ void MediaDeletionAlertsTest::questions()
     bool result = false;
     switch (question) {
     case Question::permanent:
-        result = alerts.confirmPermanentDeletion(3);
+        result = QCoro::waitFor(alerts.confirmPermanentDeletion(3));
         break;
     case Question::ordinary:
-        result = alerts.confirmDeletion(3).confirmed;
+        result = QCoro::waitFor(alerts.confirmDeletion(3)).confirmed;
         break;
     case Question::withoutTrash:
-        result = alerts.confirmRemovalWithoutTrash(3, QStringLiteral("No Trash can be made on the drive “Card”."));
+        result = QCoro::waitFor(
+            alerts.confirmRemovalWithoutTrash(3, QStringLiteral("No Trash can be made on the drive “Card”.")));
         break;
     }
     QCOMPARE(result, confirmed);
@@ -164,7 +168,7 @@ void MediaDeletionAlertsTest::dontAskCountsOnlyWithTheDeletion()
     QFETCH(bool, dontAskAgain);
     Seen seen;
     MediaDeletionAlerts alerts({}, answering(answer, seen, tick));
-    const MediaDeletionPrompts::Confirmation result = alerts.confirmDeletion(2);
+    const MediaDeletionPrompts::Confirmation result = QCoro::waitFor(alerts.confirmDeletion(2));
     QCOMPARE(result.confirmed, confirmed);
     QCOMPARE(result.dontAskAgain, dontAskAgain);
 }
@@ -198,6 +202,26 @@ void MediaDeletionAlertsTest::noticesCloseWithReturnOrEscape()
     QCOMPARE(seen.escapeButton, QStringLiteral("OK"));
     QCOMPARE(seen.title, title);
     QVERIFY(seen.closed);
+}
+
+// The question is open over its window, modal to it alone, while the caller
+// has returned to the event loop; the answer arrives with the click.
+void MediaDeletionAlertsTest::aQuestionWaitsForItsAnswerWithoutANestedLoop()
+{
+    QWidget window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    MediaDeletionAlerts alerts([&window] { return &window; });
+    QCoro::Task<bool> asking = alerts.confirmPermanentDeletion(2);
+    QCoreApplication::processEvents();
+    QVERIFY(!asking.isReady());
+    auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+    QVERIFY(box);
+    QCOMPARE(box->parentWidget(), &window);
+    QCOMPARE(box->windowModality(), Qt::WindowModal);
+    box->buttons().last()->click();
+    QVERIFY(QCoro::waitFor(std::move(asking)));
+    QTRY_VERIFY(!QApplication::activeModalWidget());
 }
 
 QTEST_MAIN(MediaDeletionAlertsTest)

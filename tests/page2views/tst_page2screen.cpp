@@ -35,6 +35,16 @@
 #include "appservices/UITextSize.h"
 #include <QLabel>
 #include "model/VolumeNames.h"
+#include "pages/mediafolders/Page2Duplicates.h"
+#include "pages/mediafolders/Page2Files.h"
+#include "pages/mediafolders/Page2InteractionGate.h"
+#include "pages/mediafolders/Page2Keyboard.h"
+#include "pages/mediafolders/Page2LibraryMatches.h"
+#include "pages/mediafolders/Page2Restore.h"
+#include "pages/mediafolders/Page2RestoreProgress.h"
+#include "pages/mediafolders/Page2Selection.h"
+#include "pages/mediafolders/Page2StateSync.h"
+#include "pages/mediafolders/Page2TreeExpansion.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -64,12 +74,12 @@ public:
     Answer answer;
     int asked = 0;
     std::function<void()> whileAsked;
-    Answer ask(QWidget *) override
+    void ask(QWidget *, std::function<void(Answer)> answered) override
     {
         ++asked;
         if (whileAsked)
             whileAsked();
-        return answer;
+        answered(answer);
     }
 };
 
@@ -102,7 +112,9 @@ struct ScreenRig {
             (void)co_await page.clock.sleep(pickerTime, CancellationToken::none());
             co_return pickerAnswer;
         };
-        out.filterICloudFolders = [](QStringList folders) { return folders; };
+        out.filterICloudFolders = [](QStringList folders) {
+            return [](QStringList given) -> QCoro::Task<QStringList> { co_return given; }(std::move(folders));
+        };
         out.isOptionHeld = [] { return false; };
         // The platform's file manager, which a list's test replaces.
         out.reveal = [](const QStringList &paths) { platform::FileManagerActions::shared().reveal(paths); };

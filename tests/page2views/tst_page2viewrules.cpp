@@ -315,11 +315,11 @@ void Page2ViewRulesTest::fileRowSize_data()
     QTest::newRow("unreadable") << std::optional<qint64>(-1) << qint64(1234567) << false << int(Kind::unreadable)
                                 << "--";
     QTest::newRow("a loaded size wins over the record")
-        << std::optional<qint64>(2000) << qint64(1234567) << false << int(Kind::loaded) << fileRowSizeText(2000);
+        << std::optional<qint64>(2000) << qint64(1234567) << false << int(Kind::loaded) << formatFileSize(2000, ByteUnit::GB);
     QTest::newRow("a loaded 0 is a size") << std::optional<qint64>(0) << qint64(0) << false << int(Kind::loaded)
-                                          << fileRowSizeText(0);
+                                          << formatFileSize(0, ByteUnit::GB);
     QTest::newRow("the record's size") << none << qint64(1234567) << true << int(Kind::recorded)
-                                       << fileRowSizeText(1234567);
+                                       << formatFileSize(1234567, ByteUnit::GB);
     QTest::newRow("loading") << none << qint64(0) << true << int(Kind::spinner) << "";
     QTest::newRow("nothing") << none << qint64(-5) << false << int(Kind::none) << "-";
 }

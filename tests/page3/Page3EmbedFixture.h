@@ -7,10 +7,12 @@
 
 #include "core/Localizable.h"
 #include "page3/Page3Testing.h"
-#include "pages/libraries/Page3SnapshotBuilder.h"
 #include "pages/management/Page3DestinationFolders.h"
 #include "pages/management/Page3EmbedQueue.h"
+#include "pages/management/Page3EmbedRun.h"
 #include "pages/management/Page3Library.h"
+#include "pages/management/Page3LoadPipeline.h"
+#include "pages/management/Page3SnapshotBuilder.h"
 #include "pages/management/Page3TransferActivity.h"
 #include "support/BundleBuilder.h"
 

@@ -14,7 +14,7 @@
 #include "storage/FolderAnalysisStorageManager.h"
 #include "storage/GlobalFileMetadataCache.h"
 #include "storage/P2RestartProfiler.h"
-#include "storage/Page1EventBus.h"
+#include "storage/LibraryEventBus.h"
 #include "storage/Page3SnapshotStorageManager.h"
 #include "support/AsyncWaits.h"
 #include "support/FakeClock.h"
@@ -51,7 +51,7 @@ struct Page3Fakes {
     P2RestartProfiler profiler{clock};
     FCPLibraryStorageManager store{clock, profiler};
     GlobalFileMetadataCache metadata{clock};
-    Page1EventBus bus;
+    LibraryEventBus bus;
     UserDefaults settings{env.root() + QStringLiteral("/prefs.json")};
     AppPreferences preferences{settings};
     AnalysisTaskManager tasks{clock};

@@ -3,6 +3,10 @@
 #include "core/Localizable.h"
 
 #include "model/TransferDestinationsData.h"
+#include "pages/management/Page3Assignment.h"
+#include "pages/management/Page3DestinationFolders.h"
+#include "pages/management/Page3ExternalAssignment.h"
+#include "pages/management/Page3TransferActivity.h"
 #include "platform/BookmarkData.h"
 
 #include <QJsonArray>

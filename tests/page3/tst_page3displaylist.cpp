@@ -1,9 +1,12 @@
 #include "Page3Testing.h"
 
 #include "core/Localizable.h"
+#include "pages/management/Page3DisplayList.h"
 #include "pages/management/Page3DisplayListIndex.h"
+#include "pages/management/Page3Library.h"
+#include "pages/management/Page3LoadPipeline.h"
+#include "pages/management/Page3SnapshotBuilder.h"
 #include "pages/management/views/Page3MediaListModel.h"
-#include "pages/libraries/Page3SnapshotBuilder.h"
 
 #include <QTest>
 
@@ -232,7 +235,7 @@ private slots:
         rig->model->loadPipeline().setSelectedLibraryURL(lib);
         QVERIFY(reached(applied, 1));
         rig->model->displayList().setShowEventGrouping(true);
-        page3::MediaListModel list;
+        page3::Page3MediaListModel list;
         const QSet<QUuid> assigned;
         list.setFileBuilder([&](const FCPMediaFile &file, double indent) {
             return page3::buildFileRow(file, indent, page3::fileRowSourcesOf(*rig->model, assigned));
@@ -334,7 +337,7 @@ private slots:
 
         // What the tests before left set.
         model.displayList().setMediaTypeFilter(Page3MediaTypeFilter::all);
-        model.displayList().handleDestinationModeChange(Page3DestinationMode::none);
+        model.displayList().handleDestinationModeChange(DestinationPanelMode::none);
         for (const QString &name : QSet<QString>(model.displayList().displaySnapshot().collapsedVolumes))
             model.displayList().toggleVolumeCollapsed(name);
         for (const QString &name : QSet<QString>(model.displayList().displaySnapshot().collapsedEvents))
@@ -359,13 +362,13 @@ private slots:
                  "[Other 1] <Event 1>");
         model.displayList().setShowVolumeGrouping(false);
         QCOMPARE(check("events, Event collapsed"), "<Event 3> <Event 2 3> o3.mov l2.wav o2.wav");
-        model.displayList().handleDestinationModeChange(Page3DestinationMode::transfer);
+        model.displayList().handleDestinationModeChange(DestinationPanelMode::transfer);
         QCOMPARE(check("events, originals"), "<Event 1> <Event 2 2> o3.mov o2.wav");
         model.displayList().toggleEventCollapsed("Event");
         QCOMPARE(check("events, originals, expanded"), "<Event 1> o1.mov <Event 2 2> o3.mov o2.wav");
         model.displayList().setShowEventGrouping(false);
         QCOMPARE(check("flat, originals"), "o1.mov o3.mov o2.wav");
-        model.displayList().handleDestinationModeChange(Page3DestinationMode::none);
+        model.displayList().handleDestinationModeChange(DestinationPanelMode::none);
         model.displayList().setShowVolumeGrouping(true);
         model.displayList().toggleVolumeCollapsed("Media");
         QCOMPARE(check("volumes, Media collapsed"), "[Macintosh HD 3] o1.mov o3.mov o2.wav [Media 2] [Other 1] l3.mov");

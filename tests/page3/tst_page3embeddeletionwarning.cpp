@@ -3,6 +3,8 @@
 
 #include "core/Localizable.h"
 #include "page3/Page3EmbedFixture.h"
+#include "pages/management/Page3EmbedQueue.h"
+#include "pages/management/Page3EmbedRun.h"
 
 #include <QTest>
 

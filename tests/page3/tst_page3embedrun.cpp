@@ -8,6 +8,11 @@
 #include "core/RunningOperations.h"
 #include "fileops/FileOperationJournal.h"
 #include "page3/Page3EmbedFixture.h"
+#include "pages/management/Page3RelinkFollowUp.h"
+#include "pages/management/Page3EmbedQueue.h"
+#include "pages/management/Page3EmbedRun.h"
+#include "pages/management/Page3Reanalysis.h"
+#include "pages/management/Page3Selection.h"
 #include "platform/EntryRemoval.h"
 #include "platform/SymbolicLink.h"
 #include "platform/SymbolicLinkWriting.h"
@@ -177,9 +182,9 @@ private slots:
         m_f->drop({link});
         m_f->setMode(LibraryEmbedMode::moveAndDelete);
         int questions = 0;
-        model.embedRun().setPermanentDeletionQuestion([&](const QStringList &paths) {
+        model.embedRun().setPermanentDeletionQuestion([&](QStringList paths) {
             ++questions;
-            return paths == QStringList{source} && answer;
+            return [](bool yes) -> QCoro::Task<bool> { co_return yes; }(paths == QStringList{source} && answer);
         });
         {
             FaultPlan trash(platform::FileOperation::trash, 1);
@@ -285,12 +290,12 @@ private slots:
         clearPathCachesNow();
         m_f->drop({m_f->links[0]});
         m_f->setMode(LibraryEmbedMode::moveAndDelete);
-        model.embedRun().setPermanentDeletionQuestion([&](const QStringList &) {
+        model.embedRun().setPermanentDeletionQuestion([&](QStringList) {
             m_f->storeOther();
-            return true;
+            return []() -> QCoro::Task<bool> { co_return true; }();
         });
         QStringList order;
-        connect(&m_f->rig.bus, &Page1EventBus::storageUpdated, this, [&](const StorageUpdateEvent &event) {
+        connect(&m_f->rig.bus, &LibraryEventBus::storageUpdated, this, [&](const StorageUpdateEvent &event) {
             if (event.key == m_f->other)
                 order.append("marked");
         });

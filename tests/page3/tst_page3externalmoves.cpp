@@ -2,9 +2,16 @@
 // and their items, the start request's conflict scan and affected-libraries
 // question, and the run's cancellation and progress.
 
-#include "fileops/LinkedLibrariesFixture.h"
 #include "core/Localizable.h"
+#include "fileops/LinkedLibrariesFixture.h"
 #include "page3/Page3Testing.h"
+#include "pages/management/Page3Assignment.h"
+#include "pages/management/Page3ConflictSheet.h"
+#include "pages/management/Page3DestinationFolders.h"
+#include "pages/management/Page3ExternalAssignment.h"
+#include "pages/management/Page3ExternalMoves.h"
+#include "pages/management/Page3LoadPipeline.h"
+#include "pages/management/Page3TransferActivity.h"
 #include "platform/SymbolicLink.h"
 
 #include <QTest>

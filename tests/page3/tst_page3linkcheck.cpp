@@ -1,4 +1,7 @@
 #include "Page3Testing.h"
+#include "pages/management/Page3LinkHydration.h"
+#include "pages/management/Page3LinkStates.h"
+#include "pages/management/Page3LoadPipeline.h"
 
 #include <QTest>
 
@@ -141,7 +144,7 @@ private slots:
         record.unmountedVolumeSymlinkIds = remembered == "unmounted" ? QSet<QString>{id} : QSet<QString>();
         if (remembered == "unmounted")
             record.unmountedVolumeNames = QHash<QString, QString>{{id, QStringLiteral("Media")}};
-        QSignalSpy announced(&rig->bus, &Page1EventBus::storageUpdated);
+        QSignalSpy announced(&rig->bus, &LibraryEventBus::storageUpdated);
         QVERIFY(loadAndRecheck(record));
         const QSet<QUuid> expected = there ? QSet<QUuid>() : QSet<QUuid>{link.id};
         QCOMPARE(rig->model->linkStates().unreachableSymlinkIds(), expected);
@@ -160,7 +163,7 @@ private slots:
         const FCPMediaFile link = linkFile(linkFolder() + "/gone.mov", rig->media + "/gone.mov");
         StoredLibraryData record = libraryRecord(libraryPath(), {}, {link});
         record.brokenSymlinkIds = QSet<QString>{json::uuidText(link.id).toLower()};
-        QSignalSpy announced(&rig->bus, &Page1EventBus::storageUpdated);
+        QSignalSpy announced(&rig->bus, &LibraryEventBus::storageUpdated);
         QVERIFY(loadAndRecheck(record));
         QCOMPARE(rig->model->linkStates().unreachableSymlinkIds(), QSet<QUuid>{link.id});
         const std::optional<StoredLibraryData> written = rig->store.libraryData(libraryPath());
@@ -180,7 +183,7 @@ private slots:
         StoredLibraryData record = libraryRecord(libraryPath(), {}, {link});
         record.brokenSymlinkIds = QSet<QString>{json::uuidText(link.id)};
         record.unmountedVolumeSymlinkIds = QSet<QString>();
-        QSignalSpy announced(&rig->bus, &Page1EventBus::storageUpdated);
+        QSignalSpy announced(&rig->bus, &LibraryEventBus::storageUpdated);
         QSignalSpy unreachableChanged(&rig->model->linkStates(), &Page3LinkStates::unreachableSymlinkIdsChanged);
         QVERIFY(loadAndRecheck(record));
         QCOMPARE(unreachableChanged.size(), 1); // the load's, not the re-check's
@@ -205,7 +208,7 @@ private slots:
         relinked.symbolicLinkFiles = QList<FCPMediaFile>{repaired};
         relinked.brokenSymlinkIds = QSet<QString>();
         rig->store.saveLibraryData(libraryPath(), relinked);
-        QSignalSpy announced(&rig->bus, &Page1EventBus::storageUpdated);
+        QSignalSpy announced(&rig->bus, &LibraryEventBus::storageUpdated);
         drainEvents();
         rig->clock.advance(150ms);
         QVERIFY(reached(hydrated, 1));

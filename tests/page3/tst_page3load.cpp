@@ -1,6 +1,12 @@
 #include "Page3Testing.h"
 
-#include "pages/libraries/Page3SnapshotBuilder.h"
+#include "pages/management/Page3DisplayList.h"
+#include "pages/management/Page3Library.h"
+#include "pages/management/Page3LinkHydration.h"
+#include "pages/management/Page3LinkStates.h"
+#include "pages/management/Page3LoadPipeline.h"
+#include "pages/management/Page3Selection.h"
+#include "pages/management/Page3SnapshotBuilder.h"
 #include "support/GlobalPoolBlocker.h"
 
 #include <QTest>

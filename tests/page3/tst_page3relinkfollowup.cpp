@@ -7,6 +7,10 @@
 #include "fileops/FileOperationJournal.h"
 #include "fileops/LinkedLibrariesFixture.h"
 #include "page3/Page3Testing.h"
+#include "pages/management/Page3DestinationFolders.h"
+#include "pages/management/Page3ExternalAssignment.h"
+#include "pages/management/Page3ExternalMoves.h"
+#include "pages/management/Page3TransferActivity.h"
 #include "platform/SymbolicLink.h"
 #include "support/FaultPlan.h"
 
@@ -41,10 +45,10 @@ private slots:
     {
         Page3ViewModel &model = *m_rig->model;
         QList<StorageUpdateEvent> events;
-        connect(&m_rig->bus, &Page1EventBus::storageUpdated, this,
+        connect(&m_rig->bus, &LibraryEventBus::storageUpdated, this,
                 [&](const StorageUpdateEvent &event) { events.append(event); });
         QStringList indexed;
-        connect(&m_rig->bus, &Page1EventBus::indexChanged, this, [&](const QString &path) { indexed.append(path); });
+        connect(&m_rig->bus, &LibraryEventBus::indexChanged, this, [&](const QString &path) { indexed.append(path); });
         FaultPlan volumes;
         volumes.setRenamesCrossVolumes(true);
         run(LinkedLibrariesFixture::names(), TransferMode::move);
@@ -207,7 +211,7 @@ private slots:
         QVERIFY(QFile::exists(Page3SnapshotStorageManager::filePath(relinked)));
         m_ready = false;
         QStringList indexed;
-        connect(&m_rig->bus, &Page1EventBus::indexChanged, this, [&](const QString &path) { indexed.append(path); });
+        connect(&m_rig->bus, &LibraryEventBus::indexChanged, this, [&](const QString &path) { indexed.append(path); });
         run({"clip3.mov"}, TransferMode::move);
         QCOMPARE(m_rig->model->externalMoves().lastExternalSummary()->affectedLibraryCount, 1);
         QCOMPARE(m_rig->model->relinkFollowUp().deferredFollowUpCount(), 1);

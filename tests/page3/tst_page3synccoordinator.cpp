@@ -8,10 +8,11 @@
 #include "analysis/AnalysisTesting.h"
 #include "analysis/FolderAnalysisOperations.h"
 #include "crossindex/CrossAnalysisService.h"
+#include "model/CollectFiles.h"
 #include "pages/management/Page3SyncCoordinator.h"
 #include "relink/AutoRelinkSnapshotStorageManager.h"
+#include "storage/LibraryEventBus.h"
 #include "storage/MediaFolderRegistryView.h"
-#include "storage/Page1EventBus.h"
 #include "storage/Page3SnapshotStorageManager.h"
 #include "support/LogCapture.h"
 #include "usage/FileDuplicationTracker.h"
@@ -73,7 +74,7 @@ struct SyncRun : Phase3TestRun {
     FileDuplicationTracker duplicates{clock};
     Page3SnapshotStorageManager page3Snapshots{clock};
     AutoRelinkSnapshotStorageManager relinkSnapshots{clock};
-    Page1EventBus page1Events;
+    LibraryEventBus page1Events;
     FolderAnalysisOperations operations{services(), *registry, *launcher, stores.metadataCache};
     Page3SyncCoordinator sync{Page3SyncCoordinator::Services{*registry, operations, duplicates, index, page3Snapshots,
                                                              relinkSnapshots, page1Events, stores.bus}};
@@ -115,8 +116,8 @@ private slots:
         run.setLibraries({{library, after}});
         const quint64 revision = run.registry->stateRevision();
         LogCapture log;
-        QSignalSpy invalidated(&run.stores.bus, &Page2EventBus::foldersInvalidated);
-        QSignalSpy refreshed(&run.stores.bus, &Page2EventBus::folderNeedsRefresh);
+        QSignalSpy invalidated(&run.stores.bus, &MediaFolderEventBus::foldersInvalidated);
+        QSignalSpy refreshed(&run.stores.bus, &MediaFolderEventBus::folderNeedsRefresh);
 
         const QStringList changed =
             await(run.followUp.follow(library, after, before, arrives ? QStringList{target} : QStringList{}));

@@ -1,5 +1,11 @@
 #include "Page3Testing.h"
 
+#include "pages/management/Page3Assignment.h"
+#include "pages/management/Page3DestinationFolders.h"
+#include "pages/management/Page3DestinationPolling.h"
+#include "pages/management/Page3LinkStates.h"
+#include "pages/management/Page3LoadPipeline.h"
+#include "pages/management/Page3VolumeReactions.h"
 #include "platform/BookmarkData.h"
 
 #include <QMutex>

@@ -2,12 +2,15 @@
 #include "Page3ScreenTesting.h"
 
 #include "core/Localizable.h"
+#include "pages/management/Page3DestinationFolders.h"
+#include "pages/management/Page3ExternalMoves.h"
 #include "pages/management/views/AffectedLibrariesConfirmSheet.h"
 #include "ui/ElidedLabel.h"
 #include "ui/FileIcons.h"
 #include "pages/management/views/ExternalToExternalPanel.h"
 #include "pages/management/views/Page3ViewRules.h"
 #include "pages/management/views/TransferSheet.h"
+#include "ui/ElidedLabel.h"
 #include "ui/KindColors.h"
 #include "ui/ShellColors.h"
 

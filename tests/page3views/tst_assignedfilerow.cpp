@@ -6,6 +6,11 @@
 #include "../page3/Page3Testing.h"
 
 #include "model/TransferActivityState.h"
+#include "pages/management/Page3Assignment.h"
+#include "pages/management/Page3DestinationFolders.h"
+#include "pages/management/Page3LoadPipeline.h"
+#include "pages/management/Page3Selection.h"
+#include "pages/management/Page3TransferActivity.h"
 #include "pages/management/views/AssignedFileRow.h"
 #include "pages/management/views/AssignedFilesListContent.h"
 #include "pages/management/views/ClearListButton.h"
@@ -109,7 +114,7 @@ class TestAssignedFileRow : public QObject
         QSignalSpy applied(&rig->model->loadPipeline(), &Page3LoadPipeline::loadApplied);
         rig->model->loadPipeline().setSelectedLibraryURL(library);
         QVERIFY(reached(applied, 1));
-        rig->preferences.setPage3DestinationMode(Page3DestinationMode::transfer);
+        rig->preferences.setPage3DestinationMode(DestinationPanelMode::transfer);
         QDir().mkpath(rig->backup + "/Out");
         await(rig->model->assignment().addTransferDestination(rig->backup + "/Out"));
         destination = rig->model->destinationFolders().destinations().first().id;

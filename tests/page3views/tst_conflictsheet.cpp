@@ -1,8 +1,9 @@
 #include "../page3/Page3Testing.h"
 #include "Page3ScreenTesting.h"
 
-#include "pages/management/views/Page3ConflictResolutionView.h"
+#include "pages/management/Page3ConflictSheet.h"
 #include "pages/management/views/DestinationPanelHost.h"
+#include "pages/management/views/Page3ConflictResolutionView.h"
 #include "pages/management/views/TransferSheet.h"
 #include "ui/UITextSizeScaling.h"
 

@@ -7,6 +7,12 @@
 
 #include "core/Localizable.h"
 #include "fileops/LibraryEmbedValidator.h"
+#include "pages/management/Page3EmbedQueue.h"
+#include "pages/management/Page3EmbedRun.h"
+#include "pages/management/Page3LinkHydration.h"
+#include "pages/management/Page3LinkStates.h"
+#include "pages/management/Page3Selection.h"
+#include "pages/management/Page3TransferActivity.h"
 #include "pages/management/views/DestinationPanelHost.h"
 #include "pages/management/views/EmbedQueueListModel.h"
 #include "pages/management/views/EmbedQueueRowDelegate.h"
@@ -562,13 +568,13 @@ private slots:
     // The host shows this panel in the embed mode.
     void hostShowsThePanel()
     {
-        f->rig.preferences.setPage3DestinationMode(Page3DestinationMode::libraryEmbed);
+        f->rig.preferences.setPage3DestinationMode(DestinationPanelMode::libraryEmbed);
         DestinationPanelHost host(model(), screenServicesOf(model()), []() -> Page3DropActions & { qFatal("no drop in this test"); });
         host.show();
         auto *shown = host.findChild<LibraryEmbedModePanel *>();
         QVERIFY(shown);
         QVERIFY(shown->isVisible());
-        f->rig.preferences.setPage3DestinationMode(Page3DestinationMode::transfer);
+        f->rig.preferences.setPage3DestinationMode(DestinationPanelMode::transfer);
         QVERIFY(!shown->isVisible());
     }
 
@@ -585,7 +591,7 @@ private slots:
             };
         };
         f->rig.make();
-        f->rig.preferences.setPage3DestinationMode(Page3DestinationMode::libraryEmbed);
+        f->rig.preferences.setPage3DestinationMode(DestinationPanelMode::libraryEmbed);
         DestinationPanelHost host(model(), screenServicesOf(model()), []() -> Page3DropActions & { qFatal("no drop in this test"); });
         host.resize(520, 560);
         host.show();

@@ -4,6 +4,9 @@
 #include "../page3/Page3Testing.h"
 #include "Page3ScreenTesting.h"
 
+#include "pages/management/Page3EmbedQueue.h"
+#include "pages/management/Page3EmbedRun.h"
+#include "pages/management/Page3LoadPipeline.h"
 #include "pages/management/views/DestinationPanelHost.h"
 #include "pages/management/views/EmbedDeletionWarningSheet.h"
 #include "platform/EntryIdentity.h"

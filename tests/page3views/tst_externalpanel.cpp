@@ -2,8 +2,11 @@
 #include "../page3/Page3Testing.h"
 #include "Page3ScreenTesting.h"
 
+#include "pages/management/Page3DestinationFolders.h"
+#include "pages/management/Page3ExternalAssignment.h"
+#include "pages/management/Page3ExternalMoves.h"
+#include "pages/management/Page3TransferActivity.h"
 #include "pages/management/views/DestinationPanelHost.h"
-#include "ui/ElidedLabel.h"
 #include "pages/management/views/ExternalAssignedItemRow.h"
 #include "pages/management/views/ExternalItemsModel.h"
 #include "pages/management/views/ExternalToExternalPanel.h"
@@ -12,6 +15,7 @@
 #include "pages/management/views/Page3ViewRules.h"
 #include "pages/management/views/TransferProgressHeaderView.h"
 #include "platform/ReducedMotion.h"
+#include "ui/ElidedLabel.h"
 #include "ui/KindColors.h"
 #include "ui/RowMotion.h"
 #include "ui/ShellColors.h"
@@ -105,9 +109,9 @@ private slots:
         auto *panel = host.findChild<ExternalToExternalPanel *>();
         QVERIFY(panel);
         QVERIFY(!panel->isVisible());
-        rig->preferences.setPage3DestinationMode(Page3DestinationMode::externalToExternal);
+        rig->preferences.setPage3DestinationMode(DestinationPanelMode::externalToExternal);
         QVERIFY(panel->isVisible());
-        rig->preferences.setPage3DestinationMode(Page3DestinationMode::transfer);
+        rig->preferences.setPage3DestinationMode(DestinationPanelMode::transfer);
         QVERIFY(!panel->isVisible());
     }
 
@@ -302,7 +306,7 @@ private slots:
         QDir().mkpath(rig->env.storageFolder());
         QDir().mkpath(root + "/Archive");
         QVERIFY(QFile::link(rig->env.storageFolder(), root + "/Shortcut"));
-        rig->preferences.setPage3DestinationMode(Page3DestinationMode::externalToExternal);
+        rig->preferences.setPage3DestinationMode(DestinationPanelMode::externalToExternal);
         DestinationPanelHost host(model(), screenServicesOf(model()), []() -> Page3DropActions & { qFatal("no media drop in this test"); });
         host.show();
         auto *panel = host.findChild<ExternalToExternalPanel *>();

@@ -73,13 +73,13 @@ struct Fixture {
 
     // The list as a view uses it: file rows built from the fixture's state,
     // and every row read, as painting a tall viewport does.
-    void attach(MediaListModel &model)
+    void attach(Page3MediaListModel &model)
     {
         model.setFileBuilder([this](const FCPMediaFile &file, double indent) {
             return buildFileRow(file, indent, sources());
         });
     }
-    void show(MediaListModel &model, const Page3DisplaySnapshot &snapshot)
+    void show(Page3MediaListModel &model, const Page3DisplaySnapshot &snapshot)
     {
         model.setSnapshot(snapshot);
         for (int row = 0; row < model.rowCount(); ++row)
@@ -107,7 +107,7 @@ private slots:
     {
         QFETCH(bool, republished);
         Fixture fixture;
-        MediaListModel model;
+        Page3MediaListModel model;
         fixture.attach(model);
         fixture.show(model, fixture.snapshot());
         QCOMPARE(model.rowCount(), 6);
@@ -129,7 +129,7 @@ private slots:
     void identicalSnapshotChangesNothing()
     {
         Fixture fixture;
-        MediaListModel model;
+        Page3MediaListModel model;
         fixture.attach(model);
         fixture.show(model, fixture.snapshot());
         QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
@@ -141,7 +141,7 @@ private slots:
     void collapsedEventIsOneRemovedRange()
     {
         Fixture fixture;
-        MediaListModel model;
+        Page3MediaListModel model;
         fixture.attach(model);
         fixture.show(model, fixture.snapshot());
         QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
@@ -167,11 +167,11 @@ private slots:
     void rowsAreBuiltWhenRead()
     {
         Fixture fixture;
-        MediaListModel model;
+        Page3MediaListModel model;
         fixture.attach(model);
         model.setSnapshot(fixture.snapshot());
         QCOMPARE(model.rowCount(), 6);
-        QCOMPARE(model.index(3).data(MediaListModel::FileIdRole).toUuid(), idOf(2));
+        QCOMPARE(model.index(3).data(Page3MediaListModel::FileIdRole).toUuid(), idOf(2));
         QCOMPARE(model.index(5).data().toString(), QStringLiteral("clip3.mov")); // the name needs no build
         QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
         fixture.assigned = {idOf(2)};
@@ -199,7 +199,7 @@ private slots:
     void rowsReadDuringAChangeAreTheRowsThen()
     {
         Fixture fixture;
-        MediaListModel model;
+        Page3MediaListModel model;
         fixture.attach(model);
         fixture.show(model, fixture.snapshot({"Event"}));
         QStringList seen;
@@ -239,7 +239,7 @@ private slots:
         QList<int> numbers(200);
         std::iota(numbers.begin(), numbers.end(), 1);
         Fixture fixture;
-        MediaListModel model;
+        Page3MediaListModel model;
         fixture.attach(model);
         model.setSnapshot(snapshotOf(numbers));
         QListView view;
@@ -270,7 +270,7 @@ private slots:
     {
         QFETCH(bool, shownBefore);
         Fixture fixture;
-        MediaListModel model;
+        Page3MediaListModel model;
         fixture.attach(model);
         if (shownBefore)
             fixture.show(model, fixture.snapshot());

@@ -28,14 +28,14 @@ const QUuid kOther = QUuid::fromString(QStringLiteral("C0C0C0C0-0000-0000-0000-0
 class RecordingActions final : public Page3DropActions
 {
 public:
-    Page3DestinationMode mode = Page3DestinationMode::transfer;
-    QHash<Page3DestinationMode, QSet<QUuid>> assigned;
+    DestinationPanelMode mode = DestinationPanelMode::transfer;
+    QHash<DestinationPanelMode, QSet<QUuid>> assigned;
     QHash<QUuid, QSet<QUuid>> lists;
     std::optional<QUuid> running;
     QStringList calls;
 
-    Page3DestinationMode destinationMode() const override { return mode; }
-    QSet<QUuid> assignedIds(Page3DestinationMode m) const override { return assigned.value(m); }
+    DestinationPanelMode destinationMode() const override { return mode; }
+    QSet<QUuid> assignedIds(DestinationPanelMode m) const override { return assigned.value(m); }
     std::optional<QUuid> runningDestinationId() const override { return running; }
     QSet<QUuid> idsOnDestination(const QUuid &id) const override { return lists.value(id); }
     void assignFiles(const QList<QUuid> &ids, const QUuid &d) override { record("assign", ids, d); }
@@ -147,7 +147,7 @@ private slots:
         QSet<QUuid> assigned(assignedElsewhere.cbegin(), assignedElsewhere.cend());
         assigned.unite(QSet<QUuid>(onThisCard.cbegin(), onThisCard.cend()));
         assigned.unite(QSet<QUuid>(onRunning.cbegin(), onRunning.cend()));
-        actions.assigned[Page3DestinationMode::transfer] = assigned;
+        actions.assigned[DestinationPanelMode::transfer] = assigned;
         actions.lists[kCard] = QSet<QUuid>(onThisCard.cbegin(), onThisCard.cend());
         actions.lists[kOther] = QSet<QUuid>(onRunning.cbegin(), onRunning.cend());
         actions.running = running;
@@ -162,29 +162,29 @@ private slots:
 
     void mediaListDrop_data()
     {
-        QTest::addColumn<Page3DestinationMode>("mode");
+        QTest::addColumn<DestinationPanelMode>("mode");
         QTest::addColumn<std::optional<QUuid>>("running");
         QTest::addColumn<QStringList>("calls");
         const std::optional<QUuid> idle;
-        QTest::newRow("transfer unassigns") << Page3DestinationMode::transfer << idle << QStringList{"unassign(A,B)"};
+        QTest::newRow("transfer unassigns") << DestinationPanelMode::transfer << idle << QStringList{"unassign(A,B)"};
         QTest::newRow("embed leaves the queue")
-            << Page3DestinationMode::libraryEmbed << idle << QStringList{"embedRemove(A,B)"};
+            << DestinationPanelMode::libraryEmbed << idle << QStringList{"embedRemove(A,B)"};
         QTest::newRow("external leaves its folders")
-            << Page3DestinationMode::externalToExternal << idle << QStringList{"externalRemove(A,B)"};
-        QTest::newRow("no mode does nothing") << Page3DestinationMode::none << idle << QStringList{};
+            << DestinationPanelMode::externalToExternal << idle << QStringList{"externalRemove(A,B)"};
+        QTest::newRow("no mode does nothing") << DestinationPanelMode::none << idle << QStringList{};
         QTest::newRow("the running card keeps its rows")
-            << Page3DestinationMode::transfer << std::optional<QUuid>(kCard) << QStringList{"unassign(B)"};
+            << DestinationPanelMode::transfer << std::optional<QUuid>(kCard) << QStringList{"unassign(B)"};
     }
     void mediaListDrop()
     {
-        QFETCH(Page3DestinationMode, mode);
+        QFETCH(DestinationPanelMode, mode);
         QFETCH(std::optional<QUuid>, running);
         QFETCH(QStringList, calls);
         RecordingActions actions;
         actions.mode = mode;
         // C is assigned in no mode: it is never taken out.
-        for (Page3DestinationMode m : {Page3DestinationMode::libraryEmbed, Page3DestinationMode::transfer,
-                                       Page3DestinationMode::externalToExternal})
+        for (DestinationPanelMode m : {DestinationPanelMode::libraryEmbed, DestinationPanelMode::transfer,
+                                       DestinationPanelMode::externalToExternal})
             actions.assigned[m] = {kA, kB};
         actions.lists[kCard] = {kA};
         actions.running = running;
@@ -298,7 +298,7 @@ private slots:
 
     void tabClicks()
     {
-        using M = Page3DestinationMode;
+        using M = DestinationPanelMode;
         QCOMPARE(modeAfterTabClick(M::none, M::transfer, true), M::transfer);
         QCOMPARE(modeAfterTabClick(M::transfer, M::transfer, true), M::none);
         QCOMPARE(modeAfterTabClick(M::transfer, M::libraryEmbed, true), M::libraryEmbed);
@@ -409,7 +409,7 @@ private slots:
         QFETCH(double, g);
         QFETCH(double, lineWidth);
         QFETCH(double, head);
-        const GlyphGeometry geometry = modeGlyphGeometry(Page3DestinationMode::externalToExternal, {88, 76}, g);
+        const GlyphGeometry geometry = modeGlyphGeometry(DestinationPanelMode::externalToExternal, {88, 76}, g);
         QVERIFY(qAbs(geometry.lineWidth - lineWidth) < 1e-9);
         QVERIFY(qAbs(geometry.headLength - head) < 1e-9);
         QCOMPARE(geometry.arrows.size(), 1);
@@ -419,8 +419,8 @@ private slots:
         QVERIFY(qAbs(shaft.y1() - (0.194 * 76 + 0.5 * g + 4)) < 1e-9);
         QVERIFY(qAbs(shaft.y2() - (0.806 * 76 - 0.5 * g - 4)) < 1e-9);
         QVERIFY(qAbs(geometry.arrows.first().headLeft.length() - head) < 1e-9);
-        QCOMPARE(modeGlyphGeometry(Page3DestinationMode::transfer, {88, 76}, g).arrows.size(), 2);
-        QVERIFY(modeGlyphGeometry(Page3DestinationMode::none, {88, 76}, g).arrows.isEmpty());
+        QCOMPARE(modeGlyphGeometry(DestinationPanelMode::transfer, {88, 76}, g).arrows.size(), 2);
+        QVERIFY(modeGlyphGeometry(DestinationPanelMode::none, {88, 76}, g).arrows.isEmpty());
     }
 };
 

@@ -1,20 +1,28 @@
 #include "../page3/Page3Testing.h"
 #include "Page3ScreenTesting.h"
 
-#include "pages/management/views/Page3ContentView.h"
-#include "pages/management/views/Page3DragPayload.h"
+#include "core/JsonCoding.h"
+#include "core/Localizable.h"
+#include "pages/management/Page3Assignment.h"
+#include "pages/management/Page3DestinationFolders.h"
+#include "pages/management/Page3ExternalAssignment.h"
+#include "pages/management/Page3LinkStates.h"
+#include "pages/management/Page3LoadPipeline.h"
+#include "pages/management/Page3Selection.h"
+#include "pages/management/Page3Transfer.h"
+#include "pages/management/Page3TransferActivity.h"
 #include "pages/management/views/AssignedFilesListContent.h"
 #include "pages/management/views/ClearListButton.h"
 #include "pages/management/views/DestinationFolderSection.h"
 #include "pages/management/views/DestinationModeTabBar.h"
 #include "pages/management/views/MediaListView.h"
-#include "core/JsonCoding.h"
-#include "core/Localizable.h"
+#include "pages/management/views/Page3ContentView.h"
+#include "pages/management/views/Page3DragPayload.h"
 #include "pages/management/views/TransferModeOptionRow.h"
-#include "ui/KindColors.h"
-#include "ui/ShellColors.h"
 #include "pages/management/views/TransferModePanel.h"
 #include "pages/management/views/TransferProgressHeaderView.h"
+#include "ui/KindColors.h"
+#include "ui/ShellColors.h"
 
 #include <QApplication>
 #include <QDrag>
@@ -97,7 +105,7 @@ private slots:
         rig->model->loadPipeline().setSelectedLibraryURL(libraryPath());
         QVERIFY(reached(applied, 1));
         drainEvents();
-        rig->preferences.setPage3DestinationMode(Page3DestinationMode::transfer);
+        rig->preferences.setPage3DestinationMode(DestinationPanelMode::transfer);
         QDir().mkpath(rig->backup + "/One");
         QDir().mkpath(rig->backup + "/Two");
         await(rig->model->assignment().addTransferDestination(rig->backup + "/One"));
@@ -179,7 +187,7 @@ private slots:
         QVERIFY(list);
         const auto rowOf = [&](const QUuid &id) {
             for (int row = 0; row < list->rows().rowCount(); ++row)
-                if (list->rows().index(row).data(MediaListModel::FileIdRole).toUuid() == id)
+                if (list->rows().index(row).data(Page3MediaListModel::FileIdRole).toUuid() == id)
                     return row;
             return -1;
         };
@@ -351,7 +359,7 @@ private slots:
         StoredLibraryData record = libraryRecord(cards, {}, links);
         record.brokenSymlinkIds = QSet<QString>{json::uuidText(links[4].id)}; // as the last check found it
         rig->store.saveLibraryData(cards, record);
-        rig->preferences.setPage3DestinationMode(Page3DestinationMode::externalToExternal);
+        rig->preferences.setPage3DestinationMode(DestinationPanelMode::externalToExternal);
         QSignalSpy applied(&rig->model->loadPipeline(), &Page3LoadPipeline::loadApplied);
         rig->model->loadPipeline().setSelectedLibraryURL(cards);
         QVERIFY(reached(applied, 1));
@@ -369,7 +377,7 @@ private slots:
             idOfName.insert(file.name, file.id);
         for (int row = 0; row < list->rows().rowCount(); ++row) {
             const QModelIndex index = list->rows().index(row);
-            const QUuid id = index.data(MediaListModel::FileIdRole).toUuid();
+            const QUuid id = index.data(Page3MediaListModel::FileIdRole).toUuid();
             if (id.isNull())
                 continue;
             QCOMPARE(id, idOfName.value(QStringLiteral("c%1.mov").arg(fileRows.size() + 1)));
@@ -381,7 +389,7 @@ private slots:
         const auto idsOf = [&](const QList<int> &numbers) {
             QSet<QUuid> ids;
             for (int number : numbers)
-                ids.insert(fileRows.at(number - 1).data(MediaListModel::FileIdRole).toUuid());
+                ids.insert(fileRows.at(number - 1).data(Page3MediaListModel::FileIdRole).toUuid());
             return ids;
         };
 
@@ -492,7 +500,7 @@ private slots:
         // The external panel's cards, or the transfer cards beyond the two
         // of every row, each with a file.
         if (external) {
-            rig->preferences.setPage3DestinationMode(Page3DestinationMode::externalToExternal);
+            rig->preferences.setPage3DestinationMode(DestinationPanelMode::externalToExternal);
             for (int i = 0; i < cards; ++i) {
                 const QString folder = rig->backup + QStringLiteral("/Away %1").arg(i);
                 QDir().mkpath(folder);

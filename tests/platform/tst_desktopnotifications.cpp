@@ -48,11 +48,11 @@ public slots:
         notices.append({application, replaces, icon, summary, body, actions, hints});
         return uint(100 + notices.size());
     }
-    QString GetServerInformation(QString &vendor, QString &version, QString &specification)
+    QString GetServerInformation(QString &vendor, QString &version, QString &protocolVersion)
     {
         vendor = QStringLiteral("Reelcask tests");
         version = QStringLiteral("1");
-        specification = QStringLiteral("1.2");
+        protocolVersion = QStringLiteral("1.2");
         return QStringLiteral("fake");
     }
     QStringList GetCapabilities() { return {QStringLiteral("actions"), QStringLiteral("body")}; }

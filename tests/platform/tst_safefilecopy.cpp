@@ -7,6 +7,7 @@
 #include "platform/SymbolicLink.h"
 #include "platform/SymbolicLinkWriting.h"
 #include "support/FaultPlan.h"
+#include "support/WholeFileCopy.h"
 
 
 #include <QDir>
@@ -50,6 +51,7 @@ extern "C" int fsync(int fd)
 
 using namespace rc;
 using namespace rc::platform;
+using rc::test::copyFileData;
 using rc::test::FaultPlan;
 
 namespace {

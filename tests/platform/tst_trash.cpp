@@ -88,8 +88,8 @@ private slots:
         QVERIFY(QFile::exists(homeTrashFolder() + "/info/" + third + ".trashinfo"));
     }
 
-    // A volume's own trash is private to its user, as the freedesktop
-    // specification and GLib make it; one that is not the user's own folder
+    // A volume's own trash is private to its user, as the freedesktop trash
+    // rules and GLib make it; one that is not the user's own folder
     // is never trashed into.
     void aVolumeTrashIsPrivateToItsUser_data()
     {

@@ -59,10 +59,12 @@ private slots:
         const QString path = clip(encoder + QStringLiteral(".mov"), encode);
         QVERIFY2(!path.isEmpty(), qPrintable(m_clips->lastError()));
 
+        // Every picture converted: none is skipped as a late player would.
+        const auto always = [](qint64) { return true; };
         auto through = VideoFrameDecoder::open(path, CancellationToken::none(), nullptr);
         QVERIFY(through);
         QImage played;
-        while (auto frame = through->next()) {
+        while (auto frame = through->nextIf(always)) {
             if (frame->ptsMs == target) {
                 played = frame->image;
                 break;
@@ -71,13 +73,13 @@ private slots:
         QVERIFY(!played.isNull());
 
         auto seeking = VideoFrameDecoder::open(path, CancellationToken::none(), nullptr);
-        QVERIFY(seeking->next()); // from somewhere else in the file
+        QVERIFY(seeking->nextIf(always)); // from somewhere else in the file
         const auto landed = seeking->seekExact(target);
         QVERIFY(landed);
         QCOMPARE(landed->ptsMs, target);
         QVERIFY(landed->image == played);
         // Playing on from there decodes every picture again.
-        const auto after = seeking->next();
+        const auto after = seeking->nextIf(always);
         QVERIFY(after);
         QCOMPARE(after->ptsMs, target + 40);
     }

@@ -2,13 +2,13 @@
 
 #include "appservices/AppPreferences.h"
 #include "core/VolumeEventService.h"
-#include "model/Page2EventBus.h"
+#include "model/MediaFolderEventBus.h"
 #include "platform/MountMonitor.h"
 #include "relink/AutoRelinkSnapshotStorageManager.h"
 #include "relink/AutoRelinkViewModel.h"
 #include "relink/MediaIndexCache.h"
 #include "relink/RelinkSeams.h"
-#include "storage/Page1EventBus.h"
+#include "storage/LibraryEventBus.h"
 #include "support/FakeClock.h"
 #include "support/FakeMountTable.h"
 #include "support/FakeVolumeInfo.h"
@@ -97,8 +97,8 @@ struct RelinkRig {
     FakeVolumeInfo volumes{env.volumesFolder()};
     QString media = env.makeVolume("Media");
     FakeClock clock;
-    Page1EventBus page1;
-    Page2EventBus page2;
+    LibraryEventBus page1;
+    MediaFolderEventBus page2;
     FakeMountTable mountTable;
     platform::MountMonitor monitor{mountTable, env.volumesFolder()};
     VolumeEventService volumeEvents{monitor};

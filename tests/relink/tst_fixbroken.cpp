@@ -580,7 +580,7 @@ private slots:
         CancellationToken cancel;
         rig.fileOperations.afterSwap = [cancel]() mutable { cancel.cancel(); };
 
-        QCoro::waitFor(rig.model->applyFixBroken(cancel));
+        QCoro::waitFor(rig.model->applyFixBroken(FileJobControl{cancel, {}}));
         const AutoRelinkViewState &state = rig.model->state();
         QVERIFY(!state.isRelinking);
         QCOMPARE(rig.fileOperations.swaps.size(), 1);
@@ -648,7 +648,7 @@ private slots:
                 cancel.cancel();
         };
 
-        const FileJobResult run = QCoro::waitFor(rig.model->applyFixBroken(cancel));
+        const FileJobResult run = QCoro::waitFor(rig.model->applyFixBroken(FileJobControl{cancel, {}}));
         test::verifyJobShape(run, ids, outcomes);
         if (QTest::currentTestFailed())
             return;

@@ -60,7 +60,7 @@ private slots:
         QVERIFY(recorder.linkStatus.isEmpty());
     }
 
-    void flushReportsAtOnceAndTheCancelledTaskRepeatsOnce()
+    void flushReportsAtOnceAndDropsTheWaitingReport()
     {
         test::FakeClock clock;
         RelinkActivityState state(clock);
@@ -72,10 +72,11 @@ private slots:
         state.linkStatusItemCompleted();
         state.flushLinkStatusProgress();
         test::drainEvents();
-        QCOMPARE(recorder.linkStatus, (Reports{{0, 3}, {3, 3}, {3, 3}}));
+        QCOMPARE(recorder.linkStatus, (Reports{{0, 3}, {3, 3}}));
+        QVERIFY(!state.hasLinkStatusThrottleTask());
         clock.advance(200ms);
         test::drainEvents();
-        QCOMPARE(recorder.linkStatus.size(), 3);
+        QCOMPARE(recorder.linkStatus.size(), 2);
         QCOMPARE(state.pendingLinkStatusCompleted(), 3); // counts stay after a flush
         QVERIFY(recorder.relink.isEmpty());
     }
@@ -90,15 +91,15 @@ private slots:
         state.relinkItemCompleted();
         state.beginRelinkProgress(4);
         test::drainEvents();
-        QCOMPARE(recorder.relink, (Reports{{0, 10}, {0, 4}, {0, 4}}));
-        // The cancelled task does not stop the new run's throttle.
+        QCOMPARE(recorder.relink, (Reports{{0, 10}, {0, 4}}));
+        // The old run's waiting report is gone; the new run's items wait for theirs.
         state.relinkItemCompleted();
         state.relinkItemCompleted();
         QVERIFY(state.hasRelinkThrottleTask());
         clock.advance(100ms);
         test::drainEvents();
         QCOMPARE(recorder.relink.last(), (std::pair<qint64, qint64>{2, 4}));
-        QCOMPARE(recorder.relink.size(), 4);
+        QCOMPARE(recorder.relink.size(), 3);
     }
 
     void withoutCallbackTheCountsStillMove()

@@ -179,17 +179,12 @@ private slots:
         QCOMPARE(names(rows), order);
     }
 
-    void countsAndSums()
+    void countsDescending()
     {
         QList<std::pair<QString, int>> pairs{{"A", 1}, {"B", 5}, {"C", 3}};
         sortByCountDescending(pairs);
         QCOMPARE(pairs.first().first, QString("B"));
         QCOMPARE(pairs.last().first, QString("A"));
-
-        const QHash<QString, int> sums = summedCounts({"A", "B", "C"}, {{"A", 2}, {"B", 1}}, {{"B", 4}});
-        QCOMPARE(sums.value("A"), 2); // only in the first map
-        QCOMPARE(sums.value("B"), 5);
-        QCOMPARE(sums.value("C"), 0);
     }
 };
 

@@ -1,19 +1,11 @@
-#include "model/Page2EventBus.h"
+#include "model/MediaFolderEventBus.h"
 #include "repositories/ContainsUnresolvedSymlinkSize.h"
-#include "repositories/DefaultFolderAnalysisRepository.h"
 #include "repositories/DefaultMediaFolderRepository.h"
-#include "core/EventThrottle.h"
-#include "storage/FolderAnalysisStorageManager.h"
-#include "storage/P2RestartProfiler.h"
-
-#include "support/FakeClock.h"
-#include "support/TestEnvironment.h"
 
 #include <QSignalSpy>
 #include <QTest>
 
 using namespace rc;
-using namespace rc::test;
 
 namespace {
 
@@ -68,18 +60,6 @@ private:
     QSet<QUuid> m_ids;
 };
 
-class FixedAnalysis final : public FileAnalysisService
-{
-public:
-    FolderAnalysisResult answer;
-    QStringList asked;
-    QCoro::Task<FolderAnalysisResult> analyzeFile(QString fileURL) override
-    {
-        asked.append(fileURL);
-        co_return answer;
-    }
-};
-
 FCPMediaFile mediaFile(bool isLink, qint64 size)
 {
     FCPMediaFile f;
@@ -98,8 +78,8 @@ class TestRepositories : public QObject
 private slots:
     void removingAFolderAnnouncesItOnceAfterTheRegistry()
     {
-        Page2EventBus bus;
-        QSignalSpy removedOnBus(&bus, &Page2EventBus::folderRemoved);
+        MediaFolderEventBus bus;
+        QSignalSpy removedOnBus(&bus, &MediaFolderEventBus::folderRemoved);
         RecordingFolders folders;
         folders.busSpy = &removedOnBus;
         DefaultMediaFolderRepository repository(folders, bus);
@@ -113,39 +93,13 @@ private slots:
 
     void publishedValuesAreObservedThroughTheRepository()
     {
-        Page2EventBus bus;
+        MediaFolderEventBus bus;
         RecordingFolders folders;
         DefaultMediaFolderRepository repository(folders, bus);
         QSignalSpy revisions(&repository, &DefaultMediaFolderRepository::stateRevisionChanged);
         emit folders.stateRevisionChanged(4);
         QCOMPARE(revisions.size(), 1);
         QCOMPARE(revisions.first().first().toULongLong(), 4u);
-    }
-
-    void analysingAFileAnnouncesTheReturnedResult()
-    {
-        TestEnvironment env;
-        FakeClock clock;
-        P2RestartProfiler profiler(clock);
-        FolderAnalysisStorageManager store(clock, profiler);
-        Page2EventBus bus;
-        QSignalSpy completed(&bus, &Page2EventBus::fileAnalysisCompleted);
-        FixedAnalysis analysis;
-        analysis.answer.totalFiles = 1;
-        analysis.answer.usedFiles = 1;
-        analysis.answer.libraryMatches.append(
-            LibraryMatch{QUuid::createUuid(), QStringLiteral("/Volumes/W/A.fcpbundle"), QStringLiteral("A"), {}});
-        DefaultFolderAnalysisRepository repository(store, bus, Page2AnalysisWorker::shared(), analysis);
-
-        const QString url = env.root() + "/clip.mov";
-        const FolderAnalysisResult result = QCoro::waitFor(repository.analyzeFileUsage(url));
-        QCOMPARE(analysis.asked, QStringList{url});
-        QCOMPARE(result.usedFiles, 1);
-        QCOMPARE(completed.size(), 1);
-        QCOMPARE(completed.first().at(0).toString(), url);
-        const auto sent = completed.first().at(1).value<FolderAnalysisResult>();
-        QCOMPARE(sent.libraryMatches.size(), 1);
-        QCOMPARE(sent.libraryMatches.first().id, result.libraryMatches.first().id);
     }
 
     void unresolvedLinkSizes_data()

@@ -150,7 +150,9 @@ inline ShellPageServices recordingPageServices(QStringList &calls, std::array<Re
         calls.append(QStringLiteral("picker"));
         co_return std::nullopt;
     };
-    services.filterICloudFolders = [](QStringList folders) { return folders; };
+    services.filterICloudFolders = [](QStringList folders) {
+        return [](QStringList given) -> QCoro::Task<QStringList> { co_return given; }(std::move(folders));
+    };
     services.activatePage2FirstPaintGate = [&calls] { calls.append(QStringLiteral("gate:page2")); };
     services.activatePage3FirstPaintGate = [&calls] { calls.append(QStringLiteral("gate:page3")); };
     services.cancelMetadataPreloading = [&calls] { calls.append(QStringLiteral("cancelPreloading")); };

@@ -7,6 +7,7 @@
 
 #include "KeptOriginalTesting.h"
 #include "core/VolumePaths.h"
+#include "model/FileSizeFormat.h"
 #include "storage/FolderAnalysisStorageManager.h"
 #include "storage/MediaFolderRegistryView.h"
 #include "storage/P2RestartProfiler.h"
@@ -40,7 +41,7 @@ inline FolderAnalysisResult makeResult(qint64 total, const QStringList &usedPath
         LibraryMatch match{QUuid::createUuid(), library, QStringLiteral("L1"), {}};
         for (const QString &p : usedPaths)
             match.matchedFiles.append(MatchedFile{QUuid::createUuid(), p, QFileInfo(p).fileName(), MatchType::original,
-                                                  100, MediaKind::video, analysisSizeText(100)});
+                                                  100, MediaKind::video, formatFileSize(100, NoSizeText::emptyBelowOne)});
         r.libraryMatches.append(match);
     }
     r.usedFiles = usedPaths.size();
@@ -50,7 +51,7 @@ inline FolderAnalysisResult makeResult(qint64 total, const QStringList &usedPath
 inline MatchedFile makeMatchedFile(const QString &path)
 {
     return MatchedFile{QUuid::createUuid(), path, QFileInfo(path).fileName(), MatchType::original, 2048,
-                       MediaKind::video, analysisSizeText(2048)};
+                       MediaKind::video, formatFileSize(2048, NoSizeText::emptyBelowOne)};
 }
 
 class FakeReverseIndex final : public ReverseIndexView

@@ -218,21 +218,6 @@ private slots:
         QVERIFY(used.contains(folder("F0/used.mov")));
         QVERIFY(reusable.contains(folder("F0/free.mov")));
     }
-
-    void displaySizeText_data()
-    {
-        QTest::addColumn<qint64>("bytes");
-        QTest::addColumn<QString>("text");
-        QTest::newRow("zero is empty") << qint64(0) << "";
-        QTest::newRow("negative is empty") << qint64(-5) << "";
-        QTest::newRow("megabytes get a blank") << qint64(12000000) << "12 MB";
-    }
-    void displaySizeText()
-    {
-        QFETCH(qint64, bytes);
-        QFETCH(QString, text);
-        QCOMPARE(analysisSizeText(bytes), text);
-    }
 };
 
 QTEST_GUILESS_MAIN(TestFolderAnalysisLookups)

@@ -7,6 +7,7 @@
 
 #include "core/JsonStreamCodec.h"
 #include "model/EventGroup.h"
+#include "model/FileSizeFormat.h"
 #include "storage/LibraryStoreFile.h"
 #include "storage/RecordFile.h"
 #include "storage/StoredDuplicateFileInfo.h"
@@ -268,11 +269,11 @@ StoredFolderAnalysis fullFolderAnalysis(const QString &folder, int files)
         match.matchedFiles.append(MatchedFile{QUuid::createUuid(), folder + QStringLiteral("/C%1 ").arg(i) + kOdd,
                                               QStringLiteral("C%1 ").arg(i) + kOdd,
                                               i % 2 ? MatchType::symlink : MatchType::original, 1000 + i,
-                                              i % 3 ? MediaKind::video : MediaKind::audio, analysisSizeText(1000 + i)});
+                                              i % 3 ? MediaKind::video : MediaKind::audio, formatFileSize(1000 + i, NoSizeText::emptyBelowOne)});
     record.analysisResult.libraryMatches = {match};
     record.analysisResult.reusableFilePaths = {folder + "/R " + kOdd};
     record.analysisResult.duplicateFiles = QList<DuplicateFileInfo>{
-        {QUuid::createUuid(), "/V/Dup/" + kOdd, kOdd, "/V/Dup", 4096, MediaKind::image, analysisSizeText(4096)}};
+        {QUuid::createUuid(), "/V/Dup/" + kOdd, kOdd, "/V/Dup", 4096, MediaKind::image, formatFileSize(4096, NoSizeText::emptyBelowOne)}};
     record.analysisResult.totalFiles = files + 1;
     record.analysisResult.usedFiles = files;
     record.analysisResult.reusableFiles = 1;
@@ -317,7 +318,7 @@ StoredDuplicateFileInfo fullDuplicateList(const QString &file, int copies)
         const QString folder = QStringLiteral("/V/Backup %1 ").arg(i) + kOdd;
         record.duplicates.append(DuplicateFileInfo{QUuid::createUuid(), folder + "/A.mov", "A.mov", folder, 4096 + i,
                                                    i % 2 ? MediaKind::image : MediaKind::video,
-                                                   analysisSizeText(4096 + i)});
+                                                   formatFileSize(4096 + i, NoSizeText::emptyBelowOne)});
     }
     return record;
 }

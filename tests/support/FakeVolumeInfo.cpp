@@ -1,5 +1,7 @@
 #include "support/FakeVolumeInfo.h"
 
+#include "platform/PathContainment.h"
+
 #include <QDir>
 
 namespace rc::test {
@@ -87,7 +89,7 @@ std::optional<platform::MountPlace> FakeVolumeInfo::mountPlaceOf(const QString &
         const QString clean = QDir::cleanPath(path);
         const QString *best = nullptr;
         for (auto it = m_volumes.cbegin(); it != m_volumes.cend(); ++it) {
-            const bool holds = clean == it.key() || clean.startsWith(it.key() + u'/');
+            const bool holds = platform::isSameOrInside(clean, it.key());
             if (holds && it->device && it->mounted.value_or(true) && (!best || it.key().size() > best->size()))
                 best = &it.key();
         }

@@ -4,6 +4,7 @@
 #include "ui/FileListRow.h"
 #include "ui/KindColors.h"
 #include "ui/UITextSizeScaling.h"
+#include "ui/UniformRowListView.h"
 
 #include <QApplication>
 #include <QImage>
@@ -23,7 +24,7 @@ struct ListRig {
     QStandardItemModel model;
     QList<FileRowData> rows;
     FileIcons icons;
-    SLazyVStack view;
+    UniformRowListView view;
     FileListRowDelegate *delegate;
 
     explicit ListRig(QList<FileRowData> data) : rows(std::move(data))

@@ -20,6 +20,7 @@
 #include "ui/SectionHeaderView.h"
 #include "ui/StatusCapsule.h"
 #include "ui/UITextSizeScaling.h"
+#include "ui/UniformRowListView.h"
 
 #include <QApplication>
 #include <QDir>
@@ -62,7 +63,7 @@ struct Sheet {
     CapsuleView *capsule;
     FCPLibraryGlyph *glyph;
     DonutProgressView *spinner;
-    SLazyVStack *list;
+    UniformRowListView *list;
     FileListRow *compactRow;
 
     explicit Sheet(AppPreferences &preferences)
@@ -122,7 +123,7 @@ struct Sheet {
             rows << row;
             model.appendRow(new QStandardItem(row.title));
         }
-        list = new SLazyVStack;
+        list = new UniformRowListView;
         list->setModel(&model);
         list->setItemDelegate(new FileListRowDelegate(list, icons, [this](const QModelIndex &i) { return rows[i.row()]; }));
         list->setFixedHeight(160);

@@ -1,8 +1,7 @@
 #include "appservices/UITextSize.h"
-#include "support/LogCapture.h"
 #include "ui/ScaledFont.h"
 #include "ui/ScaledFrames.h"
-#include "ui/ScaledStacks.h"
+#include "ui/ScaledLayouts.h"
 #include "ui/UITextSizeScaling.h"
 
 #include <QApplication>
@@ -111,7 +110,7 @@ private slots:
         QFETCH(std::optional<double>, spacing);
         QWidget root;
         auto *host = new QWidget(&root);
-        auto *stack = new SHStack(host, spacing);
+        auto *stack = new ScaledHBoxLayout(host, spacing);
         host->setLayout(stack);
         const int styleDefault = host->style()->pixelMetric(QStyle::PM_LayoutHorizontalSpacing);
         QCOMPARE(stack->spacing(), spacing ? 8 : styleDefault);
@@ -159,45 +158,6 @@ private slots:
         QTEST(host->maximumWidth(), "maxWidth");
         QTEST(host->minimumHeight(), "minHeight");
         QTEST(host->maximumHeight(), "maxHeight");
-    }
-
-    void flexibleFrame_data()
-    {
-        QTest::addColumn<std::optional<double>>("min");
-        QTest::addColumn<std::optional<double>>("max");
-        QTest::addColumn<int>("minWidth");
-        QTest::addColumn<int>("maxWidth");
-        QTest::addColumn<bool>("contradicts");
-        const int free = QWIDGETSIZE_MAX;
-        QTest::newRow("min and infinite max") << std::optional<double>(13) << std::optional<double>(kInfinity) << 18
-                                              << free << false;
-        QTest::newRow("absent bounds") << std::optional<double>() << std::optional<double>() << 0 << free << false;
-        QTest::newRow("max only") << std::optional<double>() << std::optional<double>(26) << 0 << 36 << false;
-        QTest::newRow("min above max is applied and logged")
-            << std::optional<double>(26) << std::optional<double>(13) << 36 << 18 << true;
-    }
-    void flexibleFrame()
-    {
-        QFETCH(std::optional<double>, min);
-        QFETCH(std::optional<double>, max);
-        QFETCH(bool, contradicts);
-        test::LogCapture log;
-        QWidget root;
-        applyUITextSize(&root, UITextSize::large);
-        auto *host = new QWidget(&root);
-        setScaledFlexibleFrame(host, FrameAxis{min, std::nullopt, max}, FrameAxis{});
-        QTEST(host->minimumWidth(), "minWidth");
-        if (!contradicts)
-            QTEST(host->maximumWidth(), "maxWidth");
-        QCOMPARE(log.linesContaining("Contradictory frame constraints specified.").size(), contradicts ? 1 : 0);
-    }
-
-    void frameAxisScalesOnlyFiniteBounds()
-    {
-        const FrameAxis axis = scaledFrameAxis({std::nullopt, 10.0, kInfinity}, 18.0 / 13);
-        QVERIFY(!axis.min);
-        QCOMPARE(*axis.ideal, 10 * 18.0 / 13);
-        QCOMPARE(*axis.max, kInfinity);
     }
 
     void outsideAnyScaledRootReadsOne()

@@ -160,7 +160,7 @@ public:
     FakeRegistry registry;
     FakeIndex index;
     qint64 monitoredFolders = 0;
-    qint64 page2ActiveUntilMs = 0;
+    qint64 mediaFoldersActiveUntilMs = 0;
 
 private:
     void start()
@@ -171,7 +171,7 @@ private:
         m_libraries = std::make_unique<FCPLibraryStorageManager>(clock, *m_profiler);
         m_usage = std::make_unique<GlobalFileUsageManager>(GlobalFileUsageManager::Services{
             clock, *m_snapshots, *m_folderAnalyses, *m_libraries, &registry, &index, nullptr,
-            [this] { return monitoredFolders; }, [this] { return page2ActiveUntilMs; }});
+            [this] { return monitoredFolders; }, [this] { return mediaFoldersActiveUntilMs; }});
     }
     void stop()
     {

@@ -115,7 +115,7 @@ private slots:
         m_rig->registry.list = {mediaFolder("/Volumes/A")};
         LogCapture log;
         // Page 2's gate holds the first run after it took its copy.
-        m_rig->page2ActiveUntilMs = m_rig->clock.monotonicMs() + 1000;
+        m_rig->mediaFoldersActiveUntilMs = m_rig->clock.monotonicMs() + 1000;
         usage.recalculateFolderStatus();
         QTRY_VERIFY(m_rig->clock.pendingSleepers() > 0);
         usage.setNeedsRecalculation();
@@ -126,7 +126,7 @@ private slots:
         // Changed after the copy: the run does not publish it as done, and
         // one more run follows it.
         usage.rebuildNormalizedPathCache({"/Volumes/A/x.mov"});
-        m_rig->page2ActiveUntilMs = 0;
+        m_rig->mediaFoldersActiveUntilMs = 0;
         m_rig->clock.advance(std::chrono::milliseconds(1000));
         m_rig->settle();
         QCOMPARE(log.linesContaining("[recalculateFolderStatusAsync] 시작").size(), 2);
@@ -164,7 +164,7 @@ private slots:
     {
         GlobalFileUsageManager &usage = m_rig->usage();
         m_rig->registry.list = {mediaFolder("/Volumes/A")};
-        m_rig->page2ActiveUntilMs = m_rig->clock.monotonicMs() + 400;
+        m_rig->mediaFoldersActiveUntilMs = m_rig->clock.monotonicMs() + 400;
         usage.recalculateFolderStatus();
         QTRY_VERIFY(m_rig->clock.pendingSleepers() > 0);
         m_rig->clock.advance(std::chrono::milliseconds(350));
@@ -175,7 +175,7 @@ private slots:
 
         // A gate held open for long is waited on for a second at most.
         m_rig->registry.list.append(mediaFolder("/Volumes/B"));
-        m_rig->page2ActiveUntilMs = m_rig->clock.monotonicMs() + 60000;
+        m_rig->mediaFoldersActiveUntilMs = m_rig->clock.monotonicMs() + 60000;
         usage.setNeedsRecalculation();
         usage.recalculateFolderStatus();
         QTRY_VERIFY(m_rig->clock.pendingSleepers() > 0);
@@ -247,7 +247,7 @@ private slots:
         m_rig->registry.list.append(
             mediaFolder(root, {}, {subfolder(day1, {"a.mov"}), subfolder(day10, {"b.mov"})}));
         if (gateOpen)
-            m_rig->page2ActiveUntilMs = m_rig->clock.monotonicMs() + 1000;
+            m_rig->mediaFoldersActiveUntilMs = m_rig->clock.monotonicMs() + 1000;
         if (askedBeforeAnalysis) {
             QVERIFY(!usage.isFolderUsed(day1));
             QVERIFY(!usage.isFolderUsed(day10));

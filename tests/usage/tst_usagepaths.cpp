@@ -3,6 +3,7 @@
 
 #include "UsageTesting.h"
 
+#include "core/VolumePaths.h"
 #include "usage/UsagePaths.h"
 
 #include <QtTest>
@@ -83,13 +84,20 @@ private slots:
         PathCacheQueue::shared().drain();
 
         rig.usage().rebuildNormalizedPathCache(paths);
-        QCOMPARE(folderFormsOf(paths), rig.usage().usedFolderPaths());
+        const QStringList list(paths.cbegin(), paths.cend());
+        QCOMPARE(folderFormsOf(list), rig.usage().usedFolderPaths());
 
+        // The start-up build of the key index takes the keys of all paths at
+        // once; each must be the key the path has alone.
         QSet<QString> oneByOne;
         for (const QString &path : paths)
             if (const std::optional<QString> key = makeVolumeKey(path))
                 oneByOne.insert(*key);
-        QCOMPARE(volumeKeysOf(paths), oneByOne);
+        QSet<QString> together;
+        for (const QString &key : volumeKeysInOrder(list))
+            if (!key.isNull())
+                together.insert(key);
+        QCOMPARE(together, oneByOne);
         QVERIFY(oneByOne.contains("Media:Shoot/a.mov"));
 
         QSet<QString> chunked;

@@ -131,8 +131,8 @@ private slots:
         usage.updateUsedPaths(usageResult({}, {"/Volumes/B/x/a.mov", "/Volumes/B/y/b.mov"}));
         QCOMPARE(usage.reusableFolderPaths(),
                  (QSet<QString>{"/Volumes/B/x", "/Volumes/B/y", "/Volumes/B", "/Volumes"}));
-        QCOMPARE(usage.filterReusableURLs({"/Volumes/B/x/a.mov", "/Volumes/B/x/c.mov"}),
-                 (QHash<QString, bool>{{"/Volumes/B/x/a.mov", true}, {"/Volumes/B/x/c.mov", false}}));
+        QVERIFY(usage.reusableFilePaths().contains("/Volumes/B/x/a.mov"));
+        QVERIFY(!usage.reusableFilePaths().contains("/Volumes/B/x/c.mov"));
         // A new reusable path changes the count: the answer follows.
         usage.updateUsedPaths(usageResult({}, {"/Volumes/C/z/c.mov"}));
         QVERIFY(usage.reusableFolderPaths().contains("/Volumes/C/z"));

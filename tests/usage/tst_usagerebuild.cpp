@@ -4,6 +4,7 @@
 #include "UsageTesting.h"
 
 #include "core/UsageKeys.h"
+#include "model/FileSizeFormat.h"
 #include "usage/UsageRebuild.h"
 
 #include <QtTest>
@@ -49,7 +50,7 @@ FolderAnalysisResult plainMatch(const QList<MediaFile> &files, const LibraryReco
         const auto add = [&](const FCPMediaFile &file, const std::optional<QString> &key, MatchType type) {
             if (const auto found = key ? folderPaths.constFind(*key) : folderPaths.cend(); found != folderPaths.cend()) {
                 match.matchedFiles.append(MatchedFile{QUuid(), *found, file.name, type, file.sizeBytes, file.mediaType,
-                                                      matchSizeText(file.sizeBytes)});
+                                                      formatFileSize(file.sizeBytes, NoSizeText::emptyBelowOne, threadLocale())});
                 used.insert(*found);
             }
         };
@@ -137,7 +138,7 @@ private slots:
         QCOMPARE(match.matchedFiles.at(0).matchType, MatchType::original);
         QCOMPARE(match.matchedFiles.at(1).matchType, MatchType::symlink);
         QCOMPARE(match.matchedFiles.at(1).filePath, clip);
-        QCOMPARE(match.matchedFiles.at(0).size, analysisSizeText(100));
+        QCOMPARE(match.matchedFiles.at(0).size, formatFileSize(100, NoSizeText::emptyBelowOne));
         QVERIFY(result.reusableFilePaths.isEmpty()); // "other.mov" has no twin in the library
     }
 

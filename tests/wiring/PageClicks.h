@@ -16,6 +16,11 @@
 #include "ui/UITextSizeScaling.h"
 
 #include "ProcessWiring.h"
+#include "pages/management/Page3Library.h"
+#include "pages/management/Page3LoadPipeline.h"
+#include "pages/management/Page3Selection.h"
+#include "pages/mediafolders/Page2Rows.h"
+#include "pages/mediafolders/Page2Selection.h"
 
 #include <QListView>
 #include <QTest>
@@ -122,7 +127,7 @@ inline bool clickPage3File(ContentView &window, Page3ViewModel &model, const QSt
     int row = -1;
     if (!waitFor([&] {
             for (int i = 0; i < list->rows().rowCount() && row < 0; ++i)
-                if (list->rows().data(list->rows().index(i), page3::MediaListModel::FileIdRole).toUuid() == id)
+                if (list->rows().data(list->rows().index(i), page3::Page3MediaListModel::FileIdRole).toUuid() == id)
                     row = i;
             return row >= 0;
         }))

@@ -10,9 +10,12 @@
 #include "fileops/SymlinkSizeLoader.h"
 #include "mediafolders/FileUsageHooks.h"
 #include "mediafolders/MediaFoldersManager.h"
-#include "model/Page2EventBus.h"
-#include "pages/mediafolders/Page2ViewModel.h"
+#include "model/MediaFolderEventBus.h"
 #include "model/TransferTesting.h"
+#include "pages/mediafolders/Page2Files.h"
+#include "pages/mediafolders/Page2Selection.h"
+#include "pages/mediafolders/Page2SelectionAnalysis.h"
+#include "pages/mediafolders/Page2ViewModel.h"
 #include "platform/SymbolicLink.h"
 #include "relink/MediaIndexCache.h"
 #include "storage/FCPLibraryStorageManager.h"
@@ -315,7 +318,7 @@ private slots:
             test::TestEnvironment::writeFile(m_env->root() + QStringLiteral("/Loose/clip.mov"), 300);
         const ApplicationPageModels models = applicationPageModels();
         Page2ViewModel &page2 = *models.page2;
-        QSignalSpy announced(&Page2EventBus::shared(), &Page2EventBus::fileAnalysisCompleted);
+        QSignalSpy announced(&MediaFolderEventBus::shared(), &MediaFolderEventBus::fileAnalysisCompleted);
         QSignalSpy finished(&page2.analysis(), &Page2SelectionAnalysis::fileAnalysisFinished);
         MediaFile file;
         file.id = QUuid::createUuid();

@@ -12,7 +12,6 @@
 #include "pages/libraries/Page1Keyboard.h"
 #include "pages/libraries/Page1ViewModel.h"
 #include "pages/libraries/views/LibraryInfoView.h"
-#include "pages/libraries/views/LibraryRowMenu.h"
 #include "pages/libraries/views/LibrarySelectorView.h"
 #include "pages/libraries/views/Page1ContentView.h"
 #include "pages/management/Page3ViewModel.h"
@@ -26,12 +25,16 @@
 #include "ui/FocusRing.h"
 #include "wiring/ApplicationScreens.h"
 
+#include "KeyboardWalk.h"
 #include "ProcessWiring.h"
+#include "pages/libraries/Page1ShownLibrary.h"
+#include "pages/management/Page3Keyboard.h"
+#include "pages/management/Page3Library.h"
+#include "pages/management/Page3LoadPipeline.h"
+#include "RecordingFileManager.h"
 
 #include <QAbstractButton>
-#include <QAccessible>
 #include <QApplication>
-#include <QButtonGroup>
 #include <QDir>
 #include <QFile>
 #include <QListView>
@@ -41,54 +44,6 @@
 
 using namespace rc;
 
-namespace {
-
-QString describe(QWidget *widget)
-{
-    if (!widget)
-        return QStringLiteral("(none)");
-    QString name = QString::fromLatin1(widget->metaObject()->className());
-    if (!widget->objectName().isEmpty())
-        name += u'#' + widget->objectName();
-    if (auto *button = qobject_cast<QAbstractButton *>(widget); button && !button->text().isEmpty())
-        name += QStringLiteral(" \"%1\"").arg(button->text());
-    return name;
-}
-
-QString accessibleName(QWidget *widget)
-{
-    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(widget);
-    return accessible ? accessible->text(QAccessible::Name) : QString();
-}
-
-// Whether the ring's white shows along the widget's left and top edges.
-bool drawsTheRing(QWidget *widget)
-{
-    const QImage picture = widget->grab().toImage();
-    const auto white = [&](int x, int y) {
-        const QColor c = picture.pixelColor(x, y);
-        return c.red() > 200 && c.green() > 200 && c.blue() > 200;
-    };
-    const qreal ratio = picture.devicePixelRatio();
-    const int w = picture.width(), h = picture.height();
-    return white(int(1 * ratio), h / 2) && white(w / 2, int(1 * ratio));
-}
-
-class RecordingFileManager final : public platform::FileManagerActions
-{
-public:
-    void reveal(const QStringList &paths) override { revealed.append(paths); }
-    bool open(const QString &path) override
-    {
-        opened.append(path);
-        return true;
-    }
-    QStringList revealed;
-    QStringList opened;
-};
-
-} // namespace
-
 class TestKeyboardReach : public QObject
 {
     Q_OBJECT
@@ -96,7 +51,7 @@ class TestKeyboardReach : public QObject
     std::unique_ptr<test::ProcessWiring> m_process;
     ContentView *m_window = nullptr;
     QString m_library;
-    RecordingFileManager m_files;
+    test::RecordingFileManager m_files;
 
     Page1ContentView *page1Screen() const
     {
@@ -129,26 +84,6 @@ class TestKeyboardReach : public QObject
             return nullptr;
         test::drainEvents();
         return m_window;
-    }
-
-    // The widgets Tab stops at, from where the focus is, once round.
-    QList<QWidget *> tabStops(QWidget *window, QStringList *repeated)
-    {
-        QList<QWidget *> stops;
-        for (int i = 0; i < 80; ++i) {
-            QWidget *focus = QApplication::focusWidget();
-            QTest::keyClick(focus ? focus : window, Qt::Key_Tab);
-            test::drainEvents();
-            QWidget *now = QApplication::focusWidget();
-            if (!stops.isEmpty() && now == stops.first())
-                return stops;
-            if (stops.contains(now) || now == focus)
-                repeated->append(describe(now));
-            if (stops.contains(now))
-                return stops;
-            stops.append(now);
-        }
-        return stops;
     }
 
 private slots:
@@ -212,29 +147,8 @@ private slots:
         QFETCH(QStringList, mustReach);
         QWidget *window = showSurface(surface);
         QVERIFY2(window, qPrintable(surface));
-        QStringList repeated;
-        const QList<QWidget *> stops = tabStops(window, &repeated);
-        QVERIFY2(repeated.isEmpty(), qPrintable(QStringLiteral("Tab stays on ") + repeated.join(u", ")));
-        QStringList unnamed, unringed, names, described;
-        for (QWidget *stop : stops) {
-            described.append(describe(stop));
-            stop->setFocus(Qt::TabFocusReason);
-            test::drainEvents();
-            const QString name = accessibleName(stop);
-            names.append(name);
-            if (name.isEmpty())
-                unnamed.append(describe(stop));
-            if (FocusRing::instance()->ringedWidget() != stop || !drawsTheRing(stop))
-                unringed.append(describe(stop));
-        }
-        QVERIFY2(unnamed.isEmpty(), qPrintable(QStringLiteral("without a name: ") + unnamed.join(u", ")));
-        QVERIFY2(unringed.isEmpty(), qPrintable(QStringLiteral("without the ring: ") + unringed.join(u", ")));
-        QStringList missing;
-        for (const QString &needed : mustReach)
-            if (!names.contains(needed))
-                missing.append(needed);
-        QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("not reached: ") + missing.join(u", ") + QStringLiteral(
-                                                   "\nreached: ") + names.join(u", ") + u'\n' + described.join(u", ")));
+        const test::TabWalk walk = test::walkWithTab(window, mustReach);
+        QVERIFY2(walk.faults.isEmpty(), qPrintable(walk.faults.join(u'\n')));
     }
 
     // Every button shown has a name and takes the keyboard: a Tab stop of
@@ -252,19 +166,8 @@ private slots:
         QWidget *window = showSurface(surface);
         QVERIFY(window);
         QWidget *root = surface == u"manage media" ? window : m_window->content()->pageScreen(m_window->content()->selectedPage());
-        QStringList faults;
         int checked = 0;
-        for (QAbstractButton *button : root->findChildren<QAbstractButton *>()) {
-            if (!button->isVisibleTo(window) || !button->isEnabled()
-                || button->testAttribute(Qt::WA_TransparentForMouseEvents))
-                continue;
-            ++checked;
-            if (accessibleName(button).isEmpty())
-                faults.append(describe(button) + QStringLiteral(" has no name"));
-            const bool grouped = button->group() && button->group()->exclusive();
-            if (!(button->focusPolicy() & Qt::TabFocus) && !grouped)
-                faults.append(describe(button) + QStringLiteral(" takes no Tab"));
-        }
+        const QStringList faults = test::buttonFaults(root, window, &checked);
         QVERIFY(checked > 0);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
     }
@@ -349,7 +252,7 @@ private slots:
         QCOMPARE(items, (QStringList{"&Refresh Library", "&Show in File Manager", "R&emove Library"}));
         QTest::keyClick(menu, Qt::Key_S);
         QVERIFY(test::waitFor([&] { return !m_files.revealed.isEmpty(); }));
-        QCOMPARE(m_files.revealed, QStringList{m_library});
+        QCOMPARE(m_files.revealed, QList<QStringList>{{m_library}});
     }
 };
 

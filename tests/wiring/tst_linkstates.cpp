@@ -29,6 +29,9 @@
 
 #include "Page3Steps.h"
 #include "ProcessWiring.h"
+#include "pages/libraries/Page1FolderStates.h"
+#include "pages/management/Page3Library.h"
+#include "pages/management/Page3LoadPipeline.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -68,7 +71,7 @@ class TestLinkStates : public QObject
     // The drawn row of the file named so: none while the list has none.
     std::optional<page3::FileRow> drawnRow(const QString &name) const
     {
-        page3::MediaListModel &rows = mediaList()->rows();
+        page3::Page3MediaListModel &rows = mediaList()->rows();
         for (int i = 0; i < rows.rowCount(); ++i)
             if (const auto *file = std::get_if<page3::FileRow>(&rows.rowAt(i).value); file && file->fileName == name)
                 return *file;

@@ -27,6 +27,7 @@
 #include "wiring/ApplicationServices.h"
 
 #include "ProcessWiring.h"
+#include "pages/mediafolders/Page2Refresh.h"
 
 #include <QDir>
 #include <QFile>

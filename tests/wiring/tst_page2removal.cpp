@@ -24,6 +24,13 @@
 
 #include "PageClicks.h"
 #include "ProcessWiring.h"
+#include "pages/libraries/Page1FolderStates.h"
+#include "pages/mediafolders/Page2FolderRemoval.h"
+#include "pages/mediafolders/Page2Pipeline.h"
+#include "pages/mediafolders/Page2Refresh.h"
+#include "pages/mediafolders/Page2Rows.h"
+#include "pages/mediafolders/Page2StateSync.h"
+#include "pages/mediafolders/Page2UsageMarks.h"
 
 #include <QDir>
 #include <QFile>

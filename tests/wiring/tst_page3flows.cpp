@@ -12,7 +12,6 @@
 #include "pages/libraries/views/Page1ContentView.h"
 #include "pages/management/Page3ViewModel.h"
 #include "pages/management/views/AffectedLibrariesConfirmSheet.h"
-#include "pages/management/views/DestinationModeTabBar.h"
 #include "pages/management/views/ExternalToExternalPanel.h"
 #include "pages/management/views/LibraryListView.h"
 #include "pages/management/views/MediaListView.h"
@@ -31,6 +30,14 @@
 
 #include "Page3Steps.h"
 #include "ProcessWiring.h"
+#include "pages/libraries/Page1FolderStates.h"
+#include "pages/management/Page3Assignment.h"
+#include "pages/management/Page3ConflictSheet.h"
+#include "pages/management/Page3DestinationFolders.h"
+#include "pages/management/Page3ExternalAssignment.h"
+#include "pages/management/Page3ExternalMoves.h"
+#include "pages/management/Page3Library.h"
+#include "pages/management/Page3Selection.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -54,16 +61,6 @@ QByteArray contentOf(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-template<typename T>
-T *visibleWidget(const QString &name = {})
-{
-    for (QWidget *top : QApplication::topLevelWidgets())
-        for (T *candidate : top->findChildren<T *>(name))
-            if (candidate->isVisible())
-                return candidate;
-    return nullptr;
-}
-
 } // namespace
 
 class TestPage3Flows : public QObject
@@ -84,24 +81,12 @@ class TestPage3Flows : public QObject
         return test::showOnPage3(*m_process->window(), page3(), library);
     }
 
-    // Clicks the destination tab of the mode.
-    void chooseTab(Page3DestinationMode mode)
-    {
-        auto *bar = screen()->findChild<page3::DestinationModeTabBar *>();
-        QVERIFY(bar);
-        const int index = mode == Page3DestinationMode::libraryEmbed ? 0 : mode == Page3DestinationMode::transfer ? 1 : 2;
-        const QList<QToolButton *> tabs = bar->findChildren<QToolButton *>(Qt::FindDirectChildrenOnly);
-        QVERIFY(tabs.size() >= 3);
-        QVERIFY(test::waitFor([&] { return tabs[index]->isEnabled(); }));
-        if (AppPreferences::shared().page3DestinationMode() != mode)
-            QTest::mouseClick(tabs[index], Qt::LeftButton);
-        QCOMPARE(AppPreferences::shared().page3DestinationMode(), mode);
-    }
+    void chooseTab(DestinationPanelMode mode) { QVERIFY(test::chooseDestinationTab(screen(), mode)); }
 
     // The shown row of the file, clicked; none when the list does not show it.
     std::optional<int> rowOf(const QString &name) const
     {
-        page3::MediaListModel &rows = mediaList()->rows();
+        page3::Page3MediaListModel &rows = mediaList()->rows();
         for (int i = 0; i < rows.rowCount(); ++i)
             if (const auto *file = std::get_if<page3::FileRow>(&rows.rowAt(i).value); file && file->fileName == name)
                 return i;
@@ -110,7 +95,7 @@ class TestPage3Flows : public QObject
     QStringList shownNames() const
     {
         QStringList names;
-        page3::MediaListModel &rows = mediaList()->rows();
+        page3::Page3MediaListModel &rows = mediaList()->rows();
         for (int i = 0; i < rows.rowCount(); ++i)
             if (const auto *file = std::get_if<page3::FileRow>(&rows.rowAt(i).value))
                 names.append(file->fileName);
@@ -167,7 +152,7 @@ private slots:
     }
     void cleanupTestCase()
     {
-        AppPreferences::shared().setPage3DestinationMode(Page3DestinationMode::none);
+        AppPreferences::shared().setPage3DestinationMode(DestinationPanelMode::none);
         m_process.reset();
     }
 
@@ -175,7 +160,7 @@ private slots:
     // leaves the destination as it was.
     void theConflictSheetOpensOnOverwrite()
     {
-        chooseTab(Page3DestinationMode::transfer);
+        chooseTab(DestinationPanelMode::transfer);
         const QString out = m_process->root() + "/Out";
         test::writeFile(out + "/alpha.mov", "the one already there");
         QSignalSpy added(&page3().destinationFolders(), &Page3DestinationFolders::destinationsChanged);
@@ -184,12 +169,12 @@ private slots:
         const QUuid destination = page3().destinationFolders().destinations().first().id;
         QCoro::waitFor(page3().assignment().assignFiles({idOf("alpha.mov"), idOf("zulu.mov")}, destination));
 
-        QToolButton *start = visibleWidget<QToolButton>("page3Start");
+        QToolButton *start = test::visibleWidget<QToolButton>("page3Start");
         QVERIFY(start);
         QVERIFY(test::waitFor([&] { return start->isEnabled(); }));
         QTest::mouseClick(start, Qt::LeftButton);
         page3::Page3ConflictResolutionView *sheet = nullptr;
-        QVERIFY(test::waitFor([&] { return (sheet = visibleWidget<page3::Page3ConflictResolutionView>()) != nullptr; }));
+        QVERIFY(test::waitFor([&] { return (sheet = test::visibleWidget<page3::Page3ConflictResolutionView>()) != nullptr; }));
         QCOMPARE(page3().conflictSheet().conflictRows().size(), 1);
         QCOMPARE(page3().conflictSheet().conflictRows().first().fileName, QStringLiteral("alpha.mov"));
         QCOMPARE(page3().conflictSheet().conflictRows().first().resolution, ConflictResolution::overwrite);
@@ -211,7 +196,7 @@ private slots:
     // titled by how it ended; the neighbour another library links asks.
     void anExternalMoveAsksOnlyWhenAnotherLibrarySeesIt()
     {
-        chooseTab(Page3DestinationMode::externalToExternal);
+        chooseTab(DestinationPanelMode::externalToExternal);
         page3().externalMoves().setExternalTransferMode(TransferMode::move);
         const QString archive = m_process->root() + "/Archive";
         QVERIFY(QDir().mkpath(archive));
@@ -228,7 +213,7 @@ private slots:
             &page3().externalMoves(), &Page3ExternalMoves::affectedLibrariesConfirmChanged, this,
             [&] { asked = asked || page3().externalMoves().affectedLibrariesConfirm().has_value(); });
         QSignalSpy finished(&page3().externalMoves(), &Page3ExternalMoves::externalTransferFinished);
-        QToolButton *start = visibleWidget<QToolButton>("externalStart");
+        QToolButton *start = test::visibleWidget<QToolButton>("externalStart");
         QVERIFY(start);
         QVERIFY(test::waitFor([&] { return start->isEnabled(); }));
         QTest::mouseClick(start, Qt::LeftButton);
@@ -238,10 +223,10 @@ private slots:
         QVERIFY(QFile::exists(archive + "/clip 2.mov"));
         QVERIFY(!QFile::exists(m_footage + "/clip 2.mov"));
         page3::TransferResultSheet *result = nullptr;
-        QVERIFY(test::waitFor([&] { return (result = visibleWidget<page3::TransferResultSheet>()) != nullptr; }));
+        QVERIFY(test::waitFor([&] { return (result = test::visibleWidget<page3::TransferResultSheet>()) != nullptr; }));
         QCOMPARE(result->findChild<QLabel *>("page3ResultTitle")->text(), QStringLiteral("Move complete"));
         QTest::mouseClick(result->findChild<QPushButton *>("page3ResultClose"), Qt::LeftButton);
-        QVERIFY(test::waitFor([&] { return !visibleWidget<page3::TransferResultSheet>(); }));
+        QVERIFY(test::waitFor([&] { return !test::visibleWidget<page3::TransferResultSheet>(); }));
 
         // clip.mov is Cut's too: its move is confirmed first, and a cancel
         // leaves it where it was.
@@ -252,7 +237,7 @@ private slots:
         QVERIFY(test::waitFor([&] { return start->isEnabled(); }));
         QTest::mouseClick(start, Qt::LeftButton);
         page3::AffectedLibrariesConfirmSheet *confirm = nullptr;
-        QVERIFY(test::waitFor([&] { return (confirm = visibleWidget<page3::AffectedLibrariesConfirmSheet>()) != nullptr; }));
+        QVERIFY(test::waitFor([&] { return (confirm = test::visibleWidget<page3::AffectedLibrariesConfirmSheet>()) != nullptr; }));
         QCOMPARE(confirm->data().affected.size(), 1);
         QCOMPARE(confirm->data().affected.first().libraryURL, m_cut);
         QTest::mouseClick(confirm->buttonBar()->cancelButton(), Qt::LeftButton);
@@ -266,7 +251,7 @@ private slots:
     // them, and Escape selects the file it showed last in the list.
     void theFullScreenArrowsFollowTheListAsShown()
     {
-        chooseTab(Page3DestinationMode::transfer);
+        chooseTab(DestinationPanelMode::transfer);
         QStringList shown;
         QVERIFY(test::waitFor([&] {
             shown = shownNames();
@@ -280,7 +265,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(m_process->window()));
         QTest::keyClick(m_process->window()->windowHandle(), Qt::Key_Return);
         FullScreenMediaView *viewer = nullptr;
-        QVERIFY(test::waitFor([&] { return (viewer = visibleWidget<FullScreenMediaView>()) != nullptr; }));
+        QVERIFY(test::waitFor([&] { return (viewer = test::visibleWidget<FullScreenMediaView>()) != nullptr; }));
         QCOMPARE(viewer->currentFile().name, shown.first());
         QVERIFY(viewer->hasNext());
         QTest::keyClick(viewer, Qt::Key_Right);
@@ -289,7 +274,7 @@ private slots:
         QTest::keyClick(viewer, Qt::Key_Right); // no link beyond the originals
         QCOMPARE(viewer->currentFile().name, shown.last());
         QTest::keyClick(viewer, Qt::Key_Escape);
-        QVERIFY(test::waitFor([] { return !visibleWidget<FullScreenPanel>(); }));
+        QVERIFY(test::waitFor([] { return !test::visibleWidget<FullScreenPanel>(); }));
         QCOMPARE(page3().selection().selectedFiles(), QSet<QUuid>{idOf(shown.last())});
         QVERIFY(std::get<page3::FileRow>(mediaList()->rows().rowAt(*rowOf(shown.last())).value).isSelected);
     }

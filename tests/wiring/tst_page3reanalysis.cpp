@@ -19,6 +19,14 @@
 #include "wiring/ApplicationServices.h"
 
 #include "ProcessWiring.h"
+#include "pages/libraries/Page1Enrichment.h"
+#include "pages/libraries/Page1ShownLibrary.h"
+#include "pages/management/Page3Assignment.h"
+#include "pages/management/Page3DestinationFolders.h"
+#include "pages/management/Page3Library.h"
+#include "pages/management/Page3LoadPipeline.h"
+#include "pages/management/Page3Reanalysis.h"
+#include "pages/management/Page3Transfer.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -43,6 +43,16 @@
 #include "PageClicks.h"
 #include "ProcessWiring.h"
 #include "RecordingFileManager.h"
+#include "pages/libraries/Page1FolderStates.h"
+#include "pages/management/Page3Library.h"
+#include "pages/management/Page3Selection.h"
+#include "pages/mediafolders/Page2Pipeline.h"
+#include "pages/mediafolders/Page2RegisteredFolders.h"
+#include "pages/mediafolders/Page2Restore.h"
+#include "pages/mediafolders/Page2RestoreProgress.h"
+#include "pages/mediafolders/Page2Rows.h"
+#include "pages/mediafolders/Page2Selection.h"
+#include "pages/mediafolders/Page2StateSync.h"
 
 #include <QApplication>
 #include <QFileInfo>

@@ -11,7 +11,7 @@
 #include "pages/libraries/Page1ViewModel.h"
 #include "pages/libraries/views/LibrarySelectorView.h"
 #include "pages/libraries/views/MediaFileListSection.h"
-#include "pages/libraries/views/MediaListModel.h"
+#include "pages/libraries/views/LibraryMediaListModel.h"
 #include "pages/libraries/views/Page1ContentView.h"
 #include "pages/management/Page3ViewModel.h"
 #include "pages/management/views/MediaListView.h"
@@ -32,6 +32,14 @@
 
 #include "PageClicks.h"
 #include "ProcessWiring.h"
+#include "pages/libraries/Page1FileSelection.h"
+#include "pages/management/Page3Selection.h"
+#include "pages/mediafolders/Page2Pipeline.h"
+#include "pages/mediafolders/Page2Restore.h"
+#include "pages/mediafolders/Page2RestoreProgress.h"
+#include "pages/mediafolders/Page2Rows.h"
+#include "pages/mediafolders/Page2Selection.h"
+#include "pages/mediafolders/Page2StateSync.h"
 
 #include <QApplication>
 #include <QProcess>

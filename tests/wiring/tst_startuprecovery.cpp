@@ -4,6 +4,8 @@
 // finished; a start with nothing to finish says nothing. One process of its
 // own: the page models sit on the process-wide stores.
 
+#include "core/PathNormalizer.h"
+#include "core/VolumeEventService.h"
 #include "fileops/FileOperationJournal.h"
 #include "fileops/JournalRecovery.h"
 #include "fileops/LinkedLibrariesFixture.h"
@@ -12,15 +14,15 @@
 #include "mediafolders/MediaFolderStructureStorageManager.h"
 #include "mediafolders/MediaFoldersManager.h"
 #include "pages/management/Page3DestinationFolders.h"
+#include "pages/management/Page3Reanalysis.h"
 #include "pages/management/Page3RelinkFollowUp.h"
 #include "pages/management/Page3ViewModel.h"
+#include "platform/MountMonitor.h"
 #include "platform/SymbolicLink.h"
 #include "storage/FCPLibraryStorageManager.h"
 #include "storage/FolderAnalysisStorageManager.h"
 #include "support/FakeMountTable.h"
 #include "support/FakeVolumeInfo.h"
-#include "core/VolumeEventService.h"
-#include "platform/MountMonitor.h"
 #include "usage/FileDuplicationTracker.h"
 #include "usage/GlobalFileUsageManager.h"
 #include "wiring/ApplicationPageModels.h"
@@ -51,6 +53,21 @@ void leaveJournal(const QString &operation, const QList<JournalEntry> &entries)
                          QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".json");
     QVERIFY(QFile::copy(journal->path(), copy));
     journal->close();
+}
+
+// What a process killed while it embedded Lib1's solo leaves: the copy in
+// the link's place, and its journal.
+void leaveACutOffEmbed(const LinkedLibrariesFixture &fixture)
+{
+    const FCPMediaFile solo = fixture.link(QStringLiteral("Lib1"), QStringLiteral("solo.mov"));
+    JournalEntry entry;
+    entry.kind = JournalEntry::Kind::embed;
+    entry.source = *solo.symlinkTarget;
+    entry.destination = solo.url;
+    entry.temporary = solo.url + QStringLiteral(".embed_tmp");
+    leaveJournal(QStringLiteral("embed"), {entry});
+    QVERIFY(QFile::remove(solo.url));
+    QVERIFY(QFile::copy(entry.source, solo.url));
 }
 
 // The destination of a move, as page 3 keeps it.
@@ -230,15 +247,7 @@ private slots:
         test::TestEnvironment here;
         const LinkedLibrariesFixture fixture(here);
         FCPLibraryStorageManager::shared().replaceAllLibraryData(fixture.records());
-        const FCPMediaFile solo = fixture.link(QStringLiteral("Lib1"), QStringLiteral("solo.mov"));
-        JournalEntry entry;
-        entry.kind = JournalEntry::Kind::embed;
-        entry.source = *solo.symlinkTarget;
-        entry.destination = solo.url;
-        entry.temporary = solo.url + QStringLiteral(".embed_tmp");
-        leaveJournal(QStringLiteral("embed"), {entry});
-        QVERIFY(QFile::remove(solo.url));
-        QVERIFY(QFile::copy(entry.source, solo.url));
+        leaveACutOffEmbed(fixture);
 
         const ApplicationPageModels models = applicationPageModels();
         const JournalRecovery::Result recovery = JournalRecovery::recover(QCoro::waitFor(knownJournalPlaces(models)));
@@ -274,15 +283,7 @@ private slots:
         test::TestEnvironment here;
         const LinkedLibrariesFixture fixture(here);
         FCPLibraryStorageManager::shared().replaceAllLibraryData(fixture.records());
-        const FCPMediaFile solo = fixture.link(QStringLiteral("Lib1"), QStringLiteral("solo.mov"));
-        JournalEntry entry;
-        entry.kind = JournalEntry::Kind::embed;
-        entry.source = *solo.symlinkTarget;
-        entry.destination = solo.url;
-        entry.temporary = solo.url + QStringLiteral(".embed_tmp");
-        leaveJournal(QStringLiteral("embed"), {entry});
-        QVERIFY(QFile::remove(solo.url));
-        QVERIFY(QFile::copy(entry.source, solo.url));
+        leaveACutOffEmbed(fixture);
 
         const ApplicationPageModels models = applicationPageModels();
         const JournalRecovery::Result recovery = JournalRecovery::recover(QCoro::waitFor(knownJournalPlaces(models)));

@@ -24,6 +24,15 @@
 #include "support/TestEnvironment.h"
 
 #include "ProcessWiring.h"
+#include "pages/libraries/Page1FolderStates.h"
+#include "pages/mediafolders/Page2Deletion.h"
+#include "pages/mediafolders/Page2Pipeline.h"
+#include "pages/mediafolders/Page2RegisteredFolders.h"
+#include "pages/mediafolders/Page2Restore.h"
+#include "pages/mediafolders/Page2RestoreProgress.h"
+#include "pages/mediafolders/Page2Rows.h"
+#include "pages/mediafolders/Page2Selection.h"
+#include "pages/mediafolders/Page2StateSync.h"
 
 #include <QDir>
 #include <QFile>

@@ -12,7 +12,7 @@
 #include "crossindex/CrossAnalysisService.h"
 #include "fileops/MediaDeletionService.h"
 #include "model/FolderAnalysisResult.h"
-#include "model/Page2EventBus.h"
+#include "model/MediaFolderEventBus.h"
 #include "storage/DuplicateFileStorageManager.h"
 #include "storage/FCPLibraryStorageManager.h"
 #include "storage/FileAnalysisStorageManager.h"
@@ -259,7 +259,7 @@ public:
     FileAnalysisStorageManager fileAnalyses;
     DuplicateFileStorageManager duplicates;
     AnalysisTaskManager tasks;
-    Page2EventBus bus;
+    MediaFolderEventBus bus;
     GlobalFileUsageStorageManager snapshots;
     Registry registry;
     CrossAnalysisService index;
@@ -471,7 +471,7 @@ private slots:
         QVERIFY(!p.usage.isFolderUsed(neighbour));
         QCOMPARE(p.usage.folderColors().value(neighbour, UsageColor::gray), UsageColor::gray);
 
-        const FolderLibraryTracker::FileAnswer answer = await(p.analysis().analyzeFile(s.subject));
+        const SingleFileAnalysis::FileAnswer answer = await(p.analysis().fileAnalysis().analyzeFile(s.subject));
         QCOMPARE(answer.result.usedFiles, used ? 1 : 0);
         QCOMPARE(libraryPaths(answer.result), used ? QStringList{s.libraryPath} : QStringList());
         QCOMPARE(duplicatePaths(answer.result), s.duplicates);

@@ -39,6 +39,18 @@
 
 #include "ProcessWiring.h"
 #include "RecordingFileManager.h"
+#include "pages/libraries/Page1AddFolders.h"
+#include "pages/libraries/Page1Enrichment.h"
+#include "pages/libraries/Page1FolderStates.h"
+#include "pages/libraries/Page1ManageMedia.h"
+#include "pages/libraries/Page1QuickScan.h"
+#include "pages/libraries/Page1ShownLibrary.h"
+#include "pages/management/Page3Assignment.h"
+#include "pages/management/Page3DestinationFolders.h"
+#include "pages/management/Page3ExternalAssignment.h"
+#include "pages/management/Page3Library.h"
+#include "pages/management/Page3LoadPipeline.h"
+#include "pages/management/Page3Selection.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -20,7 +20,7 @@
 #include "pages/libraries/Page1ShownLibrary.h"
 #include "relink/AutoRelinkSnapshotStorageManager.h"
 #include "storage/FCPLibraryStorageManager.h"
-#include "storage/Page1EventBus.h"
+#include "storage/LibraryEventBus.h"
 #include "storage/Page3SnapshotStorageManager.h"
 #include "usage/FileDuplicationTracker.h"
 
@@ -127,7 +127,7 @@ QCoro::Task<> Page1AddFolders::addMonitoringFolders(QStringList urls, bool fromQ
     MonitoredFoldersManager *folders = &m_services.monitoredFolders;
     FCPLibraryStorageManager *store = &m_services.libraryStore;
     CrossAnalysisService *cross = &m_services.crossAnalysis;
-    Page1EventBus *bus = &m_services.eventBus;
+    LibraryEventBus *bus = &m_services.eventBus;
     // A model gone mid-way still lets go of the index's hold, or no index
     // change would ever be announced again.
     const auto abandon = [cross, bus, fromQuickScan] {
@@ -253,7 +253,7 @@ void Page1AddFolders::purgeLibrariesUnderRegisteredFolder(const QString &folderP
     AutoRelinkSnapshotStorageManager *relink = &m_services.relinkSnapshots;
     snapshots.removers = {[page3](const QString &path) { page3->removeSnapshot(path); },
                           [relink](const QString &path) { relink->removeSnapshot(path); }};
-    const QList<FCPLibraryStorageManager::RemovedLibrary> removed = StorageFacade::removeLibrariesUnderFolder(
+    const QList<FCPLibraryStorageManager::RemovedLibrary> removed = rc::removeLibrariesUnderFolder(
         folderPath, m_services.libraryStore, m_services.metadataCache, hooks, snapshots, keep);
     CrossAnalysisService *cross = &m_services.crossAnalysis;
     CrossStoreDirtyQueue *dirty = &m_services.dirtyQueue;

@@ -30,7 +30,7 @@ class GlobalFileMetadataCache;
 class MonitoredFoldersManager;
 class Page1AnalysisRuns;
 class Page1Enrichment;
-class Page1EventBus;
+class LibraryEventBus;
 class Page1FolderStates;
 class Page1ManageMedia;
 class Page1ShownLibrary;
@@ -51,7 +51,7 @@ public:
         FCPLibraryStorageManager &libraryStore;
         CrossAnalysisService &crossAnalysis;
         CrossStoreDirtyQueue &dirtyQueue;
-        Page1EventBus &eventBus;
+        LibraryEventBus &eventBus;
         FileDuplicationTracker &duplicates;
         GlobalFileMetadataCache &metadataCache;
         Page3SnapshotStorageManager &page3Snapshots;

@@ -12,7 +12,7 @@
 #include "crossindex/CrossAnalysisService.h"
 #include "library/FCPLibraryCaches.h"
 #include "library/FCPLibraryDiscoveryService.h"
-#include "model/Page2EventBus.h"
+#include "model/MediaFolderEventBus.h"
 #include "pages/libraries/Page1FolderStates.h"
 #include "pages/libraries/Page1Keyboard.h"
 #include "pages/libraries/Page1LibraryAnalysis.h"
@@ -86,7 +86,7 @@ QCoro::Task<> Page1AnalysisRuns::runLibraryAnalysisBatch(std::shared_ptr<Analysi
 {
     QPointer<Page1AnalysisRuns> self(this);
     CrossAnalysisService *cross = &m_services.crossAnalysis;
-    Page2EventBus *page2 = &m_services.page2Events;
+    MediaFolderEventBus *page2 = &m_services.page2Events;
     AnalysisTaskManager *tasks = m_services.tasks;
     const CancellationToken cancel = tasks ? tasks->pipelineToken(AnalysisOwner::page1) : CancellationToken::none();
     // Folder updates caused by these analyses are collected and applied once.

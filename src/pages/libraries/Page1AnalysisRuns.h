@@ -36,7 +36,7 @@ class FCPLibraryStorageManager;
 class Page1FolderStates;
 class Page1Keyboard;
 class Page1ShownLibrary;
-class Page2EventBus;
+class MediaFolderEventBus;
 
 // The analysis runs of an add operation, the steps of its page-1 pipeline:
 // the discovery of the new folders' libraries, at most three analyses at
@@ -53,7 +53,7 @@ public:
         Clock &clock;
         FCPLibraryStorageManager &libraryStore;
         CrossAnalysisService &crossAnalysis;
-        Page2EventBus &page2Events;
+        MediaFolderEventBus &page2Events;
         // The page's analysis progress; null: no run reports progress.
         AnalysisTaskManager *tasks = nullptr;
         // The analysis of a library; null: every library fails.

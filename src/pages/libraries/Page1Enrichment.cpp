@@ -11,7 +11,7 @@
 #include "crossindex/FileDuplicationView.h"
 #include "fileops/SymlinkSizeLoader.h"
 #include "pages/libraries/Page1RecordAnnouncements.h"
-#include "pages/libraries/Page3SnapshotBuilder.h"
+#include "pages/management/Page3SnapshotBuilder.h"
 #include "pages/libraries/StaleLocationPrune.h"
 #include "relink/AutoRelinkPreprocessSnapshot.h"
 #include "relink/AutoRelinkSnapshotStorageManager.h"

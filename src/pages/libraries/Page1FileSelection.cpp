@@ -3,7 +3,7 @@
 #include "core/PublishedField.h"
 #include "fileops/LibrarySymlinkResolution.h"
 #include "pages/libraries/Page1ShownLibrary.h"
-#include "pages/libraries/Page3SnapshotBuilder.h"
+#include "pages/management/Page3SnapshotBuilder.h"
 #include "platform/WhenFinished.h"
 
 #include <QFileInfo>

@@ -7,13 +7,20 @@
 #include "library/FCPLibraryCaches.h"
 #include "model/UiText.h"
 #include "monitored/MonitoredFoldersManager.h"
+#include "pages/libraries/Page1FileSelection.h"
+#include "pages/libraries/Page1FolderStates.h"
+#include "pages/libraries/Page1Keyboard.h"
+#include "pages/libraries/Page1LibraryCaches.h"
+#include "pages/libraries/Page1LibrarySelection.h"
+#include "pages/libraries/Page1ShownLibrary.h"
 #include "pages/libraries/Page1ViewModel.h"
 #include "platform/WhenFinished.h"
 #include "storage/FCPLibraryStorageManager.h"
+#include "storage/LibraryEventBus.h"
 #include "storage/P2RestartProfiler.h"
-#include "storage/Page1EventBus.h"
 
 #include <QFileInfo>
+#include <QPointer>
 #include <QThreadPool>
 #include <QtConcurrent>
 
@@ -42,7 +49,7 @@ Page1FolderLibraries::Page1FolderLibraries(MonitoredFolder folder, Page1FolderLi
       m_onRemoveFolder(std::move(onRemoveFolder)), m_onFileListChanged(std::move(onFileListChanged))
 {
     Page1ViewModel &model = m_services.model;
-    m_connections.append(connect(&m_services.eventBus, &Page1EventBus::storageUpdated, this,
+    m_connections.append(connect(&m_services.eventBus, &LibraryEventBus::storageUpdated, this,
                                  &Page1FolderLibraries::handleStorageUpdate));
     m_connections.append(connect(&model.folderStates(), &Page1FolderStates::prewarmingFolderIdsChanged, this, [this] {
         if (!m_services.model.folderStates().prewarmingFolderIds().contains(m_folder.id))
@@ -492,14 +499,17 @@ void Page1FolderLibraries::confirmRemoval()
             m_onRemoveFolder();
         return;
     }
-    const RemovalAnswer answer =
-        m_services.askRemoval ? m_services.askRemoval() : RemovalAnswer{};
-    if (!answer.remove)
+    if (!m_services.askRemoval)
         return;
-    if (answer.dontAskAgain)
-        preferences.setAskBeforeRemoveLibrary(false);
-    if (m_onRemoveFolder)
-        m_onRemoveFolder();
+    QPointer<Page1FolderLibraries> self(this);
+    m_services.askRemoval([self](RemovalAnswer answer) {
+        if (!self || !answer.remove)
+            return;
+        if (answer.dontAskAgain)
+            self->m_services.preferences.setAskBeforeRemoveLibrary(false);
+        if (self->m_onRemoveFolder)
+            self->m_onRemoveFolder();
+    });
 }
 
 } // namespace rc

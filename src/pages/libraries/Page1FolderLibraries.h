@@ -31,7 +31,7 @@ class Clock;
 class FCPLibraryStorageManager;
 class MonitoredFoldersManager;
 class P2RestartProfiler;
-class Page1EventBus;
+class LibraryEventBus;
 class Page1ViewModel;
 
 // What one library row of a section shows, as the section decides it.
@@ -75,7 +75,7 @@ public:
         Page1ViewModel &model;
         MonitoredFoldersManager &folders;
         FCPLibraryStorageManager &store;
-        Page1EventBus &eventBus;
+        LibraryEventBus &eventBus;
         AppPreferences &preferences;
         Clock &clock;
         AnalysisTaskManager *tasks = nullptr;
@@ -86,8 +86,9 @@ public:
         std::function<FCPRenderStats(const QString &library)> renderStats;
         // The bundle's content modification date; invalid when unreadable.
         std::function<QDateTime(const QString &library)> modificationDate;
-        // Asks whether to remove the folder (the view's alert); empty: no.
-        std::function<RemovalAnswer()> askRemoval;
+        // Asks whether to remove the folder (the view's alert) and hands the
+        // answer on once the user gives it; empty: no.
+        std::function<void(std::function<void(RemovalAnswer)> answered)> askRemoval;
     };
 
     static constexpr std::chrono::milliseconds kReportDelay{120};

@@ -116,6 +116,23 @@ void Page1Keyboard::syncMediaNavigatorItems()
     m_symlinkMediaNavigator.setItems(mediaFileIds(m_parts.shownLibrary.filteredSymlinkedFiles()));
 }
 
+void Page1Keyboard::takeKeysInLibraries()
+{
+    setActiveKeyboardSection(FocusSection::library);
+}
+
+void Page1Keyboard::takeKeysInMedia(bool links)
+{
+    syncMediaNavigatorItems();
+    const QList<FCPMediaFile> &files =
+        links ? m_parts.shownLibrary.filteredSymlinkedFiles() : m_parts.shownLibrary.filteredOriginalFiles();
+    if (files.isEmpty())
+        return;
+    KeyboardListNavigator<QUuid> &navigator = links ? m_symlinkMediaNavigator : m_originalMediaNavigator;
+    setActiveKeyboardSection(FocusSection::media);
+    m_activeMediaNavigator = &navigator;
+}
+
 bool Page1Keyboard::handleArrowKey(ArrowDirection direction, bool extendSelection)
 {
     if (extendSelection)

@@ -60,6 +60,11 @@ public:
     void revealMediaFile(const QString &url);
     // The media navigators step through the shown (filtered) lists.
     void syncMediaNavigatorItems();
+    // The focus came into a list (Tab, a click): the arrows step that list, and
+    // nothing is chosen until they do. An empty media list leaves the keys
+    // where they were.
+    void takeKeysInLibraries();
+    void takeKeysInMedia(bool links);
 
     // ---- KeyboardSectionRoutable ----
     bool handleArrowKey(ArrowDirection direction, bool extendSelection) override;

@@ -27,7 +27,7 @@ class CrossStoreDirtyQueue;
 class FCPLibraryStorageManager;
 class GlobalFileMetadataCache;
 class LibraryRecordFollowUp;
-class Page1EventBus;
+class LibraryEventBus;
 class Page1Enrichment;
 
 // The two stages of learning a library on page 1. The first answers from a
@@ -53,7 +53,7 @@ public:
         // What follows each record a full analysis saves.
         LibraryRecordFollowUp &recordFollowUp;
         CrossStoreDirtyQueue &dirtyQueue;
-        Page1EventBus &eventBus;
+        LibraryEventBus &eventBus;
         FileDuplicationTracker &duplicates;
         GlobalFileMetadataCache &metadataCache;
         // The registry's incremental refresh of one media folder; empty:

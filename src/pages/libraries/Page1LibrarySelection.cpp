@@ -124,7 +124,7 @@ void Page1LibrarySelection::loadLibraryCacheFirst(const StoredLibraryData &store
     const QString name = shownPath ? QFileInfo(*shownPath).fileName() : QStringLiteral("?");
     std::optional<qint64> gateToken;
     if (m_services.firstPaintGate)
-        gateToken = m_services.firstPaintGate->activate(QStringLiteral("Page1 cache hit: ") + name,
+        gateToken = m_services.firstPaintGate->activate(page1CacheHitReason(shownPath.value_or(QString())),
                                                         Page1FirstPaintGate::kCacheHitDuration);
     m_parts.shownLibrary.applyOriginalFiles(stored.originalFiles.value_or(QList<FCPMediaFile>{}));
     m_parts.shownLibrary.applySymlinkedFiles(stored.symbolicLinkFiles.value_or(QList<FCPMediaFile>{}));

@@ -14,7 +14,7 @@
 #include "pages/libraries/Page1RecordTexts.h"
 #include "repositories/ContainsUnresolvedSymlinkSize.h"
 #include "storage/FCPLibraryStorageManager.h"
-#include "storage/Page1EventBus.h"
+#include "storage/LibraryEventBus.h"
 
 #include <QPointer>
 #include <QThreadPool>

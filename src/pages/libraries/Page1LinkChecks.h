@@ -24,7 +24,7 @@ namespace rc {
 class Clock;
 class CrossStoreDirtyQueue;
 class FCPLibraryStorageManager;
-class Page1EventBus;
+class LibraryEventBus;
 class Page1LinkMarks;
 class Page1ShownLibrary;
 
@@ -43,7 +43,7 @@ public:
         Clock &clock;
         FCPLibraryStorageManager &libraryStore;
         CrossStoreDirtyQueue &dirtyQueue;
-        Page1EventBus &eventBus;
+        LibraryEventBus &eventBus;
         SymlinkSizeLoader &sizeLoader;
         // The page's low-priority pool.
         QThreadPool &utilityPool;

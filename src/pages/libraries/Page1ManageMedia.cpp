@@ -3,7 +3,7 @@
 #include "core/PublishedField.h"
 #include "core/Throttler.h"
 #include "linkstatus/LinkStatusModel.h"
-#include "model/Page2EventBus.h"
+#include "model/MediaFolderEventBus.h"
 #include "pages/libraries/Page1ShownLibrary.h"
 #include "relink/AutoRelinkSnapshotStorageManager.h"
 #include "relink/AutoRelinkViewModel.h"
@@ -22,9 +22,9 @@ Page1ManageMedia::Page1ManageMedia(Services services, const Page1ShownLibrary &s
 {
     if (m_services.makeModels)
         m_models = m_services.makeModels();
-    connect(&m_services.page2Events, &Page2EventBus::analysisCompleted, this,
+    connect(&m_services.page2Events, &MediaFolderEventBus::analysisCompleted, this,
             [this] { m_analysisCompletedThrottle->trigger(); });
-    connect(&m_services.page2Events, &Page2EventBus::folderRemoved, this,
+    connect(&m_services.page2Events, &MediaFolderEventBus::folderRemoved, this,
             [this] { m_folderRemovedThrottle->trigger(); });
 }
 

@@ -20,7 +20,7 @@ class AutoRelinkViewModel;
 class Clock;
 class FCPLibraryStorageManager;
 class Page1ShownLibrary;
-class Page2EventBus;
+class MediaFolderEventBus;
 class Throttler;
 
 // The manage-media window's side of page 1: whether the window is asked
@@ -34,7 +34,7 @@ class Page1ManageMedia : public QObject
 public:
     struct Services {
         Clock &clock;
-        Page2EventBus &page2Events;
+        MediaFolderEventBus &page2Events;
         FCPLibraryStorageManager &libraryStore;
         AutoRelinkSnapshotStorageManager &relinkSnapshots;
         // Makes the window's model; empty: none is made.

@@ -2,7 +2,7 @@
 
 #include "crossindex/CrossStoreDirtyQueue.h"
 #include "storage/FCPLibraryStorageManager.h"
-#include "storage/Page1EventBus.h"
+#include "storage/LibraryEventBus.h"
 #include "storage/StorageUpdateEvent.h"
 
 namespace rc {
@@ -13,7 +13,7 @@ void markLibraryForSync(CrossStoreDirtyQueue &dirtyQueue, const QString &library
     dirtyQueue.notifyDirty();
 }
 
-void announceStoredRecord(FCPLibraryStorageManager &store, CrossStoreDirtyQueue &dirtyQueue, Page1EventBus &eventBus,
+void announceStoredRecord(FCPLibraryStorageManager &store, CrossStoreDirtyQueue &dirtyQueue, LibraryEventBus &eventBus,
                           const QString &libraryPath, const StoredLibraryData &record)
 {
     store.saveLibraryData(libraryPath, record);

@@ -32,7 +32,7 @@ class FCPLibraryStorageManager;
 class FileDuplicationTracker;
 class FileOperationJournal;
 class LibraryRecordFollowUp;
-class Page1EventBus;
+class LibraryEventBus;
 class Page1LinkMarks;
 class Page1ShownLibrary;
 class Page3SnapshotStorageManager;
@@ -53,7 +53,7 @@ public:
         Clock &clock;
         FCPLibraryStorageManager &libraryStore;
         CrossStoreDirtyQueue &dirtyQueue;
-        Page1EventBus &eventBus;
+        LibraryEventBus &eventBus;
         FileDuplicationTracker &duplicates;
         Page3SnapshotStorageManager &page3Snapshots;
         AutoRelinkSnapshotStorageManager &relinkSnapshots;

@@ -12,7 +12,7 @@ namespace rc {
 
 class CrossStoreDirtyQueue;
 class FCPLibraryStorageManager;
-class Page1EventBus;
+class LibraryEventBus;
 class Page1FolderStates;
 class Page1LibrarySelection;
 class Page1ShownLibrary;
@@ -28,7 +28,7 @@ public:
     struct Services {
         FCPLibraryStorageManager &libraryStore;
         CrossStoreDirtyQueue &dirtyQueue;
-        Page1EventBus &eventBus;
+        LibraryEventBus &eventBus;
         // Usage events with their parameters; may be empty.
         UsageEventLog logEvent;
     };

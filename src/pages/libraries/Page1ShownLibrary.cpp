@@ -4,7 +4,7 @@
 #include "core/ParallelMap.h"
 #include "core/PublishedField.h"
 #include "model/MediaKind.h"
-#include "pages/libraries/Page3SnapshotBuilder.h"
+#include "pages/management/Page3SnapshotBuilder.h"
 #include "platform/VolumeInfo.h"
 
 #include <vector>

@@ -7,16 +7,16 @@
 #include "pages/libraries/Page1LinkMarks.h"
 #include "pages/libraries/Page1ManageMedia.h"
 #include "pages/libraries/Page1ShownLibrary.h"
-#include "storage/Page1EventBus.h"
+#include "storage/LibraryEventBus.h"
 
 namespace rc {
 
-Page1StorageUpdates::Page1StorageUpdates(Page1EventBus &eventBus, Clock &clock, Parts parts, QObject *parent)
+Page1StorageUpdates::Page1StorageUpdates(LibraryEventBus &eventBus, Clock &clock, Parts parts, QObject *parent)
     : QObject(parent),
       m_parts(parts),
       m_storageUpdateThrottle(std::make_unique<Throttler>(kEventThrottle, [this] { deliverStorageUpdates(); }, clock))
 {
-    connect(&eventBus, &Page1EventBus::storageUpdated, this, [this](const StorageUpdateEvent &event) {
+    connect(&eventBus, &LibraryEventBus::storageUpdated, this, [this](const StorageUpdateEvent &event) {
         // Only the latest record of each library counts; the order of first
         // arrival is kept so that the shown library is painted last when it
         // came last.

@@ -12,7 +12,7 @@
 namespace rc {
 
 class Clock;
-class Page1EventBus;
+class LibraryEventBus;
 class Page1FileSelection;
 class Page1FolderStates;
 class Page1LinkMarks;
@@ -40,7 +40,7 @@ public:
 
     static constexpr std::chrono::milliseconds kEventThrottle{500};
 
-    Page1StorageUpdates(Page1EventBus &eventBus, Clock &clock, Parts parts, QObject *parent = nullptr);
+    Page1StorageUpdates(LibraryEventBus &eventBus, Clock &clock, Parts parts, QObject *parent = nullptr);
     ~Page1StorageUpdates() override;
     Q_DISABLE_COPY(Page1StorageUpdates)
 

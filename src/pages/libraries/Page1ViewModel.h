@@ -6,26 +6,8 @@
 #include "model/FolderAnalysisResult.h"
 #include "model/MediaFolder.h"
 #include "pages/libraries/LinkFollowUpRecord.h"
-#include "pages/libraries/Page1AddFolders.h"
-#include "pages/libraries/Page1AnalysisRuns.h"
-#include "pages/libraries/Page1AutoLoad.h"
-#include "pages/libraries/Page1Enrichment.h"
-#include "pages/libraries/Page1FileSelection.h"
-#include "pages/libraries/Page1FolderStates.h"
-#include "pages/libraries/Page1Keyboard.h"
-#include "pages/libraries/Page1LibraryCaches.h"
-#include "pages/libraries/Page1LibrarySelection.h"
-#include "pages/libraries/Page1LinkChecks.h"
-#include "pages/libraries/Page1LinkMarks.h"
-#include "pages/libraries/Page1ManageMedia.h"
-#include "pages/libraries/Page1QuickScan.h"
 #include "pages/libraries/Page1RecordAnnouncements.h"
-#include "pages/libraries/Page1Relinks.h"
-#include "pages/libraries/Page1RenderCache.h"
-#include "pages/libraries/Page1ShownLibrary.h"
-#include "pages/libraries/Page1StorageUpdates.h"
 #include "pages/libraries/Page1Types.h"
-#include "pages/libraries/Page1VolumeEvents.h"
 #include "storage/StoredLibraryData.h"
 
 #include <QList>
@@ -38,6 +20,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace rc {
@@ -53,10 +36,28 @@ class FCPLibraryWatcher;
 class FileDuplicationTracker;
 class FirstPaintGate;
 class GlobalFileMetadataCache;
+class LibraryEventBus;
 class LibraryRecordFollowUp;
+class MediaFolderEventBus;
 class MonitoredFoldersManager;
-class Page1EventBus;
-class Page2EventBus;
+class Page1AddFolders;
+class Page1AnalysisRuns;
+class Page1AutoLoad;
+class Page1Enrichment;
+class Page1FileSelection;
+class Page1FolderStates;
+class Page1Keyboard;
+class Page1LibraryCaches;
+class Page1LibrarySelection;
+class Page1LinkChecks;
+class Page1LinkMarks;
+class Page1ManageMedia;
+class Page1QuickScan;
+class Page1Relinks;
+class Page1RenderCache;
+class Page1ShownLibrary;
+class Page1StorageUpdates;
+class Page1VolumeEvents;
 class Page3SnapshotStorageManager;
 class SymlinkSizeLoader;
 
@@ -86,8 +87,8 @@ public:
     // their own. Each part takes its slice of them.
     struct Services {
         Clock &clock;
-        Page1EventBus &eventBus;
-        Page2EventBus &page2Events;
+        LibraryEventBus &eventBus;
+        MediaFolderEventBus &page2Events;
         AppPreferences &preferences;
         MonitoredFoldersManager &monitoredFolders;
         FCPLibraryStorageManager &libraryStore;
@@ -133,30 +134,30 @@ public:
     ~Page1ViewModel() override;
     Q_DISABLE_COPY(Page1ViewModel)
 
-    Page1ShownLibrary &shownLibrary() { return m_shownLibrary; }
-    const Page1ShownLibrary &shownLibrary() const { return m_shownLibrary; }
-    Page1LinkMarks &linkMarks() { return m_linkMarks; }
-    const Page1LinkMarks &linkMarks() const { return m_linkMarks; }
-    Page1FileSelection &fileSelection() { return m_fileSelection; }
-    const Page1FileSelection &fileSelection() const { return m_fileSelection; }
-    Page1ManageMedia &manageMedia() { return m_manageMedia; }
-    const Page1ManageMedia &manageMedia() const { return m_manageMedia; }
-    Page1Enrichment &enrichment() { return m_enrichment; }
-    Page1LibraryCaches &libraryCaches() { return m_libraryCaches; }
-    Page1FolderStates &folderStates() { return m_folderStates; }
-    const Page1FolderStates &folderStates() const { return m_folderStates; }
-    Page1StorageUpdates &storageUpdates() { return m_storageUpdates; }
-    Page1Keyboard &keyboard() { return m_keyboard; }
-    const Page1Keyboard &keyboard() const { return m_keyboard; }
-    Page1LinkChecks &linkChecks() { return m_linkChecks; }
-    Page1VolumeEvents &volumeEvents() { return m_volumeEvents; }
-    Page1Relinks &relinks() { return m_relinks; }
-    Page1AnalysisRuns &analysisRuns() { return m_analysisRuns; }
-    Page1AddFolders &addFolders() { return m_addFolders; }
-    Page1QuickScan &quickScan() { return m_quickScan; }
-    Page1LibrarySelection &librarySelection() { return m_librarySelection; }
-    Page1AutoLoad &autoLoad() { return m_autoLoad; }
-    Page1RenderCache &renderCache() { return m_renderCache; }
+    Page1ShownLibrary &shownLibrary();
+    const Page1ShownLibrary &shownLibrary() const;
+    Page1LinkMarks &linkMarks();
+    const Page1LinkMarks &linkMarks() const;
+    Page1FileSelection &fileSelection();
+    const Page1FileSelection &fileSelection() const;
+    Page1ManageMedia &manageMedia();
+    const Page1ManageMedia &manageMedia() const;
+    Page1Enrichment &enrichment();
+    Page1LibraryCaches &libraryCaches();
+    Page1FolderStates &folderStates();
+    const Page1FolderStates &folderStates() const;
+    Page1StorageUpdates &storageUpdates();
+    Page1Keyboard &keyboard();
+    const Page1Keyboard &keyboard() const;
+    Page1LinkChecks &linkChecks();
+    Page1VolumeEvents &volumeEvents();
+    Page1Relinks &relinks();
+    Page1AnalysisRuns &analysisRuns();
+    Page1AddFolders &addFolders();
+    Page1QuickScan &quickScan();
+    Page1LibrarySelection &librarySelection();
+    Page1AutoLoad &autoLoad();
+    Page1RenderCache &renderCache();
 
     // Ends the volume subscriptions and every task the parts keep a handle
     // of; the creation's subscriptions stay.
@@ -168,24 +169,10 @@ public:
 private:
     Services m_services;
     QThreadPool m_utilityPool;
-    Page1ShownLibrary m_shownLibrary;
-    Page1LinkMarks m_linkMarks;
-    Page1FileSelection m_fileSelection;
-    Page1ManageMedia m_manageMedia;
-    Page1Enrichment m_enrichment;
-    Page1LibraryCaches m_libraryCaches;
-    Page1FolderStates m_folderStates;
-    Page1StorageUpdates m_storageUpdates;
-    Page1Keyboard m_keyboard;
-    Page1LinkChecks m_linkChecks;
-    Page1VolumeEvents m_volumeEvents;
-    Page1Relinks m_relinks;
-    Page1AnalysisRuns m_analysisRuns;
-    Page1AddFolders m_addFolders;
-    Page1QuickScan m_quickScan;
-    Page1LibrarySelection m_librarySelection;
-    Page1AutoLoad m_autoLoad;
-    Page1RenderCache m_renderCache;
+    // The parts, in the order they are built; behind a pointer so that
+    // an edit of a part rebuilds only the sources that use it.
+    struct Parts;
+    std::unique_ptr<Parts> m_parts;
 };
 
 } // namespace rc

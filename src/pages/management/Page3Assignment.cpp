@@ -308,19 +308,19 @@ void Page3Assignment::removeSelectedAssignedFiles()
 QSet<QUuid> Page3Assignment::assignedIdsForCurrentMode() const
 {
     switch (m_services.preferences.page3DestinationMode()) {
-    case Page3DestinationMode::none:
+    case DestinationPanelMode::none:
         return {};
-    case Page3DestinationMode::libraryEmbed:
+    case DestinationPanelMode::libraryEmbed:
         return m_embedAssignedIds;
-    case Page3DestinationMode::transfer:
+    case DestinationPanelMode::transfer:
         return m_transferAssignedIds;
-    case Page3DestinationMode::externalToExternal:
+    case DestinationPanelMode::externalToExternal:
         return m_externalAssignedIds;
     }
     return {};
 }
 
-void Page3Assignment::rebuildAssignedIds(std::optional<Page3DestinationMode> mode)
+void Page3Assignment::rebuildAssignedIds(std::optional<DestinationPanelMode> mode)
 {
     QSet<QUuid> transfer;
     QList<QUuid> transferOrder;
@@ -350,16 +350,16 @@ void Page3Assignment::rebuildAssignedIds(std::optional<Page3DestinationMode> mod
     publishIfChanged(this, m_embedAssignedIds, std::move(embed), &Page3Assignment::embedAssignedIdsChanged);
     publishIfChanged(this, m_externalAssignedIds, std::move(external), &Page3Assignment::externalAssignedIdsChanged);
     switch (mode.value_or(m_services.preferences.page3DestinationMode())) {
-    case Page3DestinationMode::none:
+    case DestinationPanelMode::none:
         m_parts.keyboard.assignedNavigator().setItems({});
         break;
-    case Page3DestinationMode::libraryEmbed:
+    case DestinationPanelMode::libraryEmbed:
         m_parts.keyboard.assignedNavigator().setItems(embedOrder);
         break;
-    case Page3DestinationMode::transfer:
+    case DestinationPanelMode::transfer:
         m_parts.keyboard.assignedNavigator().setItems(transferOrder);
         break;
-    case Page3DestinationMode::externalToExternal:
+    case DestinationPanelMode::externalToExternal:
         m_parts.keyboard.assignedNavigator().setItems(externalOrder);
         break;
     }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "appservices/Page3DestinationMode.h"
+#include "appservices/DestinationPanelMode.h"
 #include "appservices/UsageEventLog.h"
 #include "core/AsyncSemaphore.h"
 
@@ -65,7 +65,7 @@ public:
     // Makes the three marks again from the cards, the queue and the external
     // destinations, and gives the assigned navigator the list of `mode`
     // (none: the mode chosen now).
-    void rebuildAssignedIds(std::optional<Page3DestinationMode> mode = std::nullopt);
+    void rebuildAssignedIds(std::optional<DestinationPanelMode> mode = std::nullopt);
 
     // The folder's bookmark is made on the utility pool; the card appears
     // when it is, in its turn among the assignments asked before and after.

@@ -142,21 +142,21 @@ void Page3DisplayList::toggleVolumeCollapsed(const QString &volumeName)
     toggleCollapsed(&Page3DisplaySnapshot::collapsedVolumes, volumeName);
 }
 
-SymlinkVisibilityFilter Page3DisplayList::symlinkFilterFor(Page3DestinationMode mode)
+SymlinkVisibilityFilter Page3DisplayList::symlinkFilterFor(DestinationPanelMode mode)
 {
     switch (mode) {
-    case Page3DestinationMode::none:
+    case DestinationPanelMode::none:
         return SymlinkVisibilityFilter::all;
-    case Page3DestinationMode::libraryEmbed:
-    case Page3DestinationMode::externalToExternal:
+    case DestinationPanelMode::libraryEmbed:
+    case DestinationPanelMode::externalToExternal:
         return SymlinkVisibilityFilter::symlinksOnly;
-    case Page3DestinationMode::transfer:
+    case DestinationPanelMode::transfer:
         return SymlinkVisibilityFilter::originalsOnly;
     }
     return SymlinkVisibilityFilter::all;
 }
 
-void Page3DisplayList::handleDestinationModeChange(Page3DestinationMode mode)
+void Page3DisplayList::handleDestinationModeChange(DestinationPanelMode mode)
 {
     const SymlinkVisibilityFilter filter = symlinkFilterFor(mode);
     if (filter == m_displaySnapshot.symlinkFilter)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "appservices/Page3DestinationMode.h"
+#include "appservices/DestinationPanelMode.h"
 #include "model/FCPMediaFile.h"
 #include "model/Page3DisplaySnapshot.h"
 
@@ -38,7 +38,7 @@ public:
     // The row of each id of visibleFileOrder.
     const QHash<QUuid, qsizetype> &visibleFileIndex() const;
 
-    static SymlinkVisibilityFilter symlinkFilterFor(Page3DestinationMode mode);
+    static SymlinkVisibilityFilter symlinkFilterFor(DestinationPanelMode mode);
     // The snapshot of the library's lists under the settings (filters,
     // groupings, collapsed sets) of `settings`.
     Page3DisplaySnapshot displaySnapshotFor(const Page3DisplaySnapshot &settings) const;
@@ -57,7 +57,7 @@ public:
     void setShowVolumeGrouping(bool show);
     void toggleEventCollapsed(const QString &eventName);
     void toggleVolumeCollapsed(const QString &volumeName);
-    void handleDestinationModeChange(Page3DestinationMode mode);
+    void handleDestinationModeChange(DestinationPanelMode mode);
 
 signals:
     void displaySnapshotChanged();

@@ -21,7 +21,7 @@
 #include "fileops/LibrarySymlinkEmbedService.h"
 #include "fileops/LinkingLibraries.h"
 #include "storage/FCPLibraryStorageManager.h"
-#include "storage/Page1EventBus.h"
+#include "storage/LibraryEventBus.h"
 #include "relink/AutoRelinkSnapshotStorageManager.h"
 #include "storage/Page3SnapshotStorageManager.h"
 
@@ -68,7 +68,7 @@ void Page3EmbedRun::setLibraryEmbedIntegrityAlert(std::optional<LibraryEmbedInte
     publish(this, m_libraryEmbedIntegrityAlert, std::move(alert), &Page3EmbedRun::libraryEmbedIntegrityAlertChanged);
 }
 
-void Page3EmbedRun::setPermanentDeletionQuestion(std::function<bool(const QStringList &paths)> ask)
+void Page3EmbedRun::setPermanentDeletionQuestion(std::function<QCoro::Task<bool>(QStringList paths)> ask)
 {
     m_permanentDeletionQuestion = std::move(ask);
 }
@@ -137,19 +137,23 @@ QCoro::Task<> Page3EmbedRun::performLibraryEmbed(LibraryEmbedQueueState state, L
         if (self)
             updateEmbedItemStatus(fileId, status);
     };
-    callbacks.onProgress = [this, self](qint64 completed, qint64 total, const QString &name) {
+    FileJobControl job;
+    job.cancel = task;
+    job.onProgress = [this, self](const FileJobProgress &progress) {
         if (self && m_parts.activity.activeTransfer().kind == ActiveTransfer::Kind::externalToLibrary)
-            m_parts.activity.reportTransferProgress(completed, total, name);
+            m_parts.activity.reportTransferProgress(progress.done, progress.total, progress.item);
     };
-    callbacks.confirmPermanent = [this, self](const QStringList &paths) {
-        return self && m_permanentDeletionQuestion && m_permanentDeletionQuestion(paths);
+    callbacks.confirmPermanent = [self](QStringList paths) -> QCoro::Task<bool> {
+        if (!self || !self->m_permanentDeletionQuestion)
+            return []() -> QCoro::Task<bool> { co_return false; }();
+        return self->m_permanentDeletionQuestion(std::move(paths));
     };
     LibrarySymlinkEmbedService service(m_services.libraryStore, m_services.clock);
     // Named, not a temporary of the co_await expression: GCC 12 destroys
     // those twice (the cancel check's function was freed twice per run).
     QCoro::Task<LibrarySymlinkEmbedService::RunResult> running =
         service.embed(inputs, mode, permanentDeletionFor(m_services.preferences.nasDeletePolicy()),
-                      task, callbacks);
+                      std::move(job), callbacks);
     LibrarySymlinkEmbedService::RunResult answer = co_await std::move(running);
     if (!self) {
         leaveJournalForRecovery(answer.journal);

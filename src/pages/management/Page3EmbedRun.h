@@ -26,7 +26,7 @@ class AppPreferences;
 class AutoRelinkSnapshotStorageManager;
 class Clock;
 class FCPLibraryStorageManager;
-class Page1EventBus;
+class LibraryEventBus;
 class Page3Assignment;
 class Page3DestinationFolders;
 class Page3EmbedQueue;
@@ -51,7 +51,7 @@ public:
         Clock &clock;
         AppPreferences &preferences;
         FCPLibraryStorageManager &libraryStore;
-        Page1EventBus &eventBus;
+        LibraryEventBus &eventBus;
         Page3SnapshotStorageManager &page3Snapshots;
         AutoRelinkSnapshotStorageManager &relinkSnapshots;
         // Pause (with running jobs cancelled) and resume the metadata
@@ -97,7 +97,7 @@ public:
     // The question asked once before files are removed for good under the
     // "ask each time" policy (the trash refused them, or a network volume);
     // none: they are kept.
-    void setPermanentDeletionQuestion(std::function<bool(const QStringList &paths)> ask);
+    void setPermanentDeletionQuestion(std::function<QCoro::Task<bool>(QStringList paths)> ask);
     // Makes the media folders, the duplicate tracker, the folder analyses and
     // the cross-library index forget the external sources an embed deleted;
     // none: nothing is synced.
@@ -122,7 +122,7 @@ private:
     std::shared_ptr<AtomicBool> m_embedCancelRequested = AtomicBool::make();
     std::optional<LibraryEmbedIntegrityAlertData> m_libraryEmbedIntegrityAlert;
     std::optional<LibraryEmbedSummary> m_lastEmbedSummary;
-    std::function<bool(const QStringList &)> m_permanentDeletionQuestion;
+    std::function<QCoro::Task<bool>(QStringList)> m_permanentDeletionQuestion;
     std::function<QCoro::Task<>(QStringList)> m_syncDeletedFiles;
 };
 

@@ -242,9 +242,11 @@ QCoro::Task<> Page3ExternalMoves::runExternalTransfer(ExternalRun run, Cancellat
             if (self)
                 handleExternalItemStatus(destinationId, item.id, status);
         };
-    ProgressCallback onProgress = [this, self, destinationId](qint64 completed, qint64 total, const QString &name) {
+    FileJobControl job;
+    job.cancel = task;
+    job.onProgress = [this, self, destinationId](const FileJobProgress &progress) {
         if (self)
-            handleExternalTransferProgress(destinationId, completed, total, name);
+            handleExternalTransferProgress(destinationId, progress.done, progress.total, progress.item);
     };
     // The run's journal is on the disk before the first byte moves: a run
     // cut off half way is finished or rolled back at the next start.
@@ -274,9 +276,12 @@ QCoro::Task<> Page3ExternalMoves::runExternalTransfer(ExternalRun run, Cancellat
         co_await followUpExternalTransfer(std::move(run), {});
         co_return;
     }
-    ExternalToExternalTransferService::Run results = co_await ExternalToExternalTransferService::transfer(
-        run.items, run.folder, run.mode, run.resolutions, std::move(onProgress), std::move(onStatus),
-        task, task, &m_services.clock, journal);
+    // Named, not a temporary of the co_await expression: GCC 12 destroys
+    // those twice.
+    QCoro::Task<ExternalToExternalTransferService::Run> transferring = ExternalToExternalTransferService::transfer(
+        run.items, run.folder, run.mode, run.resolutions, std::move(onStatus), std::move(job), &m_services.clock,
+        journal);
+    ExternalToExternalTransferService::Run results = co_await std::move(transferring);
     // Every file has ended its step and its links follow it; the journal
     // stays until the records follow too (followUpExternalTransfer).
     journal->filesEnded();

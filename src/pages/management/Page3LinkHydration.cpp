@@ -12,7 +12,7 @@
 #include "core/StandardizedPath.h"
 #include "platform/EntryIdentity.h"
 #include "storage/FCPLibraryStorageManager.h"
-#include "storage/Page1EventBus.h"
+#include "storage/LibraryEventBus.h"
 
 #include <QPointer>
 #include <QThreadPool>

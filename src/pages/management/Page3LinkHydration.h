@@ -21,7 +21,7 @@ class QThreadPool;
 namespace rc {
 
 class FCPLibraryStorageManager;
-class Page1EventBus;
+class LibraryEventBus;
 class Page3Library;
 class Page3LinkStates;
 class Page3Selection;
@@ -40,7 +40,7 @@ public:
     struct Services {
         QThreadPool &utilityPool;
         FCPLibraryStorageManager &libraryStore;
-        Page1EventBus &eventBus;
+        LibraryEventBus &eventBus;
     };
 
     Page3LinkHydration(Services services, const Page3Library &library, Page3LinkStates &links,

@@ -17,10 +17,10 @@
 #include "core/Localizable.h"
 #include "core/Log.h"
 #include "fileops/SymlinkSizeLoader.h"
-#include "pages/libraries/Page3SnapshotBuilder.h"
+#include "pages/management/Page3SnapshotBuilder.h"
 #include "platform/WhenFinished.h"
 #include "storage/FCPLibraryStorageManager.h"
-#include "storage/Page1EventBus.h"
+#include "storage/LibraryEventBus.h"
 #include "storage/Page3SnapshotStorageManager.h"
 
 #include <QPointer>
@@ -71,7 +71,7 @@ Page3LoadPipeline::Page3LoadPipeline(Services services, Parts parts, QObject *pa
       m_storageUpdateThrottle(std::make_unique<Throttler>(
             kStorageUpdateThrottle, [this] { deliverStorageUpdates(); }, m_services.clock))
 {
-    connect(&m_services.eventBus, &Page1EventBus::storageUpdated, this, [this](const StorageUpdateEvent &event) {
+    connect(&m_services.eventBus, &LibraryEventBus::storageUpdated, this, [this](const StorageUpdateEvent &event) {
         if (event.source == StorageUpdateSource::page3Self)
             return;
         m_pendingStorageUpdates.keep(event);

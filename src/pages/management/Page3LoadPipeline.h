@@ -27,7 +27,7 @@ namespace rc {
 class Clock;
 class FCPLibraryStorageManager;
 class FirstPaintGate;
-class Page1EventBus;
+class LibraryEventBus;
 class Page3Assignment;
 class Page3DisplayList;
 class Page3EmbedQueue;
@@ -52,7 +52,7 @@ class Page3LoadPipeline : public QObject
 public:
     struct Services {
         Clock &clock;
-        Page1EventBus &eventBus;
+        LibraryEventBus &eventBus;
         FCPLibraryStorageManager &libraryStore;
         Page3SnapshotStorageManager &page3Snapshots;
         SymlinkSizeLoader &sizeLoader;

@@ -18,7 +18,7 @@ namespace rc {
 
 class AutoRelinkSnapshotStorageManager;
 class FCPLibraryStorageManager;
-class Page1EventBus;
+class LibraryEventBus;
 class Page3Library;
 class Page3LoadPipeline;
 class Page3SnapshotStorageManager;
@@ -33,7 +33,7 @@ class Page3Reanalysis : public QObject
 public:
     struct Services {
         FCPLibraryStorageManager &libraryStore;
-        Page1EventBus &eventBus;
+        LibraryEventBus &eventBus;
         Page3SnapshotStorageManager &page3Snapshots;
         AutoRelinkSnapshotStorageManager &relinkSnapshots;
         // Analyses a library again and saves its record; nothing when no

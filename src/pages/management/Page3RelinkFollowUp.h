@@ -22,7 +22,7 @@ class CrossAnalysisService;
 class FCPLibraryStorageManager;
 class FileOperationJournal;
 class FileTransferService;
-class Page1EventBus;
+class LibraryEventBus;
 class Page3SnapshotStorageManager;
 
 // Where every operation that moved files away ends: the links of every
@@ -38,7 +38,7 @@ public:
     struct Services {
         FileTransferService &transferService;
         FCPLibraryStorageManager &libraryStore;
-        Page1EventBus &eventBus;
+        LibraryEventBus &eventBus;
         Page3SnapshotStorageManager &page3Snapshots;
         AutoRelinkSnapshotStorageManager &relinkSnapshots;
         CrossAnalysisService &crossAnalysis;

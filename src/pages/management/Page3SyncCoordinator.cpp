@@ -5,9 +5,9 @@
 #include "crossindex/CrossAnalysisService.h"
 #include "mediafolders/MediaFoldersManager.h"
 #include "model/FileLocation.h"
-#include "model/Page2EventBus.h"
+#include "model/MediaFolderEventBus.h"
 #include "relink/AutoRelinkSnapshotStorageManager.h"
-#include "storage/Page1EventBus.h"
+#include "storage/LibraryEventBus.h"
 #include "storage/Page3SnapshotStorageManager.h"
 #include "usage/FileDuplicationTracker.h"
 
@@ -37,7 +37,7 @@ QList<FileDuplicationTracker::LocationRemoval>
 removeFromFolderAnalyses(FolderAnalysisOperations &analyses, const QStringList &paths, QSet<QUuid> &changed)
 {
     QList<FileDuplicationTracker::LocationRemoval> gone;
-    const QHash<QString, RemoveResult> removed = analyses.removeFile(paths);
+    const QHash<QString, RemoveResult> removed = analyses.fileEdits().removeFile(paths);
     for (auto it = removed.constBegin(); it != removed.constEnd(); ++it) {
         if (const auto *r = std::get_if<FileRemoved>(&it.value())) {
             changed.insert(r->folderId);
@@ -53,14 +53,14 @@ struct ArrivedFile {
     FileIdentity identity;
 };
 struct ReadArrivals {
-    QList<FolderAnalysisOperations::Arrival> tree; // for the folders' trees
+    QList<FolderFileEdits::Arrival> tree; // for the folders' trees
     QList<ArrivedFile> files;                      // for the duplicate tracker
 };
 
 // Reads what the trees and the duplicate tracker need of the new copies; on a worker.
 ReadArrivals readArrivals(const FolderAnalysisOperations &analyses, const QStringList &paths)
 {
-    ReadArrivals read{analyses.readArrivals(paths), {}};
+    ReadArrivals read{analyses.fileEdits().readArrivals(paths), {}};
     for (const QString &path : paths) {
         const QFileInfo info(path);
         if (info.isFile())
@@ -86,7 +86,7 @@ QCoro::Task<QSet<QUuid>> Page3SyncCoordinator::placeFiles(QStringList addedFiles
         const ReadArrivals read = co_await reading;
         // The trees' edit raises the registry's revision: the media index
         // the relinking searches is rebuilt with the new copies in it.
-        const QHash<QString, AppendResult> appended = m_services.folderAnalyses.appendArrivals(read.tree);
+        const QHash<QString, AppendResult> appended = m_services.folderAnalyses.fileEdits().appendArrivals(read.tree);
         for (auto it = appended.constBegin(); it != appended.constEnd(); ++it) {
             if (const auto *a = std::get_if<FileAppended>(&it.value()))
                 changed.insert(a->folderId);

@@ -19,8 +19,8 @@ class CrossAnalysisService;
 class FileDuplicationTracker;
 class FolderAnalysisOperations;
 class MediaFoldersManager;
-class Page1EventBus;
-class Page2EventBus;
+class LibraryEventBus;
+class MediaFolderEventBus;
 class Page3SnapshotStorageManager;
 class AutoRelinkSnapshotStorageManager;
 
@@ -41,8 +41,8 @@ public:
         CrossAnalysisService &crossAnalysis;
         Page3SnapshotStorageManager &page3Snapshots;
         AutoRelinkSnapshotStorageManager &relinkSnapshots;
-        Page1EventBus &page1Events;
-        Page2EventBus &page2Events;
+        LibraryEventBus &page1Events;
+        MediaFolderEventBus &page2Events;
     };
 
     explicit Page3SyncCoordinator(Services services);

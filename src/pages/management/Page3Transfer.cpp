@@ -189,10 +189,12 @@ QCoro::Task<> Page3Transfer::runTransfer(QUuid destinationId, QHash<QUuid, Confl
     m_parts.activity.beginTransferActivity(destinationId, folderName, totalBytes);
 
     FileTransferService::Callbacks callbacks;
-    callbacks.onProgress = [this, self, destinationId](qint64 completed, qint64 total, const QString &fileName) {
+    FileJobControl job;
+    job.cancel = task;
+    job.onProgress = [this, self, destinationId](const FileJobProgress &progress) {
         if (!self || m_parts.activity.activeTransfer() != ActiveTransfer::libraryToExternal(destinationId))
             return;
-        m_parts.activity.reportTransferProgress(completed, total, fileName);
+        m_parts.activity.reportTransferProgress(progress.done, progress.total, progress.item);
     };
     callbacks.onFileStatus = [this, self, destinationId](const QUuid &fileId, const TransferFileStatus &status) {
         if (!self)
@@ -208,8 +210,11 @@ QCoro::Task<> Page3Transfer::runTransfer(QUuid destinationId, QHash<QUuid, Confl
                 item.status = status;
         }
     };
-    FileTransferService::Run run = co_await m_services.transferService.transferFiles(
-        files, folder, mode, resolutions, std::move(callbacks), task, task);
+    // Named, not a temporary of the co_await expression: GCC 12 destroys
+    // those twice.
+    QCoro::Task<FileTransferService::Run> transferring = m_services.transferService.transferFiles(
+        files, folder, mode, resolutions, std::move(callbacks), std::move(job));
+    FileTransferService::Run run = co_await std::move(transferring);
     if (!self)
         co_return;
     if (run.refusal)

@@ -2,27 +2,6 @@
 
 #include "appservices/UsageEventLog.h"
 #include "appservices/KeyboardSectionRelay.h"
-#include "pages/management/Page3Assignment.h"
-#include "pages/management/Page3ConflictSheet.h"
-#include "pages/management/Page3DestinationFolders.h"
-#include "pages/management/Page3DestinationPolling.h"
-#include "pages/management/Page3DisplayList.h"
-#include "pages/management/Page3EmbedQueue.h"
-#include "pages/management/Page3EmbedRun.h"
-#include "pages/management/Page3ExternalAssignment.h"
-#include "pages/management/Page3ExternalMoves.h"
-#include "pages/management/Page3KeyRoutes.h"
-#include "pages/management/Page3Keyboard.h"
-#include "pages/management/Page3Library.h"
-#include "pages/management/Page3LinkHydration.h"
-#include "pages/management/Page3LinkStates.h"
-#include "pages/management/Page3LoadPipeline.h"
-#include "pages/management/Page3Reanalysis.h"
-#include "pages/management/Page3RelinkFollowUp.h"
-#include "pages/management/Page3Selection.h"
-#include "pages/management/Page3Transfer.h"
-#include "pages/management/Page3TransferActivity.h"
-#include "pages/management/Page3VolumeReactions.h"
 #include "model/TransferResultData.h"
 #include "platform/BookmarkData.h"
 #include "storage/StoredLibraryData.h"
@@ -41,13 +20,36 @@ namespace rc {
 
 class AppPreferences;
 class AutoRelinkSnapshotStorageManager;
+class Clock;
 class CrossAnalysisService;
+class DestinationPathTracker;
 class FCPLibraryStorageManager;
 class FileDuplicationTracker;
 class FileTransferService;
 class FirstPaintGate;
-class Page1EventBus;
+class LibraryEventBus;
+class Page3Assignment;
+class Page3ConflictSheet;
+class Page3DestinationFolders;
+class Page3DestinationPolling;
+class Page3DisplayList;
+class Page3EmbedQueue;
+class Page3EmbedRun;
+class Page3ExternalAssignment;
+class Page3ExternalMoves;
+class Page3KeyRoutes;
+class Page3Keyboard;
+class Page3Library;
+class Page3LinkHydration;
+class Page3LinkStates;
+class Page3LoadPipeline;
+class Page3Reanalysis;
+class Page3RelinkFollowUp;
+class Page3Selection;
 class Page3SnapshotStorageManager;
+class Page3Transfer;
+class Page3TransferActivity;
+class Page3VolumeReactions;
 class SymlinkSizeLoader;
 class VolumeEventService;
 
@@ -85,7 +87,7 @@ public:
     // their own.
     struct Services {
         Clock &clock;
-        Page1EventBus &eventBus;
+        LibraryEventBus &eventBus;
         AppPreferences &preferences;
         FCPLibraryStorageManager &libraryStore;
         Page3SnapshotStorageManager &page3Snapshots;
@@ -142,46 +144,46 @@ public:
     ~Page3ViewModel() override;
     Q_DISABLE_COPY(Page3ViewModel)
 
-    Page3Keyboard &keyboard() { return m_keyboard; }
-    const Page3Keyboard &keyboard() const { return m_keyboard; }
-    Page3TransferActivity &transferActivity() { return m_transferActivity; }
-    const Page3TransferActivity &transferActivity() const { return m_transferActivity; }
-    Page3Library &library() { return m_library; }
-    const Page3Library &library() const { return m_library; }
-    Page3LinkStates &linkStates() { return m_linkStates; }
-    const Page3LinkStates &linkStates() const { return m_linkStates; }
-    Page3DisplayList &displayList() { return m_displayList; }
-    const Page3DisplayList &displayList() const { return m_displayList; }
-    Page3DestinationFolders &destinationFolders() { return m_destinationFolders; }
-    const Page3DestinationFolders &destinationFolders() const { return m_destinationFolders; }
-    Page3DestinationPolling &destinationPolling() { return m_destinationPolling; }
-    const Page3DestinationPolling &destinationPolling() const { return m_destinationPolling; }
-    Page3ConflictSheet &conflictSheet() { return m_conflictSheet; }
-    const Page3ConflictSheet &conflictSheet() const { return m_conflictSheet; }
-    Page3RelinkFollowUp &relinkFollowUp() { return m_relinkFollowUp; }
-    const Page3RelinkFollowUp &relinkFollowUp() const { return m_relinkFollowUp; }
-    Page3EmbedQueue &embedQueue() { return m_embedQueue; }
-    const Page3EmbedQueue &embedQueue() const { return m_embedQueue; }
-    Page3Selection &selection() { return m_selection; }
-    const Page3Selection &selection() const { return m_selection; }
-    Page3Assignment &assignment() { return m_assignment; }
-    const Page3Assignment &assignment() const { return m_assignment; }
-    Page3LinkHydration &linkHydration() { return m_linkHydration; }
-    const Page3LinkHydration &linkHydration() const { return m_linkHydration; }
-    Page3VolumeReactions &volumeReactions() { return m_volumeReactions; }
-    const Page3VolumeReactions &volumeReactions() const { return m_volumeReactions; }
-    Page3LoadPipeline &loadPipeline() { return m_loadPipeline; }
-    const Page3LoadPipeline &loadPipeline() const { return m_loadPipeline; }
-    Page3Reanalysis &reanalysis() { return m_reanalysis; }
-    const Page3Reanalysis &reanalysis() const { return m_reanalysis; }
-    Page3ExternalAssignment &externalAssignment() { return m_externalAssignment; }
-    const Page3ExternalAssignment &externalAssignment() const { return m_externalAssignment; }
-    Page3ExternalMoves &externalMoves() { return m_externalMoves; }
-    const Page3ExternalMoves &externalMoves() const { return m_externalMoves; }
-    Page3Transfer &transfer() { return m_transfer; }
-    const Page3Transfer &transfer() const { return m_transfer; }
-    Page3EmbedRun &embedRun() { return m_embedRun; }
-    const Page3EmbedRun &embedRun() const { return m_embedRun; }
+    Page3Keyboard &keyboard();
+    const Page3Keyboard &keyboard() const;
+    Page3TransferActivity &transferActivity();
+    const Page3TransferActivity &transferActivity() const;
+    Page3Library &library();
+    const Page3Library &library() const;
+    Page3LinkStates &linkStates();
+    const Page3LinkStates &linkStates() const;
+    Page3DisplayList &displayList();
+    const Page3DisplayList &displayList() const;
+    Page3DestinationFolders &destinationFolders();
+    const Page3DestinationFolders &destinationFolders() const;
+    Page3DestinationPolling &destinationPolling();
+    const Page3DestinationPolling &destinationPolling() const;
+    Page3ConflictSheet &conflictSheet();
+    const Page3ConflictSheet &conflictSheet() const;
+    Page3RelinkFollowUp &relinkFollowUp();
+    const Page3RelinkFollowUp &relinkFollowUp() const;
+    Page3EmbedQueue &embedQueue();
+    const Page3EmbedQueue &embedQueue() const;
+    Page3Selection &selection();
+    const Page3Selection &selection() const;
+    Page3Assignment &assignment();
+    const Page3Assignment &assignment() const;
+    Page3LinkHydration &linkHydration();
+    const Page3LinkHydration &linkHydration() const;
+    Page3VolumeReactions &volumeReactions();
+    const Page3VolumeReactions &volumeReactions() const;
+    Page3LoadPipeline &loadPipeline();
+    const Page3LoadPipeline &loadPipeline() const;
+    Page3Reanalysis &reanalysis();
+    const Page3Reanalysis &reanalysis() const;
+    Page3ExternalAssignment &externalAssignment();
+    const Page3ExternalAssignment &externalAssignment() const;
+    Page3ExternalMoves &externalMoves();
+    const Page3ExternalMoves &externalMoves() const;
+    Page3Transfer &transfer();
+    const Page3Transfer &transfer() const;
+    Page3EmbedRun &embedRun();
+    const Page3EmbedRun &embedRun() const;
 
     // Page 3 stops being the active page: the load and the conflict scan
     // stop, and a waiting destinations save is written.
@@ -200,29 +202,10 @@ private:
     // library store and clock.
     std::unique_ptr<FileTransferService> m_ownTransferService;
     FileTransferService &m_transferService;
-
-    Page3Keyboard m_keyboard;
-    Page3TransferActivity m_transferActivity;
-    Page3Library m_library;
-    Page3LinkStates m_linkStates;
-    Page3DisplayList m_displayList;
-    Page3DestinationFolders m_destinationFolders;
-    Page3DestinationPolling m_destinationPolling;
-    Page3ConflictSheet m_conflictSheet;
-    Page3RelinkFollowUp m_relinkFollowUp;
-    Page3EmbedQueue m_embedQueue;
-    Page3Selection m_selection;
-    Page3Assignment m_assignment;
-    Page3LinkHydration m_linkHydration;
-    Page3VolumeReactions m_volumeReactions;
-    Page3LoadPipeline m_loadPipeline;
-    Page3Reanalysis m_reanalysis;
-    Page3ExternalAssignment m_externalAssignment;
-    Page3ExternalMoves m_externalMoves;
-    Page3Transfer m_transfer;
-    Page3EmbedRun m_embedRun;
-    // The window's keys, which the model hands on here.
-    Page3KeyRoutes m_keyRoutes;
+    // The parts, in the order they are built; behind a pointer so that
+    // an edit of a part rebuilds only the sources that use it.
+    struct Parts;
+    std::unique_ptr<Parts> m_parts;
 };
 
 } // namespace rc

@@ -70,7 +70,7 @@ void Page2Deletion::setUnusedDeletionRequest(std::optional<UnusedDeletionRequest
 bool Page2Deletion::isLocalVolume(const QString &path) const
 {
     return m_services.isPathOnLocalVolume ? m_services.isPathOnLocalVolume(path)
-                                          : StorageFacade::isPathOnLocalVolume(path);
+                                          : rc::isPathOnLocalVolume(path);
 }
 
 bool Page2Deletion::canDeleteUnusedFiles() const

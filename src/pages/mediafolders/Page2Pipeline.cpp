@@ -6,7 +6,7 @@
 #include "core/PathContainment.h"
 #include "core/StandardizedPath.h"
 #include "fileops/DestinationRefusal.h"
-#include "model/Page2EventBus.h"
+#include "model/MediaFolderEventBus.h"
 #include "pages/mediafolders/Page2StateSync.h"
 #include "repositories/FileUsageService.h"
 #include "repositories/MediaFoldersService.h"

@@ -18,7 +18,7 @@ namespace rc {
 class AnalysisTaskManager;
 class FileUsageService;
 class MediaFoldersService;
-class Page2EventBus;
+class MediaFolderEventBus;
 class Page2StateSync;
 
 // Page 2's folder analysis pipeline and the adding of folders. The
@@ -39,7 +39,7 @@ public:
         FileUsageService &usage;
         AnalysisTaskManager &tasks;
         Clock &clock;
-        Page2EventBus &eventBus;
+        MediaFolderEventBus &eventBus;
         // Empty: no event is sent.
         UsageEventLog logEvent;
     };

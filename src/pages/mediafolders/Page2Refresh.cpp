@@ -6,7 +6,7 @@
 #include "core/PathContainment.h"
 #include "core/PublishedField.h"
 #include "model/MediaFolderError.h"
-#include "model/Page2EventBus.h"
+#include "model/MediaFolderEventBus.h"
 #include "pages/mediafolders/Page2Pipeline.h"
 #include "pages/mediafolders/Page2RegisteredFolders.h"
 #include "pages/mediafolders/Page2Rows.h"

@@ -18,7 +18,7 @@
 namespace rc {
 
 class MediaFoldersService;
-class Page2EventBus;
+class MediaFolderEventBus;
 class Page2Pipeline;
 class Page2RegisteredFolders;
 class Page2Rows;
@@ -38,7 +38,7 @@ public:
     struct Services {
         MediaFoldersService &registry;
         // The folder repository's bus, told of each folder rescanned.
-        Page2EventBus &eventBus;
+        MediaFolderEventBus &eventBus;
         // Empty: no event is sent.
         UsageEventLog logEvent;
     };

@@ -3,6 +3,7 @@
 #include "core/PathComponents.h"
 #include "core/PathContainment.h"
 #include "core/PublishedField.h"
+#include "core/Throttler.h"
 #include "repositories/MediaFoldersService.h"
 
 #include <QDir>
@@ -87,8 +88,11 @@ std::optional<qint64> subfolderCount(const QList<MediaSubfolder> &subfolders, co
 Page2RegisteredFolders::Page2RegisteredFolders(Services services, QObject *parent)
     : QObject(parent)
     , m_services(services)
+    , m_lightweightFolderSync(std::make_unique<Throttler>(std::chrono::milliseconds(250), services.clock))
 {
 }
+
+Page2RegisteredFolders::~Page2RegisteredFolders() = default;
 
 void Page2RegisteredFolders::replaceFolders(QList<MediaFolder> folders)
 {
@@ -142,10 +146,9 @@ std::chrono::milliseconds Page2RegisteredFolders::lightweightSyncInterval() cons
 
 void Page2RegisteredFolders::syncLightweightFolderStates()
 {
-    Clock &clock = m_services.clock;
-    if (!m_lastLightweightFolderSyncTime.hasPassed(clock, lightweightSyncInterval()))
+    m_lightweightFolderSync->setInterval(lightweightSyncInterval());
+    if (!m_lightweightFolderSync->admit())
         return;
-    m_lastLightweightFolderSyncTime.mark(clock);
     MediaFoldersService &manager = m_services.registry;
     const QList<MediaFolderLightweightState> states = manager.lightweightStates();
     if (m_folders.size() != states.size()) {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/Clock.h"
-#include "core/IntervalMark.h"
 #include "model/MediaFolder.h"
 #include "model/SubfolderAnalysisProgress.h"
 #include "pages/mediafolders/Page2Types.h"
@@ -14,11 +13,13 @@
 #include <QUuid>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 
 namespace rc {
 
 class MediaFoldersService;
+class Throttler;
 
 // Page 2's copy of the media-folder registry: the registered folders with
 // the registry's scan, pause and subfolder-analysis mirrors, and the lookups
@@ -35,6 +36,7 @@ public:
     };
 
     explicit Page2RegisteredFolders(Services services, QObject *parent = nullptr);
+    ~Page2RegisteredFolders() override;
     Q_DISABLE_COPY(Page2RegisteredFolders)
 
     // ---- published ----
@@ -93,7 +95,7 @@ private:
     QSet<QUuid> m_pausedTasks;
     QHash<QString, SubfolderAnalysisProgress> m_subfolderAnalysisState;
     quint64 m_lastAppliedSubfolderSummaryRevision = 0;
-    IntervalMark m_lastLightweightFolderSyncTime;
+    std::unique_ptr<Throttler> m_lightweightFolderSync; // a gate: its interval follows the load
 };
 
 } // namespace rc

@@ -1,6 +1,7 @@
 #include "pages/mediafolders/Page2StateSync.h"
 
 #include "core/AnalysisTaskManager.h"
+#include "core/Throttler.h"
 #include "pages/mediafolders/Page2FolderOrder.h"
 #include "pages/mediafolders/Page2RegisteredFolders.h"
 #include "pages/mediafolders/Page2RestoreProgress.h"
@@ -22,13 +23,16 @@ Page2StateSync::Page2StateSync(Services services, Page2RegisteredFolders &regist
     , m_restoreProgress(restoreProgress)
     , m_rows(rows)
     , m_selection(selection)
+    , m_localObjectWillChange(std::make_unique<Throttler>(
+          std::chrono::milliseconds(250), [this] { emit objectWillChange(); }, services.clock,
+          Throttler::Trailing::afterRequest))
 {
 }
 
 Page2StateSync::~Page2StateSync()
 {
     for (std::optional<CancellationToken> *task :
-         {&m_coalescedStateSyncTask, &m_coalescedUsageSyncTask, &m_pendingLocalObjectWillChange})
+         {&m_coalescedStateSyncTask, &m_coalescedUsageSyncTask})
         if (*task)
             (*task)->cancel();
 }
@@ -84,29 +88,8 @@ void Page2StateSync::requestUsageSync(bool immediate)
 void Page2StateSync::requestLocalObjectWillChange()
 {
     const bool analysing = m_selection.isAnalyzing() || m_selection.isAnalyzingFile() || isPage2PipelineActive();
-    const std::chrono::milliseconds interval(analysing ? 350 : 250);
-    Clock &clock = m_services.clock;
-    if (m_lastLocalObjectWillChangeTime.hasPassed(clock, interval)) {
-        m_lastLocalObjectWillChangeTime.mark(clock);
-        emit objectWillChange();
-        return;
-    }
-    if (m_pendingLocalObjectWillChange)
-        return;
-    CancellationToken token;
-    m_pendingLocalObjectWillChange = token;
-    auto send = [](QPointer<Page2StateSync> model, Clock *clock, std::chrono::milliseconds delay,
-                   CancellationToken cancel) -> QCoro::Task<> {
-        if (!model)
-            co_return;
-        const bool slept = co_await clock->sleep(delay, cancel);
-        if (!slept || cancel.isCancelled() || !model)
-            co_return;
-        model->m_lastLocalObjectWillChangeTime.mark(*clock);
-        emit model->objectWillChange();
-        model->m_pendingLocalObjectWillChange.reset();
-    };
-    send(QPointer<Page2StateSync>(this), &clock, interval, token);
+    m_localObjectWillChange->setInterval(std::chrono::milliseconds(analysing ? 350 : 250));
+    m_localObjectWillChange->trigger();
 }
 
 QCoro::Task<> Page2StateSync::runCoalescedStateSync(CancellationToken token)
@@ -168,11 +151,12 @@ bool Page2StateSync::isPage2PipelineActive() const
 void Page2StateSync::cancelAll()
 {
     for (std::optional<CancellationToken> *task :
-         {&m_coalescedStateSyncTask, &m_coalescedUsageSyncTask, &m_pendingLocalObjectWillChange}) {
+         {&m_coalescedStateSyncTask, &m_coalescedUsageSyncTask}) {
         if (*task)
             (*task)->cancel();
         task->reset();
     }
+    m_localObjectWillChange->cancel();
     m_hasPendingCoalescedStateSync = false;
     m_hasPendingCoalescedUsageSync = false;
 }

@@ -2,13 +2,13 @@
 
 #include "core/CancellationToken.h"
 #include "core/Clock.h"
-#include "core/IntervalMark.h"
 
 #include <QObject>
 
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 
 namespace rc {
@@ -20,6 +20,7 @@ class Page2RegisteredFolders;
 class Page2RestoreProgress;
 class Page2Rows;
 class Page2Selection;
+class Throttler;
 
 // Page 2's copy of the registry and the usage state, kept current without
 // blocking the interface. A request only raises a flag; one coalesced task
@@ -83,8 +84,9 @@ private:
     quint64 m_lastSyncedManagerStateRevision = 0;
     std::optional<CancellationToken> m_coalescedStateSyncTask;
     std::optional<CancellationToken> m_coalescedUsageSyncTask;
-    std::optional<CancellationToken> m_pendingLocalObjectWillChange;
-    IntervalMark m_lastLocalObjectWillChangeTime;
+    // The change notice: its trailing one comes a whole interval after the
+    // request that had to wait.
+    std::unique_ptr<Throttler> m_localObjectWillChange;
 };
 
 } // namespace rc

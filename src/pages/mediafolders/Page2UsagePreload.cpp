@@ -1,7 +1,7 @@
 #include "pages/mediafolders/Page2UsagePreload.h"
 
-#include "core/IntervalMark.h"
 #include "core/Log.h"
+#include "core/Throttler.h"
 #include "pages/mediafolders/Page2RegisteredFolders.h"
 #include "pages/mediafolders/Page2RestoreProgress.h"
 #include "repositories/FileUsageService.h"
@@ -25,11 +25,12 @@ Page2UsagePreload::Page2UsagePreload(Services services, Page2RegisteredFolders &
 }
 
 struct Page2UsagePreload::PreloadRunState {
+    explicit PreloadRunState(Clock &clock) : lightSync(std::chrono::milliseconds(200), clock) {}
     qint64 loadedTotal = 0;
     qint64 pathsTotal = 0;
     int sinceLightSync = 0;
     qsizetype nextPlanIndex = 0;
-    IntervalMark lastLightSyncAt;
+    Throttler lightSync; // the folders' light sync, at most every 0.2 s but after 5 folders
     int inFlight = 0;
     QFutureInterface<void> done;
 };
@@ -43,8 +44,8 @@ QCoro::Task<> Page2UsagePreload::preloadAllFolderUsageData()
     const QList<FolderPreloadPlan> plans = buildFolderPreloadPlans();
     for (const FolderPreloadPlan &plan : plans)
         m_restoreProgress.startPreloadOf(plan.folderId);
-    auto state = std::make_shared<PreloadRunState>();
-    state->lastLightSyncAt.mark(clock);
+    auto state = std::make_shared<PreloadRunState>(clock);
+    state->lightSync.markRun();
     co_await runFolderPreloadGroup(plans, kPreloadWidth, state);
     if (!self)
         co_return;
@@ -114,11 +115,10 @@ QCoro::Task<> Page2UsagePreload::runFolderPreloadGroup(QList<FolderPreloadPlan> 
             run->pathsTotal += result.totalPathsLoaded;
             model->m_restoreProgress.finishPreloadOf(result.folderId);
             ++run->sinceLightSync;
-            Clock &clock = model->m_services.clock;
-            if (run->sinceLightSync > 4 || run->lastLightSyncAt.hasPassed(clock, std::chrono::milliseconds(200))) {
+            if (run->sinceLightSync > 4 || run->lightSync.isDue()) {
                 model->m_registered.syncLightweightFolderStates();
                 run->sinceLightSync = 0;
-                run->lastLightSyncAt.mark(clock);
+                run->lightSync.markRun();
             }
         }
         if (model && run->nextPlanIndex < planCount)

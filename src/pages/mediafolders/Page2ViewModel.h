@@ -6,28 +6,6 @@
 #include "crossindex/FileDuplicationView.h"
 #include "library/FCPQuickScanService.h"
 #include "model/FolderAnalysisResult.h"
-#include "pages/mediafolders/Page2Deletion.h"
-#include "pages/mediafolders/Page2Duplicates.h"
-#include "pages/mediafolders/Page2ExistenceChecks.h"
-#include "pages/mediafolders/Page2Files.h"
-#include "pages/mediafolders/Page2FolderOrder.h"
-#include "pages/mediafolders/Page2FolderRemoval.h"
-#include "pages/mediafolders/Page2InteractionGate.h"
-#include "pages/mediafolders/Page2Invalidation.h"
-#include "pages/mediafolders/Page2Keyboard.h"
-#include "pages/mediafolders/Page2LibraryMatches.h"
-#include "pages/mediafolders/Page2Pipeline.h"
-#include "pages/mediafolders/Page2Refresh.h"
-#include "pages/mediafolders/Page2RegisteredFolders.h"
-#include "pages/mediafolders/Page2Restore.h"
-#include "pages/mediafolders/Page2RestoreProgress.h"
-#include "pages/mediafolders/Page2Rows.h"
-#include "pages/mediafolders/Page2Selection.h"
-#include "pages/mediafolders/Page2SelectionAnalysis.h"
-#include "pages/mediafolders/Page2StateSync.h"
-#include "pages/mediafolders/Page2TreeExpansion.h"
-#include "pages/mediafolders/Page2UsageMarks.h"
-#include "pages/mediafolders/Page2UsagePreload.h"
 #include "storage/MediaSourceReference.h"
 
 #include <QHash>
@@ -39,6 +17,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <memory>
 
 namespace rc {
 
@@ -48,8 +27,30 @@ class DefaultFileUsageRepository;
 class DefaultMediaFolderRepository;
 class FolderAnalysisStorageManager;
 class MediaDeletionService;
+class MediaFolderEventBus;
 class P2RestartProfiler;
-class Page2EventBus;
+class Page2Deletion;
+class Page2Duplicates;
+class Page2ExistenceChecks;
+class Page2Files;
+class Page2FolderOrder;
+class Page2FolderRemoval;
+class Page2InteractionGate;
+class Page2Invalidation;
+class Page2Keyboard;
+class Page2LibraryMatches;
+class Page2Pipeline;
+class Page2Refresh;
+class Page2RegisteredFolders;
+class Page2Restore;
+class Page2RestoreProgress;
+class Page2Rows;
+class Page2Selection;
+class Page2SelectionAnalysis;
+class Page2StateSync;
+class Page2TreeExpansion;
+class Page2UsageMarks;
+class Page2UsagePreload;
 
 // The model of page 2, the media folders page: the registered folders and
 // the usage state mirrored into one flat list of rows, the selection and
@@ -71,7 +72,7 @@ public:
     // The collaborators, all living at least as long as the model.
     struct Services {
         Clock &clock;
-        Page2EventBus &eventBus;
+        MediaFolderEventBus &eventBus;
         AppPreferences &preferences;
         DefaultMediaFolderRepository &folderRepository;
         DefaultFileUsageRepository &usageRepository;
@@ -109,42 +110,43 @@ public:
     };
 
     explicit Page2ViewModel(Services services, QObject *parent = nullptr);
+    ~Page2ViewModel() override;
     Q_DISABLE_COPY(Page2ViewModel)
 
     // ---- parts ----
-    Page2RegisteredFolders &registered() { return m_registered; }
-    const Page2RegisteredFolders &registered() const { return m_registered; }
-    Page2FolderOrder &order() { return m_order; }
-    Page2UsageMarks &usageMarks() { return m_usageMarks; }
-    Page2Rows &rows() { return m_rows; }
-    const Page2Rows &rows() const { return m_rows; }
-    Page2LibraryMatches &libraryMatches() { return m_matches; }
-    const Page2LibraryMatches &libraryMatches() const { return m_matches; }
-    Page2Selection &selection() { return m_selection; }
-    const Page2Selection &selection() const { return m_selection; }
-    Page2ExistenceChecks &existence() { return m_existence; }
-    Page2Duplicates &duplicates() { return m_duplicates; }
-    Page2SelectionAnalysis &analysis() { return m_analysis; }
-    Page2Files &files() { return m_files; }
-    const Page2Files &files() const { return m_files; }
-    Page2RestoreProgress &restoreProgress() { return m_restoreProgress; }
-    const Page2RestoreProgress &restoreProgress() const { return m_restoreProgress; }
-    Page2UsagePreload &usagePreload() { return m_usagePreload; }
-    Page2StateSync &stateSync() { return m_stateSync; }
-    const Page2StateSync &stateSync() const { return m_stateSync; }
-    Page2InteractionGate &interactionGate() { return m_gate; }
-    Page2Invalidation &invalidation() { return m_invalidation; }
-    Page2Pipeline &pipeline() { return m_pipeline; }
-    Page2Refresh &refresh() { return m_refresh; }
-    const Page2Refresh &refresh() const { return m_refresh; }
-    Page2Restore &restore() { return m_restore; }
-    const Page2Restore &restore() const { return m_restore; }
-    Page2Deletion &deletion() { return m_deletion; }
-    Page2TreeExpansion &expansion() { return m_expansion; }
-    const Page2TreeExpansion &expansion() const { return m_expansion; }
-    Page2FolderRemoval &removal() { return m_removal; }
-    Page2Keyboard &keyboard() { return m_keyboard; }
-    const Page2Keyboard &keyboard() const { return m_keyboard; }
+    Page2RegisteredFolders &registered();
+    const Page2RegisteredFolders &registered() const;
+    Page2FolderOrder &order();
+    Page2UsageMarks &usageMarks();
+    Page2Rows &rows();
+    const Page2Rows &rows() const;
+    Page2LibraryMatches &libraryMatches();
+    const Page2LibraryMatches &libraryMatches() const;
+    Page2Selection &selection();
+    const Page2Selection &selection() const;
+    Page2ExistenceChecks &existence();
+    Page2Duplicates &duplicates();
+    Page2SelectionAnalysis &analysis();
+    Page2Files &files();
+    const Page2Files &files() const;
+    Page2RestoreProgress &restoreProgress();
+    const Page2RestoreProgress &restoreProgress() const;
+    Page2UsagePreload &usagePreload();
+    Page2StateSync &stateSync();
+    const Page2StateSync &stateSync() const;
+    Page2InteractionGate &interactionGate();
+    Page2Invalidation &invalidation();
+    Page2Pipeline &pipeline();
+    Page2Refresh &refresh();
+    const Page2Refresh &refresh() const;
+    Page2Restore &restore();
+    const Page2Restore &restore() const;
+    Page2Deletion &deletion();
+    Page2TreeExpansion &expansion();
+    const Page2TreeExpansion &expansion() const;
+    Page2FolderRemoval &removal();
+    Page2Keyboard &keyboard();
+    const Page2Keyboard &keyboard() const;
 
     // The page left the window: every task of the page ends, and page 2's
     // analysis no longer shows as running.
@@ -156,28 +158,10 @@ private:
     void observeRegistryAndUsage();
 
     Services m_services;
-    Page2RegisteredFolders m_registered;
-    Page2FolderOrder m_order;
-    Page2UsageMarks m_usageMarks;
-    Page2Rows m_rows;
-    Page2LibraryMatches m_matches;
-    Page2Selection m_selection;
-    Page2ExistenceChecks m_existence;
-    Page2Duplicates m_duplicates;
-    Page2SelectionAnalysis m_analysis;
-    Page2Files m_files;
-    Page2RestoreProgress m_restoreProgress;
-    Page2UsagePreload m_usagePreload;
-    Page2StateSync m_stateSync;
-    Page2InteractionGate m_gate;
-    Page2Invalidation m_invalidation;
-    Page2Pipeline m_pipeline;
-    Page2Refresh m_refresh;
-    Page2Restore m_restore;
-    Page2Deletion m_deletion;
-    Page2TreeExpansion m_expansion;
-    Page2FolderRemoval m_removal;
-    Page2Keyboard m_keyboard;
+    // The parts, in the order they are built; behind a pointer so that
+    // an edit of a part rebuilds only the sources that use it.
+    struct Parts;
+    std::unique_ptr<Parts> m_parts;
 };
 
 } // namespace rc

@@ -29,8 +29,10 @@ QCoro::Task<> runAddLibraryFlow(AddLibraryServices services)
     if (!chosen)
         co_return;
     QStringList libraries = libraryBundlesOf(*chosen);
-    if (services.filterICloud)
-        libraries = services.filterICloud(libraries);
+    if (services.filterICloud) {
+        QCoro::Task<QStringList> filtering = services.filterICloud(libraries); // named: GCC 12's co_await temporaries
+        libraries = co_await filtering;
+    }
     if (libraries.isEmpty())
         co_return;
     if (services.logAdded)

@@ -19,7 +19,7 @@ struct AddLibraryServices {
     std::function<void()> endInteraction;
     std::function<QCoro::Task<std::optional<QStringList>>(QString message)> pickBundles;
     // The iCloud warning: what is left after it.
-    std::function<QStringList(QStringList)> filterICloud;
+    std::function<QCoro::Task<QStringList>(QStringList)> filterICloud;
     std::function<void(qint64 count)> logAdded;
     // Hands the libraries to the page's add pipeline.
     std::function<void(QStringList libraries)> addLibraries;

@@ -1,11 +1,12 @@
 #include "pages/libraries/views/CacheGroupSection.h"
+#include "model/FileSizeFormat.h"
 #include "model/UiText.h"
 
 #include "pages/libraries/views/CacheCardColors.h"
 #include "pages/libraries/views/Page1Widgets.h"
 #include "ui/KindColors.h"
 #include "ui/ScaledFrames.h"
-#include "ui/ScaledStacks.h"
+#include "ui/ScaledLayouts.h"
 #include "ui/ShellColors.h"
 
 #include <QLabel>
@@ -15,11 +16,11 @@ namespace rc {
 CacheGroupSection::CacheGroupSection(CacheGroup group, FileManagerRequests files, QWidget *parent)
     : QWidget(parent), m_group(group), m_files(std::move(files)), m_types(cacheTypesOfGroup(group))
 {
-    auto *stack = new SVStack(this, 4);
+    auto *stack = new ScaledVBoxLayout(this, 4);
     this->setLayout(stack);
     stack->setContentsMargins(0, 0, 0, 0);
     auto *header = new QWidget(this);
-    auto *row = new SHStack(header, 6);
+    auto *row = new ScaledHBoxLayout(header, 6);
     header->setLayout(row);
     row->setContentsMargins(0, 0, 0, 0);
     m_folder = new SymbolButton(QStringLiteral("folder.fill"), shellcolors::accent(), QStringLiteral("open_in_finder"),
@@ -42,7 +43,7 @@ CacheGroupSection::CacheGroupSection(CacheGroup group, FileManagerRequests files
     row->addWidget(m_delete);
     stack->addWidget(header);
     auto *rows = new QWidget(this);
-    auto *rowStack = new SVStack(rows, 3);
+    auto *rowStack = new ScaledVBoxLayout(rows, 3);
     rows->setLayout(rowStack);
     rowStack->setContentsMargins(0, 0, 0, 0);
     setScaledPadding(rows, Qt::LeftEdge, 16);
@@ -62,7 +63,7 @@ void CacheGroupSection::setContent(qint64 totalBytes, const QList<CacheItemData>
     m_location = std::move(locationPath);
     m_folder->setEnabled(m_location.has_value());
     m_folder->setColor(m_location ? shellcolors::accent() : shellcolors::secondaryText());
-    m_total->setText(cacheSizeText(totalBytes));
+    m_total->setText(formatFileSize(totalBytes, NoSizeText::zeroKBAtZero));
     m_delete->setColor(trashColor(totalBytes));
     m_delete->setEnabled(totalBytes != 0);
     for (int i = 0; i < items.size() && i < m_rows.size(); ++i)

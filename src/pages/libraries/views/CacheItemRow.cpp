@@ -6,7 +6,7 @@
 #include "pages/libraries/views/CacheCardColors.h"
 #include "pages/libraries/views/Page1Widgets.h"
 #include "ui/KindColors.h"
-#include "ui/ScaledStacks.h"
+#include "ui/ScaledLayouts.h"
 
 #include <QLabel>
 
@@ -28,11 +28,6 @@ constexpr ItemKeys kItems[] = {
 
 } // namespace
 
-QString cacheSizeText(qint64 bytes)
-{
-    return bytes == 0 ? QStringLiteral("0 KB") : formatFileSize(bytes);
-}
-
 QList<CacheItemData> cacheItemsOf(CacheGroup group, const FCPRenderStats &stats, const QSet<CacheType> &highlighted)
 {
     QList<CacheItemData> items;
@@ -42,7 +37,7 @@ QList<CacheItemData> cacheItemsOf(CacheGroup group, const FCPRenderStats &stats,
                 continue;
             const qint64 bytes = RenderCardController::bytesOf(stats, type);
             items.append({type, localized(QString::fromLatin1(keys.label)),
-                          localized(QString::fromLatin1(keys.sublabel)), cacheSizeText(bytes), bytes,
+                          localized(QString::fromLatin1(keys.sublabel)), formatFileSize(bytes, NoSizeText::zeroKBAtZero), bytes,
                           highlighted.contains(type)});
         }
     }
@@ -51,7 +46,7 @@ QList<CacheItemData> cacheItemsOf(CacheGroup group, const FCPRenderStats &stats,
 
 CacheItemRow::CacheItemRow(QWidget *parent) : QWidget(parent)
 {
-    auto *row = new SHStack(this, 6);
+    auto *row = new ScaledHBoxLayout(this, 6);
     this->setLayout(row);
     row->setContentsMargins(0, 0, 0, 0);
     m_label = styledLabel(QString(), TextStyle::caption2, kindcolors::primaryText(), this);

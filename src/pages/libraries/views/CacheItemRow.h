@@ -25,8 +25,6 @@ struct CacheItemData {
 
 // The card's rows of one group as it builds them.
 QList<CacheItemData> cacheItemsOf(CacheGroup group, const FCPRenderStats &stats, const QSet<CacheType> &highlighted);
-// "0 KB" for 0, else the file size text.
-QString cacheSizeText(qint64 bytes);
 
 // A cache type's row: its name (with its help as the tooltip), its size
 // and its trash button.

@@ -5,7 +5,7 @@
 #include "pages/libraries/views/Page1Widgets.h"
 #include "ui/ScaledFrames.h"
 #include "ui/ScaledLength.h"
-#include "ui/ScaledStacks.h"
+#include "ui/ScaledLayouts.h"
 #include "ui/ShellColors.h"
 #include "ui/SymbolIcons.h"
 #include "ui/UITextSizeScaling.h"
@@ -118,7 +118,7 @@ DriveSelectionSheet::DriveSelectionSheet(QList<DriveChoice::Volume> volumes,
     auto *header = new QWidget(this);
     // (No alignment on the stack: the wrapped subtitle takes the full width
     // and gets the height its lines need.)
-    auto *headerStack = new SVStack(header, 6);
+    auto *headerStack = new ScaledVBoxLayout(header, 6);
     header->setLayout(headerStack);
     setScaledPadding(header, 20, 14);
     auto *title = styledLabel(localized(QStringLiteral("drive_scan_title")), TextStyle::headline,
@@ -137,7 +137,7 @@ DriveSelectionSheet::DriveSelectionSheet(QList<DriveChoice::Volume> volumes,
     QPalette band = toolbar->palette();
     band.setColor(QPalette::Window, page1colors::card());
     toolbar->setPalette(band);
-    auto *tools = new SHStack(toolbar, 8);
+    auto *tools = new ScaledHBoxLayout(toolbar, 8);
     toolbar->setLayout(tools);
     setScaledPadding(toolbar, 16, 8);
     auto *selectAll = plainButton(QStringLiteral("drive_scan_select_all"), toolbar);
@@ -167,7 +167,7 @@ DriveSelectionSheet::DriveSelectionSheet(QList<DriveChoice::Volume> volumes,
     auto *list = new QWidget(scroll);
     list->setAutoFillBackground(true);
     list->setPalette(band);
-    auto *rows = new SVStack(list, 6);
+    auto *rows = new ScaledVBoxLayout(list, 6);
     list->setLayout(rows);
     setScaledPadding(list, 10, 10);
     for (const DriveChoice::Volume &volume : m_choice.volumes()) {

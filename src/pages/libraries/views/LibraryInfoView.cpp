@@ -2,29 +2,32 @@
 
 #include "core/Localizable.h"
 #include "library/FCPLibraryWatcher.h"
+#include "model/DateTimeFormat.h"
 #include "model/FileSizeFormat.h"
 #include "model/UiText.h"
 #include "model/VolumeNames.h"
+#include "pages/libraries/Page1RenderCache.h"
+#include "pages/libraries/Page1ShownLibrary.h"
 #include "pages/libraries/Page1ViewModel.h"
 #include "pages/libraries/views/EventRowDelegate.h"
 #include "pages/libraries/views/Page1Widgets.h"
 #include "pages/libraries/views/RenderStatsCard.h"
 #include "ui/ElidedLabel.h"
-#include "ui/StackingRow.h"
 #include "ui/FileIcons.h"
 #include "ui/FileListRow.h"
 #include "ui/KeyboardNavigableList.h"
-#include "model/DateTimeFormat.h"
 #include "ui/KindColors.h"
 #include "ui/LibraryGlyph.h"
 #include "ui/MediaBadges.h"
 #include "ui/ScaleFollower.h"
 #include "ui/ScaledFrames.h"
+#include "ui/ScaledLayouts.h"
 #include "ui/ScaledLength.h"
-#include "ui/ScaledStacks.h"
 #include "ui/ShellColors.h"
+#include "ui/StackingRow.h"
 #include "ui/SymbolIcons.h"
 #include "ui/UITextSizeScaling.h"
+#include "ui/UniformRowListView.h"
 
 #include <QFileInfo>
 #include <QFrame>
@@ -41,11 +44,6 @@
 namespace rc {
 
 namespace {
-
-QString sizeText(qint64 bytes)
-{
-    return bytes == 0 ? QStringLiteral("0 KB") : formatFileSize(bytes);
-}
 
 QString dateText(const QDateTime &date)
 {
@@ -75,9 +73,9 @@ std::optional<FCPBasicInfo> liveBasicInfo(bool isWatching, const std::optional<F
 QList<InfoLine> basicInfoLines(const FCPLibraryInfo &library, const std::optional<FCPBasicInfo> &live)
 {
     QList<InfoLine> lines;
-    lines.append({localized(QStringLiteral("total_size")), live ? sizeText(live->totalSizeBytes) : library.totalSize});
+    lines.append({localized(QStringLiteral("total_size")), live ? formatFileSize(live->totalSizeBytes, NoSizeText::zeroKBAtZero) : library.totalSize});
     lines.append({localized(QStringLiteral("original_media")),
-                  live ? sizeText(live->originalMediaSizeBytes) : library.originalMediaSize});
+                  live ? formatFileSize(live->originalMediaSizeBytes, NoSizeText::zeroKBAtZero) : library.originalMediaSize});
     const qint64 events = live ? live->eventCount : library.events.size();
     lines.append({localized(QStringLiteral("events")), UiText::fromKey(QStringLiteral("item_count %lld"), {events}).text()});
     const qint64 projects = live ? live->projectCount : library.projectCount;
@@ -134,13 +132,13 @@ LibraryInfoView::LibraryInfoView(Page1ViewModel &model, FCPLibraryWatcher *watch
     scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroller->viewport()->setAutoFillBackground(false);
     auto *shown = new QWidget(scroller);
-    auto *content = new SVStack(shown, 6);
+    auto *content = new ScaledVBoxLayout(shown, 6);
     shown->setLayout(content);
     setScaledPadding(shown, Qt::LeftEdge | Qt::RightEdge, 12);
     setScaledPadding(shown, Qt::TopEdge, 10);
     setScaledPadding(shown, Qt::BottomEdge, 12);
     auto *header = new QWidget(shown);
-    auto *headerRow = new SHStack(header, 8);
+    auto *headerRow = new ScaledHBoxLayout(header, 8);
     header->setLayout(headerRow);
     headerRow->setContentsMargins(0, 0, 0, 0);
     m_icon = new QLabel(header);
@@ -160,7 +158,7 @@ LibraryInfoView::LibraryInfoView(Page1ViewModel &model, FCPLibraryWatcher *watch
     content->addWidget(divider(shown));
 
     m_detail = new QWidget(shown);
-    auto *detail = new SVStack(m_detail, 6);
+    auto *detail = new ScaledVBoxLayout(m_detail, 6);
     m_detail->setLayout(detail);
     detail->setContentsMargins(0, 0, 0, 0);
     // The figures and the card scroll in a part of their own when the panel
@@ -174,11 +172,11 @@ LibraryInfoView::LibraryInfoView(Page1ViewModel &model, FCPLibraryWatcher *watch
     figures->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     figures->viewport()->setAutoFillBackground(false);
     auto *infoRow = new QWidget(figures);
-    auto *infoRowStack = new SHStack(infoRow, 12, Qt::AlignTop);
+    auto *infoRowStack = new ScaledHBoxLayout(infoRow, 12, Qt::AlignTop);
     infoRow->setLayout(infoRowStack);
     infoRowStack->setContentsMargins(0, 0, 0, 0);
     auto *infoColumnHost = new QWidget(infoRow);
-    m_infoColumn = new SVStack(infoColumnHost, 6);
+    m_infoColumn = new ScaledVBoxLayout(infoColumnHost, 6);
     infoColumnHost->setLayout(m_infoColumn);
     m_infoColumn->setContentsMargins(0, 0, 0, 0);
     infoRowStack->addWidget(infoColumnHost, 1, Qt::AlignTop);
@@ -197,7 +195,7 @@ LibraryInfoView::LibraryInfoView(Page1ViewModel &model, FCPLibraryWatcher *watch
     detail->addWidget(divider(m_detail));
     detail->addWidget(styledLabel(localized(QStringLiteral("event_list")), TextStyle::subheadline,
                                   kindcolors::primaryText(), m_detail, QFont::DemiBold));
-    m_eventList = new SLazyVStack(2, m_detail);
+    m_eventList = new UniformRowListView(2, m_detail);
     m_eventList->setObjectName(QStringLiteral("eventList"));
     m_eventList->setAccessibleName(localized(QStringLiteral("event_list")));
     m_eventList->setModel(&m_events);

@@ -1,26 +1,23 @@
 #include "pages/libraries/views/LibraryRemovalAlert.h"
 
 #include "core/Localizable.h"
+#include "ui/AlertPresenter.h"
 
 #include <QApplication>
-#include <QCheckBox>
-#include <QMessageBox>
-#include <QPushButton>
 
 namespace rc {
 
-Page1FolderLibraries::RemovalAnswer askLibraryRemovalInAlert()
+void askLibraryRemovalInAlert(std::function<void(Page1FolderLibraries::RemovalAnswer)> answered)
 {
-    QMessageBox box(QApplication::activeWindow());
-    box.setIcon(QMessageBox::Warning);
-    box.setText(localized(QStringLiteral("remove_library_title")));
-    box.setInformativeText(localized(QStringLiteral("remove_library_message")));
-    QPushButton *remove = box.addButton(localized(QStringLiteral("remove")), QMessageBox::AcceptRole);
-    box.addButton(localized(QStringLiteral("cancel")), QMessageBox::RejectRole);
-    auto *check = new QCheckBox(localized(QStringLiteral("remove_library_dont_ask")));
-    box.setCheckBox(check);
-    box.exec();
-    return {box.clickedButton() == remove, check->isChecked()};
+    Alert alert;
+    alert.title = localized(QStringLiteral("remove_library_title"));
+    alert.message = localized(QStringLiteral("remove_library_message"));
+    alert.buttons = {{localized(QStringLiteral("remove")), AlertButton::Role::accept, {}},
+                     {localized(QStringLiteral("cancel")), AlertButton::Role::reject, {}}};
+    alert.checkBox = localized(QStringLiteral("remove_library_dont_ask"));
+    openAlert(QApplication::activeWindow(), alert, [answered = std::move(answered)](const AlertAnswer &answer) {
+        answered({answer.button == 0, answer.checked});
+    });
 }
 
 } // namespace rc

@@ -9,11 +9,6 @@ bool isReadyState(LibraryAnalysisState state)
     return state == LibraryAnalysisState::completed || state == LibraryAnalysisState::stored;
 }
 
-bool isBusyState(LibraryAnalysisState state)
-{
-    return state == LibraryAnalysisState::loading || state == LibraryAnalysisState::analyzing;
-}
-
 std::optional<QString> analysisStageText(LibraryAnalysisState state, std::optional<double> progress)
 {
     if (state == LibraryAnalysisState::loading)

@@ -14,7 +14,6 @@ class Clock;
 // The ready states enable a library's refresh and reveal; the busy ones dim
 // its details and media lists.
 bool isReadyState(LibraryAnalysisState state);
-bool isBusyState(LibraryAnalysisState state);
 
 // The stage line of a library row: "준비 중" while loading, and while
 // analysing with a known progress the step that fraction falls in (a value

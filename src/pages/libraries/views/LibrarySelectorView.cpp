@@ -4,16 +4,22 @@
 #include "core/AnalysisTaskManager.h"
 #include "core/Clock.h"
 #include "core/Localizable.h"
-#include "model/UiText.h"
 #include "library/FCPQuickScanService.h"
+#include "model/UiText.h"
 #include "model/VolumeNames.h"
 #include "monitored/MonitoredFoldersManager.h"
+#include "pages/libraries/Page1AutoLoad.h"
+#include "pages/libraries/Page1FileSelection.h"
+#include "pages/libraries/Page1FolderStates.h"
+#include "pages/libraries/Page1Keyboard.h"
+#include "pages/libraries/Page1ShownLibrary.h"
 #include "pages/libraries/Page1ViewModel.h"
 #include "pages/libraries/QuickScanTexts.h"
 #include "pages/libraries/views/LibraryRowMenu.h"
 #include "pages/libraries/views/Page1Widgets.h"
 #include "pages/libraries/views/RowParts.h"
 #include "ui/DonutProgressView.h"
+#include "ui/FocusEntry.h"
 #include "ui/FileListRow.h"
 #include "ui/KeyboardNavigableList.h"
 #include "ui/KindColors.h"
@@ -21,12 +27,13 @@
 #include "ui/LibraryLabels.h"
 #include "ui/ScaleFollower.h"
 #include "ui/ScaledFrames.h"
+#include "ui/ScaledLayouts.h"
 #include "ui/ScaledLength.h"
-#include "ui/ScaledStacks.h"
 #include "ui/SectionHeaderView.h"
 #include "ui/ShellColors.h"
 #include "ui/SymbolIcons.h"
 #include "ui/UITextSizeScaling.h"
+#include "ui/UniformRowListView.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -71,7 +78,7 @@ namespace {
 QWidget *makeEmptyFoldersView(QWidget *parent)
 {
     auto *view = new QWidget(parent);
-    auto *stack = new SVStack(view, 12, Qt::AlignCenter);
+    auto *stack = new ScaledVBoxLayout(view, 12, Qt::AlignCenter);
     view->setLayout(stack);
     setScaledPadding(view, 0, 40);
     auto *symbol = new QLabel(view);
@@ -134,7 +141,7 @@ LibrarySelectorView::LibrarySelectorView(Page1ViewModel &model, MonitoredFolders
     auto *headerView = new SectionHeaderView(header, this);
 
     m_idleControls = new QWidget(headerView);
-    auto *idle = new SHStack(m_idleControls, 6);
+    auto *idle = new ScaledHBoxLayout(m_idleControls, 6);
     m_idleControls->setLayout(idle);
     idle->setContentsMargins(0, 0, 0, 0);
     auto *scan = new QPushButton(localized(quickscantexts::searchButtonKey), m_idleControls);
@@ -157,11 +164,11 @@ LibrarySelectorView::LibrarySelectorView(Page1ViewModel &model, MonitoredFolders
     headerView->addTrailing(m_idleControls);
 
     m_scanControls = new QWidget(headerView);
-    auto *scanning = new SHStack(m_scanControls, 6);
+    auto *scanning = new ScaledHBoxLayout(m_scanControls, 6);
     m_scanControls->setLayout(scanning);
     scanning->setContentsMargins(0, 0, 0, 0);
     m_scanGroup = new QWidget(m_scanControls);
-    auto *group = new SHStack(m_scanGroup, 6);
+    auto *group = new ScaledHBoxLayout(m_scanGroup, 6);
     m_scanGroup->setLayout(group);
     group->setContentsMargins(0, 0, 0, 0);
     m_scanRing = new DonutProgressView(14, 2, m_scanGroup);
@@ -189,7 +196,7 @@ LibrarySelectorView::LibrarySelectorView(Page1ViewModel &model, MonitoredFolders
 
     m_body = new QStackedWidget(this);
     m_body->addWidget(makeEmptyFoldersView(m_body));
-    m_list = new SLazyVStack(kRowSpacing, m_body);
+    m_list = new UniformRowListView(kRowSpacing, m_body);
     m_list->setObjectName(QStringLiteral("libraryList"));
     m_list->setModel(&m_listModel);
     m_list->setFrameShape(QFrame::NoFrame);
@@ -200,9 +207,10 @@ LibrarySelectorView::LibrarySelectorView(Page1ViewModel &model, MonitoredFolders
     m_delegate = new LibraryRowDelegate(m_list, m_listModel, m_sectionServices.clock, icons, std::move(files));
     m_list->setItemDelegate(m_delegate);
     m_list->setAccessibleName(localized(QStringLiteral("libraries")));
+    new FocusEntry(m_list, [this] { m_model.keyboard().takeKeysInLibraries(); });
     // The rows' painted buttons as a menu the keyboard reaches (the Menu
     // key, Shift+F10), for the library the keyboard is on.
-    new LibraryRowMenu(*m_list, *m_delegate, [this] {
+    installLibraryRowMenu(*m_list, m_listModel, *m_delegate, [this] {
         const std::optional<FCPLibraryInfo> &selected = m_model.shownLibrary().selectedLibrary();
         return selected ? selected->url : QString();
     });

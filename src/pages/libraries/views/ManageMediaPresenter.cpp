@@ -4,12 +4,17 @@
 #include "core/Log.h"
 #include "fileops/FileOperationJournal.h"
 #include "linkstatus/LinkStatusModel.h"
+#include "pages/libraries/Page1LibrarySelection.h"
+#include "pages/libraries/Page1LinkMarks.h"
+#include "pages/libraries/Page1ManageMedia.h"
+#include "pages/libraries/Page1Relinks.h"
+#include "pages/libraries/Page1ShownLibrary.h"
 #include "pages/libraries/Page1ViewModel.h"
 #include "relink/AutoRelinkViewModel.h"
-#include "ui/WindowGeometry.h"
 #include "ui/ClickToFocusTextField.h"
 #include "ui/FullScreenPanel.h"
 #include "ui/UITextSizeScaling.h"
+#include "ui/WindowGeometry.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>

@@ -7,7 +7,7 @@
 #include "pages/libraries/views/Page1Widgets.h"
 #include "relink/AutoRelinkViewModel.h"
 #include "ui/KindColors.h"
-#include "ui/ScaledStacks.h"
+#include "ui/ScaledLayouts.h"
 #include "ui/ShellColors.h"
 
 #include <QLabel>
@@ -30,10 +30,10 @@ public:
         QPalette palette = this->palette();
         palette.setColor(QPalette::Window, page1colors::panel());
         setPalette(palette);
-        auto *stack = new SVStack(this, 12);
+        auto *stack = new ScaledVBoxLayout(this, 12);
         setLayout(stack);
         setScaledPadding(this, 24, 20);
-        auto *tabs = new SHStack(this, 8);
+        auto *tabs = new ScaledHBoxLayout(this, 8);
         const QList<RelinkMode> modes = m_inputs.lockedTabs.value_or(allRelinkModes());
         for (int i = 0; i < modes.size(); ++i) {
             auto *tab = new QPushButton(QString::number(i + 1) + QStringLiteral("  ") + rawText(modes[i]), this);

@@ -8,10 +8,11 @@
 #include "platform/WhenFinished.h"
 #include "ui/FileListRow.h"
 #include "ui/KeyboardNavigableList.h"
-#include "ui/ScaledStacks.h"
+#include "ui/ScaledLayouts.h"
 #include "ui/SectionHeaderView.h"
 #include "ui/ShellColors.h"
 #include "ui/UITextSizeScaling.h"
+#include "ui/UniformRowListView.h"
 
 #include <QLabel>
 #include <QListView>
@@ -48,7 +49,7 @@ MediaFileListSection::MediaFileListSection(QString titleKey, QString headerSyste
     m_empty = styledLabel(QString(), TextStyle::caption, shellcolors::secondaryText(), m_body);
     m_empty->setAlignment(Qt::AlignCenter);
     m_body->addWidget(m_empty);
-    m_list = new SLazyVStack(2, m_body);
+    m_list = new UniformRowListView(2, m_body);
     m_list->setAccessibleName(localized(header.titleKey));
     m_list->setModel(&m_model);
     m_list->setFrameShape(QFrame::NoFrame);

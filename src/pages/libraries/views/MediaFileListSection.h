@@ -2,7 +2,7 @@
 
 #include "appservices/KeyboardListNavigator.h"
 #include "pages/libraries/views/MediaListInputs.h"
-#include "pages/libraries/views/MediaListModel.h"
+#include "pages/libraries/views/LibraryMediaListModel.h"
 #include "pages/libraries/views/MediaRowDelegate.h"
 #include "ui/FileManagerRequests.h"
 
@@ -40,7 +40,7 @@ public:
     // The header's count as shown.
     QString headerCountText() const;
     qint64 calculatedValidCount() const { return m_calculatedValidCount; }
-    MediaListModel &listModel() { return m_model; }
+    LibraryMediaListModel &listModel() { return m_model; }
     QListView *listView() const { return m_list; }
     MediaRowDelegate *rowDelegate() const { return m_delegate; }
     // The worker that counts valid links; tests give their own.
@@ -63,7 +63,7 @@ private:
     SymlinkSizeLoader *m_sizeLoader;
     FileIcons &m_icons;
     FileManagerRequests m_files;
-    MediaListModel m_model;
+    LibraryMediaListModel m_model;
     SectionHeaderView *m_header = nullptr;
     QLabel *m_count = nullptr;
     QStackedWidget *m_body = nullptr;

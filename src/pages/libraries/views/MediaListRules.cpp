@@ -4,7 +4,7 @@
 #include "core/Localizable.h"
 #include "model/UiText.h"
 #include "model/VolumeNames.h"
-#include "pages/libraries/Page3SnapshotBuilder.h"
+#include "pages/management/Page3SnapshotBuilder.h"
 
 #include <QFileInfo>
 

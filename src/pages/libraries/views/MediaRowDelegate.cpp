@@ -1,7 +1,7 @@
 #include "pages/libraries/views/MediaRowDelegate.h"
 
 #include "fileops/SymlinkSizeLoader.h"
-#include "pages/libraries/views/MediaListModel.h"
+#include "pages/libraries/views/LibraryMediaListModel.h"
 #include "pages/libraries/views/Page1Widgets.h"
 #include "ui/FileListRow.h"
 #include "ui/ShellColors.h"
@@ -18,7 +18,7 @@ constexpr double kFileRowTrailingSpacing = 6;
 constexpr double kRowHeight = 24;
 } // namespace
 
-MediaRowDelegate::MediaRowDelegate(QListView *view, MediaListModel &model,
+MediaRowDelegate::MediaRowDelegate(QListView *view, LibraryMediaListModel &model,
                                    std::function<const MediaListInputs &()> inputs,
                                    std::function<std::optional<QUuid>()> focusedId, SymlinkSizeLoader *sizes,
                                    FileIcons &icons)

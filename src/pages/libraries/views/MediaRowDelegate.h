@@ -15,8 +15,7 @@ class QListView;
 namespace rc {
 
 class FileIcons;
-
-class MediaListModel;
+class LibraryMediaListModel;
 class SymlinkSizeLoader;
 
 // The rows of a media list: the file's kind and name (a link's folder after
@@ -27,7 +26,7 @@ class MediaRowDelegate : public QStyledItemDelegate
     Q_OBJECT
 public:
     enum Action { reveal = 0 };
-    MediaRowDelegate(QListView *view, MediaListModel &model, std::function<const MediaListInputs &()> inputs,
+    MediaRowDelegate(QListView *view, LibraryMediaListModel &model, std::function<const MediaListInputs &()> inputs,
                      std::function<std::optional<QUuid>()> focusedId, SymlinkSizeLoader *sizes, FileIcons &icons);
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
@@ -42,7 +41,7 @@ signals:
 
 private:
     QPointer<QListView> m_view;
-    MediaListModel &m_model;
+    LibraryMediaListModel &m_model;
     std::function<const MediaListInputs &()> m_inputs;
     std::function<std::optional<QUuid>()> m_focusedId;
     SymlinkSizeLoader *m_sizes;

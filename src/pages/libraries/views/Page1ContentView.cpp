@@ -1,4 +1,5 @@
 #include "pages/libraries/views/Page1ContentView.h"
+#include "ui/AlertPresenter.h"
 
 #include "appservices/AppMenuCommandBus.h"
 #include "appservices/AppPreferences.h"
@@ -7,7 +8,18 @@
 #include "fileops/SymlinkSizeLoader.h"
 #include "library/FCPLibraryWatcher.h"
 #include "monitored/MonitoredFoldersManager.h"
+#include "pages/libraries/Page1AddFolders.h"
+#include "pages/libraries/Page1FileSelection.h"
+#include "pages/libraries/Page1FolderStates.h"
+#include "pages/libraries/Page1Keyboard.h"
+#include "pages/libraries/Page1LibrarySelection.h"
+#include "pages/libraries/Page1LinkChecks.h"
+#include "pages/libraries/Page1LinkMarks.h"
+#include "pages/libraries/Page1ManageMedia.h"
+#include "pages/libraries/Page1QuickScan.h"
+#include "pages/libraries/Page1ShownLibrary.h"
 #include "pages/libraries/Page1ViewModel.h"
+#include "pages/libraries/Page1VolumeEvents.h"
 #include "pages/libraries/QuickScanTexts.h"
 #include "pages/libraries/views/DriveSelectionSheet.h"
 #include "pages/libraries/views/LibraryInfoView.h"
@@ -20,11 +32,12 @@
 #include "pages/libraries/views/RenderStatsCard.h"
 #include "storage/P2RestartProfiler.h"
 #include "ui/DraggableDivider.h"
+#include "ui/FocusEntry.h"
 #include "ui/FullScreenPanel.h"
 #include "ui/LibraryLabels.h"
 #include "ui/MediaBadges.h"
+#include "ui/ScaledLayouts.h"
 #include "ui/ScaledLength.h"
-#include "ui/ScaledStacks.h"
 #include "ui/UITextSizeScaling.h"
 
 #include <QApplication>
@@ -82,18 +95,6 @@ std::optional<QList<FCPQuickScanService::VolumeInfo>> chosenVolumes(const QList<
     return volumes;
 }
 
-bool confirmInBox(const QString &title, const QString &message, const QString &destructive)
-{
-    QMessageBox box(QApplication::activeWindow());
-    box.setIcon(QMessageBox::Warning);
-    box.setText(title);
-    box.setInformativeText(message);
-    QPushButton *yes = box.addButton(destructive, QMessageBox::DestructiveRole);
-    box.addButton(localized(QStringLiteral("cancel")), QMessageBox::RejectRole);
-    box.exec();
-    return box.clickedButton() == yes;
-}
-
 } // namespace
 
 Page1ContentView::Page1ContentView(Page1ViewModel &model, Page1ScreenServices services, QWidget *parent)
@@ -101,8 +102,6 @@ Page1ContentView::Page1ContentView(Page1ViewModel &model, Page1ScreenServices se
 {
     setObjectName(QStringLiteral("Page1ContentView"));
     AppPreferences &prefs = m_services.preferences;
-    if (!m_services.confirmCacheDeletion)
-        m_services.confirmCacheDeletion = confirmInBox;
 
     LibrarySelectorView::Inputs selectorInputs;
     selectorInputs.onAddFolder = [this] {
@@ -149,7 +148,7 @@ Page1ContentView::Page1ContentView(Page1ViewModel &model, Page1ScreenServices se
 
     m_mediaCard = new MediaCard(this);
     m_headerBar = new QWidget(m_mediaCard);
-    auto *header = new SHStack(m_headerBar, 6);
+    auto *header = new ScaledHBoxLayout(m_headerBar, 6);
     m_headerBar->setLayout(header);
     setScaledPadding(m_headerBar, Qt::LeftEdge | Qt::RightEdge, 12);
     header->setContentsMargins(header->contentsMargins().left(), 0, header->contentsMargins().right(), 0);
@@ -185,6 +184,8 @@ Page1ContentView::Page1ContentView(Page1ViewModel &model, Page1ScreenServices se
                                           m_services.icons, m_services.files, m_lists);
     m_listDivider = new HorizontalDraggableDivider(binding("listRatio"), DividerLimits{0.15, 0.85, std::nullopt, 10}, 1.0,
                                                    12, m_lists);
+    new FocusEntry(m_originals->listView(), [this] { m_model.keyboard().takeKeysInMedia(false); });
+    new FocusEntry(m_symlinks->listView(), [this] { m_model.keyboard().takeKeysInMedia(true); });
     connect(m_originals, &MediaFileListSection::fileTapped, this,
             [this](const FCPMediaFile &file) { m_model.keyboard().revealMediaFile(file.url); });
     connect(m_symlinks, &MediaFileListSection::fileTapped, this, [this](const FCPMediaFile &file) {
@@ -532,17 +533,17 @@ void Page1ContentView::presentQuickScanAlerts()
             [self] {
                 if (!self)
                     return;
-                QMessageBox box(self->window());
-                box.setIcon(QMessageBox::Warning);
-                box.setText(localized(quickscantexts::stopTitleKey));
-                box.setInformativeText(localized(quickscantexts::stopQuestionKey));
-                box.addButton(localized(quickscantexts::keepSearchingKey), QMessageBox::RejectRole);
-                QPushButton *stop = box.addButton(localized(quickscantexts::stopKey), QMessageBox::DestructiveRole);
-                box.exec();
-                if (!self)
-                    return;
-                self->m_presentingQuickScanAlert = false;
-                self->m_model.quickScan().answerCancelAlert(box.clickedButton() == stop);
+                Alert alert;
+                alert.title = localized(quickscantexts::stopTitleKey);
+                alert.message = localized(quickscantexts::stopQuestionKey);
+                alert.buttons = {{localized(quickscantexts::keepSearchingKey), AlertButton::Role::reject, {}},
+                                 {localized(quickscantexts::stopKey), AlertButton::Role::destructive, {}}};
+                openAlert(self->window(), alert, [self](const AlertAnswer &answer) {
+                    if (!self)
+                        return;
+                    self->m_presentingQuickScanAlert = false;
+                    self->m_model.quickScan().answerCancelAlert(answer.button == 1);
+                });
             },
             Qt::QueuedConnection);
         return;
@@ -557,15 +558,17 @@ void Page1ContentView::presentQuickScanAlerts()
             [self, text] {
                 if (!self)
                     return;
-                QMessageBox box(self->window());
-                box.setText(localized(quickscantexts::outcomeTitleKey));
-                box.setInformativeText(text);
-                box.addButton(localized(quickscantexts::okKey), QMessageBox::AcceptRole);
-                box.exec();
-                if (!self)
-                    return;
-                self->m_presentingQuickScanAlert = false;
-                self->m_model.quickScan().setQuickScanMessage(std::nullopt);
+                Alert alert;
+                alert.icon = Alert::Icon::none;
+                alert.title = localized(quickscantexts::outcomeTitleKey);
+                alert.message = text;
+                alert.buttons = {{localized(quickscantexts::okKey), AlertButton::Role::accept, {}}};
+                openAlert(self->window(), alert, [self](const AlertAnswer &) {
+                    if (!self)
+                        return;
+                    self->m_presentingQuickScanAlert = false;
+                    self->m_model.quickScan().setQuickScanMessage(std::nullopt);
+                });
             },
             Qt::QueuedConnection);
     }

@@ -56,7 +56,7 @@ struct Page1ScreenServices {
     // Shows the drive selection; empty: the real sheet.
     std::function<void()> presentDriveSelection;
     RenderCardController::DeleteCache deleteCache;
-    std::function<bool(const QString &, const QString &, const QString &)> confirmCacheDeletion;
+    RenderCardController::AskToDelete confirmCacheDeletion;
     std::function<void(const QString &title, const QString &message)> alert;
     // Holds the background work back while the full-screen viewer plays.
     std::function<void(bool on)> highPriorityInteraction;

@@ -49,6 +49,10 @@ class RenderCardController : public QObject
     Q_OBJECT
 public:
     using DeleteCache = std::function<std::expected<void, CacheDeletionError>(CacheType, const QString &)>;
+    // Asks before deleting (title, message, destructive label) and hands
+    // the answer on once the user gives it.
+    using AskToDelete = std::function<void(const QString &title, const QString &message, const QString &destructive,
+                                           std::function<void(bool confirmed)> answered)>;
     static constexpr std::chrono::milliseconds kHighlight{1000};
 
     RenderCardController(Clock &clock, DeleteCache deleteCache, QThreadPool *pool = nullptr,

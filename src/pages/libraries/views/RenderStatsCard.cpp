@@ -1,4 +1,5 @@
 #include "pages/libraries/views/RenderStatsCard.h"
+#include "ui/AlertPresenter.h"
 
 #include "core/Localizable.h"
 #include "model/UiText.h"
@@ -9,7 +10,7 @@
 #include "pages/libraries/views/Page1Widgets.h"
 #include "platform/WhenFinished.h"
 #include "ui/KindColors.h"
-#include "ui/ScaledStacks.h"
+#include "ui/ScaledLayouts.h"
 #include "ui/ShellColors.h"
 
 #include <QApplication>
@@ -17,6 +18,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPointer>
 #include <QPainterPath>
 #include <QPushButton>
 #include <QThreadPool>
@@ -26,25 +28,24 @@ namespace rc {
 
 namespace {
 
-bool confirmInAlert(const QString &title, const QString &message, const QString &destructive)
+void confirmInAlert(const QString &title, const QString &message, const QString &destructive,
+                    std::function<void(bool)> answered)
 {
-    QMessageBox box(QApplication::activeWindow());
-    box.setIcon(QMessageBox::Warning);
-    box.setText(title);
-    box.setInformativeText(message);
-    QPushButton *remove = box.addButton(destructive, QMessageBox::DestructiveRole);
-    box.addButton(localized(QStringLiteral("cancel")), QMessageBox::RejectRole);
-    box.exec();
-    return box.clickedButton() == remove;
+    Alert alert;
+    alert.title = title;
+    alert.message = message;
+    alert.buttons = {{destructive, AlertButton::Role::destructive, {}},
+                     {localized(QStringLiteral("cancel")), AlertButton::Role::reject, {}}};
+    openAlert(QApplication::activeWindow(), alert,
+              [answered = std::move(answered)](const AlertAnswer &answer) { answered(answer.button == 0); });
 }
 
 void alertInBox(const QString &title, const QString &message)
 {
-    QMessageBox box(QApplication::activeWindow());
-    box.setIcon(QMessageBox::Warning);
-    box.setText(title);
-    box.setInformativeText(message);
-    box.exec();
+    Alert alert;
+    alert.title = title;
+    alert.message = message;
+    openAlert(QApplication::activeWindow(), alert);
 }
 
 } // namespace
@@ -68,11 +69,11 @@ RenderStatsCard::RenderStatsCard(Clock &clock, Services services, QWidget *paren
             const QString render = cache.kind == FCPCacheLocation::Kind::external ? QFileInfo(cache.url).path() : library;
             return std::pair<std::optional<QString>, std::optional<QString>>{render, media.value_or(library)};
         };
-    auto *stack = new SVStack(this, 8);
+    auto *stack = new ScaledVBoxLayout(this, 8);
     this->setLayout(stack);
     setScaledPadding(this, Qt::LeftEdge | Qt::RightEdge | Qt::TopEdge | Qt::BottomEdge, 10);
     auto *header = new QWidget(this);
-    auto *row = new SHStack(header, 6);
+    auto *row = new ScaledHBoxLayout(header, 6);
     header->setLayout(row);
     row->setContentsMargins(0, 0, 0, 0);
     auto *gear = new SymbolButton(QStringLiteral("gearshape.2.fill"), shellcolors::secondaryText(), QString(),
@@ -94,7 +95,7 @@ RenderStatsCard::RenderStatsCard(Clock &clock, Services services, QWidget *paren
     row->addWidget(m_deleteAll);
     stack->addWidget(header);
     auto *groups = new QWidget(this);
-    auto *groupStack = new SVStack(groups, 10);
+    auto *groupStack = new ScaledVBoxLayout(groups, 10);
     groups->setLayout(groupStack);
     groupStack->setContentsMargins(0, 0, 0, 0);
     m_render = new CacheGroupSection(CacheGroup::renderCache, m_services.files, groups);
@@ -211,7 +212,7 @@ void RenderStatsCard::refresh()
 {
     const FCPRenderStats &stats = m_controller.effectiveStats();
     const qint64 total = RenderCardController::total(stats);
-    m_total->setText(cacheSizeText(total));
+    m_total->setText(formatFileSize(total, NoSizeText::zeroKBAtZero));
     setLabelColor(m_total, m_controller.highlightChange() ? kindcolors::orange() : kindcolors::primaryText());
     m_deleteAll->setColor(trashColor(total));
     m_deleteAll->setEnabled(m_controller.canDeleteAll());
@@ -252,12 +253,16 @@ void RenderStatsCard::presentConfirmation()
     QMetaObject::invokeMethod(
         this,
         [this, title, message, destructive] {
-            const bool confirmed = m_services.confirm(title, message, destructive);
-            m_presenting = false;
-            if (confirmed)
-                m_controller.confirm();
-            else
-                m_controller.cancel();
+            QPointer<RenderStatsCard> self(this);
+            m_services.confirm(title, message, destructive, [self](bool confirmed) {
+                if (!self)
+                    return;
+                self->m_presenting = false;
+                if (confirmed)
+                    self->m_controller.confirm();
+                else
+                    self->m_controller.cancel();
+            });
         },
         Qt::QueuedConnection);
 }

@@ -25,8 +25,7 @@ public:
     struct Services {
         FCPLibraryWatcher *watcher = nullptr;
         RenderCardController::DeleteCache deleteCache;
-        // Asks before deleting: title, message, destructive label.
-        std::function<bool(const QString &, const QString &, const QString &)> confirm;
+        RenderCardController::AskToDelete confirm;
         // Tells the user about a failed deletion.
         std::function<void(const QString &title, const QString &message)> alert;
         // The group folders; read on a worker.

@@ -124,6 +124,7 @@ AffectedLibrariesConfirmSheet::AffectedLibrariesConfirmSheet(AffectedLibrariesCo
 
         m_list = new QScrollArea(content);
         m_list->setObjectName(QStringLiteral("affectedList"));
+        m_list->setAccessibleName(m_countLine->text());
         m_list->setFrameShape(QFrame::NoFrame);
         m_list->setWidgetResizable(true);
         m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -1,12 +1,19 @@
 #include "pages/management/views/AssignedFilesListContent.h"
 
+#include "core/Localizable.h"
+
 #include "model/TransferActivityState.h"
+#include "pages/management/Page3Assignment.h"
+#include "pages/management/Page3DestinationFolders.h"
+#include "pages/management/Page3LoadPipeline.h"
+#include "pages/management/Page3Selection.h"
+#include "pages/management/Page3TransferActivity.h"
 #include "pages/management/Page3ViewModel.h"
 #include "pages/management/views/Page3DragPayload.h"
 #include "pages/management/views/Page3ViewKit.h"
 #include "ui/DonutProgressView.h"
-#include "ui/UITextSizeScaling.h"
 #include "ui/SymbolIcons.h"
+#include "ui/UITextSizeScaling.h"
 
 #include <QApplication>
 #include <QDrag>
@@ -25,6 +32,7 @@ AssignedFilesListContent::AssignedFilesListContent(Page3ViewModel &model, QUuid 
     , m_delegate(new AssignedFileRowDelegate(model.loadPipeline().fileSizeStore(), this))
 {
     setObjectName(QStringLiteral("page3AssignedList"));
+    setAccessibleName(localized(QStringLiteral("transfer_assigned_files")));
     setModel(m_rows);
     setItemDelegate(m_delegate);
     setUniformItemSizes(true);

@@ -1,6 +1,9 @@
 #include "pages/management/views/AssignedFilesModel.h"
 
 #include "model/TransferActivityState.h"
+#include "pages/management/Page3DestinationFolders.h"
+#include "pages/management/Page3Selection.h"
+#include "pages/management/Page3TransferActivity.h"
 #include "pages/management/Page3ViewModel.h"
 #include "ui/KeyedListUpdate.h"
 

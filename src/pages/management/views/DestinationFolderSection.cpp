@@ -3,6 +3,10 @@
 #include "core/Localizable.h"
 
 #include "model/TransferActivityState.h"
+#include "pages/management/Page3Assignment.h"
+#include "pages/management/Page3DestinationFolders.h"
+#include "pages/management/Page3Transfer.h"
+#include "pages/management/Page3TransferActivity.h"
 #include "pages/management/Page3ViewModel.h"
 #include "pages/management/views/AssignedFilesListContent.h"
 #include "pages/management/views/ClearListButton.h"
@@ -104,6 +108,8 @@ void DestinationFolderSection::refresh()
     m_expand->setIcon(QIcon(symbols::pixmap(destination.isExpanded ? QStringLiteral("chevron.down")
                                                                    : QStringLiteral("chevron.right"),
                                             scaled(this, 12), shellcolors::secondaryText(), devicePixelRatioF())));
+    m_expand->setAccessibleName(localized(destination.isExpanded ? QStringLiteral("disclosure_collapse")
+                                                                 : QStringLiteral("disclosure_expand")));
     m_path->setText(destination.displayPath());
     m_path->setEnabled(usable);
     m_count->setText(destination.assignedFiles.isEmpty() ? QString()

@@ -1,6 +1,9 @@
 #include "pages/management/views/DestinationModeTabBar.h"
 
 #include "appservices/AppPreferences.h"
+#include "pages/management/Page3ExternalAssignment.h"
+#include "pages/management/Page3Library.h"
+#include "pages/management/Page3TransferActivity.h"
 #include "pages/management/Page3ViewModel.h"
 #include "pages/management/views/Page3ViewKit.h"
 #include "pages/management/views/Page3ViewRules.h"
@@ -22,8 +25,8 @@ DestinationModeTabBar::DestinationModeTabBar(Page3ViewModel &model, AppPreferenc
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->setSpacing(4);
-    const QList<Page3DestinationMode> modes{Page3DestinationMode::libraryEmbed, Page3DestinationMode::transfer,
-                                            Page3DestinationMode::externalToExternal};
+    const QList<DestinationPanelMode> modes{DestinationPanelMode::libraryEmbed, DestinationPanelMode::transfer,
+                                            DestinationPanelMode::externalToExternal};
     const QStringList icons{QStringLiteral("tray.and.arrow.down"), QStringLiteral("square.and.arrow.up"),
                             QStringLiteral("arrow.left.arrow.right")};
     for (int i = 0; i < 3; ++i) {
@@ -52,7 +55,7 @@ DestinationModeTabBar::DestinationModeTabBar(Page3ViewModel &model, AppPreferenc
 void DestinationModeTabBar::refresh()
 {
     const std::optional<QString> disabledReason = m_model.externalAssignment().destinationTabDisabledReason();
-    const Page3DestinationMode mode = m_preferences.page3DestinationMode();
+    const DestinationPanelMode mode = m_preferences.page3DestinationMode();
     for (int i = 0; i < m_tabs.size(); ++i) {
         m_tabs[i]->setEnabled(!disabledReason);
         m_tabs[i]->setToolTip(disabledReason.value_or(QString()));

@@ -1,13 +1,19 @@
 #include "pages/management/views/DestinationPanelHost.h"
 #include "ui/CurrentPageStack.h"
+#include "ui/AlertPresenter.h"
 
 #include "core/Localizable.h"
 
 #include "appservices/AppPreferences.h"
+#include "pages/management/Page3ConflictSheet.h"
+#include "pages/management/Page3EmbedQueue.h"
+#include "pages/management/Page3Reanalysis.h"
+#include "pages/management/Page3Selection.h"
+#include "pages/management/Page3TransferActivity.h"
 #include "pages/management/Page3ViewModel.h"
 #include "pages/management/views/EmbedDeletionWarningSheet.h"
-#include "pages/management/views/LibraryEmbedModePanel.h"
 #include "pages/management/views/ExternalToExternalPanel.h"
+#include "pages/management/views/LibraryEmbedModePanel.h"
 #include "pages/management/views/ModeGlyph.h"
 #include "pages/management/views/Page3ConflictResolutionView.h"
 #include "pages/management/views/Page3ViewKit.h"
@@ -37,8 +43,8 @@ DestinationPanelHost::DestinationPanelHost(Page3ViewModel &model, const Page3Scr
     fill(overview, 0.12);
     auto *overviewLayout = new QVBoxLayout(overview);
     overviewLayout->addStretch(1);
-    for (Page3DestinationMode mode : {Page3DestinationMode::libraryEmbed, Page3DestinationMode::transfer,
-                                      Page3DestinationMode::externalToExternal}) {
+    for (DestinationPanelMode mode : {DestinationPanelMode::libraryEmbed, DestinationPanelMode::transfer,
+                                      DestinationPanelMode::externalToExternal}) {
         auto *row = new QWidget(overview);
         row->setMaximumWidth(360);
         auto *rowLayout = new QHBoxLayout(row);
@@ -84,16 +90,16 @@ DestinationPanelHost::DestinationPanelHost(Page3ViewModel &model, const Page3Scr
 
 void DestinationPanelHost::showMode()
 {
-    const Page3DestinationMode mode = m_services.preferences.page3DestinationMode();
-    if (mode == Page3DestinationMode::libraryEmbed) {
+    const DestinationPanelMode mode = m_services.preferences.page3DestinationMode();
+    if (mode == DestinationPanelMode::libraryEmbed) {
         m_stack->setCurrentWidget(m_embedPanel);
         return;
     }
-    if (mode == Page3DestinationMode::externalToExternal) {
+    if (mode == DestinationPanelMode::externalToExternal) {
         m_stack->setCurrentWidget(m_external);
         return;
     }
-    m_stack->setCurrentIndex(mode == Page3DestinationMode::transfer ? 1 : 0);
+    m_stack->setCurrentIndex(mode == DestinationPanelMode::transfer ? 1 : 0);
 }
 
 void DestinationPanelHost::presentError()
@@ -102,16 +108,13 @@ void DestinationPanelHost::presentError()
     if (!error)
         return;
     QPointer<Page3ViewModel> model(&m_model);
-    auto *box = new QMessageBox(QMessageBox::Warning,
-                                localized(QStringLiteral("transfer_error_title")),
-                                *error, QMessageBox::Ok, this);
-    box->setWindowModality(Qt::WindowModal);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    connect(box, &QMessageBox::finished, this, [model] {
+    Alert alert;
+    alert.windowTitle = localized(QStringLiteral("transfer_error_title"));
+    alert.title = *error;
+    openAlert(this, alert, [model](const AlertAnswer &) {
         if (model)
             model->transferActivity().setTransferError(std::nullopt);
     });
-    box->open();
 }
 
 void DestinationPanelHost::presentResult()

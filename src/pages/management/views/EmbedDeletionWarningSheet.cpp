@@ -160,6 +160,7 @@ EmbedDeletionWarningSheet::EmbedDeletionWarningSheet(const EmbedDeletionWarning 
 
     m_scroll = new QScrollArea(this);
     m_scroll->setObjectName(QStringLiteral("embedWarningScroll"));
+    m_scroll->setAccessibleName(localized(QStringLiteral("library_embed_delete_warning_title")));
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -1,6 +1,9 @@
 #include "pages/management/views/EmbedQueueListModel.h"
 
 #include "model/FileSizeFormat.h"
+#include "pages/management/Page3EmbedQueue.h"
+#include "pages/management/Page3LoadPipeline.h"
+#include "pages/management/Page3Selection.h"
 #include "pages/management/Page3ViewModel.h"
 #include "ui/KeyedListUpdate.h"
 

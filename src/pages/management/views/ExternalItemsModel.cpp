@@ -2,6 +2,8 @@
 
 #include "model/FileSizeFormat.h"
 #include "model/TransferActivityState.h"
+#include "pages/management/Page3DestinationFolders.h"
+#include "pages/management/Page3TransferActivity.h"
 #include "pages/management/Page3ViewModel.h"
 #include "ui/KeyedListUpdate.h"
 

@@ -1,8 +1,13 @@
 #include "pages/management/views/ExternalToExternalPanel.h"
 #include "ui/CurrentPageStack.h"
 
+#include "core/Debouncer.h"
 #include "core/Localizable.h"
 
+#include "pages/management/Page3DestinationFolders.h"
+#include "pages/management/Page3ExternalAssignment.h"
+#include "pages/management/Page3ExternalMoves.h"
+#include "pages/management/Page3TransferActivity.h"
 #include "pages/management/Page3ViewModel.h"
 #include "pages/management/views/AffectedLibrariesConfirmSheet.h"
 #include "pages/management/views/Page3ExternalDestinationFolderSection.h"
@@ -73,8 +78,8 @@ ExternalToExternalPanel::ExternalToExternalPanel(Page3ViewModel &model, const Pa
     : QWidget(parent)
     , m_model(model)
     , m_services(services)
-    , m_noticeExpiry(
-          kNoticeLife, [this] { m_model.externalAssignment().setExternalAssignNotice(std::nullopt); }, services.clock)
+    , m_noticeExpiry(std::make_unique<Debouncer>(
+          kNoticeLife, [this] { m_model.externalAssignment().setExternalAssignNotice(std::nullopt); }, services.clock))
 {
     m_motion = std::make_unique<RowMotion>(services.clock, [this](const QSet<QString> &keys) {
         if (keys.contains(kExternalBannerMotionKey))
@@ -202,6 +207,7 @@ ExternalToExternalPanel::ExternalToExternalPanel(Page3ViewModel &model, const Pa
     m_stack->addWidget(m_empty);
     auto *scroll = new QScrollArea(m_stack);
     scroll->setObjectName(QStringLiteral("externalFolderList"));
+    scroll->setAccessibleName(localized(QStringLiteral("transfer_destination_folders")));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto *sections = new QWidget(scroll);
@@ -297,7 +303,7 @@ void ExternalToExternalPanel::refreshNotice()
     const std::optional<QString> &notice = m_model.externalAssignment().externalAssignNotice();
     if (!notice) {
         m_noticeShown.reset();
-        m_noticeExpiry.cancel();
+        m_noticeExpiry->cancel();
         applyBannerFade(); // the last text fades out
         return;
     }
@@ -306,7 +312,7 @@ void ExternalToExternalPanel::refreshNotice()
         return;
     m_noticeShown = notice;
     m_bannerText->setText(*notice);
-    m_noticeExpiry.schedule();
+    m_noticeExpiry->schedule();
     applyBannerFade();
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/Debouncer.h"
 #include "pages/management/views/AffectedLibrariesConfirmSheet.h"
 #include "pages/management/views/Page3ScreenServices.h"
 #include "model/TransferMode.h"
@@ -23,6 +22,7 @@ class QVBoxLayout;
 
 namespace rc {
 
+class Debouncer;
 class Page3ViewModel;
 class RowMotion;
 
@@ -84,7 +84,7 @@ private:
     QWidget *m_banner;
     QLabel *m_bannerText;
     std::optional<QString> m_noticeShown;
-    Debouncer m_noticeExpiry;
+    std::unique_ptr<Debouncer> m_noticeExpiry;
     QWidget *m_destinationsArea;
     QStackedWidget *m_stack;
     QWidget *m_empty;

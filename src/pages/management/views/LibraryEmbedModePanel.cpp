@@ -3,6 +3,8 @@
 
 #include "core/Localizable.h"
 
+#include "pages/management/Page3EmbedQueue.h"
+#include "pages/management/Page3TransferActivity.h"
 #include "pages/management/Page3ViewModel.h"
 #include "pages/management/views/Page3ViewKit.h"
 #include "pages/management/views/Page3ViewRules.h"

@@ -5,14 +5,21 @@
 
 #include "fileops/LibraryEmbedValidator.h"
 #include "model/AtomicBool.h"
+#include "pages/management/Page3EmbedQueue.h"
+#include "pages/management/Page3EmbedRun.h"
+#include "pages/management/Page3Selection.h"
+#include "pages/management/Page3TransferActivity.h"
 #include "pages/management/Page3ViewModel.h"
 #include "pages/management/views/EmbedQueueListModel.h"
 #include "pages/management/views/EmbedQueueRowDelegate.h"
 #include "pages/management/views/Page3DragPayload.h"
 #include "ui/ElidedLabel.h"
+#include "ui/FocusRing.h"
+#include "ui/RowMenu.h"
 #include "pages/management/views/Page3ViewKit.h"
 #include "pages/management/views/Page3ViewRules.h"
 #include "pages/management/views/TransferProgressHeaderView.h"
+#include "ui/ElidedLabel.h"
 #include "ui/FileIcons.h"
 #include "ui/KindColors.h"
 #include "ui/RowMotion.h"
@@ -241,6 +248,7 @@ LibraryEmbedQueueSection::LibraryEmbedQueueSection(Page3ViewModel &model, Clock 
     m_rows = new EmbedQueueListModel(model, this);
     m_list = new QListView(m_listArea);
     m_list->setObjectName(QStringLiteral("embedQueueList"));
+    m_list->setAccessibleName(localized(QStringLiteral("library_embed_queue")));
     m_list->setModel(m_rows);
     m_list->setUniformItemSizes(true);
     m_list->setFrameShape(QFrame::NoFrame);
@@ -265,6 +273,19 @@ LibraryEmbedQueueSection::LibraryEmbedQueueSection(Page3ViewModel &model, Clock 
                                                               modifiers);
          }},
         m_list));
+    // Each row's remove mark, for the keyboard: the row's menu.
+    showKeyboardRow(m_list);
+    new RowMenu(*m_list, [guarded](const QModelIndex &index) {
+        const QUuid id = index.data(EmbedQueueListModel::idRole).toUuid();
+        if (id.isNull() || !guarded)
+            return QList<RowMenuItem>{};
+        return QList<RowMenuItem>{{.name = localized(QStringLiteral("remove")),
+                                   .enabled = !runningEmbed(*guarded),
+                                   .run = [guarded, id] {
+                                       if (guarded && !runningEmbed(*guarded))
+                                           guarded->embedQueue().removeEmbedItems({id});
+                                   }}};
+    });
     listColumn->addWidget(m_list, 1);
     m_notice = embedLabel({}, m_listArea, kindcolors::red(), 0.8);
     m_notice->setObjectName(QStringLiteral("embedQueueNotice"));

@@ -2,9 +2,14 @@
 #include "core/Localizable.h"
 
 #include "monitored/MonitoredFoldersManager.h"
+#include "pages/management/Page3Keyboard.h"
+#include "pages/management/Page3Library.h"
+#include "pages/management/Page3LoadPipeline.h"
+#include "pages/management/Page3Reanalysis.h"
 #include "pages/management/Page3ViewModel.h"
 #include "pages/management/views/Page3ViewKit.h"
 #include "pages/management/views/Page3ViewRules.h"
+#include "ui/FocusEntry.h"
 #include "ui/KeyedListUpdate.h"
 #include "ui/KindColors.h"
 #include "ui/LibraryGlyph.h"
@@ -108,6 +113,7 @@ LibraryListView::LibraryListView(Page3ViewModel &model, MonitoredFoldersManager 
     setUniformItemSizes(true);
     setFrameShape(QFrame::NoFrame);
     fill(viewport(), 0.12);
+    new FocusEntry(this, [this] { m_model.keyboard().setActiveKeyboardSection(Page3FocusSection::library); });
     connect(this, &QListView::clicked, this, [this](const QModelIndex &index) {
         if (!index.data(Qt::UserRole + 1).toBool())
             return; // an offline folder's library changes nothing

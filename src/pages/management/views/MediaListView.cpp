@@ -3,11 +3,18 @@
 #include "model/VolumeNames.h"
 
 #include "appservices/AppPreferences.h"
+#include "pages/management/Page3Assignment.h"
+#include "pages/management/Page3DisplayList.h"
+#include "pages/management/Page3Library.h"
+#include "pages/management/Page3LinkStates.h"
+#include "pages/management/Page3Selection.h"
 #include "pages/management/Page3ViewModel.h"
+#include "pages/management/views/MediaAssignMenu.h"
 #include "pages/management/views/Page3DragPayload.h"
 #include "pages/management/views/Page3DropRouting.h"
 #include "pages/management/views/Page3ViewKit.h"
 #include "pages/management/views/Page3ViewRules.h"
+#include "ui/FocusEntry.h"
 #include "ui/KindColors.h"
 #include "ui/ShellColors.h"
 #include "ui/SymbolIcons.h"
@@ -31,7 +38,7 @@ public:
     QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override { return {100, kRowHeight + 2}; }
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
-        const MediaRow row = index.data(MediaListModel::RowRole).value<MediaRow>();
+        const MediaRow row = index.data(Page3MediaListModel::RowRole).value<MediaRow>();
         const QRect rect = option.rect.adjusted(4, 1, -4, -1);
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
@@ -119,7 +126,7 @@ MediaListView::MediaListView(Page3ViewModel &model, AppPreferences &preferences,
     : QListView(parent)
     , m_model(model)
     , m_actions(std::move(actions))
-    , m_rows(new MediaListModel(this))
+    , m_rows(new Page3MediaListModel(this))
 {
     setObjectName(QStringLiteral("page3MediaList"));
     setAccessibleName(localized(QStringLiteral("manage_media_file_list")));
@@ -132,6 +139,8 @@ MediaListView::MediaListView(Page3ViewModel &model, AppPreferences &preferences,
     });
     setModel(m_rows);
     setItemDelegate(new MediaRowDelegate(this));
+    installMediaAssignMenu(*this, model, preferences, m_actions);
+    new FocusEntry(this, [this] { m_model.keyboard().setActiveKeyboardSection(Page3FocusSection::media); });
     setUniformItemSizes(true);
     setSelectionMode(QAbstractItemView::NoSelection);
     setDragEnabled(true);
@@ -236,7 +245,7 @@ void MediaListView::startDrag(Qt::DropActions)
     const QModelIndex under = m_pressed;
     if (!under.isValid())
         return;
-    const QUuid id = under.data(MediaListModel::FileIdRole).toUuid();
+    const QUuid id = under.data(Page3MediaListModel::FileIdRole).toUuid();
     if (id.isNull())
         return;
     const QString payload = m_model.selection().dragPayload(id);

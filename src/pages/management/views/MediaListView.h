@@ -33,7 +33,7 @@ class MediaListView : public QListView
 public:
     MediaListView(Page3ViewModel &model, AppPreferences &preferences, DropActionsSource actions,
                   QWidget *parent = nullptr);
-    MediaListModel &rows() const { return *m_rows; }
+    Page3MediaListModel &rows() const { return *m_rows; }
     bool isDropHighlighted() const { return m_dropHighlight; }
     // A new snapshot or mode: every row compared by id.
     void republish();
@@ -53,7 +53,7 @@ protected:
 private:
     Page3ViewModel &m_model;
     DropActionsSource m_actions;
-    MediaListModel *m_rows;
+    Page3MediaListModel *m_rows;
     QPersistentModelIndex m_pressed;
     QPoint m_pressAt;
     // The sets the rows were last built from.

@@ -2,6 +2,9 @@
 
 #include "core/Localizable.h"
 
+#include "pages/management/Page3DisplayList.h"
+#include "pages/management/Page3Library.h"
+#include "pages/management/Page3Reanalysis.h"
 #include "pages/management/Page3ViewModel.h"
 #include "pages/management/views/MediaListView.h"
 #include "pages/management/views/Page3ViewKit.h"

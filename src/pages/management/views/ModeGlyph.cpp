@@ -20,8 +20,8 @@ ModeGlyph::ModeGlyph(int mode, double glyphSize, QWidget *parent)
 
 void ModeGlyph::paintEvent(QPaintEvent *)
 {
-    const auto mode = Page3DestinationMode(m_mode);
-    if (mode == Page3DestinationMode::none)
+    const auto mode = DestinationPanelMode(m_mode);
+    if (mode == DestinationPanelMode::none)
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);

@@ -5,10 +5,13 @@
 #include "model/UiText.h"
 
 #include "model/FileSizeFormat.h"
+#include "pages/management/Page3ConflictSheet.h"
 #include "pages/management/Page3ViewModel.h"
-#include "ui/KeyedListUpdate.h"
 #include "pages/management/views/Page3ViewRules.h"
+#include "ui/KeyedListUpdate.h"
+#include "ui/FocusRing.h"
 #include "ui/KindColors.h"
+#include "ui/RowMenu.h"
 #include "ui/ScaledLength.h"
 #include "ui/ShellColors.h"
 #include "ui/SymbolIcons.h"
@@ -293,13 +296,33 @@ Page3ConflictResolutionView::Page3ConflictResolutionView(Page3ViewModel &model, 
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_list->setFocusPolicy(Qt::NoFocus);
+    // A Tab stop, so that the keyboard reaches each row's switch through
+    // the row's menu.
+    m_list->setFocusPolicy(Qt::StrongFocus);
+    m_list->setAccessibleName(localized(QStringLiteral("conflict_window_title")));
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setMouseTracking(false);
     m_list->setStyleSheet(QStringLiteral("QListView { background: %1; border-radius: 4px; padding: 8px; }")
                               .arg(conflictPanelGrey().name()));
     m_list->setModel(new ConflictRowsModel(model, m_list));
     m_list->setItemDelegate(new ConflictRowDelegate(model, m_list));
+    showKeyboardRow(m_list);
+    new RowMenu(*m_list, [guarded](const QModelIndex &index) {
+        QList<RowMenuItem> items;
+        if (!guarded || index.row() >= guarded->conflictSheet().conflictRows().size())
+            return items;
+        const ConflictResolution now = guarded->conflictSheet().conflictRows().at(index.row()).resolution;
+        const int row = index.row();
+        for (const ConflictResolution choice : {ConflictResolution::overwrite, ConflictResolution::skip})
+            items.append({.name = localized(choice == ConflictResolution::overwrite ? QStringLiteral("conflict_overwrite")
+                                                                                    : QStringLiteral("conflict_skip")),
+                          .chosen = now == choice,
+                          .run = [guarded, row, choice] {
+                              if (guarded && row < guarded->conflictSheet().conflictRows().size())
+                                  guarded->conflictSheet().setResolution(row, choice);
+                          }});
+        return items;
+    });
     m_list->setMaximumHeight(400);
     auto *listBox = new QHBoxLayout;
     listBox->setContentsMargins(scaled(this, 20), 0, scaled(this, 20), 0);

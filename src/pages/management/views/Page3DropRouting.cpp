@@ -1,6 +1,10 @@
 #include "pages/management/views/Page3DropRouting.h"
 
 #include "appservices/AppPreferences.h"
+#include "pages/management/Page3Assignment.h"
+#include "pages/management/Page3DestinationFolders.h"
+#include "pages/management/Page3EmbedQueue.h"
+#include "pages/management/Page3TransferActivity.h"
 #include "pages/management/Page3ViewModel.h"
 
 namespace rc::page3 {
@@ -46,7 +50,7 @@ bool dropOnCard(Page3DropActions &actions, const CardDropTarget &card, const QLi
 
 void dropOnMediaList(Page3DropActions &actions, const QList<QUuid> &ids)
 {
-    const Page3DestinationMode mode = actions.destinationMode();
+    const DestinationPanelMode mode = actions.destinationMode();
     const QSet<QUuid> assigned = actions.assignedIds(mode);
     QList<QUuid> taken;
     for (const QUuid &id : withoutRunningDestination(actions, ids))
@@ -55,15 +59,15 @@ void dropOnMediaList(Page3DropActions &actions, const QList<QUuid> &ids)
     if (taken.isEmpty())
         return;
     switch (mode) {
-    case Page3DestinationMode::none:
+    case DestinationPanelMode::none:
         return;
-    case Page3DestinationMode::transfer:
+    case DestinationPanelMode::transfer:
         actions.unassignFiles(taken);
         return;
-    case Page3DestinationMode::libraryEmbed:
+    case DestinationPanelMode::libraryEmbed:
         actions.removeFromEmbedQueue(taken);
         return;
-    case Page3DestinationMode::externalToExternal:
+    case DestinationPanelMode::externalToExternal:
         actions.removeFromExternalDestinations(taken);
         return;
     }
@@ -79,20 +83,20 @@ public:
         , m_preferences(preferences)
     {
     }
-    Page3DestinationMode destinationMode() const override
+    DestinationPanelMode destinationMode() const override
     {
         return m_preferences.page3DestinationMode();
     }
-    QSet<QUuid> assignedIds(Page3DestinationMode mode) const override
+    QSet<QUuid> assignedIds(DestinationPanelMode mode) const override
     {
         switch (mode) {
-        case Page3DestinationMode::none:
+        case DestinationPanelMode::none:
             return {};
-        case Page3DestinationMode::libraryEmbed:
+        case DestinationPanelMode::libraryEmbed:
             return m_model.assignment().embedAssignedIds();
-        case Page3DestinationMode::transfer:
+        case DestinationPanelMode::transfer:
             return m_model.assignment().transferAssignedIds();
-        case Page3DestinationMode::externalToExternal:
+        case DestinationPanelMode::externalToExternal:
             return m_model.assignment().externalAssignedIds();
         }
         return {};

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "appservices/Page3DestinationMode.h"
+#include "appservices/DestinationPanelMode.h"
 
 #include <QList>
 #include <QSet>
@@ -21,8 +21,8 @@ class Page3DropActions
 {
 public:
     virtual ~Page3DropActions() = default;
-    virtual Page3DestinationMode destinationMode() const = 0;
-    virtual QSet<QUuid> assignedIds(Page3DestinationMode mode) const = 0;
+    virtual DestinationPanelMode destinationMode() const = 0;
+    virtual QSet<QUuid> assignedIds(DestinationPanelMode mode) const = 0;
     // The destination whose run is going on (library-to-folder or
     // external-to-external); nothing otherwise.
     virtual std::optional<QUuid> runningDestinationId() const = 0;

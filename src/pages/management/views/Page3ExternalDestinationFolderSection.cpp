@@ -1,18 +1,25 @@
 #include "pages/management/views/Page3ExternalDestinationFolderSection.h"
+#include "ui/AlertPresenter.h"
 
 #include "core/Localizable.h"
 #include "model/UiText.h"
 
 #include "model/TransferActivityState.h"
+#include "pages/management/Page3DestinationFolders.h"
+#include "pages/management/Page3ExternalAssignment.h"
+#include "pages/management/Page3ExternalMoves.h"
+#include "pages/management/Page3TransferActivity.h"
 #include "pages/management/Page3ViewModel.h"
-#include "ui/ElidedLabel.h"
 #include "pages/management/views/ExternalAssignedItemRow.h"
 #include "pages/management/views/ExternalItemsModel.h"
 #include "pages/management/views/Page3DragPayload.h"
 #include "pages/management/views/Page3ViewKit.h"
 #include "pages/management/views/Page3ViewRules.h"
 #include "pages/management/views/TransferProgressHeaderView.h"
+#include "ui/ElidedLabel.h"
+#include "ui/FocusRing.h"
 #include "ui/KindColors.h"
+#include "ui/RowMenu.h"
 #include "ui/ScaledFont.h"
 #include "ui/ScaledLength.h"
 #include "ui/ShellColors.h"
@@ -181,7 +188,22 @@ Page3ExternalDestinationFolderSection::Page3ExternalDestinationFolderSection(Pag
     m_list->setItemDelegate(m_rows);
     m_list->setUniformItemSizes(true);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
-    m_list->setFocusPolicy(Qt::NoFocus);
+    // A Tab stop, so that the keyboard reaches each row's remove mark
+    // through the row's menu.
+    m_list->setFocusPolicy(Qt::StrongFocus);
+    m_list->setAccessibleName(localized(QStringLiteral("transfer_assigned_files")));
+    showKeyboardRow(m_list);
+    new RowMenu(*m_list, [this](const QModelIndex &index) {
+        const QUuid itemId = index.data(ExternalItemsModel::IdRole).toUuid();
+        if (itemId.isNull())
+            return QList<RowMenuItem>{};
+        return QList<RowMenuItem>{{.name = localized(QStringLiteral("remove")),
+                                   .enabled = !isActive(),
+                                   .run = [this, itemId] {
+                                       if (!isActive())
+                                           m_model.externalAssignment().removeExternalItem(m_destinationId, itemId);
+                                   }}};
+    });
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setAcceptDrops(false);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -236,6 +258,8 @@ void Page3ExternalDestinationFolderSection::refresh()
     m_expand->setIcon(QIcon(symbols::pixmap(destination->isExpanded ? QStringLiteral("chevron.down")
                                                                     : QStringLiteral("chevron.right"),
                                             scaled(this, 12), shellcolors::secondaryText(), devicePixelRatioF())));
+    m_expand->setAccessibleName(localized(destination->isExpanded ? QStringLiteral("disclosure_collapse")
+                                                                  : QStringLiteral("disclosure_expand")));
     m_controls->setVisible(!active);
     m_progress->setVisible(active);
     m_count->setText(QString::number(count));
@@ -269,30 +293,24 @@ void Page3ExternalDestinationFolderSection::askToRemove()
     }
     if (m_removeAlert)
         return;
-    auto *alert = new QMessageBox(QMessageBox::Warning, localized(QStringLiteral("remove_folder")),
-                                  UiText::format(QStringLiteral("remove_folder_message %@"), {destination->name}),
-                                  QMessageBox::NoButton, window());
-    alert->setObjectName(QStringLiteral("externalRemoveAlert"));
-    QPushButton *cancel = alert->addButton(localized(QStringLiteral("cancel")), QMessageBox::RejectRole);
-    QPushButton *remove = alert->addButton(localized(QStringLiteral("remove")),
-                                           QMessageBox::DestructiveRole);
-    remove->setObjectName(QStringLiteral("externalRemoveConfirm"));
-    cancel->setObjectName(QStringLiteral("externalRemoveCancel"));
-    alert->setDefaultButton(cancel);
-    alert->setEscapeButton(cancel);
-    alert->setWindowModality(Qt::WindowModal);
-    alert->setAttribute(Qt::WA_DeleteOnClose);
+    Alert alert;
+    alert.objectName = QStringLiteral("externalRemoveAlert");
+    alert.windowTitle = localized(QStringLiteral("remove_folder"));
+    alert.title = UiText::format(QStringLiteral("remove_folder_message %@"), {destination->name});
+    alert.buttons = {{localized(QStringLiteral("cancel")), AlertButton::Role::reject, QStringLiteral("externalRemoveCancel")},
+                     {localized(QStringLiteral("remove")), AlertButton::Role::destructive,
+                      QStringLiteral("externalRemoveConfirm")}};
+    alert.defaultButton = 0;
+    alert.escapeButton = 0;
     QPointer<Page3ViewModel> guarded(&m_model);
     const QUuid id = m_destinationId;
     // The removal takes this card with it: the question belongs to the
     // window, so that it is not destroyed under its own click.
-    connect(alert, &QMessageBox::buttonClicked, alert, [guarded, id, remove](QAbstractButton *button) {
+    m_removeAlert = openAlert(window(), alert, [guarded, id](const AlertAnswer &answer) {
         // Forgets the folder and its list only; nothing on disk goes.
-        if (button == remove && guarded)
+        if (answer.button == 1 && guarded)
             guarded->externalAssignment().removeExternalDestination(id);
     });
-    m_removeAlert = alert;
-    alert->open();
 }
 
 void Page3ExternalDestinationFolderSection::setDropTargeted(bool targeted)

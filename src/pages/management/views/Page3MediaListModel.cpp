@@ -3,6 +3,9 @@
 
 #include "appservices/AppPreferences.h"
 #include "model/VolumeNames.h"
+#include "pages/management/Page3Library.h"
+#include "pages/management/Page3LinkStates.h"
+#include "pages/management/Page3Selection.h"
 #include "pages/management/Page3ViewModel.h"
 #include "ui/KeyedListUpdate.h"
 
@@ -73,7 +76,7 @@ const QString &displayItemId(const Page3MediaDisplayItem &item)
 
 } // namespace
 
-MediaRow MediaListModel::make(const Page3MediaDisplayItem &item) const
+MediaRow Page3MediaListModel::make(const Page3MediaDisplayItem &item) const
 {
     if (const auto *file = std::get_if<Page3MediaDisplayItem::File>(&item.row)) {
         FileRow row;
@@ -90,7 +93,7 @@ MediaRow MediaListModel::make(const Page3MediaDisplayItem &item) const
     return {displayItemId(item), buildHeaderRow(item, m_headers)};
 }
 
-const MediaRow &MediaListModel::built(int row) const
+const MediaRow &Page3MediaListModel::built(int row) const
 {
     qint32 &slot = m_slot.edit(row);
     if (slot < 0) {
@@ -100,12 +103,12 @@ const MediaRow &MediaListModel::built(int row) const
     return m_built.at(slot);
 }
 
-int MediaListModel::rowCount(const QModelIndex &parent) const
+int Page3MediaListModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : int(m_items.size());
 }
 
-QVariant MediaListModel::data(const QModelIndex &index, int role) const
+QVariant Page3MediaListModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= rowCount())
         return {};
@@ -125,7 +128,7 @@ QVariant MediaListModel::data(const QModelIndex &index, int role) const
     }
 }
 
-Qt::ItemFlags MediaListModel::flags(const QModelIndex &index) const
+Qt::ItemFlags Page3MediaListModel::flags(const QModelIndex &index) const
 {
     if (!index.isValid())
         return Qt::ItemIsDropEnabled;
@@ -135,7 +138,7 @@ Qt::ItemFlags MediaListModel::flags(const QModelIndex &index) const
     return flags;
 }
 
-void MediaListModel::setSnapshot(const Page3DisplaySnapshot &snapshot)
+void Page3MediaListModel::setSnapshot(const Page3DisplaySnapshot &snapshot)
 {
     // The empty state shows no headers either.
     const QList<Page3MediaDisplayItem> next =
@@ -174,7 +177,7 @@ void MediaListModel::setSnapshot(const Page3DisplaySnapshot &snapshot)
     emitChangedRuns(*this, {}, changed.size(), [&changed](qsizetype row) { return changed.at(row); });
 }
 
-void MediaListModel::refreshFiles(const QSet<QUuid> &ids)
+void Page3MediaListModel::refreshFiles(const QSet<QUuid> &ids)
 {
     if (ids.isEmpty())
         return;

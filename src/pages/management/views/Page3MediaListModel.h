@@ -86,7 +86,7 @@ FileRowSources fileRowSourcesOf(Page3ViewModel &model, const QSet<QUuid> &assign
 // insert, a kept row that moved is a move, a row already read whose drawing
 // changed is one dataChanged (in runs), one never read is built fresh when
 // it is. Only a list with no row in common (another library) resets.
-class MediaListModel : public QAbstractListModel
+class Page3MediaListModel : public QAbstractListModel
 {
     Q_OBJECT
 public:

@@ -42,38 +42,38 @@ RightColumnLayout rightColumnLayout(double width, double height, bool previewHid
     return layout;
 }
 
-Page3DestinationMode modeAfterTabClick(Page3DestinationMode current, Page3DestinationMode tab, bool enabled)
+DestinationPanelMode modeAfterTabClick(DestinationPanelMode current, DestinationPanelMode tab, bool enabled)
 {
     if (!enabled)
         return current;
-    return current == tab ? Page3DestinationMode::none : tab;
+    return current == tab ? DestinationPanelMode::none : tab;
 }
 
-QString tabTitle(Page3DestinationMode mode)
+QString tabTitle(DestinationPanelMode mode)
 {
     switch (mode) {
-    case Page3DestinationMode::none:
+    case DestinationPanelMode::none:
         return {};
-    case Page3DestinationMode::libraryEmbed:
+    case DestinationPanelMode::libraryEmbed:
         return localized(QStringLiteral("page3_tab_library_embed"));
-    case Page3DestinationMode::transfer:
+    case DestinationPanelMode::transfer:
         return localized(QStringLiteral("page3_tab_media_transfer"));
-    case Page3DestinationMode::externalToExternal:
+    case DestinationPanelMode::externalToExternal:
         return localized(QStringLiteral("page3_tab_external_to_external"));
     }
     return {};
 }
 
-QString modeDescription(Page3DestinationMode mode)
+QString modeDescription(DestinationPanelMode mode)
 {
     switch (mode) {
-    case Page3DestinationMode::none:
+    case DestinationPanelMode::none:
         return {};
-    case Page3DestinationMode::libraryEmbed:
+    case DestinationPanelMode::libraryEmbed:
         return localized(QStringLiteral("page3_scenario_embed_desc"));
-    case Page3DestinationMode::transfer:
+    case DestinationPanelMode::transfer:
         return localized(QStringLiteral("page3_scenario_export_desc"));
-    case Page3DestinationMode::externalToExternal:
+    case DestinationPanelMode::externalToExternal:
         return localized(QStringLiteral("page3_scenario_move_desc"));
     }
     return {};
@@ -204,7 +204,7 @@ QString notificationBody(const TransferResultData &result)
     return parts.join(QStringLiteral(" \u00B7 "));
 }
 
-GlyphGeometry modeGlyphGeometry(Page3DestinationMode mode, QSizeF frame, double g)
+GlyphGeometry modeGlyphGeometry(DestinationPanelMode mode, QSizeF frame, double g)
 {
     GlyphGeometry geometry;
     geometry.lineWidth = std::max(0.085 * g, 1.4);
@@ -231,17 +231,17 @@ GlyphGeometry modeGlyphGeometry(Page3DestinationMode mode, QSizeF frame, double 
                                 QLineF(tip, tip + geometry.headLength * right)});
     };
     switch (mode) {
-    case Page3DestinationMode::none:
+    case DestinationPanelMode::none:
         break;
-    case Page3DestinationMode::transfer:
+    case DestinationPanelMode::transfer:
         arrow(library, upper, libraryGap, folderGap);
         arrow(library, lower, libraryGap, folderGap);
         break;
-    case Page3DestinationMode::libraryEmbed:
+    case DestinationPanelMode::libraryEmbed:
         arrow(upper, library, folderGap, libraryGap);
         arrow(lower, library, folderGap, libraryGap);
         break;
-    case Page3DestinationMode::externalToExternal:
+    case DestinationPanelMode::externalToExternal:
         arrow(upper, lower, folderGap, folderGap);
         break;
     }

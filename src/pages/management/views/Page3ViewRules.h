@@ -1,6 +1,6 @@
 #pragma once
 
-#include "appservices/Page3DestinationMode.h"
+#include "appservices/DestinationPanelMode.h"
 #include "model/ActiveTransferState.h"
 #include "model/Page3MediaTypeFilter.h"
 #include "model/SymlinkVisibilityFilter.h"
@@ -37,9 +37,9 @@ double clampedRatio(double ratio, double minimum, double maximum);
 
 // ---- tab bar ----
 // The mode after a click on the tab of `tab` (unchanged when disabled).
-Page3DestinationMode modeAfterTabClick(Page3DestinationMode current, Page3DestinationMode tab, bool enabled);
-QString tabTitle(Page3DestinationMode mode);
-QString modeDescription(Page3DestinationMode mode);
+DestinationPanelMode modeAfterTabClick(DestinationPanelMode current, DestinationPanelMode tab, bool enabled);
+QString tabTitle(DestinationPanelMode mode);
+QString modeDescription(DestinationPanelMode mode);
 
 // ---- filter bar and media panel ----
 Page3MediaTypeFilter filterAfterTypeClick(Page3MediaTypeFilter current, Page3MediaTypeFilter clicked);
@@ -78,6 +78,6 @@ struct GlyphGeometry {
     double headLength = 0;
     QList<GlyphArrow> arrows;
 };
-GlyphGeometry modeGlyphGeometry(Page3DestinationMode mode, QSizeF frame, double glyphSize);
+GlyphGeometry modeGlyphGeometry(DestinationPanelMode mode, QSizeF frame, double glyphSize);
 
 } // namespace rc::page3

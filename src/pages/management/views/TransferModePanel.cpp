@@ -5,6 +5,10 @@
 
 #include "core/Clock.h"
 #include "model/TransferActivityState.h"
+#include "pages/management/Page3Assignment.h"
+#include "pages/management/Page3DestinationFolders.h"
+#include "pages/management/Page3Transfer.h"
+#include "pages/management/Page3TransferActivity.h"
 #include "pages/management/Page3ViewModel.h"
 #include "pages/management/views/DestinationFolderSection.h"
 #include "pages/management/views/Page3DropRouting.h"
@@ -99,6 +103,7 @@ TransferModePanel::TransferModePanel(Page3ViewModel &model, const Page3ScreenSer
             + localized(QStringLiteral("transfer_empty_drag_hint")),
         m_stack));
     auto *scroll = new QScrollArea(m_stack);
+    scroll->setAccessibleName(localized(QStringLiteral("transfer_destination_folders")));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto *cards = new QWidget(scroll);

@@ -4,7 +4,6 @@
 
 #include <QDir>
 #include <QPointer>
-#include <QPromise>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
@@ -126,18 +125,6 @@ void FileSizeLoadCoordinator::deliver(const QList<std::pair<QString, FileSizeAns
             if (waiter.context)
                 waiter.done(answer);
     }
-}
-
-QCoro::Task<FileSizeRead> FileSizeLoadCoordinator::loadSize(QString path)
-{
-    auto promise = std::make_shared<QPromise<FileSizeRead>>();
-    promise->start();
-    QFuture<FileSizeRead> future = promise->future();
-    request(path, m_context.get(), [promise](const FileSizeAnswer &answer) {
-        promise->addResult(answer.read);
-        promise->finish();
-    });
-    co_return co_await future;
 }
 
 FileMetadataObserver::FileMetadataObserver(FileSizeLoadCoordinator &coordinator, GlobalFileMetadataCache *cache,

@@ -88,8 +88,6 @@ public:
     // in, unless `context` is gone by then. The path as given, not
     // standardized, is the key of the shared read.
     void request(const QString &path, QObject *context, Done done);
-    // The size of a path (its own read or the cache's size).
-    QCoro::Task<FileSizeRead> loadSize(QString path);
 
     FileSizeLoadLimiter &limiter() { return m_limiter; }
     int inFlightCount() const { return int(m_inFlight.size()); }

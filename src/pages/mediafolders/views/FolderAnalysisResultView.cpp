@@ -14,7 +14,7 @@
 #include "ui/ScaleFollower.h"
 #include "ui/ScaledFont.h"
 #include "ui/ScaledLength.h"
-#include "ui/ScaledStacks.h"
+#include "ui/ScaledLayouts.h"
 #include "ui/SectionHeaderView.h"
 #include "ui/ShellColors.h"
 #include "ui/SymbolIcons.h"
@@ -121,7 +121,7 @@ FolderAnalysisResultView::FolderAnalysisResultView(AnalysisTaskManager &tasks, F
 
     // Informational states.
     m_infoPage = new QWidget(m_stack);
-    auto *info = new SVStack(m_infoPage, 16, Qt::AlignCenter);
+    auto *info = new ScaledVBoxLayout(m_infoPage, 16, Qt::AlignCenter);
     m_infoPage->setLayout(info);
     info->addStretch();
     m_infoSymbol = new QLabel(m_infoPage);
@@ -140,7 +140,7 @@ FolderAnalysisResultView::FolderAnalysisResultView(AnalysisTaskManager &tasks, F
 
     // Analysing.
     m_analysingPage = new QWidget(m_stack);
-    auto *analysing = new SVStack(m_analysingPage, 16, Qt::AlignCenter);
+    auto *analysing = new ScaledVBoxLayout(m_analysingPage, 16, Qt::AlignCenter);
     m_analysingPage->setLayout(analysing);
     analysing->addStretch();
     m_ring = new DonutProgressView(20, 2.5, m_analysingPage);
@@ -154,7 +154,7 @@ FolderAnalysisResultView::FolderAnalysisResultView(AnalysisTaskManager &tasks, F
 
     // Missing.
     m_missingPage = new QWidget(m_stack);
-    auto *missing = new SVStack(m_missingPage, 16, Qt::AlignCenter);
+    auto *missing = new ScaledVBoxLayout(m_missingPage, 16, Qt::AlignCenter);
     m_missingPage->setLayout(missing);
     missing->addStretch();
     missing->addWidget(symbolLabel(QStringLiteral("questionmark.circle.fill"), 48, kindcolors::red(), m_missingPage));
@@ -183,6 +183,7 @@ FolderAnalysisResultView::FolderAnalysisResultView(AnalysisTaskManager &tasks, F
 
     m_scroll = new QScrollArea(m_stack);
     m_scroll->setWidgetResizable(true);
+    m_scroll->setAccessibleName(localized(QStringLiteral("analysis_result")));
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
@@ -292,7 +293,7 @@ void FolderAnalysisResultView::rebuildResult()
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("analysisContent"));
     content->setStyleSheet(QStringLiteral("#analysisContent { background: transparent; }"));
-    auto *column = new SVStack(content, 16, Qt::AlignTop);
+    auto *column = new ScaledVBoxLayout(content, 16, Qt::AlignTop);
     content->setLayout(column);
     setScaledPadding(content, Qt::TopEdge | Qt::BottomEdge | Qt::LeftEdge | Qt::RightEdge, 12);
     auto divider = [content] {
@@ -343,7 +344,7 @@ QWidget *FolderAnalysisResultView::makeSummary()
     card->setObjectName(QStringLiteral("summaryCard"));
     card->setStyleSheet(QStringLiteral("#summaryCard { background: %1; border-radius: 6px; }")
                             .arg(page2palette::cardBackground().name()));
-    auto *column = new SVStack(card, 12);
+    auto *column = new ScaledVBoxLayout(card, 12);
     card->setLayout(column);
     setScaledPadding(card, Qt::TopEdge | Qt::BottomEdge | Qt::LeftEdge | Qt::RightEdge, 12);
     auto *top = new QHBoxLayout;
@@ -381,7 +382,7 @@ QWidget *FolderAnalysisResultView::makeSummary()
     // While a library Reelcask should know of is unread, no count of unused
     // files is given: it would be a guess.
     const bool unusedUnknown = !m_inputs.unknownUsageReasons.isEmpty();
-    auto *row = new SHStack(card, 16);
+    auto *row = new ScaledHBoxLayout(card, 16);
     for (int i = 0; i < 4; ++i) {
         const Figure &figure = all[i];
         if (i > 0) {
@@ -429,7 +430,7 @@ QWidget *FolderAnalysisResultView::makeDuplicates()
     auto *card = new QFrame;
     card->setObjectName(QStringLiteral("duplicatesCard"));
     card->setStyleSheet(QStringLiteral("#duplicatesCard { background: rgba(255,159,10,0.1); border-radius: 6px; }"));
-    auto *column = new SVStack(card, 12);
+    auto *column = new ScaledVBoxLayout(card, 12);
     card->setLayout(column);
     setScaledPadding(card, Qt::TopEdge | Qt::BottomEdge | Qt::LeftEdge | Qt::RightEdge, 12);
     auto *top = new QHBoxLayout;
@@ -457,7 +458,7 @@ QWidget *FolderAnalysisResultView::makeLibrarySection()
 {
     auto *section = new QWidget;
     section->setObjectName(QStringLiteral("librarySection"));
-    auto *column = new SVStack(section, 12);
+    auto *column = new ScaledVBoxLayout(section, 12);
     section->setLayout(column);
     column->setContentsMargins(0, 0, 0, 0);
     if (m_inputs.result.libraryMatches.isEmpty()) {

@@ -1,6 +1,12 @@
 #include "pages/mediafolders/views/FolderRowController.h"
 
+#include "core/Localizable.h"
 #include "model/VolumeNames.h"
+#include "pages/mediafolders/Page2Refresh.h"
+#include "pages/mediafolders/Page2Rows.h"
+#include "pages/mediafolders/Page2StateSync.h"
+#include "pages/mediafolders/Page2TreeExpansion.h"
+#include "pages/mediafolders/views/FolderListAccessibility.h"
 #include "pages/mediafolders/Page2ViewModel.h"
 #include "pages/mediafolders/views/Page2ScreenServices.h"
 #include "repositories/MediaFoldersService.h"
@@ -172,6 +178,24 @@ QString FolderRowController::rowLabel(const FolderListItem &item) const
 bool FolderRowController::isExpanded(const FolderListItem &item) const
 {
     return item.kind != FolderListItem::Kind::file && stateOf(item).isExpanded;
+}
+
+QList<FolderRowController::NamedAction> FolderRowController::rowActions(const FolderListItem &item) const
+{
+    const FolderRowState state = stateOf(item);
+    QList<NamedAction> actions;
+    if (item.kind != FolderListItem::Kind::file)
+        actions.append({&FolderRowController::toggleRow,
+                        localized(state.isExpanded ? QStringLiteral("disclosure_collapse")
+                                                   : QStringLiteral("disclosure_expand")),
+                        canToggle(item, state)});
+    if (item.kind == FolderListItem::Kind::rootFolder) {
+        actions.append({&FolderRowController::refreshRow, refreshActionName(), canRefresh(item, state)});
+        actions.append({&FolderRowController::removeRow, removeFolderActionName(), canRemove(item, state)});
+    } else if (state.hasRevealButton(item)) {
+        actions.append({&FolderRowController::revealRow, openInFinderActionName(), canReveal(item, state)});
+    }
+    return actions;
 }
 
 } // namespace rc

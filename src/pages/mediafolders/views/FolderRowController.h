@@ -5,6 +5,7 @@
 #include "pages/mediafolders/views/FolderRowGeometry.h"
 #include "pages/mediafolders/views/FolderRowState.h"
 
+#include <QList>
 #include <QPointF>
 #include <QRectF>
 #include <QString>
@@ -56,6 +57,16 @@ public:
     // for a root folder, the name for the others.
     QString rowLabel(const FolderListItem &item) const;
     bool isExpanded(const FolderListItem &item) const;
+    // The row's small controls in their painted order (the chevron, then a
+    // root's refresh and remove, or a reveal), under the names a screen
+    // reader and the row's menu give them, each enabled where its click
+    // would act now.
+    struct NamedAction {
+        void (FolderRowController::*run)(const FolderListItem &) = nullptr;
+        QString name;
+        bool enabled = true;
+    };
+    QList<NamedAction> rowActions(const FolderListItem &item) const;
 
 private:
     bool canActivate(const FolderListItem &item, const FolderRowState &state) const;

@@ -15,7 +15,6 @@
 #include "ui/StatusCapsule.h"
 #include "ui/SymbolIcons.h"
 #include "ui/UITextSizeScaling.h"
-#include "platform/ReducedMotion.h"
 
 #include <QAbstractItemView>
 #include <QEasingCurve>

@@ -1,6 +1,11 @@
 #include "pages/mediafolders/views/FolderRowState.h"
 
 #include "core/AnalysisTaskManager.h"
+#include "pages/mediafolders/Page2LibraryMatches.h"
+#include "pages/mediafolders/Page2Refresh.h"
+#include "pages/mediafolders/Page2RegisteredFolders.h"
+#include "pages/mediafolders/Page2RestoreProgress.h"
+#include "pages/mediafolders/Page2Selection.h"
 #include "pages/mediafolders/Page2ViewModel.h"
 #include "repositories/MediaFoldersService.h"
 

@@ -12,7 +12,7 @@
 #include "ui/ScaleFollower.h"
 #include "ui/ScaledFont.h"
 #include "ui/ScaledLength.h"
-#include "ui/ScaledStacks.h"
+#include "ui/ScaledLayouts.h"
 #include "ui/ShellColors.h"
 #include "ui/SymbolIcons.h"
 #include "ui/UITextSizeScaling.h"
@@ -185,7 +185,7 @@ LibraryMatchCard::LibraryMatchCard(Inputs inputs, std::function<void(const Match
 {
     setObjectName(QStringLiteral("libraryMatchCard"));
     setStyleSheet(QStringLiteral("#libraryMatchCard { %1 }").arg(cardFrameStyle(page2palette::cardBackground(), 6)));
-    auto *column = new SVStack(this, 8);
+    auto *column = new ScaledVBoxLayout(this, 8);
     setLayout(column);
     setScaledPadding(this, Qt::TopEdge | Qt::BottomEdge | Qt::LeftEdge | Qt::RightEdge, 12);
     auto *header = new QHBoxLayout;

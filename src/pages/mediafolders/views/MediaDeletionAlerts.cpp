@@ -7,7 +7,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QMessageBox>
-#include <QPushButton>
+
+#include <qcoro/qcorofuture.h>
 
 namespace rc {
 namespace {
@@ -18,14 +19,19 @@ QString catalogText(const QString &key, QList<qint64> numbers = {})
 }
 
 // Cancel first, as the alerts list their buttons, and made the default and
-// the escape button explicitly: QMessageBox would otherwise make the
+// the escape button explicitly: a message box would otherwise make the
 // accepting button the default one.
-QPushButton *addCancelFirst(QMessageBox &box)
+Alert question(Alert::Icon icon, const QString &title, const QString &message, const QString &confirmKey)
 {
-    QPushButton *cancel = box.addButton(localized(QStringLiteral("cancel")), QMessageBox::RejectRole);
-    box.setDefaultButton(cancel);
-    box.setEscapeButton(cancel);
-    return cancel;
+    Alert alert;
+    alert.icon = icon;
+    alert.title = title;
+    alert.message = message;
+    alert.buttons = {{localized(QStringLiteral("cancel")), AlertButton::Role::reject, {}},
+                     {localized(confirmKey), AlertButton::Role::destructive, {}}};
+    alert.defaultButton = 0;
+    alert.escapeButton = 0;
+    return alert;
 }
 
 } // namespace
@@ -41,90 +47,77 @@ QWidget *MediaDeletionAlerts::parentWindow() const
     return m_parent ? m_parent() : QApplication::activeWindow();
 }
 
-void MediaDeletionAlerts::run(QMessageBox &box) const
+QFuture<AlertAnswer> MediaDeletionAlerts::ask(const Alert &alert) const
 {
-    box.setWindowModality(Qt::ApplicationModal);
-    if (m_run)
-        m_run(box);
-    else
-        box.exec();
+    return askAlert(parentWindow(), alert, m_run);
 }
 
-void MediaDeletionAlerts::notify(int icon, const QString &title, const QString &message) const
+void MediaDeletionAlerts::notify(Alert::Icon icon, const QString &title, const QString &message) const
 {
-    QMessageBox box(parentWindow());
-    box.setIcon(QMessageBox::Icon(icon));
-    box.setText(title);
-    box.setInformativeText(message);
-    QPushButton *ok = box.addButton(localized(QStringLiteral("ok")), QMessageBox::AcceptRole);
-    box.setDefaultButton(ok);
-    box.setEscapeButton(ok);
-    run(box);
+    Alert alert;
+    alert.icon = icon;
+    alert.title = title;
+    alert.message = message;
+    alert.buttons = {{localized(QStringLiteral("ok")), AlertButton::Role::accept, {}}};
+    alert.defaultButton = 0;
+    alert.escapeButton = 0;
+    (void)ask(alert);
 }
 
-bool MediaDeletionAlerts::confirm(int icon, const QString &title, const QString &message,
-                                  const QString &confirmKey) const
+QCoro::Task<bool> MediaDeletionAlerts::confirm(Alert::Icon icon, QString title, QString message,
+                                               QString confirmKey) const
 {
-    QMessageBox box(parentWindow());
-    box.setIcon(QMessageBox::Icon(icon));
-    box.setText(title);
-    box.setInformativeText(message);
-    addCancelFirst(box);
-    QPushButton *confirmButton = box.addButton(localized(confirmKey), QMessageBox::DestructiveRole);
-    run(box);
-    return box.clickedButton() == confirmButton;
+    QFuture<AlertAnswer> asked = ask(question(icon, title, message, confirmKey));
+    const AlertAnswer answer = co_await asked;
+    co_return answer.button == 1;
 }
 
 void MediaDeletionAlerts::showInUseAlert(int context)
 {
     const bool unused = context == MediaDeletionService::kUnusedFilesContext;
-    notify(QMessageBox::Information,
+    notify(Alert::Icon::information,
            localized(unused ? QStringLiteral("delete_unused_stale_title") : QStringLiteral("delete_media_in_use_title")),
            localized(unused ? QStringLiteral("delete_unused_stale_message")
                             : QStringLiteral("delete_media_in_use_message")));
 }
 
-bool MediaDeletionAlerts::confirmPermanentDeletion(int count)
+QCoro::Task<bool> MediaDeletionAlerts::confirmPermanentDeletion(int count)
 {
-    return confirm(QMessageBox::Critical, catalogText(QStringLiteral("delete_media_permanent_confirm_title %lld"), {count}),
+    return confirm(Alert::Icon::critical, catalogText(QStringLiteral("delete_media_permanent_confirm_title %lld"), {count}),
                    localized(QStringLiteral("delete_media_permanent_confirm_message")),
                    QStringLiteral("delete_media_permanent_confirm_button"));
 }
 
-MediaDeletionPrompts::Confirmation MediaDeletionAlerts::confirmDeletion(int count)
+QCoro::Task<MediaDeletionPrompts::Confirmation> MediaDeletionAlerts::confirmDeletion(int count)
 {
-    QMessageBox box(parentWindow());
-    box.setIcon(QMessageBox::Warning);
-    box.setText(catalogText(QStringLiteral("delete_media_confirm_title %lld"), {count}));
-    box.setInformativeText(localized(QStringLiteral("delete_media_confirm_message")));
-    addCancelFirst(box);
-    QPushButton *confirmButton =
-        box.addButton(localized(QStringLiteral("delete_media_confirm_button")), QMessageBox::DestructiveRole);
-    auto *dontAsk = new QCheckBox(localized(QStringLiteral("delete_media_dont_ask")));
-    box.setCheckBox(dontAsk);
-    run(box);
-    const bool confirmed = box.clickedButton() == confirmButton;
+    Alert alert = question(Alert::Icon::warning, catalogText(QStringLiteral("delete_media_confirm_title %lld"), {count}),
+                           localized(QStringLiteral("delete_media_confirm_message")),
+                           QStringLiteral("delete_media_confirm_button"));
+    alert.checkBox = localized(QStringLiteral("delete_media_dont_ask"));
+    QFuture<AlertAnswer> asked = ask(alert);
+    const AlertAnswer answer = co_await asked;
+    const bool confirmed = answer.button == 1;
     // A ticked box counts only with the deletion it came with.
-    return {confirmed, confirmed && dontAsk->isChecked()};
+    co_return Confirmation{confirmed, confirmed && answer.checked};
 }
 
-bool MediaDeletionAlerts::confirmRemovalWithoutTrash(int count, const QString &reason)
+QCoro::Task<bool> MediaDeletionAlerts::confirmRemovalWithoutTrash(int count, QString reason)
 {
     const QString message = localized(QStringLiteral("delete_trash_unavailable_message"));
-    return confirm(QMessageBox::Critical, catalogText(QStringLiteral("delete_trash_unavailable_title %lld"), {count}),
+    return confirm(Alert::Icon::critical, catalogText(QStringLiteral("delete_trash_unavailable_title %lld"), {count}),
                    reason.isEmpty() ? message : reason + u' ' + message,
                    QStringLiteral("delete_media_permanent_confirm_button"));
 }
 
 void MediaDeletionAlerts::showKeptByPolicyAlert(int count)
 {
-    notify(QMessageBox::Information, localized(QStringLiteral("delete_kept_by_policy_title")),
+    notify(Alert::Icon::information, localized(QStringLiteral("delete_kept_by_policy_title")),
            catalogText(QStringLiteral("delete_kept_by_policy_message %lld"), {count}));
 }
 
 void MediaDeletionAlerts::showPartialFailureAlert(int deleted, int failed)
 {
-    notify(QMessageBox::Warning, catalogText(QStringLiteral("delete_media_partial_failure_title %lld %lld"), {deleted, failed}),
+    notify(Alert::Icon::warning, catalogText(QStringLiteral("delete_media_partial_failure_title %lld %lld"), {deleted, failed}),
            localized(QStringLiteral("delete_media_partial_failure_message")));
 }
 
@@ -133,7 +126,7 @@ void MediaDeletionAlerts::showUsageUnknownAlert(const QStringList &reasons)
     QString message = localized(QStringLiteral("usage_unknown_message"));
     for (const QString &reason : reasons)
         message += QStringLiteral("\n• ") + reason;
-    notify(QMessageBox::Warning, localized(QStringLiteral("usage_unknown_title")), message);
+    notify(Alert::Icon::warning, localized(QStringLiteral("usage_unknown_title")), message);
 }
 
 } // namespace rc

@@ -5,16 +5,29 @@
 #include "core/Clock.h"
 #include "core/Localizable.h"
 #include "core/Log.h"
-#include "platform/ReducedMotion.h"
 #include "library/ICloudLibraryAlert.h"
+#include "pages/mediafolders/Page2Deletion.h"
+#include "pages/mediafolders/Page2FolderRemoval.h"
+#include "pages/mediafolders/Page2InteractionGate.h"
+#include "pages/mediafolders/Page2LibraryMatches.h"
+#include "pages/mediafolders/Page2Pipeline.h"
+#include "pages/mediafolders/Page2Refresh.h"
+#include "pages/mediafolders/Page2RegisteredFolders.h"
+#include "pages/mediafolders/Page2RestoreProgress.h"
+#include "pages/mediafolders/Page2Rows.h"
+#include "pages/mediafolders/Page2Selection.h"
+#include "pages/mediafolders/Page2StateSync.h"
+#include "pages/mediafolders/Page2TreeExpansion.h"
 #include "pages/mediafolders/Page2ViewModel.h"
 #include "pages/mediafolders/views/FolderListAccessibility.h"
+#include "pages/mediafolders/views/FolderRowMenu.h"
 #include "pages/mediafolders/views/FolderListModel.h"
 #include "pages/mediafolders/views/FolderRowController.h"
 #include "pages/mediafolders/views/FolderRowDelegate.h"
 #include "pages/mediafolders/views/Page2Palette.h"
 #include "pages/mediafolders/views/Page2ScreenServices.h"
 #include "pages/mediafolders/views/PanelShape.h"
+#include "platform/ReducedMotion.h"
 #include "repositories/FileUsageService.h"
 #include "repositories/MediaFoldersService.h"
 #include "storage/FolderAnalysisStorageManager.h"
@@ -22,15 +35,16 @@
 #include "ui/KeyboardNavigableList.h"
 #include "ui/LibraryLabels.h"
 #include "ui/OpenPanels.h"
+#include "ui/RowMotion.h"
 #include "ui/ScaleFollower.h"
 #include "ui/ScaledFont.h"
+#include "ui/ScaledLayouts.h"
 #include "ui/ScaledLength.h"
-#include "ui/ScaledStacks.h"
-#include "ui/RowMotion.h"
 #include "ui/SectionHeaderView.h"
 #include "ui/SymbolIcons.h"
 #include "ui/UITextSizeScaling.h"
 
+#include <QKeySequence>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -68,7 +82,7 @@ void setSymbol(QToolButton *button, const QString &symbol, double opacity)
 QWidget *placeholder(QWidget *parent, std::optional<QString> symbol, QStringList lines, bool spinner)
 {
     auto *page = new QWidget(parent);
-    auto *column = new SVStack(page, 16, Qt::AlignCenter);
+    auto *column = new ScaledVBoxLayout(page, 16, Qt::AlignCenter);
     page->setLayout(column);
     column->addStretch();
     if (spinner) {
@@ -239,8 +253,13 @@ MediaFolderListView::MediaFolderListView(Page2ViewModel &model, Page2ScreenServi
     header.dividerHorizontalPadding = 8;
     header.titleAccessory = new LibrarySortMenu(LibrarySortMenu::Scope::mediaFolder, services.preferences);
     m_header = new SectionHeaderView(header, this);
-    m_expandAll = symbolButton(localized(QStringLiteral("expand_all")) + QStringLiteral(" - ⌥ + →"), m_header);
-    m_collapseAll = symbolButton(localized(QStringLiteral("collapse_all")) + QStringLiteral(" - ⌥ + ←"), m_header);
+    // The list's own keys for the same: Alt (the Mac's Option) with an arrow.
+    const auto withKey = [](const char *key, Qt::Key arrow) {
+        return localized(QString::fromLatin1(key)) + QStringLiteral(" - ")
+             + QKeySequence(Qt::AltModifier | arrow).toString(QKeySequence::NativeText);
+    };
+    m_expandAll = symbolButton(withKey("expand_all", Qt::Key_Right), m_header);
+    m_collapseAll = symbolButton(withKey("collapse_all", Qt::Key_Left), m_header);
     m_add = symbolButton(localized(QStringLiteral("add_folder")), m_header);
     m_header->addTrailing(m_expandAll);
     m_header->addTrailing(m_collapseAll);
@@ -276,6 +295,7 @@ MediaFolderListView::MediaFolderListView(Page2ViewModel &model, Page2ScreenServi
     m_delegate = new FolderRowDelegate(*m_rows, services.clock, services.icons, this);
     m_controller = std::make_unique<FolderRowController>(model, services, m_delegate->motion(), std::move(rowActions));
     m_list->setModel(m_rows);
+    m_list->setAccessibleName(localized(QStringLiteral("media_folders")));
     m_list->setItemDelegate(m_delegate);
     m_list->setMotion(&m_delegate->motion());
     m_list->setController(m_controller.get());
@@ -299,6 +319,8 @@ MediaFolderListView::MediaFolderListView(Page2ViewModel &model, Page2ScreenServi
     };
     keys.deleteKey = [this] { m_model.deletion().deleteSelectedFile(); };
     KeyboardNavigableModifier::install(m_list, model.rows().folderListNavigator(), std::move(keys));
+    installFolderRowMenu(*m_list, *m_rows, *m_controller,
+                         [this] { return m_model.rows().folderListNavigator().focusedId(); });
     new NavigableScrollView(m_list, model.rows().folderListNavigator(),
                             std::function<QModelIndex(const QString &)>([this](const QString &id) {
                                 const int row = m_rows->rowOf(id);
@@ -451,8 +473,10 @@ QCoro::Task<> MediaFolderListView::presentFolderPicker()
     }
     if (seconds > 0.25)
         logLine(prefix + QString::asprintf("%.3f", seconds) + QStringLiteral("s (selected %1)").arg(chosen->size()));
-    const QStringList kept = m_services.filterICloudFolders ? m_services.filterICloudFolders(*chosen)
-                                                            : filterICloudLibrariesWithWarning(*chosen);
+    // Named, not a temporary of the co_await: GCC 12 destroys those twice.
+    QCoro::Task<QStringList> filtering = m_services.filterICloudFolders ? m_services.filterICloudFolders(*chosen)
+                                                                        : filterICloudLibrariesWithWarning(*chosen);
+    const QStringList kept = co_await filtering;
     if (!kept.isEmpty())
         co_await model.pipeline().addFolders(kept);
     if (self)
@@ -468,16 +492,21 @@ void MediaFolderListView::removeFolder(const MediaFolder &folder)
     if (m_services.addPauseReason)
         m_services.addPauseReason(folder.id, kRemovalPauseReason);
     FolderRemovalAlert &alert = m_services.removalAlert ? *m_services.removalAlert : FolderRemovalAlert::standard();
-    const FolderRemovalAlert::Answer answer = alert.ask(window());
-    if (!answer.remove) {
-        if (m_services.withdrawPause)
-            m_services.withdrawPause(folder.id);
-        return;
-    }
-    if (answer.dontAskAgain)
-        m_services.preferences.setAskBeforeRemoveMediaFolder(false);
-    // The pause stays: the registry drops it with the folder.
-    m_model.removal().removeFolder(folder.id);
+    QPointer<MediaFolderListView> self(this);
+    const QUuid id = folder.id;
+    alert.ask(window(), [self, id](FolderRemovalAlert::Answer answer) {
+        if (!self)
+            return;
+        if (!answer.remove) {
+            if (self->m_services.withdrawPause)
+                self->m_services.withdrawPause(id);
+            return;
+        }
+        if (answer.dontAskAgain)
+            self->m_services.preferences.setAskBeforeRemoveMediaFolder(false);
+        // The pause stays: the registry drops it with the folder.
+        self->m_model.removal().removeFolder(id);
+    });
 }
 
 void MediaFolderListView::onShownRows(int first, int last)

@@ -1,4 +1,5 @@
 #include "pages/mediafolders/views/Page2ContentView.h"
+#include "ui/AlertPresenter.h"
 
 #include "appservices/AppPreferences.h"
 #include "core/AnalysisTaskManager.h"
@@ -7,6 +8,18 @@
 #include "core/Log.h"
 #include "core/VolumeEventService.h"
 #include "model/UiText.h"
+#include "pages/mediafolders/Page2Deletion.h"
+#include "pages/mediafolders/Page2Files.h"
+#include "pages/mediafolders/Page2Keyboard.h"
+#include "pages/mediafolders/Page2LibraryMatches.h"
+#include "pages/mediafolders/Page2Pipeline.h"
+#include "pages/mediafolders/Page2Refresh.h"
+#include "pages/mediafolders/Page2RegisteredFolders.h"
+#include "pages/mediafolders/Page2Restore.h"
+#include "pages/mediafolders/Page2Rows.h"
+#include "pages/mediafolders/Page2Selection.h"
+#include "pages/mediafolders/Page2SelectionAnalysis.h"
+#include "pages/mediafolders/Page2StateSync.h"
 #include "pages/mediafolders/Page2ViewModel.h"
 #include "pages/mediafolders/views/FolderAnalysisResultView.h"
 #include "pages/mediafolders/views/MediaFolderListView.h"
@@ -334,17 +347,12 @@ void Page2ContentView::syncAnalysisPanel()
 void Page2ContentView::showFolderRefusal(const QString &folder, const QString &reason)
 {
     // Not modal: the page goes on, and each refusal is its own alert.
-    auto *box = new QMessageBox(window());
-    box->setIcon(QMessageBox::Warning);
-    box->setText(UiText::format(QStringLiteral("media_folder_refused_title %@"),
-                                {QFileInfo(folder).fileName().isEmpty() ? folder : QFileInfo(folder).fileName()}));
-    box->setInformativeText(reason);
-    box->addButton(localized(QStringLiteral("ok")), QMessageBox::AcceptRole);
-    box->setObjectName(QStringLiteral("mediaFolderRefusal"));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::WindowModal);
-    applyUITextSize(box, m_services.preferences.uiTextSize());
-    box->open();
+    Alert alert;
+    alert.objectName = QStringLiteral("mediaFolderRefusal");
+    alert.title = UiText::format(QStringLiteral("media_folder_refused_title %@"),
+                                 {QFileInfo(folder).fileName().isEmpty() ? folder : QFileInfo(folder).fileName()});
+    alert.message = reason;
+    applyUITextSize(openAlert(window(), alert), m_services.preferences.uiTextSize());
 }
 
 void Page2ContentView::syncPreview()

@@ -1,6 +1,7 @@
 #include "pages/mediafolders/views/Page2ScreenServices.h"
 
 #include "core/Localizable.h"
+#include "ui/AlertPresenter.h"
 #include "ui/ScaledFont.h"
 
 #include <QCheckBox>
@@ -16,21 +17,19 @@ namespace {
 class StandardRemovalAlert final : public FolderRemovalAlert
 {
 public:
-    Answer ask(QWidget *parent) override
+    void ask(QWidget *parent, std::function<void(Answer)> answered) override
     {
-        QMessageBox box(parent);
-        box.setIcon(QMessageBox::Warning);
-        box.setText(localized(QStringLiteral("remove_folder_title")));
-        box.setInformativeText(localized(QStringLiteral("remove_folder_message")));
-        QPushButton *remove = box.addButton(localized(QStringLiteral("remove")), QMessageBox::AcceptRole);
-        QPushButton *cancel = box.addButton(localized(QStringLiteral("cancel")), QMessageBox::RejectRole);
-        box.setEscapeButton(cancel);
-        box.setDefaultButton(remove);
-        auto *check = new QCheckBox(localized(QStringLiteral("remove_library_dont_ask")));
-        box.setCheckBox(check);
-        box.setWindowModality(Qt::ApplicationModal);
-        box.exec();
-        return {box.clickedButton() == remove, check->isChecked()};
+        Alert alert;
+        alert.title = localized(QStringLiteral("remove_folder_title"));
+        alert.message = localized(QStringLiteral("remove_folder_message"));
+        alert.buttons = {{localized(QStringLiteral("remove")), AlertButton::Role::accept, {}},
+                         {localized(QStringLiteral("cancel")), AlertButton::Role::reject, {}}};
+        alert.defaultButton = 0;
+        alert.escapeButton = 1;
+        alert.checkBox = localized(QStringLiteral("remove_library_dont_ask"));
+        openAlert(parent, alert, [answered = std::move(answered)](const AlertAnswer &answer) {
+            answered({answer.button == 0, answer.checked});
+        });
     }
 };
 

@@ -41,9 +41,10 @@ public:
         bool dontAskAgain = false;
     };
     virtual ~FolderRemovalAlert() = default;
-    virtual Answer ask(QWidget *parent) = 0;
+    // Asks over `parent`'s window and hands the answer on once given.
+    virtual void ask(QWidget *parent, std::function<void(Answer)> answered) = 0;
 
-    // QMessageBox with the box as its check box and Cancel as its escape.
+    // An alert with the box as its check box and Cancel as its escape.
     static FolderRemovalAlert &standard();
 };
 
@@ -113,7 +114,7 @@ struct Page2ScreenServices {
     // The open panel and the iCloud check of the add flow; empty: the kit's
     // pickFolders and the library's warning.
     std::function<QCoro::Task<std::optional<QStringList>>(QString message)> pickFolders;
-    std::function<QStringList(QStringList folders)> filterICloudFolders;
+    std::function<QCoro::Task<QStringList>(QStringList folders)> filterICloudFolders;
     // The Option key at this moment; empty: Alt of the application's
     // current modifiers.
     std::function<bool()> isOptionHeld;

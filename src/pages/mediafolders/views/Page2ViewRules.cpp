@@ -107,25 +107,15 @@ std::optional<QString> shownStageText(FolderLoadState state, double loadingProgr
     return stage ? std::optional<QString>(localized(*stage)) : std::nullopt;
 }
 
-QString fileRowSizeText(qint64 bytes)
-{
-    return formatFileSize(bytes, ByteUnit::GB);
-}
-
-QString totalSizeText(qint64 bytes)
-{
-    return formatFileSize(bytes, ByteUnit::EB);
-}
-
 FileSizeDisplay fileRowSizeDisplay(std::optional<qint64> observedSize, qint64 fileSizeBytes, bool isLoading)
 {
     using Kind = FileSizeDisplay::Kind;
     if (observedSize && *observedSize < 0)
         return {Kind::unreadable, QStringLiteral("--")};
     if (observedSize)
-        return {Kind::loaded, fileRowSizeText(*observedSize)};
+        return {Kind::loaded, formatFileSize(*observedSize, ByteUnit::GB)};
     if (fileSizeBytes > 0)
-        return {Kind::recorded, fileRowSizeText(fileSizeBytes)};
+        return {Kind::recorded, formatFileSize(fileSizeBytes, ByteUnit::GB)};
     if (isLoading)
         return {Kind::spinner, QString()};
     return {Kind::none, QStringLiteral("-")};

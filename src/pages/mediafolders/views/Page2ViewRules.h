@@ -92,10 +92,6 @@ struct FileSizeDisplay {
 };
 
 FileSizeDisplay fileRowSizeDisplay(std::optional<qint64> observedSize, qint64 fileSizeBytes, bool isLoading);
-// A file row's size text: no unit above GB.
-QString fileRowSizeText(qint64 bytes);
-// The deletion sheet's total: every unit allowed.
-QString totalSizeText(qint64 bytes);
 
 // ---- the analysis panel ----
 

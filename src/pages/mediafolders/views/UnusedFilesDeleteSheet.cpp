@@ -10,7 +10,7 @@
 #include "ui/ScaleFollower.h"
 #include "ui/ScaledFont.h"
 #include "ui/ScaledLength.h"
-#include "ui/ScaledStacks.h"
+#include "ui/ScaledLayouts.h"
 #include "ui/ShellColors.h"
 #include "ui/SymbolIcons.h"
 #include "ui/UITextSizeScaling.h"
@@ -62,7 +62,7 @@ QString unusedDeletionSummary(const QList<MediaFile> &files)
     for (const MediaFile &file : files)
         total += file.sizeBytes;
     return UiText::format(QStringLiteral("delete_unused_summary %lld %@"),
-                          {QString::number(files.size()), totalSizeText(total)});
+                          {QString::number(files.size()), formatFileSize(total)});
 }
 
 UnusedFilesDeleteSheet::UnusedFilesDeleteSheet(QList<MediaFile> files, bool permanentDelete, FileIcons &icons,
@@ -75,7 +75,7 @@ UnusedFilesDeleteSheet::UnusedFilesDeleteSheet(QList<MediaFile> files, bool perm
 {
     setObjectName(QStringLiteral("unusedFilesDeleteSheet"));
     setWindowModality(Qt::WindowModal);
-    auto *column = new SVStack(this, 16);
+    auto *column = new ScaledVBoxLayout(this, 16);
     setLayout(column);
     setScaledPadding(this, Qt::TopEdge | Qt::BottomEdge | Qt::LeftEdge | Qt::RightEdge, 20);
     new ScaleFollower(this, [this] {
@@ -83,7 +83,7 @@ UnusedFilesDeleteSheet::UnusedFilesDeleteSheet(QList<MediaFile> files, bool perm
         setMinimumHeight(scaled(this, 300));
     });
 
-    auto *header = new SHStack(this, 10);
+    auto *header = new ScaledHBoxLayout(this, 10);
     auto *mark = new QLabel(this);
     const QColor markColor = permanentDelete ? kindcolors::red() : kindcolors::orange();
     new ScaleFollower(mark, [mark, markColor] {

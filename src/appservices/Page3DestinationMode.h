@@ -1,9 +1,0 @@
-#pragma once
-
-namespace rc {
-
-// The destination panel page 3 shows. Kept in memory only: every start
-// begins with `none`.
-enum class Page3DestinationMode { none, libraryEmbed, transfer, externalToExternal };
-
-} // namespace rc

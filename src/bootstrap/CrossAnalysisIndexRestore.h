@@ -1,0 +1,34 @@
+#pragma once
+
+#include "bootstrap/StructureRestoreState.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+
+namespace rc {
+
+class StartupRestoreServices;
+
+// The start-up's step for the cross-library reverse index. Main thread.
+class CrossAnalysisIndexRestore
+{
+public:
+    explicit CrossAnalysisIndexRestore(StartupRestoreServices &services);
+    CrossAnalysisIndexRestore(const CrossAnalysisIndexRestore &) = delete;
+    CrossAnalysisIndexRestore &operator=(const CrossAnalysisIndexRestore &) = delete;
+
+    // Adopts the stored reverse index or builds it, then starts the
+    // database's reconciliation in the background (which, when it succeeds,
+    // starts the idle worker and the metadata self-heal). The media
+    // signature the reconciliation compares is taken in the background too,
+    // once `structures` (this run's background restore of the folder
+    // structures) has ended: taken before, it would read every structure
+    // file on the main thread.
+    QCoro::Task<> restoreCrossAnalysisIndex(std::shared_ptr<StructureRestoreState> structures);
+
+private:
+    StartupRestoreServices &m_services;
+};
+
+} // namespace rc

@@ -1,0 +1,11 @@
+#include "model/MediaFolderEventBus.h"
+
+namespace rc {
+
+MediaFolderEventBus &MediaFolderEventBus::shared()
+{
+    static MediaFolderEventBus bus;
+    return bus;
+}
+
+} // namespace rc
