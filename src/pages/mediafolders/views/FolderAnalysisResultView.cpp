@@ -94,9 +94,11 @@ QString lastAnalyzedText(const QDateTime &when)
     return UiText::format(QStringLiteral("마지막 분석 %@"), {formatDateTimeShort(when)});
 }
 
-FolderAnalysisResultView::FolderAnalysisResultView(AnalysisTaskManager &tasks, Actions actions, QWidget *parent)
+FolderAnalysisResultView::FolderAnalysisResultView(AnalysisTaskManager &tasks, FileIcons &icons, Actions actions,
+                                                   QWidget *parent)
     : QWidget(parent)
     , m_tasks(tasks)
+    , m_icons(icons)
     , m_actions(std::move(actions))
     , m_duplicateRows(new DuplicateListModel(this))
 {
@@ -498,7 +500,7 @@ QWidget *FolderAnalysisResultView::makeLibrarySection()
                 if (m_actions.onToggleLibraryExpand)
                     m_actions.onToggleLibraryExpand(id);
             },
-            m_actions.onReveal, section);
+            m_actions.onReveal, m_icons, section);
         m_cards.append(card);
         cards->addWidget(card);
     }
