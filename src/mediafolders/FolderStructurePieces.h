@@ -7,11 +7,14 @@
 // "<ID>.json" stays the structure record. Runs of sibling subfolders of at
 // most a few thousand records each go to files of their own in
 // "<ID>.pieces/" beside it, and in their place the record holds one entry
-// whose `storedIn` names the piece. A piece's file name is the digest of its
-// text: a piece whose text was written before is there already, and a file
-// is never written again with other content, so the record only ever names
-// complete pieces (they are synced before the record is replaced) and a
-// crash leaves at most unreferenced ones, which the next write removes. The
+// whose `storedIn` names the piece. A piece's file name is a hash of its
+// text: a piece whose text was written before is there already (taken only
+// once the file's content is compared equal; another text under the name
+// takes the next name), and a file is never written again with other
+// content, so the record only ever names complete pieces (they are synced
+// before the record is replaced) and a crash leaves at most unreferenced
+// ones, which the next write removes. Any name of that form reads, whatever
+// hash made it. The
 // runs end where a subfolder's name says (and at the size bound), so a
 // folder added or removed moves no boundary beyond the next such name.
 //
@@ -23,8 +26,7 @@
 #include "model/CachedMediaFolderStructure.h"
 
 #include <QString>
-
-#include <QSet>
+#include <QStringList>
 
 #include <expected>
 #include <functional>
@@ -87,10 +89,10 @@ private:
 };
 
 // One piece in `directory`: its text made and named, and written (synced,
-// the folder not) unless a file of that name is there, in `present` when
-// given. Gives the name; `created` tells whether this call wrote the file.
+// the folder not) unless a file of that name holds that text already. Gives
+// the name; `created` tells whether this call wrote the file. Any thread.
 std::expected<QString, QString> writePiece(const QString &directory, const QList<CachedMediaSubfolder> &run,
-                                           const QSet<QString> *present, bool *created);
+                                           bool *created);
 
 // Puts the runs of the pieces named in `structure` (read from
 // `structurePath`) back in their places. A piece that is missing or cannot

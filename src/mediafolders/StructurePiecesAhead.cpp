@@ -87,7 +87,7 @@ void writeRun(const std::shared_ptr<StructurePiecesAhead::State> &state, QList<C
         if (!skip && globalFactoryResetInProgress())
             skip = true;
         if (!skip) {
-            auto written = structurefiles::writePiece(state->directory, run, nullptr, &created);
+            auto written = structurefiles::writePiece(state->directory, run, &created);
             if (written)
                 name = std::move(*written);
             else

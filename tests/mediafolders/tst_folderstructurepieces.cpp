@@ -7,6 +7,7 @@
 #include "RegistryTesting.h"
 #include "support/LogCapture.h"
 
+#include <QCryptographicHash>
 #include <QtTest>
 
 #include <cerrno>
@@ -208,6 +209,128 @@ private slots:
         MediaFolderStructureStorageManager inBackground;
         await(inBackground.loadAllInBackground());
         QVERIFY(encoded(inBackground.memoryStorage().value(a)) == encoded(saved));
+    }
+
+    // A piece is taken as written only where the file of its name holds its
+    // very text; another text there (a damaged file, or another piece's under
+    // the same name) is left as it is and the piece goes under a name of its
+    // own, so a record naming either one reads what it named.
+    void aPieceIsTakenOnlyWhereItsNameHoldsItsText_data()
+    {
+        QTest::addColumn<QString>("there"); // what the file of the piece's name holds
+        QTest::newRow("its own text: taken as it is") << QStringLiteral("same");
+        QTest::newRow("another piece's text") << QStringLiteral("other");
+        QTest::newRow("its text cut short") << QStringLiteral("cut");
+        QTest::newRow("its text and one byte more") << QStringLiteral("longer");
+        QTest::newRow("nothing: an empty file") << QStringLiteral("empty");
+    }
+    void aPieceIsTakenOnlyWhereItsNameHoldsItsText()
+    {
+        QFETCH(QString, there);
+        const CachedMediaFolderStructure s = structureOf(a, 40, 5);
+        const QList<CachedMediaSubfolder> run = s.subfolders.mid(0, 20);
+        const QList<CachedMediaSubfolder> other = s.subfolders.mid(20, 20);
+        // What the piece's own text is, and the name it takes where no file is.
+        QTemporaryDir fresh;
+        const auto name = structurefiles::writePiece(fresh.path(), run, nullptr);
+        QVERIFY(name);
+        const QByteArray text = readBytes(fresh.path() + u'/' + *name);
+        const auto otherName = structurefiles::writePiece(fresh.path(), other, nullptr);
+        QVERIFY(otherName);
+        QByteArray held = readBytes(fresh.path() + u'/' + *otherName);
+        if (there == QLatin1String("same"))
+            held = text;
+        else if (there == QLatin1String("cut"))
+            held = text.first(text.size() - 1);
+        else if (there == QLatin1String("longer"))
+            held = text + ' ';
+        else if (there == QLatin1String("empty"))
+            held.clear();
+
+        const QString directory = piecesOf(*m_env, a);
+        QVERIFY(QDir().mkpath(directory));
+        {
+            QFile file(directory + u'/' + *name);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(held);
+        }
+        const QHash<QString, quint64> before = piecesOnDisk(*m_env, a);
+        bool created = false;
+        const auto taken = structurefiles::writePiece(directory, run, &created);
+        QVERIFY(taken);
+        QCOMPARE(readBytes(directory + u'/' + *name), held); // never written over
+        QCOMPARE(readBytes(directory + u'/' + *taken), text);
+        if (there == QLatin1String("same")) {
+            QCOMPARE(*taken, *name);
+            QVERIFY(!created);
+            QCOMPARE(piecesOnDisk(*m_env, a), before);
+        } else {
+            QVERIFY(*taken != *name);
+            QVERIFY(created);
+            QVERIFY(QRegularExpression(QStringLiteral("^[0-9a-f]{32}\\.json$")).match(*taken).hasMatch());
+            // The same text again finds its own file under that name.
+            bool again = true;
+            QCOMPARE(*structurefiles::writePiece(directory, run, &again), *taken);
+            QVERIFY(!again);
+        }
+    }
+
+    // A store written when pieces were named by the MD5 of their text reads
+    // as it is; a save after a change keeps those pieces it still names
+    // beside the new ones, and the store of both kinds reads back whole.
+    void piecesNamedByTheFormerDigestStillRead_data()
+    {
+        QTest::addColumn<bool>("changed");
+        QTest::newRow("read as it is, saved unchanged") << false;
+        QTest::newRow("a folder changed: both kinds of names") << true;
+    }
+    void piecesNamedByTheFormerDigestStillRead()
+    {
+        QFETCH(bool, changed);
+        CachedMediaFolderStructure s = structureOf(a, 1600, 20);
+        {
+            MediaFolderStructureStorageManager store;
+            store.save(a, s);
+            store.waitForPendingWrites();
+        }
+        // Each piece and the record as the former writer named them.
+        const QString directory = piecesOf(*m_env, a);
+        QByteArray record = readBytes(fileOf(*m_env, a));
+        QSet<QString> formerNames;
+        for (const QString &name : QDir(directory).entryList(QDir::Files)) {
+            const QByteArray text = readBytes(directory + u'/' + name);
+            const QString former =
+                QString::fromLatin1(QCryptographicHash::hash(text, QCryptographicHash::Md5).toHex()) + ".json";
+            QVERIFY(QFile::rename(directory + u'/' + name, directory + u'/' + former));
+            record.replace(name.toLatin1(), former.toLatin1());
+            formerNames.insert(former);
+        }
+        {
+            QFile file(fileOf(*m_env, a));
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(record);
+        }
+        // Read as the start reads the structures, which tells the store
+        // what the record names.
+        MediaFolderStructureStorageManager store;
+        await(store.loadAllInBackground());
+        QVERIFY(encoded(store.memoryStorage().value(a)) == encoded(s));
+
+        if (changed)
+            folderNamed(s, QStringLiteral("Day 800"))->files[3].sizeBytes += 1;
+        store.save(a, s);
+        store.waitForPendingWrites();
+        const QHash<QString, quint64> after = piecesOnDisk(*m_env, a);
+        qsizetype former = 0;
+        for (auto it = after.cbegin(); it != after.cend(); ++it)
+            former += formerNames.contains(it.key()) ? 1 : 0;
+        QCOMPARE(former, formerNames.size() - (changed ? 1 : 0));
+        QCOMPARE(after.size(), formerNames.size());
+        MediaFolderStructureStorageManager restarted;
+        QVERIFY(encoded(*restarted.loadStructure(a)) == encoded(s));
+        MediaFolderStructureStorageManager inBackground;
+        await(inBackground.loadAllInBackground());
+        QVERIFY(encoded(inBackground.memoryStorage().value(a)) == encoded(s));
     }
 
     // A save after a change writes the pieces holding it and keeps the rest
