@@ -259,7 +259,7 @@ FullScan fullScan(const QString &root, MediaFolderStructureStorageManager &store
     FullScan scan;
     std::shared_ptr<StructurePiecesAhead> ahead;
     if (piecesAhead)
-        ahead = std::make_shared<StructurePiecesAhead>(store.structureFilePath(id), [](const MediaSubfolder &subfolder) {
+        ahead = std::make_shared<StructurePiecesAhead>(store.structureFilePath(id), root, [](const MediaSubfolder &subfolder) {
             return makeCachedSubfolder(subfolder, {});
         });
     scan.folder = scannedFolder(root, id, ahead);

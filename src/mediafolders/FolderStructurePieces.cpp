@@ -156,8 +156,9 @@ qsizetype textSizeOf(const CachedMediaSubfolder &subfolder)
     return size;
 }
 
-std::optional<QByteArray> encodeRun(const QList<CachedMediaSubfolder> &run)
+std::optional<QByteArray> encodeRun(const QString &root, const QList<CachedMediaSubfolder> &run)
 {
+    const FileRecordsBelow below(root);
     qsizetype size = 2;
     for (const CachedMediaSubfolder &subfolder : run)
         size += textSizeOf(subfolder);
@@ -291,12 +292,12 @@ bool belongsInPieces(const CachedMediaFolderStructure &structure)
     return false;
 }
 
-std::expected<QString, QString> writePiece(const QString &directory, const QList<CachedMediaSubfolder> &run,
-                                           bool *created)
+std::expected<QString, QString> writePiece(const QString &directory, const QString &root,
+                                           const QList<CachedMediaSubfolder> &run, bool *created)
 {
     if (created)
         *created = false;
-    const std::optional<QByteArray> text = encodeRun(run);
+    const std::optional<QByteArray> text = encodeRun(root, run);
     if (!text)
         return std::unexpected(QStringLiteral("a value cannot be written"));
     for (quint64 seed = 0; seed < kNameSeeds; ++seed) {
@@ -408,7 +409,9 @@ std::expected<void, QString> writeStructurePieces(const QString &structurePath,
     };
     QMultiHash<QString, Known> knownByFirstPath;
     for (const StoredPieces *source : {static_cast<const StoredPieces *>(stored), ahead}) {
-        if (!source)
+        // Pieces written below another folder path would read otherwise
+        // below this one.
+        if (!source || source->root != structure.folderPath)
             continue;
         for (qsizetype i = 0; i < source->runs.size() && i < source->names.size(); ++i)
             if (!source->runs.at(i).isEmpty() && written.contains(source->names.at(i)))
@@ -431,7 +434,7 @@ std::expected<void, QString> writeStructurePieces(const QString &structurePath,
                 return;
             }
         }
-        auto name = writePiece(directory, run, nullptr);
+        auto name = writePiece(directory, structure.folderPath, run, nullptr);
         if (!name) {
             std::lock_guard lock(failureLock);
             failure = name.error();
@@ -463,7 +466,7 @@ std::expected<void, QString> writeStructurePieces(const QString &structurePath,
     // of a write that failed or written ahead and not taken) can go.
     (void)platform::removeFolderContents(directory, pieceNames);
     if (stored)
-        *stored = {pieceNames, planner.runs};
+        *stored = {pieceNames, planner.runs, structure.folderPath};
     return {};
 }
 
@@ -483,8 +486,10 @@ std::expected<void, QString> joinPieces(const QString &structurePath, CachedMedi
             return std::unexpected(QStringLiteral("not a piece: ") + name);
     const QString directory = piecesDirectory(structurePath);
     using Read = std::expected<QList<CachedMediaSubfolder>, QString>;
-    const QList<Read> pieces = parallelMapped(names, [&directory](const QString &name) -> Read {
+    const QString &root = structure.folderPath;
+    const QList<Read> pieces = parallelMapped(names, [&directory, &root](const QString &name) -> Read {
         const QString path = directory + u'/' + name;
+        const FileRecordsBelow below(root);
         auto content = readStoreFile(path);
         if (!content)
             return std::unexpected(content.error());
@@ -507,7 +512,7 @@ std::expected<void, QString> joinPieces(const QString &structurePath, CachedMedi
     qsizetype next = 0;
     structure.subfolders = spliced(structure.subfolders, runs, next);
     if (stored)
-        *stored = {names, runs};
+        *stored = {names, runs, root};
     return {};
 }
 

@@ -18,6 +18,11 @@
 // runs end where a subfolder's name says (and at the size bound), so a
 // folder added or removed moves no boundary beyond the next such name.
 //
+// A piece's file records leave out what their paths give (FileRecordsBelow,
+// below the structure's folder path), so a piece is taken into a record only
+// of that same folder path; pieces with their records whole, as they were
+// first written, read as ever.
+//
 // A structure small enough is one file as before, and any structure file
 // without pieces reads as it always did. A new folder's pieces are mostly
 // written while it is still walked (StructurePiecesAhead.h), the record
@@ -44,6 +49,9 @@ QString piecesDirectory(const QString &structurePath);
 struct StoredPieces {
     QStringList names;
     QList<QList<CachedMediaSubfolder>> runs;
+    // The folder the pieces' file records were written below
+    // (FileRecordsBelow): only a structure of that folder path names them.
+    QString root;
 };
 
 // Whether `structure` is stored in pieces: its subfolders hold more records
@@ -88,11 +96,12 @@ private:
     std::unique_ptr<State> m_state;
 };
 
-// One piece in `directory`: its text made and named, and written (synced,
-// the folder not) unless a file of that name holds that text already. Gives
-// the name; `created` tells whether this call wrote the file. Any thread.
-std::expected<QString, QString> writePiece(const QString &directory, const QList<CachedMediaSubfolder> &run,
-                                           bool *created);
+// One piece in `directory`: its text made (its file records below `root`,
+// the structure's folder path) and named, and written (synced, the folder
+// not) unless a file of that name holds that text already. Gives the name;
+// `created` tells whether this call wrote the file. Any thread.
+std::expected<QString, QString> writePiece(const QString &directory, const QString &root,
+                                           const QList<CachedMediaSubfolder> &run, bool *created);
 
 // Puts the runs of the pieces named in `structure` (read from
 // `structurePath`) back in their places. A piece that is missing or cannot

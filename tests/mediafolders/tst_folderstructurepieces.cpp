@@ -1,3 +1,5 @@
+#include "core/JsonStreamCodec.h"
+#include "core/JsonStreamWriter.h"
 #include "mediafolders/FolderStructureFiles.h"
 #include "mediafolders/FolderStructurePieces.h"
 #include "mediafolders/MediaFolderStructureStorageManager.h"
@@ -116,7 +118,7 @@ std::shared_ptr<StructurePiecesAhead> aheadOf(const QString &recordPath, const C
     for (const CachedMediaSubfolder &sub : s.subfolders)
         byPath.insert(sub.folderPath, sub);
     return std::make_shared<StructurePiecesAhead>(
-        recordPath, [byPath](const MediaSubfolder &walked) { return byPath.value(walked.url); }, token);
+        recordPath, s.folderPath, [byPath](const MediaSubfolder &walked) { return byPath.value(walked.url); }, token);
 }
 
 // The walk's ends of `s`'s top-level subfolders [from, to) in `order`:
@@ -142,6 +144,28 @@ void walkInto(StructurePiecesAhead &ahead, const CachedMediaFolderStructure &s, 
         walked.name = s.subfolders.at(i).name;
         ahead.topSubfolderWalked(i, count, walked);
     }
+}
+
+// A piece's text with its file records whole, as the former writer wrote
+// every piece.
+QByteArray wholeRecordsOf(const QByteArray &piece, const QString &root)
+{
+    QList<CachedMediaSubfolder> run;
+    {
+        const FileRecordsBelow below(root);
+        run = *json::decodeStreamed<QList<CachedMediaSubfolder>>(piece);
+    }
+    QByteArray text;
+    json::StreamWriter writer(text);
+    writer.append('[');
+    for (qsizetype i = 0; i < run.size(); ++i) {
+        if (i > 0)
+            writer.append(',');
+        run.at(i).writeJson(writer);
+    }
+    writer.append(']');
+    writer.finish();
+    return text;
 }
 
 } // namespace
@@ -232,10 +256,10 @@ private slots:
         const QList<CachedMediaSubfolder> other = s.subfolders.mid(20, 20);
         // What the piece's own text is, and the name it takes where no file is.
         QTemporaryDir fresh;
-        const auto name = structurefiles::writePiece(fresh.path(), run, nullptr);
+        const auto name = structurefiles::writePiece(fresh.path(), s.folderPath, run, nullptr);
         QVERIFY(name);
         const QByteArray text = readBytes(fresh.path() + u'/' + *name);
-        const auto otherName = structurefiles::writePiece(fresh.path(), other, nullptr);
+        const auto otherName = structurefiles::writePiece(fresh.path(), s.folderPath, other, nullptr);
         QVERIFY(otherName);
         QByteArray held = readBytes(fresh.path() + u'/' + *otherName);
         if (there == QLatin1String("same"))
@@ -256,7 +280,7 @@ private slots:
         }
         const QHash<QString, quint64> before = piecesOnDisk(*m_env, a);
         bool created = false;
-        const auto taken = structurefiles::writePiece(directory, run, &created);
+        const auto taken = structurefiles::writePiece(directory, s.folderPath, run, &created);
         QVERIFY(taken);
         QCOMPARE(readBytes(directory + u'/' + *name), held); // never written over
         QCOMPARE(readBytes(directory + u'/' + *taken), text);
@@ -270,14 +294,15 @@ private slots:
             QVERIFY(QRegularExpression(QStringLiteral("^[0-9a-f]{32}\\.json$")).match(*taken).hasMatch());
             // The same text again finds its own file under that name.
             bool again = true;
-            QCOMPARE(*structurefiles::writePiece(directory, run, &again), *taken);
+            QCOMPARE(*structurefiles::writePiece(directory, s.folderPath, run, &again), *taken);
             QVERIFY(!again);
         }
     }
 
-    // A store written when pieces were named by the MD5 of their text reads
-    // as it is; a save after a change keeps those pieces it still names
-    // beside the new ones, and the store of both kinds reads back whole.
+    // A store written by the former writer (pieces named by the MD5 of their
+    // text, their file records whole) reads as it is; a save after a change
+    // keeps those pieces it still names beside the new ones, and the store
+    // of both kinds reads back whole.
     void piecesNamedByTheFormerDigestStillRead_data()
     {
         QTest::addColumn<bool>("changed");
@@ -298,7 +323,14 @@ private slots:
         QByteArray record = readBytes(fileOf(*m_env, a));
         QSet<QString> formerNames;
         for (const QString &name : QDir(directory).entryList(QDir::Files)) {
-            const QByteArray text = readBytes(directory + u'/' + name);
+            const QByteArray text = wholeRecordsOf(readBytes(directory + u'/' + name), s.folderPath);
+            QVERIFY(text.contains("\"relativePath\""));
+            QVERIFY(QFile::remove(directory + u'/' + name));
+            {
+                QFile file(directory + u'/' + name);
+                QVERIFY(file.open(QIODevice::WriteOnly));
+                file.write(text);
+            }
             const QString former =
                 QString::fromLatin1(QCryptographicHash::hash(text, QCryptographicHash::Md5).toHex()) + ".json";
             QVERIFY(QFile::rename(directory + u'/' + name, directory + u'/' + former));
@@ -331,6 +363,42 @@ private slots:
         MediaFolderStructureStorageManager inBackground;
         await(inBackground.loadAllInBackground());
         QVERIFY(encoded(inBackground.memoryStorage().value(a)) == encoded(s));
+    }
+
+    // A piece's file records leave out their paths below the folder it was
+    // written for: a save whose folder path is another one (the same files
+    // recorded below "/Volumes/Media") takes none of the pieces stored or
+    // written ahead below the former path, and reads back as saved.
+    void piecesBelowAnotherFolderPathAreNotTaken_data()
+    {
+        QTest::addColumn<bool>("ahead"); // else stored by the former save
+        QTest::newRow("stored below the former path") << false;
+        QTest::newRow("written ahead below the former path") << true;
+    }
+    void piecesBelowAnotherFolderPathAreNotTaken()
+    {
+        QFETCH(bool, ahead);
+        const CachedMediaFolderStructure former = structureOf(a, 1600, 20);
+        CachedMediaFolderStructure moved = former;
+        moved.folderPath = QStringLiteral("/Volumes/Media");
+        MediaFolderStructureStorageManager store;
+        std::shared_ptr<StructurePiecesAhead> pieces;
+        if (ahead) {
+            pieces = aheadOf(store.structureFilePath(a), former);
+            walkInto(*pieces, former, QStringLiteral("tree"));
+            pieces->walkEnded();
+            pieces->settle();
+            QVERIFY(!pieces->finish().created.isEmpty());
+        } else {
+            store.save(a, former);
+            store.waitForPendingWrites();
+        }
+        store.save(a, moved, pieces);
+        store.waitForPendingWrites();
+        MediaFolderStructureStorageManager restarted;
+        const std::optional<CachedMediaFolderStructure> read = restarted.loadStructure(a);
+        QVERIFY(read);
+        QVERIFY(encoded(*read) == encoded(moved));
     }
 
     // A save after a change writes the pieces holding it and keeps the rest
