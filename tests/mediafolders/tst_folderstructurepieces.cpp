@@ -1,5 +1,4 @@
 #include "core/JsonStreamCodec.h"
-#include "core/JsonStreamWriter.h"
 #include "mediafolders/FolderStructureFiles.h"
 #include "mediafolders/FolderStructurePieces.h"
 #include "mediafolders/MediaFolderStructureStorageManager.h"
@@ -155,17 +154,7 @@ QByteArray wholeRecordsOf(const QByteArray &piece, const QString &root)
         const FileRecordsBelow below(root);
         run = *json::decodeStreamed<QList<CachedMediaSubfolder>>(piece);
     }
-    QByteArray text;
-    json::StreamWriter writer(text);
-    writer.append('[');
-    for (qsizetype i = 0; i < run.size(); ++i) {
-        if (i > 0)
-            writer.append(',');
-        run.at(i).writeJson(writer);
-    }
-    writer.append(']');
-    writer.finish();
-    return text;
+    return *json::sharedJSONEncoder().encode(run);
 }
 
 } // namespace
