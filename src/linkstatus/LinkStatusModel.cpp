@@ -160,7 +160,9 @@ void LinkStatusModel::loadLinkStatus(QList<FCPMediaFile> originalFiles, QList<FC
     if (services.knownLocations)
         services.knownLocations->startInBundlePurgeOnce();
     publish(&AutoRelinkViewState::isLoadingLinkStatus, true, AutoRelinkField::isLoadingLinkStatus);
-    publish(&AutoRelinkViewState::isAnalyzingMediaChangeCandidates, true,
+    // Only a load that finds the files' places analyses them: a tab that
+    // needs them, shown during a load without, starts its own.
+    publish(&AutoRelinkViewState::isAnalyzingMediaChangeCandidates, candidateMatching,
             AutoRelinkField::isAnalyzingMediaChangeCandidates);
     publish(&AutoRelinkViewState::inputOriginalCount, int(originalFiles.size()), AutoRelinkField::inputOriginalCount);
     publish(&AutoRelinkViewState::inputSymlinkCount, int(symlinkedFiles.size()), AutoRelinkField::inputSymlinkCount);

@@ -684,7 +684,8 @@ void AutoRelinkView::refreshExternalize()
     const AutoRelinkViewState &s = m_model.state();
     const QList<LinkStatusEntry> visible = m_externalizeSearch.visible(s.cachedExternalizeEntries, s.searchText);
     m_externalizePane = listPane({m_inputs.originalFiles.isEmpty(), s.isLoadingLinkStatus, s.linkStatusEntries.isEmpty(),
-                                  !visible.isEmpty(), s.isAnalyzingMediaChangeCandidates, hasSearchText(s.searchText)});
+                                  !visible.isEmpty(), s.isAnalyzingMediaChangeCandidates, hasSearchText(s.searchText),
+                                  s.linkStatusHydrationLevel == LinkStatusHydrationLevel::full});
     if (m_externalizePane == ListPane::searchEmpty)
         showSearchEmpty(0);
     m_externalizeStack->setCurrentIndex(int(m_externalizePane));
@@ -696,7 +697,8 @@ void AutoRelinkView::refreshMediaChange()
     const AutoRelinkViewState &s = m_model.state();
     const QList<LinkStatusEntry> visible = m_mediaChangeSearch.visible(s.cachedMediaChangeEntries, s.searchText);
     m_mediaChangePane = listPane({m_inputs.symlinkedFiles.isEmpty(), s.isLoadingLinkStatus, s.linkStatusEntries.isEmpty(),
-                                  !visible.isEmpty(), s.isAnalyzingMediaChangeCandidates, hasSearchText(s.searchText)});
+                                  !visible.isEmpty(), s.isAnalyzingMediaChangeCandidates, hasSearchText(s.searchText),
+                                  s.linkStatusHydrationLevel == LinkStatusHydrationLevel::full});
     if (m_mediaChangePane == ListPane::searchEmpty)
         showSearchEmpty(1);
     m_mediaChangeStack->setCurrentIndex(int(m_mediaChangePane));

@@ -112,6 +112,75 @@ private slots:
         QCOMPARE(brokenLoads(), before);
     }
 
+    // The media-change list says there is nothing to change only once the
+    // places of the files are known: shown over the rows of a load that did
+    // not look for them, it waits for the load that does, and the link's row
+    // turns into one to change when its second copy arrives.
+    void theMediaChangeListWaitsForThePlaces_data()
+    {
+        QTest::addColumn<QString>("when");
+        QTest::newRow("shown during the link-status load") << "during";
+        QTest::newRow("shown after the link-status load") << "after";
+        QTest::newRow("opened on it over the link-status rows") << "opened";
+    }
+    void theMediaChangeListWaitsForThePlaces()
+    {
+        QFETCH(QString, when);
+        WindowRig w;
+        const QString target = writePattern(w.rig.media() + "/A/clip.mov", 600);
+        const QString copy = writePattern(w.rig.media() + "/B/clip.mov", 600);
+        FCPMediaFile link;
+        link.id = QUuid::createUuid();
+        link.name = QStringLiteral("clip.mov");
+        link.url = w.rig.library + "/Original Media/clip.mov";
+        link.isSymlink = true;
+        link.symlinkTarget = target;
+        link.sizeBytes = 600;
+        w.inputs.originalFiles = {};
+        w.inputs.symlinkedFiles = {link};
+        w.model().currentStoredLocations = QHash<QString, QList<FileLocation>>{
+            {link.id.toString(QUuid::WithoutBraces).toUpper(), {locationOf("Media", target), locationOf("Media", copy)}}};
+        QSignalSpy loaded(w.rig.linkStatus.get(), &LinkStatusModel::linkStatusLoadFinished);
+        const auto rowsOfTheLink = [&] {
+            return std::count_if(w.state().linkStatusEntries.cbegin(), w.state().linkStatusEntries.cend(),
+                                 [&](const LinkStatusEntry &row) { return row.id == link.id; });
+        };
+        if (when == "opened") {
+            // An earlier opening on the link-status tab left its rows.
+            w.rig.linkStatus->loadLinkStatus({}, {link}, {}, {}, false);
+            QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), 1, 10000);
+            w.model().setRelinkMode(RelinkMode::mediaChange);
+            w.inputs.lockedMode = RelinkMode::mediaChange;
+        }
+        AutoRelinkView &view = w.open();
+        QList<ListPane> shown;
+        connect(w.rig.model.get(), &AutoRelinkViewModel::stateChanged, &view, [&] {
+            if (w.state().relinkMode == RelinkMode::mediaChange)
+                shown.append(view.mediaChangePane());
+        });
+        if (when == "opened") {
+            QCOMPARE(rowsOfTheLink(), 1);
+            QCOMPARE(view.mediaChangePane(), ListPane::loading);
+        }
+        view.appear();
+        if (when == "after") {
+            QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), 1, 10000);
+            QCOMPARE(w.state().linkStatusHydrationLevel, LinkStatusHydrationLevel::placeholderOnly);
+            QCOMPARE(rowsOfTheLink(), 1);
+        }
+        if (when != "opened")
+            w.model().setRelinkMode(RelinkMode::mediaChange);
+        QCOMPARE(view.mediaChangePane(), ListPane::loading);
+        QTRY_COMPARE_WITH_TIMEOUT(view.mediaChangePane(), ListPane::rows, 10000);
+        QCOMPARE(w.state().linkStatusHydrationLevel, LinkStatusHydrationLevel::full);
+        QVERIFY2(!shown.contains(ListPane::emptyPane) && !shown.contains(ListPane::noSymlinks),
+                 qPrintable(QString("a pane of nothing to change showed before the places were known")));
+        QCOMPARE(view.mediaChangeList()->model()->rowCount(), 1);
+        QCOMPARE(view.mediaChangeList()->model()->data(view.mediaChangeList()->model()->index(0, 0)).toString(),
+                 link.name);
+        QCOMPARE(rowsOfTheLink(), 1);
+    }
+
     void theTabToShow_data()
     {
         QTest::addColumn<RelinkMode>("current");
