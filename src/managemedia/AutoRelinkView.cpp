@@ -289,6 +289,8 @@ QWidget *AutoRelinkView::buildCentre()
     m_externalizeStack->addWidget(searchEmpty());
     m_externalizeList = locationList(m_externalizeRows);
     m_externalizeStack->addWidget(m_externalizeList);
+    // Until its tab first decides, a list says it is loading, never nothing.
+    m_externalizeStack->setCurrentIndex(int(m_externalizePane));
 
     m_mediaChangeStack = new QStackedWidget(m_centreStack);
     m_mediaChangeStack->addWidget(emptyPane(QStringLiteral("link.badge.plus"), QStringLiteral("media_change_empty_title"),
@@ -299,6 +301,7 @@ QWidget *AutoRelinkView::buildCentre()
     m_mediaChangeStack->addWidget(searchEmpty());
     m_mediaChangeList = locationList(m_mediaChangeRows);
     m_mediaChangeStack->addWidget(m_mediaChangeList);
+    m_mediaChangeStack->setCurrentIndex(int(m_mediaChangePane));
 
     m_fixBrokenStack = new QStackedWidget(m_centreStack);
     m_fixBrokenStack->addWidget(loadingPane(QStringLiteral("auto_relink_searching_alternatives")));

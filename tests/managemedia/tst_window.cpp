@@ -3,6 +3,7 @@
 // clicks, the fix-broken count, and what each tab draws.
 
 #include "ManageMediaTesting.h"
+#include "support/GlobalPoolBlocker.h"
 
 #include "core/Localizable.h"
 #include "linkstatus/LinkStatusPaths.h"
@@ -17,6 +18,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QScrollBar>
+#include <QStackedWidget>
 #include <QTest>
 #include <QVariantAnimation>
 
@@ -153,16 +155,22 @@ private slots:
             w.inputs.lockedMode = RelinkMode::mediaChange;
         }
         AutoRelinkView &view = w.open();
-        QList<ListPane> shown;
-        connect(w.rig.model.get(), &AutoRelinkViewModel::stateChanged, &view, [&] {
-            if (w.state().relinkMode == RelinkMode::mediaChange)
-                shown.append(view.mediaChangePane());
-        });
+        // Every pane the list is set to, however briefly.
+        auto *panes = qobject_cast<QStackedWidget *>(view.mediaChangeList()->parentWidget());
+        QVERIFY(panes);
+        QList<ListPane> shown{ListPane(panes->currentIndex())};
+        connect(panes, &QStackedWidget::currentChanged, &view, [&](int pane) { shown.append(ListPane(pane)); });
         if (when == "opened") {
             QCOMPARE(rowsOfTheLink(), 1);
             QCOMPARE(view.mediaChangePane(), ListPane::loading);
         }
+        // Held, the link-status load is still running when the tab shows.
+        std::optional<GlobalPoolBlocker> held;
+        if (when == "during")
+            held.emplace();
         view.appear();
+        if (when == "during")
+            QVERIFY(w.state().isLoadingLinkStatus);
         if (when == "after") {
             QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), 1, 10000);
             QCOMPARE(w.state().linkStatusHydrationLevel, LinkStatusHydrationLevel::placeholderOnly);
@@ -170,11 +178,11 @@ private slots:
         }
         if (when != "opened")
             w.model().setRelinkMode(RelinkMode::mediaChange);
-        QCOMPARE(view.mediaChangePane(), ListPane::loading);
+        held.reset();
         QTRY_COMPARE_WITH_TIMEOUT(view.mediaChangePane(), ListPane::rows, 10000);
         QCOMPARE(w.state().linkStatusHydrationLevel, LinkStatusHydrationLevel::full);
         QVERIFY2(!shown.contains(ListPane::emptyPane) && !shown.contains(ListPane::noSymlinks),
-                 qPrintable(QString("a pane of nothing to change showed before the places were known")));
+                 "a pane of nothing to change showed before the places were known");
         QCOMPARE(view.mediaChangeList()->model()->rowCount(), 1);
         QCOMPARE(view.mediaChangeList()->model()->data(view.mediaChangeList()->model()->index(0, 0)).toString(),
                  link.name);
