@@ -572,8 +572,12 @@ void AutoRelinkView::onStateChanged(AutoRelinkField field)
         break;
     case F::isLoadingLinkStatus:
     case F::isAnalyzingMediaChangeCandidates:
+        refreshLists();
+        break;
     case F::linkStatusHydrationLevel:
         refreshLists();
+        if (m_shownMode == RelinkMode::mediaChange)
+            m_destination->refresh();
         break;
     case F::entries:
     case F::isSearching:

@@ -160,9 +160,17 @@ private slots:
         QVERIFY(panes);
         QList<ListPane> shown{ListPane(panes->currentIndex())};
         connect(panes, &QStackedWidget::currentChanged, &view, [&](int pane) { shown.append(ListPane(pane)); });
+        // Nor does the side panel say no volume holds a copy.
+        bool noVolumeBeforeThePlaces = false;
+        connect(w.rig.model.get(), &AutoRelinkViewModel::stateChanged, &view, [&] {
+            if (w.state().linkStatusHydrationLevel != LinkStatusHydrationLevel::full
+                && view.destinationChooser()->showsEmptyState())
+                noVolumeBeforeThePlaces = true;
+        });
         if (when == "opened") {
             QCOMPARE(rowsOfTheLink(), 1);
             QCOMPARE(view.mediaChangePane(), ListPane::loading);
+            QVERIFY(!view.destinationChooser()->showsEmptyState());
         }
         // Held, the link-status load is still running when the tab shows.
         std::optional<GlobalPoolBlocker> held;
@@ -183,6 +191,8 @@ private slots:
         QCOMPARE(w.state().linkStatusHydrationLevel, LinkStatusHydrationLevel::full);
         QVERIFY2(!shown.contains(ListPane::emptyPane) && !shown.contains(ListPane::noSymlinks),
                  "a pane of nothing to change showed before the places were known");
+        QVERIFY(!noVolumeBeforeThePlaces);
+        QVERIFY(view.destinationChooser()->rowNamed("Media"));
         QCOMPARE(view.mediaChangeList()->model()->rowCount(), 1);
         QCOMPARE(view.mediaChangeList()->model()->data(view.mediaChangeList()->model()->index(0, 0)).toString(),
                  link.name);
@@ -330,7 +340,7 @@ private slots:
         const qint64 generation = w.model().linkStatusLoadGeneration();
         QSignalSpy validated(w.rig.linkStatus.get(), &LinkStatusModel::locationValidationFinished);
         view.revealOrReport(path);
-        QVERIFY(done.wait(5000));
+        QVERIFY(!done.isEmpty() || done.wait(5000)); // a check may end before the wait
         QCOMPARE(w.files.revealed, exists ? QList<QStringList>{{path}} : QList<QStringList>{});
         QCOMPARE(w.alerts.shown.size(), exists ? 0 : 1);
         if (exists)
@@ -539,7 +549,7 @@ private slots:
         view.fixBrokenButton()->click();
         QCOMPARE(w.alerts.shown.size(), 1);
         QCOMPARE(w.alerts.shown.first().title, localized("fixbroken_confirm_title %lld").replace("%lld", "2"));
-        QVERIFY(finished.wait(10000));
+        QVERIFY(!finished.isEmpty() || finished.wait(10000)); // a run may end before the wait
         QCOMPARE(w.completed.size(), 1);
         QCOMPARE(w.completed.first().relinkedFileIds, shown);
         QVERIFY(w.rig.relink.preferences.askBeforeFixBrokenApply());
