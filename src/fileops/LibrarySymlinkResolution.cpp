@@ -321,31 +321,49 @@ LinkResolutionSummary tally(const QHash<QUuid, LinkResolutionState> &states)
 void recordFileLocation(FCPLibraryStorageManager &store, const QString &libraryPath, const QUuid &entryId,
                         const QString &filePath, bool exists, const MountedRoots &mounted)
 {
-    if (!exists && !platform::isPathVolumeMounted(filePath, mountedVolumeNames(mounted)))
+    recordFileLocations(store, libraryPath, {{entryId, filePath, exists}}, mounted);
+}
+
+void recordFileLocations(FCPLibraryStorageManager &store, const QString &libraryPath,
+                         const QList<FileObservation> &observations, const MountedRoots &mounted)
+{
+    if (observations.isEmpty())
         return;
     auto record = store.libraryData(libraryPath);
     if (!record)
         return;
-    const QString key = standardizedPath(filePath);
-    const QString idText = entryId.toString(QUuid::WithoutBraces).toUpper();
-    const FileExistenceState state = exists ? FileExistenceState::healthy : FileExistenceState::missing;
+    std::optional<QSet<QString>> mountedNames;
     QHash<QString, FileExistenceState> map = record->fileExistenceMap.value_or(QHash<QString, FileExistenceState>());
     QSet<QString> broken = record->brokenSymlinkIds.value_or(QSet<QString>());
     // A file looked at on its volume says the volume is there.
     QSet<QString> unmounted = record->unmountedVolumeSymlinkIds.value_or(QSet<QString>());
-    if (map.value(key, FileExistenceState::unknown) == state && broken.contains(idText) == !exists && map.contains(key)
-        && !unmounted.contains(idText))
-        return;
-    map.insert(key, state);
-    if (exists)
-        broken.remove(idText);
-    else
-        broken.insert(idText);
-    if (unmounted.remove(idText)) {
-        record->unmountedVolumeSymlinkIds = unmounted;
-        if (record->unmountedVolumeNames)
+    bool changed = false;
+    for (const FileObservation &observation : observations) {
+        if (!observation.exists) {
+            if (!mountedNames)
+                mountedNames = mountedVolumeNames(mounted);
+            if (!platform::isPathVolumeMounted(observation.filePath, *mountedNames))
+                continue;
+        }
+        const QString key = standardizedPath(observation.filePath);
+        const QString idText = observation.entryId.toString(QUuid::WithoutBraces).toUpper();
+        const FileExistenceState state = observation.exists ? FileExistenceState::healthy : FileExistenceState::missing;
+        if (map.value(key, FileExistenceState::unknown) == state && broken.contains(idText) == !observation.exists
+            && !unmounted.contains(idText))
+            continue;
+        changed = true;
+        map.insert(key, state);
+        if (observation.exists)
+            broken.remove(idText);
+        else
+            broken.insert(idText);
+        if (unmounted.remove(idText) && record->unmountedVolumeNames)
             record->unmountedVolumeNames->remove(idText);
     }
+    if (!changed)
+        return;
+    if (record->unmountedVolumeSymlinkIds)
+        record->unmountedVolumeSymlinkIds = unmounted;
     record->version = 9;
     record->fileExistenceMap = map;
     record->brokenSymlinkIds = broken;

@@ -70,6 +70,15 @@ QSet<QString> mountedVolumeNames(const MountedRoots &mounted = std::nullopt);
 // to be missing and writes nothing. Main thread.
 void recordFileLocation(FCPLibraryStorageManager &store, const QString &libraryPath, const QUuid &entryId,
                         const QString &filePath, bool exists, const MountedRoots &mounted = std::nullopt);
+struct FileObservation {
+    QUuid entryId;
+    QString filePath;
+    bool exists = false;
+};
+// The same for many files of one library: read once, written once when any
+// of them says something the record does not.
+void recordFileLocations(FCPLibraryStorageManager &store, const QString &libraryPath,
+                         const QList<FileObservation> &observations, const MountedRoots &mounted = std::nullopt);
 
 // The pieces, for their own tests.
 QString baseVolumeName(const QString &name); // "Media-2" -> "Media"

@@ -160,7 +160,9 @@ void LinkStatusModel::loadLinkStatus(QList<FCPMediaFile> originalFiles, QList<FC
     if (services.knownLocations)
         services.knownLocations->startInBundlePurgeOnce();
     publish(&AutoRelinkViewState::isLoadingLinkStatus, true, AutoRelinkField::isLoadingLinkStatus);
-    publish(&AutoRelinkViewState::isAnalyzingMediaChangeCandidates, true,
+    // Only a load that finds the files' places analyses them: a tab that
+    // needs them, shown during a load without, starts its own.
+    publish(&AutoRelinkViewState::isAnalyzingMediaChangeCandidates, candidateMatching,
             AutoRelinkField::isAnalyzingMediaChangeCandidates);
     publish(&AutoRelinkViewState::inputOriginalCount, int(originalFiles.size()), AutoRelinkField::inputOriginalCount);
     publish(&AutoRelinkViewState::inputSymlinkCount, int(symlinkedFiles.size()), AutoRelinkField::inputSymlinkCount);
@@ -591,32 +593,34 @@ void LinkStatusModel::applyTargetExistence(qint64 generation, const QHash<QUuid,
     if (generation != this->generation() || seen.isEmpty())
         return;
     QList<LinkStatusEntry> rows = state().linkStatusEntries;
-    // What the disk says of each changed row's target: there or not (a
-    // drive away tells nothing of the file).
-    QList<std::tuple<QUuid, QString, bool>> observed;
+    // What the disk says of each row's target: there or not (a drive away
+    // tells nothing of the file). Every row's, not only the changed ones':
+    // the rows start from the page's marks, which may lag the record this
+    // window wrote at its last opening.
+    QList<LibrarySymlinkResolution::FileObservation> observed;
     bool changed = false;
     for (LinkStatusEntry &row : rows) {
         const auto found = seen.constFind(row.id);
-        if (found == seen.cend() || *found == row.resolutionState)
+        if (found == seen.cend())
             continue;
         // A kind of breakage the load found (a wrong type) stays: this check
         // tells only there, gone or away.
         if (row.resolutionState != LinkResolutionState::healthy && row.resolutionState != LinkResolutionState::missing
             && row.resolutionState != LinkResolutionState::unmounted)
             continue;
-        row.resolutionState = *found;
-        changed = true;
         if (*found != LinkResolutionState::unmounted)
             observed.append({row.id, row.currentTargetPath, *found == LinkResolutionState::healthy});
+        if (*found == row.resolutionState)
+            continue;
+        row.resolutionState = *found;
+        changed = true;
     }
+    if (library && m_services.libraryStore)
+        LibrarySymlinkResolution::recordFileLocations(*m_services.libraryStore, *library, observed);
     if (!changed)
         return;
     m_model.setLinkStatusEntries(std::move(rows));
     m_model.rebuildLinkStatusVolumeBars();
-    if (library && m_services.libraryStore) {
-        for (const auto &[id, target, exists] : std::as_const(observed))
-            LibrarySymlinkResolution::recordFileLocation(*m_services.libraryStore, *library, id, target, exists);
-    }
     m_model.markFixBrokenStale();
 }
 

@@ -289,6 +289,8 @@ QWidget *AutoRelinkView::buildCentre()
     m_externalizeStack->addWidget(searchEmpty());
     m_externalizeList = locationList(m_externalizeRows);
     m_externalizeStack->addWidget(m_externalizeList);
+    // Until its tab first decides, a list says it is loading, never nothing.
+    m_externalizeStack->setCurrentIndex(int(m_externalizePane));
 
     m_mediaChangeStack = new QStackedWidget(m_centreStack);
     m_mediaChangeStack->addWidget(emptyPane(QStringLiteral("link.badge.plus"), QStringLiteral("media_change_empty_title"),
@@ -299,6 +301,7 @@ QWidget *AutoRelinkView::buildCentre()
     m_mediaChangeStack->addWidget(searchEmpty());
     m_mediaChangeList = locationList(m_mediaChangeRows);
     m_mediaChangeStack->addWidget(m_mediaChangeList);
+    m_mediaChangeStack->setCurrentIndex(int(m_mediaChangePane));
 
     m_fixBrokenStack = new QStackedWidget(m_centreStack);
     m_fixBrokenStack->addWidget(loadingPane(QStringLiteral("auto_relink_searching_alternatives")));
@@ -569,8 +572,12 @@ void AutoRelinkView::onStateChanged(AutoRelinkField field)
         break;
     case F::isLoadingLinkStatus:
     case F::isAnalyzingMediaChangeCandidates:
+        refreshLists();
+        break;
     case F::linkStatusHydrationLevel:
         refreshLists();
+        if (m_shownMode == RelinkMode::mediaChange)
+            m_destination->refresh();
         break;
     case F::entries:
     case F::isSearching:
@@ -684,7 +691,8 @@ void AutoRelinkView::refreshExternalize()
     const AutoRelinkViewState &s = m_model.state();
     const QList<LinkStatusEntry> visible = m_externalizeSearch.visible(s.cachedExternalizeEntries, s.searchText);
     m_externalizePane = listPane({m_inputs.originalFiles.isEmpty(), s.isLoadingLinkStatus, s.linkStatusEntries.isEmpty(),
-                                  !visible.isEmpty(), s.isAnalyzingMediaChangeCandidates, hasSearchText(s.searchText)});
+                                  !visible.isEmpty(), s.isAnalyzingMediaChangeCandidates, hasSearchText(s.searchText),
+                                  s.linkStatusHydrationLevel == LinkStatusHydrationLevel::full});
     if (m_externalizePane == ListPane::searchEmpty)
         showSearchEmpty(0);
     m_externalizeStack->setCurrentIndex(int(m_externalizePane));
@@ -696,7 +704,8 @@ void AutoRelinkView::refreshMediaChange()
     const AutoRelinkViewState &s = m_model.state();
     const QList<LinkStatusEntry> visible = m_mediaChangeSearch.visible(s.cachedMediaChangeEntries, s.searchText);
     m_mediaChangePane = listPane({m_inputs.symlinkedFiles.isEmpty(), s.isLoadingLinkStatus, s.linkStatusEntries.isEmpty(),
-                                  !visible.isEmpty(), s.isAnalyzingMediaChangeCandidates, hasSearchText(s.searchText)});
+                                  !visible.isEmpty(), s.isAnalyzingMediaChangeCandidates, hasSearchText(s.searchText),
+                                  s.linkStatusHydrationLevel == LinkStatusHydrationLevel::full});
     if (m_mediaChangePane == ListPane::searchEmpty)
         showSearchEmpty(1);
     m_mediaChangeStack->setCurrentIndex(int(m_mediaChangePane));

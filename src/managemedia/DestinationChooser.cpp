@@ -66,6 +66,12 @@ void DestinationChooser::refresh()
     clearRows();
     const AutoRelinkViewState &s = m_model.state();
     const QList<VolumeBarItem> &items = s.cachedLinkStatusVolumeBarItems;
+    // Before the files' places are known no volume can be said to hold none.
+    if (items.isEmpty() && s.linkStatusHydrationLevel != LinkStatusHydrationLevel::full) {
+        m_empty = false;
+        m_layout->addItem(stretch);
+        return;
+    }
     m_empty = items.isEmpty();
     if (m_empty) {
         auto *empty = new QWidget(this);

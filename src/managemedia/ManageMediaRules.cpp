@@ -205,10 +205,11 @@ ListPane listPane(const ListPaneInputs &in)
         return ListPane::emptyPane;
     if (in.isLoading)
         return ListPane::loading;
+    // Before the places are known no row can be said to have none to offer.
+    if (!in.anyVisible && (in.isAnalyzing || !in.placesKnown))
+        return ListPane::loading;
     if (in.entriesEmpty)
         return ListPane::noSymlinks;
-    if (!in.anyVisible && in.isAnalyzing)
-        return ListPane::loading;
     if (!in.anyVisible && in.hasSearch)
         return ListPane::searchEmpty;
     if (in.anyVisible)

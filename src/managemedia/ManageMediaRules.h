@@ -98,6 +98,7 @@ struct ListPaneInputs {
     bool anyVisible = false;
     bool isAnalyzing = false;
     bool hasSearch = false;
+    bool placesKnown = false; // the rows carry every place of their files (a full load)
 };
 ListPane listPane(const ListPaneInputs &inputs);
 

@@ -185,6 +185,61 @@ private slots:
                  FileExistenceState::healthy);
     }
 
+    // The rows start from the page's marks, which may lag the record the
+    // window itself wrote at its last opening: the record follows the disk
+    // even where the row already did, and a drive away changes nothing.
+    void theRecordFollowsTheDiskWhereTheRowAlreadyDid_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<bool>("recordBroken");
+        QTest::addColumn<LinkResolutionState>("startsAs");
+        QTest::addColumn<bool>("staysBroken");
+        const auto healthy = LinkResolutionState::healthy;
+        const auto missing = LinkResolutionState::missing;
+        QTest::newRow("record broken, the file back, the row healthy") << "present" << true << healthy << false;
+        QTest::newRow("record healthy, the file gone, the row missing") << "missing" << false << missing << true;
+        QTest::newRow("record broken, the file back, the row missing") << "present" << true << missing << false;
+        QTest::newRow("record broken, its drive away, the row healthy") << "unmounted" << true << healthy << true;
+        QTest::newRow("record healthy, the file there, the row healthy") << "present" << false << healthy << false;
+    }
+    void theRecordFollowsTheDiskWhereTheRowAlreadyDid()
+    {
+        QFETCH(QString, where);
+        QFETCH(bool, recordBroken);
+        QFETCH(LinkResolutionState, startsAs);
+        QFETCH(bool, staysBroken);
+        LinkStatusRig rig;
+        QString target = rig.media() + "/a.mov";
+        if (where == "present")
+            writePattern(target, 10);
+        else if (where == "unmounted")
+            target = rig.relink.env.volumesFolder() + "/Gone/a.mov";
+        LinkStatusEntry row = linkEntry("a.mov", target);
+        row.resolutionState = startsAs;
+        // The neighbour whose record agrees with the disk keeps it as it is.
+        const LinkStatusEntry neighbour = linkEntry("a 2.mov", writePattern(rig.media() + "/a 2.mov", 10));
+        const QString id = row.id.toString(QUuid::WithoutBraces).toUpper();
+        const QString neighbourId = neighbour.id.toString(QUuid::WithoutBraces).toUpper();
+        StoredLibraryData record;
+        record.version = 9;
+        if (recordBroken)
+            record.brokenSymlinkIds = QSet<QString>{id};
+        record.fileExistenceMap =
+            QHash<QString, FileExistenceState>{{neighbour.currentTargetPath, FileExistenceState::healthy}};
+        rig.libraryStore.replaceAllLibraryData({{rig.library, record}});
+        rig.model->setLinkStatusEntries({row, neighbour});
+        QVERIFY(waitForTargets(rig));
+        const StoredLibraryData stored = *rig.libraryStore.libraryData(rig.library);
+        const QSet<QString> broken = stored.brokenSymlinkIds.value_or(QSet<QString>());
+        QCOMPARE(broken.contains(id), staysBroken);
+        QVERIFY(!broken.contains(neighbourId));
+        const FileExistenceState seen = stored.fileExistenceMap.value_or(QHash<QString, FileExistenceState>())
+                                            .value(target, FileExistenceState::unknown);
+        QCOMPARE(seen, where == "present"   ? FileExistenceState::healthy
+                       : where == "missing" ? FileExistenceState::missing
+                                            : FileExistenceState::unknown);
+    }
+
     void vanishedPlacesLeaveTheirRows()
     {
         LinkStatusRig rig;

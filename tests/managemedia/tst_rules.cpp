@@ -313,18 +313,33 @@ private slots:
         QTest::addColumn<bool>("anyVisible");
         QTest::addColumn<bool>("analyzing");
         QTest::addColumn<bool>("search");
+        QTest::addColumn<bool>("placesKnown");
         QTest::addColumn<ListPane>("pane");
-        QTest::newRow("no input while loading") << true << true << false << true << true << false << ListPane::emptyPane;
-        QTest::newRow("loading with old rows") << false << true << false << true << false << false << ListPane::loading;
-        QTest::newRow("loaded, no entries") << false << false << true << false << false << false
+        QTest::newRow("no input while loading") << true << true << false << true << true << false << false
+                                                << ListPane::emptyPane;
+        QTest::newRow("loading with old rows") << false << true << false << true << false << false << true
+                                               << ListPane::loading;
+        QTest::newRow("loaded, no entries") << false << false << true << false << false << false << true
                                             << ListPane::noSymlinks;
-        QTest::newRow("nothing visible, analysing") << false << false << false << false << true << true
+        QTest::newRow("nothing visible, analysing") << false << false << false << false << true << true << true
                                                     << ListPane::loading;
-        QTest::newRow("search without hits") << false << false << false << false << false << true
+        QTest::newRow("search without hits") << false << false << false << false << false << true << true
                                              << ListPane::searchEmpty;
-        QTest::newRow("rows") << false << false << false << true << false << true << ListPane::rows;
-        QTest::newRow("rows while analysing") << false << false << false << true << true << false << ListPane::rows;
-        QTest::newRow("no copies known") << false << false << false << false << false << false << ListPane::emptyPane;
+        QTest::newRow("rows") << false << false << false << true << false << true << true << ListPane::rows;
+        QTest::newRow("rows while analysing") << false << false << false << true << true << false << true
+                                              << ListPane::rows;
+        QTest::newRow("no copies known") << false << false << false << false << false << false << true
+                                         << ListPane::emptyPane;
+        // The rows of a load that did not look for places: nothing is known
+        // of their copies yet.
+        QTest::newRow("rows without their places") << false << false << false << false << false << false << false
+                                                   << ListPane::loading;
+        QTest::newRow("rows without their places, searched") << false << false << false << false << false << true
+                                                             << false << ListPane::loading;
+        QTest::newRow("nothing loaded yet") << false << false << true << false << false << false << false
+                                            << ListPane::loading;
+        QTest::newRow("rows shown from an earlier load") << false << false << false << true << false << false << false
+                                                         << ListPane::rows;
     }
     void listPanes()
     {
@@ -334,8 +349,9 @@ private slots:
         QFETCH(bool, anyVisible);
         QFETCH(bool, analyzing);
         QFETCH(bool, search);
+        QFETCH(bool, placesKnown);
         QFETCH(ListPane, pane);
-        QCOMPARE(listPane({inputEmpty, loading, entriesEmpty, anyVisible, analyzing, search}), pane);
+        QCOMPARE(listPane({inputEmpty, loading, entriesEmpty, anyVisible, analyzing, search, placesKnown}), pane);
     }
 
     void fixBrokenPanes_data()

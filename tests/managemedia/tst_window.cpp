@@ -3,6 +3,7 @@
 // clicks, the fix-broken count, and what each tab draws.
 
 #include "ManageMediaTesting.h"
+#include "support/GlobalPoolBlocker.h"
 
 #include "core/Localizable.h"
 #include "linkstatus/LinkStatusPaths.h"
@@ -17,6 +18,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QScrollBar>
+#include <QStackedWidget>
 #include <QTest>
 #include <QVariantAnimation>
 
@@ -110,6 +112,91 @@ private slots:
         view.runTabChangeRoutine();
         QCOMPARE(w.model().linkStatusLoadGeneration() - linkGeneration, qint64(linkStatusLoad ? 1 : 0));
         QCOMPARE(brokenLoads(), before);
+    }
+
+    // The media-change list says there is nothing to change only once the
+    // places of the files are known: shown over the rows of a load that did
+    // not look for them, it waits for the load that does, and the link's row
+    // turns into one to change when its second copy arrives.
+    void theMediaChangeListWaitsForThePlaces_data()
+    {
+        QTest::addColumn<QString>("when");
+        QTest::newRow("shown during the link-status load") << "during";
+        QTest::newRow("shown after the link-status load") << "after";
+        QTest::newRow("opened on it over the link-status rows") << "opened";
+    }
+    void theMediaChangeListWaitsForThePlaces()
+    {
+        QFETCH(QString, when);
+        WindowRig w;
+        const QString target = writePattern(w.rig.media() + "/A/clip.mov", 600);
+        const QString copy = writePattern(w.rig.media() + "/B/clip.mov", 600);
+        FCPMediaFile link;
+        link.id = QUuid::createUuid();
+        link.name = QStringLiteral("clip.mov");
+        link.url = w.rig.library + "/Original Media/clip.mov";
+        link.isSymlink = true;
+        link.symlinkTarget = target;
+        link.sizeBytes = 600;
+        w.inputs.originalFiles = {};
+        w.inputs.symlinkedFiles = {link};
+        w.model().currentStoredLocations = QHash<QString, QList<FileLocation>>{
+            {link.id.toString(QUuid::WithoutBraces).toUpper(), {locationOf("Media", target), locationOf("Media", copy)}}};
+        QSignalSpy loaded(w.rig.linkStatus.get(), &LinkStatusModel::linkStatusLoadFinished);
+        const auto rowsOfTheLink = [&] {
+            return std::count_if(w.state().linkStatusEntries.cbegin(), w.state().linkStatusEntries.cend(),
+                                 [&](const LinkStatusEntry &row) { return row.id == link.id; });
+        };
+        if (when == "opened") {
+            // An earlier opening on the link-status tab left its rows.
+            w.rig.linkStatus->loadLinkStatus({}, {link}, {}, {}, false);
+            QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), 1, 10000);
+            w.model().setRelinkMode(RelinkMode::mediaChange);
+            w.inputs.lockedMode = RelinkMode::mediaChange;
+        }
+        AutoRelinkView &view = w.open();
+        // Every pane the list is set to, however briefly.
+        auto *panes = qobject_cast<QStackedWidget *>(view.mediaChangeList()->parentWidget());
+        QVERIFY(panes);
+        QList<ListPane> shown{ListPane(panes->currentIndex())};
+        connect(panes, &QStackedWidget::currentChanged, &view, [&](int pane) { shown.append(ListPane(pane)); });
+        // Nor does the side panel say no volume holds a copy.
+        bool noVolumeBeforeThePlaces = false;
+        connect(w.rig.model.get(), &AutoRelinkViewModel::stateChanged, &view, [&] {
+            if (w.state().linkStatusHydrationLevel != LinkStatusHydrationLevel::full
+                && view.destinationChooser()->showsEmptyState())
+                noVolumeBeforeThePlaces = true;
+        });
+        if (when == "opened") {
+            QCOMPARE(rowsOfTheLink(), 1);
+            QCOMPARE(view.mediaChangePane(), ListPane::loading);
+            QVERIFY(!view.destinationChooser()->showsEmptyState());
+        }
+        // Held, the link-status load is still running when the tab shows.
+        std::optional<GlobalPoolBlocker> held;
+        if (when == "during")
+            held.emplace();
+        view.appear();
+        if (when == "during")
+            QVERIFY(w.state().isLoadingLinkStatus);
+        if (when == "after") {
+            QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), 1, 10000);
+            QCOMPARE(w.state().linkStatusHydrationLevel, LinkStatusHydrationLevel::placeholderOnly);
+            QCOMPARE(rowsOfTheLink(), 1);
+        }
+        if (when != "opened")
+            w.model().setRelinkMode(RelinkMode::mediaChange);
+        held.reset();
+        QTRY_COMPARE_WITH_TIMEOUT(view.mediaChangePane(), ListPane::rows, 10000);
+        QCOMPARE(w.state().linkStatusHydrationLevel, LinkStatusHydrationLevel::full);
+        QVERIFY2(!shown.contains(ListPane::emptyPane) && !shown.contains(ListPane::noSymlinks),
+                 "a pane of nothing to change showed before the places were known");
+        QVERIFY(!noVolumeBeforeThePlaces);
+        QVERIFY(view.destinationChooser()->rowNamed("Media"));
+        QCOMPARE(view.mediaChangeList()->model()->rowCount(), 1);
+        QCOMPARE(view.mediaChangeList()->model()->data(view.mediaChangeList()->model()->index(0, 0)).toString(),
+                 link.name);
+        QCOMPARE(rowsOfTheLink(), 1);
     }
 
     void theTabToShow_data()
@@ -253,7 +340,7 @@ private slots:
         const qint64 generation = w.model().linkStatusLoadGeneration();
         QSignalSpy validated(w.rig.linkStatus.get(), &LinkStatusModel::locationValidationFinished);
         view.revealOrReport(path);
-        QVERIFY(done.wait(5000));
+        QVERIFY(!done.isEmpty() || done.wait(5000)); // a check may end before the wait
         QCOMPARE(w.files.revealed, exists ? QList<QStringList>{{path}} : QList<QStringList>{});
         QCOMPARE(w.alerts.shown.size(), exists ? 0 : 1);
         if (exists)
@@ -462,7 +549,7 @@ private slots:
         view.fixBrokenButton()->click();
         QCOMPARE(w.alerts.shown.size(), 1);
         QCOMPARE(w.alerts.shown.first().title, localized("fixbroken_confirm_title %lld").replace("%lld", "2"));
-        QVERIFY(finished.wait(10000));
+        QVERIFY(!finished.isEmpty() || finished.wait(10000)); // a run may end before the wait
         QCOMPARE(w.completed.size(), 1);
         QCOMPARE(w.completed.first().relinkedFileIds, shown);
         QVERIFY(w.rig.relink.preferences.askBeforeFixBrokenApply());

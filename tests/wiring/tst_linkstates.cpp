@@ -30,6 +30,7 @@
 #include "Page3Steps.h"
 #include "ProcessWiring.h"
 #include "pages/libraries/Page1FolderStates.h"
+#include "pages/libraries/Page1ManageMedia.h"
 #include "pages/management/Page3Library.h"
 #include "pages/management/Page3LoadPipeline.h"
 
@@ -178,9 +179,19 @@ private slots:
     }
 
     // The manage-media window's link status counts what the disk has, each
-    // time it is opened.
+    // time it is opened, and the record follows: whether an opening finds
+    // the rows of the last one kept, or makes them again from the page's
+    // marks (which lag what the last opening wrote) after an analysis or a
+    // folder's removal let the kept ones go.
+    void linkStatusCountsWhatTheDiskHas_data()
+    {
+        QTest::addColumn<bool>("rowsMadeAgain");
+        QTest::newRow("the rows kept from the last opening") << false;
+        QTest::newRow("the rows made again") << true;
+    }
     void linkStatusCountsWhatTheDiskHas()
     {
+        QFETCH(bool, rowsMadeAgain);
         m_process->window()->content()->selectPageIfReady(PageTab::page1);
         auto *page = qobject_cast<Page1ContentView *>(pageScreen(PageTab::page1));
         QVERIFY(page);
@@ -194,6 +205,8 @@ private slots:
                         && page->manageMediaButton()->isEnabled();
                 }))
                 return false;
+            if (rowsMadeAgain)
+                m_process->models.page1->manageMedia().clearAutoRelinkCachedLibraryPath();
             QTest::mouseClick(page->manageMediaButton(), Qt::LeftButton);
             if (!test::waitFor([&] { return page->manageMediaWindow() != nullptr; }))
                 return false;

@@ -14,6 +14,8 @@
 #include "mediafolders/MediaFolderStructureStorageManager.h"
 #include "mediafolders/MediaFoldersManager.h"
 #include "pages/management/Page3DestinationFolders.h"
+#include "pages/mediafolders/Page2Refresh.h"
+#include "pages/mediafolders/Page2ViewModel.h"
 #include "pages/management/Page3Reanalysis.h"
 #include "pages/management/Page3RelinkFollowUp.h"
 #include "pages/management/Page3ViewModel.h"
@@ -143,6 +145,15 @@ std::optional<qint64> storedFileCount(const QString &folder)
         if (stored.lastKnownPath == folder)
             return stored.cachedTotalFileCount;
     return std::nullopt;
+}
+
+// The id of the registered media folder at `folder`; null when none is.
+QUuid folderIdOf(const QString &folder)
+{
+    for (const MediaFolder &registered : MediaFoldersManager::shared().folders())
+        if (registered.lastKnownPath == folder || registered.resolvedURL == folder)
+            return registered.id;
+    return {};
 }
 
 // The places the duplicate tracker knows below `folder`.
@@ -359,14 +370,34 @@ private slots:
         const FCPMediaFile lib1Link = fixture.link(QStringLiteral("Lib1"), QStringLiteral("clip1.mov"));
         QCOMPARE(platform::symbolicLinkDestination(lib1Link.url), clip1); // untouched while the drive is away
 
+        // Read as the journal goes: a kill right after it must not find the
+        // folder's tree still holding the place the file left. The media
+        // folders page's refresh of the changed folder, which rescans its
+        // tree, is only asked for here: run, it could take the tree away
+        // before the read.
+        QList<QUuid> refreshed;
+        models.page2->refresh().refreshFolderHook = [&refreshed](const QUuid &folder) { refreshed.append(folder); };
+        struct AtTheEnd {
+            QStringList journals;
+            std::optional<bool> treeNames;
+            std::optional<qint64> fileCount;
+        };
+        std::optional<AtTheEnd> atTheEnd;
+        const QMetaObject::Connection reading = connect(&runner, &JournalRecoveryRunner::passEnded, this, [&] {
+            atTheEnd = AtTheEnd{QDir(FileOperationJournal::folderPath()).entryList(QDir::Files),
+                                storedTreeNames(fixture.media, clip1), storedFileCount(fixture.media)};
+        });
         m_volumes->setMounted(fixture.volumeB, true);
         table.addMount(2, fixture.volumeB);
         monitor.tableChanged();
         QVERIFY(passes.wait(20000));
-        // Read as the journal went: a kill after it must not find the
-        // folder's tree still holding the place the file left.
-        QCOMPARE(storedTreeNames(fixture.media, clip1), std::optional<bool>(false));
-        QCOMPARE(storedFileCount(fixture.media), std::optional<qint64>(*countBefore - 1));
+        disconnect(reading);
+        QVERIFY(atTheEnd);
+        QCOMPARE(atTheEnd->journals, QStringList());
+        QCOMPARE(atTheEnd->treeNames, std::optional<bool>(false));
+        QCOMPARE(atTheEnd->fileCount, std::optional<qint64>(*countBefore - 1));
+        QVERIFY(QTest::qWaitFor([&] { return !refreshed.isEmpty(); }, 20000));
+        QCOMPARE(refreshed, QList<QUuid>{folderIdOf(fixture.media)});
         QVERIFY(!runner.isWaitingForDrive());
         const QString moved = fixture.destination + QStringLiteral("/clip1.mov");
         QCOMPARE(platform::symbolicLinkDestination(lib1Link.url), moved);
