@@ -3,6 +3,7 @@
 #include "appservices/AppMenuCommandBus.h"
 #include "appservices/AppPreferences.h"
 #include "appservices/AppSettings.h"
+#include "core/Localizable.h"
 #include "shell/AuthenticatedContentView.h"
 #include "shell/ContentView.h"
 #include "shell/MenuCommands.h"
@@ -102,6 +103,49 @@ private slots:
         shot = m_window->grab().toImage();
         QVERIFY2(shareOf(shot, test::colourOf(PageTab::page1)) > 0.5, "page 1's screen fills the window");
         QCOMPARE(m_calls.filter(QStringLiteral("built:")), QStringList{QStringLiteral("built:page1")});
+    }
+
+    // What the restore published before the window was shown is in the
+    // window's first frame, its texts laid out: the start-up screen fills
+    // its labels only once it is shown, and not a frame later.
+    void theFirstFrameDrawsWhatWasPublishedBeforeIt()
+    {
+        // Under way already: showing the window publishes nothing new.
+        ManualStartupSource source;
+        source.setPhase(Phase::loading);
+        source.report(0.4, QStringLiteral("Loading media folders..."), {QStringLiteral("초기화 시작")});
+        QStringList calls;
+        std::array<RecordingPageModel *, 3> models{};
+        ContentView window(source, AppPreferences::shared(), test::recordingPageServices(calls, models));
+        window.resize(1000, 700);
+        struct Drawn {
+            QStringList texts;
+            bool detailsShown = false;
+            bool messageLaidOut = false;
+        };
+        std::optional<Drawn> drawn;
+        connect(&window, &ContentView::firstPainted, &window, [&] {
+            StartupScreen &screen = *window.content()->startupScreen();
+            Drawn seen;
+            for (QLabel *label : screen.findChildren<QLabel *>()) {
+                if (!label->isVisible())
+                    continue;
+                seen.texts.append(label->text());
+                if (label->text() == source.message())
+                    seen.messageLaidOut = label->width() > 0 && label->height() >= label->heightForWidth(label->width());
+            }
+            seen.detailsShown = screen.isDetailBoxShown();
+            drawn = seen;
+        });
+        window.show();
+        QTRY_VERIFY(drawn.has_value());
+        QVERIFY2(drawn->texts.contains(localized(QStringLiteral("앱 데이터 복원 중"))), qPrintable(drawn->texts.join(u'|')));
+        QVERIFY2(drawn->texts.contains(source.message()), qPrintable(drawn->texts.join(u'|')));
+        QVERIFY2(drawn->texts.contains(QStringLiteral("40%")), qPrintable(drawn->texts.join(u'|')));
+        QVERIFY2(drawn->texts.contains(QStringLiteral("\u2022 ") + localized(QStringLiteral("초기화 시작"))),
+                 qPrintable(drawn->texts.join(u'|')));
+        QVERIFY(drawn->detailsShown);
+        QVERIFY(drawn->messageLaidOut);
     }
 
     void theDetailBoxIsAbsentWithoutDetailLines()
