@@ -2,6 +2,7 @@
 
 #include "shell/ShellIcons.h"
 #include "ui/BandedPainting.h"
+#include "ui/DeferredIconEngine.h"
 
 #include <QPainter>
 #include <QStyleFactory>
@@ -14,10 +15,14 @@ ShellStyle::ShellStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fus
 QIcon ShellStyle::standardIcon(StandardPixmap standardIcon, const QStyleOption *option, const QWidget *widget) const
 {
     switch (standardIcon) {
-    case SP_ToolBarHorizontalExtensionButton:
-        return toolbarExtensionIcon(Qt::Horizontal, widget && widget->isRightToLeft());
+    // Painted when first shown: every toolbar asks for its chevron as it is
+    // built, overflowing or not.
+    case SP_ToolBarHorizontalExtensionButton: {
+        const bool rightToLeft = widget && widget->isRightToLeft();
+        return deferredIcon([rightToLeft] { return toolbarExtensionIcon(Qt::Horizontal, rightToLeft); });
+    }
     case SP_ToolBarVerticalExtensionButton:
-        return toolbarExtensionIcon(Qt::Vertical, false);
+        return deferredIcon([] { return toolbarExtensionIcon(Qt::Vertical, false); });
     default:
         return QProxyStyle::standardIcon(standardIcon, option, widget);
     }

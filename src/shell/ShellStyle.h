@@ -4,7 +4,8 @@
 
 namespace rc {
 
-// Fusion, with the toolbar's overflow chevrons drawn by the program. Qt's own
+// Fusion, with the toolbar's overflow chevrons drawn by the program when they
+// are first shown (a toolbar asks for them as it is built). Qt's own
 // are PNG files, and the first PNG Qt reads makes it load every image-format
 // plugin installed and ask each whether it reads PNG (ten plugins here, with
 // libtiff, libwebp, libjpeg and libmng): the main window's toolbar made its

@@ -1,9 +1,11 @@
+#include "shell/ShellIcons.h"
 #include "shell/ShellStyle.h"
 
 #include <QImage>
 #include <QPainter>
 #include <QStyleFactory>
 #include <QStyleOptionToolBar>
+#include <QWidget>
 #include <QtTest>
 
 #include <memory>
@@ -65,6 +67,34 @@ private slots:
                                     .arg(y)
                                     .arg(ours.pixelColor(640, y).name(QColor::HexArgb),
                                          theirs.pixelColor(640, y).name(QColor::HexArgb))));
+    }
+
+    // The toolbar's chevrons, painted when first shown, are the ones the
+    // icon map paints.
+    void theChevronsAreTheIconMaps_data()
+    {
+        QTest::addColumn<int>("which");
+        QTest::addColumn<int>("orientation");
+        QTest::addColumn<bool>("rightToLeft");
+        QTest::addColumn<int>("side");
+        const int horizontal = QStyle::SP_ToolBarHorizontalExtensionButton;
+        QTest::newRow("horizontal") << horizontal << int(Qt::Horizontal) << false << 16;
+        QTest::newRow("horizontal, large") << horizontal << int(Qt::Horizontal) << false << 32;
+        QTest::newRow("right to left") << horizontal << int(Qt::Horizontal) << true << 16;
+        QTest::newRow("vertical") << int(QStyle::SP_ToolBarVerticalExtensionButton) << int(Qt::Vertical) << false << 16;
+    }
+    void theChevronsAreTheIconMaps()
+    {
+        QFETCH(int, which);
+        QFETCH(int, orientation);
+        QFETCH(bool, rightToLeft);
+        QFETCH(int, side);
+        const ShellStyle style;
+        QWidget widget;
+        widget.setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+        const QIcon shown = style.standardIcon(QStyle::StandardPixmap(which), nullptr, &widget);
+        const QIcon painted = toolbarExtensionIcon(Qt::Orientation(orientation), rightToLeft);
+        QCOMPARE(shown.pixmap(side).toImage(), painted.pixmap(side).toImage());
     }
 };
 
