@@ -9,7 +9,10 @@
 #include <QEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QPainter>
+#include <QPainterPath>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -17,6 +20,8 @@
 
 namespace rc {
 namespace {
+
+constexpr int kDetailCornerRadius = 4;
 
 QFont relativeFont(const QWidget *widget, double factor, bool bold)
 {
@@ -89,9 +94,16 @@ StartupScreen::StartupScreen(StartupScreenSource &source, QWidget *parent) : QWi
     m_detailBox->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_detailBox->setFrameShape(QFrame::NoFrame);
     m_detailBox->setObjectName(QStringLiteral("startupDetails"));
-    m_detailBox->setStyleSheet(QStringLiteral("#startupDetails, #startupDetails > QWidget > QWidget "
-                                              "{ background: %1; border-radius: 4px; }")
-                                   .arg(shellcolors::grey(0.16).name()));
+    // The box's card is painted by this screen (see paintEvent) through its
+    // clear viewport and text; only its scroll bar keeps a style sheet, for
+    // the bar's look. A sheet over the whole box polished and matched each of
+    // its parts before the first frame (0.8 million instructions).
+    m_detailBox->viewport()->setAutoFillBackground(false);
+    m_details->setAutoFillBackground(false);
+    m_detailBox->verticalScrollBar()->setStyleSheet(
+        QStringLiteral("QScrollBar { background: %1; border-radius: %2px; }")
+            .arg(shellcolors::grey(0.16).name())
+            .arg(kDetailCornerRadius));
 
     m_percentage = new QLabel(this);
     m_percentage->setObjectName(QStringLiteral("startupPercentage"));
@@ -122,6 +134,24 @@ StartupScreen::StartupScreen(StartupScreenSource &source, QWidget *parent) : QWi
     connect(&source, &StartupScreenSource::phaseChanged, this, &StartupScreen::refresh);
     connect(&source, &StartupScreenSource::stateChanged, this, &StartupScreen::refresh);
     applyScale();
+}
+
+void StartupScreen::paintEvent(QPaintEvent *)
+{
+    if (m_detailBox->isHidden())
+        return;
+    // The rounded card under the box and, within the box, under its text
+    // where it has scrolled to: the two the box's style sheet drew, one over
+    // the other (their edges meet at the left corners).
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRect box = m_detailBox->geometry();
+    painter.setClipRect(box);
+    for (const QRect &card : {box, QRect(m_details->mapTo(this, QPoint()), m_details->size())}) {
+        QPainterPath rounded;
+        rounded.addRoundedRect(QRectF(card), kDetailCornerRadius, kDetailCornerRadius);
+        painter.fillPath(rounded, shellcolors::grey(0.16));
+    }
 }
 
 void StartupScreen::showEvent(QShowEvent *event)

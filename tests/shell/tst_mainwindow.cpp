@@ -11,6 +11,7 @@
 #include "shell/SegmentedTabBar.h"
 #include "shell/StartupScreen.h"
 #include "support/FakeClock.h"
+#include "ui/ShellColors.h"
 #include "support/TestEnvironment.h"
 
 #include <QApplication>
@@ -18,6 +19,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QtTest>
 
@@ -146,6 +148,47 @@ private slots:
                  qPrintable(drawn->texts.join(u'|')));
         QVERIFY(drawn->detailsShown);
         QVERIFY(drawn->messageLaidOut);
+    }
+
+    // The step list is a card of its own grey with rounded corners on the
+    // screen's grey, and the card is under the text also where a long list
+    // has scrolled.
+    void theDetailBoxIsARoundedCard_data()
+    {
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<double>("scrolled");
+        QTest::newRow("two steps") << 2 << 0.0;
+        QTest::newRow("a long list at its start") << 30 << 0.0;
+        QTest::newRow("a long list half way") << 30 << 0.5;
+        QTest::newRow("a long list at its end") << 30 << 1.0;
+    }
+    void theDetailBoxIsARoundedCard()
+    {
+        QFETCH(int, lines);
+        QFETCH(double, scrolled);
+        QStringList steps;
+        for (int i = 0; i < lines; ++i)
+            steps << QStringLiteral("Step %1").arg(i);
+        m_source->report(0.2, QStringLiteral("준비 중..."), steps);
+        auto *box = content().startupScreen()->findChild<QScrollArea *>(QStringLiteral("startupDetails"));
+        QVERIFY(box && box->isVisible());
+        QScrollBar *bar = box->verticalScrollBar();
+        if (lines > 10)
+            QTRY_VERIFY(bar->maximum() > 0);
+        bar->setValue(int(bar->maximum() * scrolled));
+        const QImage shot = m_window->grab().toImage();
+        const QRect at(box->mapTo(m_window, QPoint()), box->size());
+        const QColor card = shellcolors::grey(0.16), screen = shellcolors::grey(0.12);
+        const int middle = at.center().y();
+        QCOMPARE(shot.pixelColor(at.left() - 1, middle), screen);
+        QCOMPARE(shot.pixelColor(at.left() + 1, middle), card);
+        QCOMPARE(shot.pixelColor(at.center().x() + 100, middle), card);
+        QCOMPARE(shot.pixelColor(at.center().x() + 100, at.bottom()), card);
+        QCOMPARE(shot.pixelColor(at.center().x(), at.top()), card);
+        if (bar->maximum() == 0) {
+            QVERIFY(shot.pixelColor(at.topLeft()) != card);
+            QVERIFY(shot.pixelColor(at.bottomLeft()) != card);
+        }
     }
 
     void theDetailBoxIsAbsentWithoutDetailLines()
