@@ -116,7 +116,7 @@ inline bool writeSavedIndex(const FCPLibraryStorageManager::Records &records)
 inline bool writeLibraries(const FCPLibraryStorageManager::Records &records)
 {
     P2RestartProfiler profiler(Clock::system());
-    FCPLibraryStorageManager libraries(Clock::system(), &profiler);
+    FCPLibraryStorageManager libraries(Clock::system(), profiler);
     return libraries.writeToDisk(records);
 }
 

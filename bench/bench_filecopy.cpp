@@ -21,6 +21,7 @@
 #include "BenchFigures.h"
 #include "fileops/FileTransferService.h"
 #include "storage/FCPLibraryStorageManager.h"
+#include "storage/P2RestartProfiler.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -170,8 +171,9 @@ int main(int argc, char **argv)
         LoopVolume volume;
         const bool haveVolume = volume.make(root, qint64(double(fileCount * bytes + largeBytes) * 1.15) + (64 << 20));
 
-        FCPLibraryStorageManager store;
-        FileTransferService service(&store);
+        P2RestartProfiler profiler;
+        FCPLibraryStorageManager store(Clock::system(), profiler);
+        FileTransferService service(store, Clock::system());
         qint64 shortestGapMs = -1;
         const auto ours = [&](const QList<TransferFileItem> &files, const QString &destination) -> double {
             QDir().mkpath(destination);

@@ -10,6 +10,7 @@
 // Navigation: updateItems with 100,000 ids, and one arrow step over lists of
 // 1,000 and 100,000 ids (the step must not depend on the length).
 
+#include "ui/FileIcons.h"
 #include "BenchFigures.h"
 #include "appservices/KeyboardListNavigator.h"
 #include "ui/FileListRow.h"
@@ -98,7 +99,8 @@ int main(int argc, char **argv)
 
     UniformRowListView rowsView;
     rowsView.setModel(&model);
-    auto *delegate = new FileListRowDelegate(&rowsView, [&](const QModelIndex &index) { return model.row(index.row()); });
+    FileIcons icons;
+    auto *delegate = new FileListRowDelegate(&rowsView, icons, [&](const QModelIndex &index) { return model.row(index.row()); });
     rowsView.setItemDelegate(delegate);
     rowsView.resize(800, 600);
     rowsView.show();

@@ -112,7 +112,7 @@ LibraryRecords makeLibraries(int libraries, int files)
 }
 
 struct Stores {
-    Stores() : profiler(Clock::system()), folderAnalyses(Clock::system(), profiler), fileAnalyses(Clock::system()),
+    Stores() : profiler(Clock::system()), libraries(Clock::system(), profiler), folderAnalyses(Clock::system(), profiler), fileAnalyses(Clock::system()),
                duplicates(Clock::system()), tasks(Clock::system()) {}
     P2RestartProfiler profiler;
     FCPLibraryStorageManager libraries;

@@ -99,7 +99,7 @@ void BM_ColdLoad(benchmark::State &state)
 {
     for (auto _ : state) {
         const qint64 rssBefore = bench::statusKb("VmRSS");
-        g_store = std::make_unique<FCPLibraryStorageManager>(Clock::system(), g_profiler);
+        g_store = std::make_unique<FCPLibraryStorageManager>(Clock::system(), *g_profiler);
         const bench::CpuUse cpuBefore = bench::cpuUse();
         QElapsedTimer timer;
         timer.start();
@@ -301,7 +301,7 @@ int prepareAndMeasure(int argc, char **argv)
             records.insert(record.info.url, record);
         }
         P2RestartProfiler profiler;
-        FCPLibraryStorageManager writer(Clock::system(), &profiler);
+        FCPLibraryStorageManager writer(Clock::system(), profiler);
         if (!ensureStorageDirectory() || !writer.writeToDisk(records))
             return 1;
     }

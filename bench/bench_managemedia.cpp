@@ -10,6 +10,7 @@
 // their ratio; the load average is printed. The rows' path standardizations
 // are counted around the paints: there must be none.
 
+#include "ui/FileIcons.h"
 #include "BenchFigures.h"
 #include "../tests/linkstatus/LinkStatusTesting.h"
 
@@ -119,7 +120,8 @@ int main(int argc, char **argv)
         for (int round = 0; round < kRounds; ++round) {
             rig.model->setSearchText(QString());
             rig.model->setRelinkMode(RelinkMode::fixBroken);
-            AutoRelinkView view(inputs, *rig.model, *rig.linkStatus, rig.relink.preferences);
+            FileIcons icons;
+            AutoRelinkView view(inputs, *rig.model, *rig.linkStatus, rig.relink.preferences, icons);
             view.resize(960, 560);
             view.show();
             app.processEvents();

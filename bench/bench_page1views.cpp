@@ -11,6 +11,7 @@
 // The sections get no size loader: a bench must not stat 50,000 targets
 // of the machine; the valid-link count runs on its worker as in the page.
 
+#include "ui/FileIcons.h"
 #include "BenchFigures.h"
 #include "pages/libraries/views/MediaFileListSection.h"
 
@@ -107,12 +108,13 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     std::printf("load average before: %s\n", qPrintable(loadAverage()));
 
+    FileIcons icons;
     QWidget window;
     auto *layout = new QHBoxLayout(&window);
     auto *originals = new MediaFileListSection(QStringLiteral("original_files"), QStringLiteral("film"), nullptr,
-                                               nullptr, {}, &window);
+                                               nullptr, icons, {}, &window);
     auto *links = new MediaFileListSection(QStringLiteral("linked_files"), QStringLiteral("link"), nullptr, nullptr,
-                                           {}, &window);
+                                           icons, {}, &window);
     layout->addWidget(originals);
     layout->addWidget(links);
     window.resize(1320, 720);

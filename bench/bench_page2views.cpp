@@ -14,6 +14,7 @@
 // together, timed until the last has published) against
 // `find DIR -type f -printf '%s\n'` over the same files, alternating.
 
+#include "ui/FileIcons.h"
 #include "BenchFigures.h"
 #include "pages/mediafolders/views/FileSizeLoading.h"
 #include "pages/mediafolders/views/FolderListModel.h"
@@ -90,9 +91,12 @@ Timings oursOnce(Page2ViewModel &model, Page2ScreenServices &services, const QLi
 {
     QElapsedTimer timer;
     timer.start();
-    FolderListModel list(services.sizes, nullptr, [](const QUuid &) { return false; });
+    FolderListModel list(services.sizes, nullptr, [](const QUuid &) { return false; },
+                         [&](const FolderListItem &item) {
+                             return folderRowState(item, {model, services.registry, services.tasks});
+                         });
     FolderListView view;
-    FolderRowDelegate delegate(model, services, list, {});
+    FolderRowDelegate delegate(list, services.clock, services.icons);
     view.setModel(&list);
     view.setItemDelegate(&delegate);
     view.resize(480, 700);
@@ -182,7 +186,9 @@ int main(int argc, char **argv)
     Page2Rig rig;
     Page2ViewModel &model = rig.make();
     FileSizeLoadCoordinator sizes;
-    Page2ScreenServices services{rig.preferences, rig.tasks, rig.folders, rig.analyses, rig.usage, rig.clock, sizes};
+    FileIcons icons;
+    Page2ScreenServices services{rig.preferences, rig.tasks, rig.folders, rig.analyses, rig.usage, rig.clock, sizes,
+                                 icons};
 
     const QUuid rootId = QUuid::createUuid();
     const QList<FolderListItem> rows = flatRows(rootId, kRows - 1, QStringLiteral("/Volumes/Media/Card 3"));
@@ -218,9 +224,12 @@ int main(int argc, char **argv)
     {
         const QList<FolderListItem> expanded = flatRows(rootId, 5000, QStringLiteral("/Volumes/Media/Event"));
         const QList<FolderListItem> collapsed{expanded.first()};
-        FolderListModel list(sizes, nullptr, [](const QUuid &) { return false; });
+        FolderListModel list(sizes, nullptr, [](const QUuid &) { return false; },
+                             [&](const FolderListItem &item) {
+                                 return folderRowState(item, {model, services.registry, services.tasks});
+                             });
         FolderListView view;
-        FolderRowDelegate delegate(model, services, list, {});
+        FolderRowDelegate delegate(list, services.clock, services.icons);
         view.setModel(&list);
         view.setItemDelegate(&delegate);
         view.setMotion(&delegate.motion());

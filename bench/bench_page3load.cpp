@@ -20,6 +20,7 @@
 #include "appservices/AppPreferences.h"
 #include "appservices/UserDefaults.h"
 #include "bootstrap/FirstPaintGates.h"
+#include "core/AnalysisTaskManager.h"
 #include "core/Clock.h"
 #include "core/Localizable.h"
 #include "core/VolumeEventService.h"
@@ -29,7 +30,11 @@
 #include "pages/management/Page3ViewModel.h"
 #include "relink/AutoRelinkSnapshotStorageManager.h"
 #include "storage/FCPLibraryStorageManager.h"
+#include "storage/FolderAnalysisStorageManager.h"
+#include "storage/GlobalFileMetadataCache.h"
 #include "storage/LibraryEventBus.h"
+#include "storage/P2RestartProfiler.h"
+#include "usage/FileDuplicationTracker.h"
 #include "storage/Page3SnapshotStorageManager.h"
 
 #include "BenchProcess.h"
@@ -145,18 +150,24 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
 
     Clock &clock = Clock::system();
-    FCPLibraryStorageManager store(clock);
+    P2RestartProfiler profiler(clock);
+    FCPLibraryStorageManager store(clock, profiler);
+    FolderAnalysisStorageManager folderAnalyses(clock, profiler);
+    AnalysisTaskManager tasks(clock);
+    GlobalFileMetadataCache metadata(clock);
     QCoro::waitFor(store.loadAsync());
     LibraryEventBus bus;
     UserDefaults settings(scratch.path() + "/prefs.json");
     AppPreferences preferences(settings);
     Page3SnapshotStorageManager snapshots(clock);
     AutoRelinkSnapshotStorageManager relinkSnapshots(clock);
-    SymlinkSizeLoader sizeLoader;
+    SymlinkSizeLoader sizeLoader(clock, tasks, metadata);
     FirstPaintGate gate(clock);
-    CrossAnalysisService crossAnalysis(clock, &store);
+    CrossAnalysisService crossAnalysis(clock, store, folderAnalyses);
+    FileDuplicationTracker duplicates(clock);
     Page3ViewModel model(Page3ViewModel::Services{clock, bus, preferences, store, snapshots, relinkSnapshots,
-                                                  sizeLoader, VolumeEventService::shared(), gate, crossAnalysis});
+                                                  sizeLoader, VolumeEventService::shared(), gate, crossAnalysis,
+                                                  duplicates});
 
     const QString library = QStringLiteral("/Volumes/Media 0/Projects/Feature.fcpbundle");
     const StoredLibraryData record = makeRecord(library, 0);

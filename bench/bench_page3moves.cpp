@@ -19,6 +19,7 @@
 #include "fileops/ExternalToExternalTransferService.h"
 #include "fileops/FileTransferService.h"
 #include "storage/FCPLibraryStorageManager.h"
+#include "storage/P2RestartProfiler.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -196,9 +197,10 @@ void relinkRounds(FILE *out, const QString &root, int rounds)
         record.symbolicLinkFiles = files;
         records.insert(bundle, record);
     }
-    FCPLibraryStorageManager store;
+    P2RestartProfiler profiler;
+    FCPLibraryStorageManager store(Clock::system(), profiler);
     store.replaceAllLibraryData(records);
-    FileTransferService service(&store);
+    FileTransferService service(store, Clock::system());
 
     const auto resetLinks = [&] {
         for (const auto &[link, target] : links) {

@@ -11,6 +11,7 @@
 // published by a run, against one dataChanged. Rounds alternate; medians,
 // ratios, the load average.
 
+#include "ui/FileIcons.h"
 #include "BenchFigures.h"
 #include "pages/management/views/EmbedQueueListModel.h"
 #include "pages/management/views/LibraryEmbedModePanel.h"
@@ -125,12 +126,13 @@ int main(int argc, char **argv)
     QImage panelTarget(QSize(520, 640), QImage::Format_ARGB32_Premultiplied);
     QList<double> oursQueue, plainQueue, oursStatus, plainStatus;
     int statusResets = 0;
+    FileIcons icons;
     for (int round = 0; round < kRounds; ++round) {
         rig.model->embedQueue().setLibraryEmbedState(queue);
         {
             QElapsedTimer timer;
             timer.start();
-            LibraryEmbedModePanel panel(*rig.model, rig.model->services().clock, [](const QString &) {});
+            LibraryEmbedModePanel panel(*rig.model, rig.model->services().clock, icons, [](const QString &) {});
             panel.resize(520, 640);
             panel.show();
             QPainter painter(&panelTarget);

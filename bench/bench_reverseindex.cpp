@@ -3,6 +3,8 @@
 #include "crossindex/CrossAnalysisService.h"
 #include "crossindex/ReverseIndexBuilder.h"
 #include "storage/FCPLibraryStorageManager.h"
+#include "storage/FolderAnalysisStorageManager.h"
+#include "storage/P2RestartProfiler.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -76,13 +78,17 @@ const CrossAnalysisService::Libraries &libraries()
 
 struct Fixture {
     QTemporaryDir dir;
+    std::unique_ptr<P2RestartProfiler> profiler;
     std::unique_ptr<FCPLibraryStorageManager> store;
+    std::unique_ptr<FolderAnalysisStorageManager> folders;
     std::unique_ptr<CrossAnalysisService> service;
     Fixture()
     {
         qputenv("XDG_DATA_HOME", dir.path().toUtf8());
-        store = std::make_unique<FCPLibraryStorageManager>();
-        service = std::make_unique<CrossAnalysisService>(Clock::system(), store.get());
+        profiler = std::make_unique<P2RestartProfiler>();
+        store = std::make_unique<FCPLibraryStorageManager>(Clock::system(), *profiler);
+        folders = std::make_unique<FolderAnalysisStorageManager>(Clock::system(), *profiler);
+        service = std::make_unique<CrossAnalysisService>(Clock::system(), *store, *folders);
     }
     ~Fixture() { service->prepareForFactoryReset(); } // no save of the bench's index
 };

@@ -174,7 +174,7 @@ bool writeStoredState()
         const StoredLibraryData record = library(i);
         records.insert(record.info.url, record);
     }
-    FCPLibraryStorageManager writer(Clock::system(), &profiler);
+    FCPLibraryStorageManager writer(Clock::system(), profiler);
     return ensureStorageDirectory().has_value() && writer.writeToDisk(records);
 }
 

@@ -336,7 +336,7 @@ int writeStorage(bool withLibrary)
 int changeLibrary()
 {
     P2RestartProfiler profiler(Clock::system());
-    FCPLibraryStorageManager libraries(Clock::system(), &profiler);
+    FCPLibraryStorageManager libraries(Clock::system(), profiler);
     FCPLibraryStorageManager::Records records = QCoro::waitFor(libraries.loadAsync());
     auto found = records.find(bundlePath());
     if (found == records.end() || !found->originalFiles || found->originalFiles->isEmpty())

@@ -125,7 +125,7 @@ struct Run {
     P2RestartProfiler profiler;
     GlobalFileUsageStorageManager snapshots;
     FolderAnalysisStorageManager folderAnalyses{Clock::system(), profiler};
-    FCPLibraryStorageManager libraries{Clock::system(), &profiler};
+    FCPLibraryStorageManager libraries{Clock::system(), profiler};
     GlobalFileUsageManager usage{GlobalFileUsageManager::Services{Clock::system(), snapshots, folderAnalyses, libraries,
                                                                   &fixture().registry, &fixture().index, nullptr,
                                                                   {}, {}}};

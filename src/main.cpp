@@ -7,6 +7,7 @@
 #include "shell/ShellPageServices.h"
 #include "wiring/ApplicationPageModels.h"
 #include "wiring/ApplicationScreens.h"
+#include "wiring/ApplicationShell.h"
 #include "wiring/ApplicationServices.h"
 #include "wiring/ApplicationStartup.h"
 #include "wiring/InstallationCheck.h"
@@ -73,7 +74,7 @@ int main(int argc, char *argv[])
     rc::platform::FirstFrameGate::hold();
     int status = 0;
     {
-        rc::ReelcaskApp app(application);
+        rc::ReelcaskApp app(application, rc::applicationLaunchServices());
         const bool primary = app.launch();
         app.openUrlsWhenRunning(rc::ReelcaskApp::launchUrlsFrom(QApplication::arguments()));
         if (!primary) {
@@ -90,7 +91,7 @@ int main(int argc, char *argv[])
         // screens as the wiring made them.
         const rc::ApplicationPageModels models = rc::applicationPageModels();
         rc::ShellPageServices pages = rc::applicationShellPages(models);
-        app.showMainWindow(*bootstrap, std::move(pages));
+        app.showMainWindow(*bootstrap, std::move(pages), rc::applicationWindowServices(*bootstrap));
         // What a file operation cut off last time left is brought to an end
         // once the stores can say what Reelcask knows, and again whenever a
         // drive it waits for comes back.

@@ -31,7 +31,12 @@ QCoro::Task<> restoreWork(StartupBootstrapActor *actor, bool parallel, RestoreRe
 StartupBootstrapManager &StartupBootstrapManager::shared()
 {
     static StartupBootstrapManager instance(
-        Services{SharedStartupRestoreServices::shared(), Clock::system(), P2RestartProfiler::shared()});
+        Services{SharedStartupRestoreServices::shared(), Clock::system(), P2RestartProfiler::shared(),
+                 [] { return rc::isSecondaryInstance(); },
+                 [](qint64 durationMs) {
+                     AnalyticsManager::shared().logEvent(AnalyticsEvent::appBootstrapCompleted,
+                                                         {{QStringLiteral("bootstrap_duration_ms"), durationMs}});
+                 }});
     static const bool installed = [] {
         installStartupReadinessView(&instance);
         return true;
@@ -46,14 +51,6 @@ StartupBootstrapManager::StartupBootstrapManager(Services services, QObject *par
       m_actor(m_services.restore, m_services.clock, m_services.profiler, m_services.preloadTimeout),
       m_message(localized(kPreparingAsWritten))
 {
-    if (!m_services.isSecondaryInstance)
-        m_services.isSecondaryInstance = [] { return rc::isSecondaryInstance(); };
-    if (!m_services.reportBootstrapCompleted) {
-        m_services.reportBootstrapCompleted = [](qint64 durationMs) {
-            AnalyticsManager::shared().logEvent(AnalyticsEvent::appBootstrapCompleted,
-                                                {{QStringLiteral("bootstrap_duration_ms"), durationMs}});
-        };
-    }
 }
 
 StartupBootstrapManager::~StartupBootstrapManager()
@@ -182,7 +179,7 @@ bool StartupBootstrapManager::verifyRestore() const
 
 void StartupBootstrapManager::startIfNeeded()
 {
-    if (m_services.isSecondaryInstance()) {
+    if (m_services.isSecondaryInstance && m_services.isSecondaryInstance()) {
         logLine(QStringLiteral("⏱️ [Bootstrap] 보조 인스턴스 — 부트스트랩 건너뜀"));
         return;
     }
@@ -269,7 +266,8 @@ void StartupBootstrapManager::finishRun(quint64 runId, bool restoreFinishedFirst
     // would stay with the process for good.
     platform::releaseFreeMemoryInBackground();
     const qint64 durationMs = m_services.clock.monotonicMs() - startMs;
-    m_services.reportBootstrapCompleted(durationMs);
+    if (m_services.reportBootstrapCompleted)
+        m_services.reportBootstrapCompleted(durationMs);
 }
 
 void StartupBootstrapManager::cancel()

@@ -46,8 +46,10 @@ public:
         StartupRestoreServices &restore;
         Clock &clock;
         P2RestartProfiler &profiler;
-        // Null: the process's own answers (the secondary-instance flag, the
-        // usage event through the analytics manager, the start-up switch).
+        // Whether this copy hands over to another (empty: it does not), where
+        // the restore's duration goes (empty: nowhere) and the start-up
+        // switch (empty: the environment's). shared() gives the process's
+        // flag and its usage log.
         std::function<bool()> isSecondaryInstance;
         std::function<void(qint64 durationMs)> reportBootstrapCompleted;
         std::function<bool()> parallelSwitch;

@@ -53,12 +53,13 @@ bool holdsUsageKeys(const MediaSourceReferenceIndex &primary)
 
 CrossAnalysisService &CrossAnalysisService::shared()
 {
-    static CrossAnalysisService *service = new CrossAnalysisService(); // kept until exit
+    static CrossAnalysisService *service = new CrossAnalysisService(
+        Clock::system(), FCPLibraryStorageManager::shared(), FolderAnalysisStorageManager::shared()); // kept until exit
     return *service;
 }
 
-CrossAnalysisService::CrossAnalysisService(Clock &clock, FCPLibraryStorageManager *libraryStore,
-                                           FolderAnalysisStorageManager *folderStore, QObject *parent)
+CrossAnalysisService::CrossAnalysisService(Clock &clock, FCPLibraryStorageManager &libraryStore,
+                                           FolderAnalysisStorageManager &folderStore, QObject *parent)
     : QObject(parent), m_clock(clock), m_libraryStore(libraryStore), m_folderStore(folderStore),
       m_persistDebouncer(std::make_unique<Debouncer>(kPersistDelay, [this] { persistIndex(); }, clock)),
       m_writer(storageFileURL(kIndexFileName))
@@ -76,16 +77,6 @@ CrossAnalysisService::~CrossAnalysisService()
         installReverseIndexView(nullptr);
     m_persistDebouncer->cancel();
     m_writer.waitForIdle();
-}
-
-FCPLibraryStorageManager &CrossAnalysisService::libraryStore() const
-{
-    return m_libraryStore ? *m_libraryStore : FCPLibraryStorageManager::shared();
-}
-
-FolderAnalysisStorageManager &CrossAnalysisService::folderStore() const
-{
-    return m_folderStore ? *m_folderStore : FolderAnalysisStorageManager::shared();
 }
 
 CrossAnalysisService::Libraries CrossAnalysisService::currentStoredLibraries()

@@ -56,9 +56,8 @@ public:
 
     static CrossAnalysisService &shared();
 
-    // A null store means the process-wide one.
-    explicit CrossAnalysisService(Clock &clock = Clock::system(), FCPLibraryStorageManager *libraryStore = nullptr,
-                                  FolderAnalysisStorageManager *folderStore = nullptr, QObject *parent = nullptr);
+    CrossAnalysisService(Clock &clock, FCPLibraryStorageManager &libraryStore, FolderAnalysisStorageManager &folderStore,
+                         QObject *parent = nullptr);
     ~CrossAnalysisService() override;
     Q_DISABLE_COPY(CrossAnalysisService)
 
@@ -200,19 +199,19 @@ private:
     // on page 1's bus, as two later main-thread tasks; nothing when empty.
     void startLocationRefresh(const QStringList &libraries);
     void dropLibraryEntries(const QString &libraryPath);
-    FolderAnalysisStorageManager &folderStore() const;
+    FolderAnalysisStorageManager &folderStore() const { return m_folderStore; }
     QCoro::Task<> completeStableKeys(QStringList paths);
     void applyStableKeys(const QHash<QString, QString> &volumeKeys);
     void applySerially(std::function<void()> change);
     void installIndex(ReverseIndexData data, const LibrarySnapshotID &snapshot);
     void setSnapshotID(const LibrarySnapshotID &id);
     Libraries currentStoredLibraries();
-    FCPLibraryStorageManager &libraryStore() const;
+    FCPLibraryStorageManager &libraryStore() const { return m_libraryStore; }
     QFuture<std::optional<StoredCrossAnalysisIndex>> readSavedIndexAsync() const;
 
     Clock &m_clock;
-    FCPLibraryStorageManager *m_libraryStore;
-    FolderAnalysisStorageManager *m_folderStore;
+    FCPLibraryStorageManager &m_libraryStore;
+    FolderAnalysisStorageManager &m_folderStore;
 
     ReverseIndexData m_index;
     bool m_isIndexReady = false;

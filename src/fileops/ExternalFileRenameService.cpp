@@ -51,12 +51,11 @@ QList<LibraryMigration> collectMigrations(const FCPLibraryStorageManager::Record
 } // namespace
 
 QCoro::Task<ExternalRenameResult> renameExternalFile(QString oldPath, QString newName, qint64 sizeBytes,
-                                                     FCPLibraryStorageManager *storeOrNull,
-                                                     DuplicateTrackerHooks *trackerOrNull,
-                                                     CrossAnalysisService *index)
+                                                     Services services)
 {
-    FCPLibraryStorageManager &store = storeOrNull ? *storeOrNull : FCPLibraryStorageManager::shared();
-    DuplicateTrackerHooks &tracker = trackerOrNull ? *trackerOrNull : DuplicateTrackerHooks::shared();
+    FCPLibraryStorageManager &store = services.store;
+    const DuplicateTrackerHooks &tracker = services.tracker;
+    CrossAnalysisService *index = services.index;
     const QString oldLocation = standardizedPath(oldPath);
     const QFileInfo oldInfo(oldLocation);
     const QString newPath = oldInfo.path() + u'/' + newName;
@@ -184,7 +183,7 @@ QCoro::Task<ExternalRenameResult> renameExternalFile(QString oldPath, QString ne
             event.key = migration.libraryURL;
             event.data = record;
             event.source = StorageUpdateSource::page1Auto;
-            emit LibraryEventBus::shared().storageUpdated(event);
+            emit services.eventBus.storageUpdated(event);
             // The index's rows name the old place until it learns the record.
             if (index)
                 co_await index->updateIndex(migration.libraryURL, record);

@@ -17,6 +17,7 @@ namespace rc {
 
 class CrossAnalysisService;
 class FCPLibraryStorageManager;
+class LibraryEventBus;
 
 // One library touched by a rename, as it was before.
 struct LibraryMigration {
@@ -49,14 +50,20 @@ struct ExternalRenameResult {
 // disk does not have. When a link still naming the old path cannot follow,
 // the rename is undone (the file and the links that moved go back) and
 // reported as a failure, so that no link is left leading nowhere. Each
-// migrated record is saved, announced and, with an `index`, indexed anew
-// (null: no index to follow).
+// migrated record is saved, announced on `eventBus` and, with an `index`,
+// indexed anew (null: no index to follow).
 namespace ExternalFileRenameService {
 
+// What a rename writes to and tells; each must outlive the rename.
+struct Services {
+    FCPLibraryStorageManager &store;
+    LibraryEventBus &eventBus;
+    DuplicateTrackerHooks tracker;
+    CrossAnalysisService *index = nullptr;
+};
+
 QCoro::Task<ExternalRenameResult> renameExternalFile(QString oldPath, QString newName, qint64 sizeBytes,
-                                                     FCPLibraryStorageManager *store = nullptr,
-                                                     DuplicateTrackerHooks *tracker = nullptr,
-                                                     CrossAnalysisService *index = nullptr);
+                                                     Services services);
 
 } // namespace ExternalFileRenameService
 } // namespace rc

@@ -330,15 +330,8 @@ TransferResult recordFor(const FCPMediaFile &file)
 
 } // namespace
 
-FileTransferService::FileTransferService(FCPLibraryStorageManager *store, Clock *clock) : m_store(store), m_clock(clock)
+FileTransferService::FileTransferService(FCPLibraryStorageManager &store, Clock &clock) : m_store(store), m_clock(clock)
 {
-}
-
-Clock &FileTransferService::clock() const { return m_clock ? *m_clock : Clock::system(); }
-
-FCPLibraryStorageManager &FileTransferService::store() const
-{
-    return m_store ? *m_store : FCPLibraryStorageManager::shared();
 }
 
 
@@ -522,7 +515,7 @@ QCoro::Task<FileTransferService::Run> FileTransferService::transferFiles(
     // with every stored library's links that follow a moved target.
     FCPLibraryStorageManager::Records records;
     if (mode != TransferMode::backup)
-        records = co_await store().allLibraryDataLoaded();
+        records = co_await m_store.allLibraryDataLoaded();
     // Not while a recovery is bringing a cut-off run to an end.
     QFuture<void> recovered = FileOperationJournal::whenRecoveryEnds();
     co_await recovered;
@@ -556,7 +549,7 @@ QCoro::Task<FileTransferService::Run> FileTransferService::transferFiles(
         }
     qint64 completed = 0;
     // At most one progress report per 0.1 s reaches the caller, the last one always.
-    auto progress = std::make_shared<ThrottledProgress>(control.progressIn(FileJobUnit::bytes), clock());
+    auto progress = std::make_shared<ThrottledProgress>(control.progressIn(FileJobUnit::bytes), m_clock);
 
     // What a copy killed before left in the folder goes before this one writes.
     QFuture<int> clearing = QtConcurrent::run([destination, folder] {
@@ -701,7 +694,7 @@ QCoro::Task<FileTransferService::OtherLibrarySymlinkUpdateResult> FileTransferSe
 
     // Before the store has read its file it holds only the saves made since
     // launch: every other library would keep links to the old places.
-    FCPLibraryStorageManager::Records records = co_await store().allLibraryDataLoaded();
+    FCPLibraryStorageManager::Records records = co_await m_store.allLibraryDataLoaded();
     if (!excludedLibraryPath.isEmpty())
         records.remove(excludedLibraryPath);
     if (records.isEmpty())

@@ -88,9 +88,8 @@ public:
         QHash<QString, QList<FailedSwap>> failedSwapsByLibrary;
     };
 
-    // `store` null means the process-wide library store, `clock` null the
-    // system clock (it paces the progress reports).
-    explicit FileTransferService(FCPLibraryStorageManager *store = nullptr, Clock *clock = nullptr);
+    // `clock` paces the progress reports.
+    FileTransferService(FCPLibraryStorageManager &store, Clock &clock);
 
     // Which files would land on an existing file of the same name. Any thread.
     static QList<ConflictItem> detectConflicts(const QList<TransferFileItem> &files, const QString &destination);
@@ -155,11 +154,9 @@ private:
     static Step finishSingleFile(const FCPMediaFile &file, const Prepared &prepared, ByteProgressBox *box,
                                  const CancellationToken &stopCopy, TransferMode mode, bool overwrite);
 
-    FCPLibraryStorageManager &store() const;
-    Clock &clock() const;
 
-    FCPLibraryStorageManager *m_store;
-    Clock *m_clock;
+    FCPLibraryStorageManager &m_store;
+    Clock &m_clock;
 };
 
 } // namespace rc

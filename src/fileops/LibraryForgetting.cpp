@@ -7,22 +7,13 @@
 
 namespace rc {
 
-LibrarySnapshotRemovers &LibrarySnapshotRemovers::shared()
-{
-    static LibrarySnapshotRemovers removers;
-    return removers;
-}
-
 QList<FCPLibraryStorageManager::RemovedLibrary> removeLibrariesUnderFolder(const QString &folderPath,
-                                                                          FCPLibraryStorageManager *storeOrNull,
-                                                                          GlobalFileMetadataCache *metadataOrNull,
-                                                                          DuplicateTrackerHooks *trackerOrNull,
-                                                                          LibrarySnapshotRemovers *snapshotsOrNull,
+                                                                          FCPLibraryStorageManager &store,
+                                                                          GlobalFileMetadataCache &metadataCache,
+                                                                          const DuplicateTrackerHooks &tracker,
+                                                                          const LibrarySnapshotRemovers &snapshots,
                                                                           const FCPLibraryStorageManager::KeepRecord &keep)
 {
-    FCPLibraryStorageManager &store = storeOrNull ? *storeOrNull : FCPLibraryStorageManager::shared();
-    DuplicateTrackerHooks &tracker = trackerOrNull ? *trackerOrNull : DuplicateTrackerHooks::shared();
-    LibrarySnapshotRemovers &snapshots = snapshotsOrNull ? *snapshotsOrNull : LibrarySnapshotRemovers::shared();
     const auto removed = keep ? store.removeLibraries(folderPath, keep) : store.removeLibraries(folderPath);
     for (const auto &library : removed)
         for (const auto &remove : snapshots.removers)
@@ -37,7 +28,7 @@ QList<FCPLibraryStorageManager::RemovedLibrary> removeLibrariesUnderFolder(const
     } else {
         forgotten.append(folderPath);
     }
-    GlobalFileMetadataCache *metadata = metadataOrNull ? metadataOrNull : &GlobalFileMetadataCache::shared();
+    GlobalFileMetadataCache *metadata = &metadataCache;
     QPointer<GlobalFileMetadataCache> guarded(metadata);
     for (const QString &path : std::as_const(forgotten)) {
         if (tracker.removeLocationsUnderFolder)

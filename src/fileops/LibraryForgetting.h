@@ -13,11 +13,10 @@ namespace rc {
 class GlobalFileMetadataCache;
 
 // The per-library snapshot stores that forget a library with it (the page 3
-// snapshots and the relink snapshots; each store installs its removal, which
-// does nothing during its factory reset). Main thread.
+// snapshots and the relink snapshots; a removal does nothing during its
+// store's factory reset). Main thread.
 struct LibrarySnapshotRemovers {
     QList<std::function<void(const QString &libraryPath)>> removers;
-    static LibrarySnapshotRemovers &shared();
 };
 
 // Forgets every stored library at or below `folderPath` (compared by whole
@@ -27,8 +26,8 @@ struct LibrarySnapshotRemovers {
 // With `keep`, the records it holds on to stay with all they own, and only
 // the removed libraries' own entries are forgotten.
 QList<FCPLibraryStorageManager::RemovedLibrary> removeLibrariesUnderFolder(
-    const QString &folderPath, FCPLibraryStorageManager *store = nullptr, GlobalFileMetadataCache *metadata = nullptr,
-    DuplicateTrackerHooks *tracker = nullptr, LibrarySnapshotRemovers *snapshots = nullptr,
+    const QString &folderPath, FCPLibraryStorageManager &store, GlobalFileMetadataCache &metadata,
+    const DuplicateTrackerHooks &tracker, const LibrarySnapshotRemovers &snapshots,
     const FCPLibraryStorageManager::KeepRecord &keep = {});
 
 } // namespace rc

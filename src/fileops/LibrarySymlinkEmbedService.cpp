@@ -110,17 +110,10 @@ JournalEntry journalEntryFor(const FCPMediaFile &file)
 
 } // namespace
 
-LibrarySymlinkEmbedService::LibrarySymlinkEmbedService(FCPLibraryStorageManager *store, Clock *clock)
+LibrarySymlinkEmbedService::LibrarySymlinkEmbedService(FCPLibraryStorageManager &store, Clock &clock)
     : m_store(store), m_clock(clock)
 {
 }
-
-FCPLibraryStorageManager &LibrarySymlinkEmbedService::store() const
-{
-    return m_store ? *m_store : FCPLibraryStorageManager::shared();
-}
-
-Clock &LibrarySymlinkEmbedService::clock() const { return m_clock ? *m_clock : Clock::system(); }
 
 QPair<bool, QString> LibrarySymlinkEmbedService::moveFailureMessage(const QString &moveError,
                                                                   const std::optional<QString> &recoveryError)
@@ -231,7 +224,7 @@ QCoro::Task<LibrarySymlinkEmbedService::RunResult> LibrarySymlinkEmbedService::e
     const qint64 fileTotal = inputs.size();
     qint64 done = 0;
     const FileJobUnit unit = byteTotal >= 1 ? FileJobUnit::bytes : FileJobUnit::files;
-    auto progress = std::make_shared<ThrottledProgress>(job.progressIn(unit), clock());
+    auto progress = std::make_shared<ThrottledProgress>(job.progressIn(unit), m_clock);
     QHash<QString, QString> embeddedLinkByTarget; // external path -> a link now holding its copy
     Versions copiedVersions;                       // external path -> the version copied
     QSet<QString> embeddedLinks;
@@ -341,7 +334,7 @@ QCoro::Task<LibrarySymlinkEmbedService::RunResult> LibrarySymlinkEmbedService::e
     // however its link spells it (a linked folder, a link to a link). Every
     // stored library counts, so the store's file is read first when it has
     // not been: its pending saves alone would let a linked file go.
-    const FCPLibraryStorageManager::Records records = co_await store().allLibraryDataLoaded();
+    const FCPLibraryStorageManager::Records records = co_await m_store.allLibraryDataLoaded();
     // (Named future: a temporary in a co_await expression is destroyed twice
     // by GCC 12.) The identities of every link are read off the main thread.
     QFuture<QPair<QStringList, QStringList>> checking = QtConcurrent::run([records, embeddedLinkByTarget, embeddedLinks,

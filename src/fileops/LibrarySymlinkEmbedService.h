@@ -92,7 +92,8 @@ public:
         std::function<QCoro::Task<bool>(QStringList paths)> confirmPermanent;
     };
 
-    explicit LibrarySymlinkEmbedService(FCPLibraryStorageManager *store = nullptr, Clock *clock = nullptr);
+    // `clock` paces the progress reports.
+    LibrarySymlinkEmbedService(FCPLibraryStorageManager &store, Clock &clock);
 
     // `job`'s cancel stops the running copy and the run before the next
     // link; its progress counts bytes (files when no size is known).
@@ -114,11 +115,9 @@ private:
     };
     static Embedded embedOne(const FCPMediaFile &file, ByteProgressBox *box, const CancellationToken &cancel);
 
-    FCPLibraryStorageManager &store() const;
-    Clock &clock() const;
 
-    FCPLibraryStorageManager *m_store;
-    Clock *m_clock;
+    FCPLibraryStorageManager &m_store;
+    Clock &m_clock;
 };
 
 } // namespace rc

@@ -28,10 +28,14 @@ MediaDeletionPrompts &silentPrompts()
     return prompts;
 }
 
-MediaDeletionService::Services &installedServices()
+// Every file skipped, nothing asked: the deletion cannot start yet.
+MediaDeletionService::DeletionResult refusedAsNotReady(const QStringList &files)
 {
-    static MediaDeletionService::Services services;
-    return services;
+    MediaDeletionService::DeletionResult result;
+    result.error = FileJobError{FileJobErrorCode::notReady, {}, {}};
+    for (const QString &file : files)
+        result.add({}, file, FileJobOutcome::skipped, result.error);
+    return result;
 }
 
 // Why a file cannot go to the trash, for the question that follows.
@@ -87,36 +91,19 @@ void MediaDeletionService::DeletionResult::keptByPolicy(const QString &file)
         FileJobError::keyed(FileJobErrorCode::keptByPolicy, QStringLiteral("delete_kept_by_policy_title")));
 }
 
-MediaDeletionService::MediaDeletionService() : m_services(processServices()) {}
 MediaDeletionService::MediaDeletionService(Services services) : m_services(std::move(services)) {}
-
-MediaDeletionService::Services MediaDeletionService::processServices()
-{
-    return installedServices();
-}
-
-void MediaDeletionService::installProcessServices(Services services)
-{
-    installedServices() = std::move(services);
-}
 
 MediaDeletionPrompts &MediaDeletionService::prompts() const
 {
     return m_services.prompts ? *m_services.prompts : silentPrompts();
 }
 
-AppPreferences &MediaDeletionService::preferences() const
-{
-    return m_services.preferences ? *m_services.preferences : AppPreferences::shared();
-}
-
-FCPLibraryStorageManager &MediaDeletionService::store() const
-{
-    return m_services.store ? *m_services.store : FCPLibraryStorageManager::shared();
-}
-
 QList<bool> MediaDeletionService::usedByStoredLibraries(const QStringList &files) const
 {
+    // Without the store no library's links can be read: each file counts as
+    // used, not as free.
+    if (!m_services.store)
+        return QList<bool>(files.size(), true);
     QList<bool> used(files.size(), false);
     // By identity as well as by text, links and originals alike: another
     // spelling of the same file (a linked folder, a hard link) is the same
@@ -127,7 +114,7 @@ QList<bool> MediaDeletionService::usedByStoredLibraries(const QStringList &files
         for (const qsizetype at : positions)
             used[at] = true;
     };
-    const FCPLibraryStorageManager::Records records = store().allLibraryData();
+    const FCPLibraryStorageManager::Records records = m_services.store->allLibraryData();
     for (const StoredLibraryData &record : records) {
         for (const FCPMediaFile &link : record.symbolicLinkFiles.value_or(QList<FCPMediaFile>()))
             mark(index.positionsOfLinkTarget(link));
@@ -184,11 +171,7 @@ QCoro::Task<MediaDeletionService::DeletionResult> MediaDeletionService::deleteFi
         co_return DeletionResult::empty();
     if (!m_services.isMainUIReady || !m_services.isMainUIReady() || !usage.isUsageReady()) {
         // Nothing may go before the usage state is complete.
-        DeletionResult result;
-        result.error = FileJobError{FileJobErrorCode::notReady, {}, {}};
-        for (const QString &file : files)
-            result.add({}, file, FileJobOutcome::skipped, result.error);
-        co_return result;
+        co_return refusedAsNotReady(files);
     }
 
     // A file no known library uses may be used by one that is unread.
@@ -223,11 +206,16 @@ QCoro::Task<MediaDeletionService::DeletionResult> MediaDeletionService::deleteFi
         co_return result;
     }
 
+    if (!m_services.preferences) {
+        // No policy to ask by: nothing goes.
+        co_return refusedAsNotReady(files);
+    }
     const bool anyRemote = std::any_of(toDelete.begin(), toDelete.end(), [](const QString &f) { return !isLocal(f); });
     // The askEachTime policy asks before anything on a network volume goes
     // for good, whatever else was asked before.
-    const bool mustAskPermanent = anyRemote && preferences().nasDeletePolicy() == NASDeletePolicy::askEachTime;
-    if (mustAskPermanent || (!skipConfirmation && preferences().askBeforeDeleteMedia())) {
+    AppPreferences &preferences = *m_services.preferences;
+    const bool mustAskPermanent = anyRemote && preferences.nasDeletePolicy() == NASDeletePolicy::askEachTime;
+    if (mustAskPermanent || (!skipConfirmation && preferences.askBeforeDeleteMedia())) {
         if (anyRemote) {
             // Each question named before it is awaited: GCC 12 destroys a
             // co_await expression's temporaries twice.
@@ -241,7 +229,7 @@ QCoro::Task<MediaDeletionService::DeletionResult> MediaDeletionService::deleteFi
             if (!answer.confirmed)
                 co_return DeletionResult::declined(files);
             if (answer.dontAskAgain)
-                preferences().setAskBeforeDeleteMedia(false);
+                preferences.setAskBeforeDeleteMedia(false);
         }
     }
 

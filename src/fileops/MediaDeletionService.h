@@ -55,22 +55,16 @@ public:
     struct Services {
         DeletionUsageCheck *usage = nullptr;        // null: refuses (never ready)
         MediaDeletionPrompts *prompts = nullptr;    // null: answers no, shows nothing
-        AppPreferences *preferences = nullptr;      // null: the process-wide ones
-        FCPLibraryStorageManager *store = nullptr;  // null: the process-wide one
+        // The confirmation policy and the stored libraries' links; null:
+        // refuses, every file counting as used (never the process's own).
+        AppPreferences *preferences = nullptr;
+        FCPLibraryStorageManager *store = nullptr;
         std::function<bool()> isMainUIReady;        // empty: not ready
         // Told the deleted files once they are gone (the page 3 sync).
         std::function<QCoro::Task<>(QStringList deleted)> syncDeletedFiles;
     };
 
-    // With the process's services (processServices()).
-    MediaDeletionService();
     explicit MediaDeletionService(Services services);
-
-    // What a service made without its own services uses: installed once at
-    // start-up; until then the defaults above (nothing may be deleted). The
-    // window that shows the questions starts from these and sets `prompts`.
-    static Services processServices();
-    static void installProcessServices(Services services);
 
     // `job`'s cancel is read before each file goes: a cancelled run leaves
     // the files it had not reached as they are (undone), and the deleted
@@ -96,8 +90,6 @@ private:
     QList<bool> usedByStoredLibraries(const QStringList &files) const;
     DeletionResult refusedForUnknownUsage(const QStringList &files, const UsageGaps &gaps) const;
     MediaDeletionPrompts &prompts() const;
-    AppPreferences &preferences() const;
-    FCPLibraryStorageManager &store() const;
 
     Services m_services;
 };

@@ -33,13 +33,13 @@ SymlinkSizeLoader::LoadedSizeInfo readTargetSize(const FCPMediaFile &file)
 
 SymlinkSizeLoader &SymlinkSizeLoader::shared()
 {
-    static SymlinkSizeLoader loader;
+    static SymlinkSizeLoader loader(Clock::system(), AnalysisTaskManager::shared(), GlobalFileMetadataCache::shared());
     return loader;
 }
 
-SymlinkSizeLoader::SymlinkSizeLoader(Clock *clock, AnalysisTaskManager *progress, GlobalFileMetadataCache *metadata,
+SymlinkSizeLoader::SymlinkSizeLoader(Clock &clock, AnalysisTaskManager &progress, GlobalFileMetadataCache &metadata,
                                      QObject *parent)
-    : QObject(parent), m_clock(clock ? *clock : Clock::system()), m_progress(progress), m_metadata(metadata)
+    : QObject(parent), m_clock(clock), m_progress(progress), m_metadata(metadata)
 {
     m_notification = std::make_unique<Debouncer>(
         std::chrono::milliseconds(300),
@@ -72,7 +72,7 @@ void SymlinkSizeLoader::loadSizes(const QList<FCPMediaFile> &files, AnalysisOwne
         return;
     m_batchOwner = owner;
     m_totalFilesToLoad = candidates.size();
-    AnalysisTaskManager &progress = m_progress ? *m_progress : AnalysisTaskManager::shared();
+    AnalysisTaskManager &progress = m_progress;
     progress.updateProgress(0, m_totalFilesToLoad, owner);
     for (const FCPMediaFile &file : candidates) {
         if (m_loading.contains(file.id) || m_loadedSizes.contains(file.id))
@@ -109,7 +109,7 @@ void SymlinkSizeLoader::start(const FCPMediaFile &file)
                 watcher->deleteLater();
                 completeLoad(id, generation, info);
                 if (info.sizeBytes >= 1) {
-                    GlobalFileMetadataCache &metadata = m_metadata ? *m_metadata : GlobalFileMetadataCache::shared();
+                    GlobalFileMetadataCache &metadata = m_metadata;
                     metadata.storeMetadata(lookup, info.sizeBytes,
                                            info.modificationDate.value_or(QDateTime::currentDateTimeUtc()), std::nullopt);
                 }
@@ -136,7 +136,7 @@ void SymlinkSizeLoader::completeLoad(const QUuid &id, quint64 generation, const 
     m_loading.remove(id);
     --m_currentLoadingCount;
     if (m_totalFilesToLoad >= 1) {
-        AnalysisTaskManager &progress = m_progress ? *m_progress : AnalysisTaskManager::shared();
+        AnalysisTaskManager &progress = m_progress;
         progress.updateProgress(m_loadedSizes.size(), m_totalFilesToLoad, m_batchOwner);
     }
     processPendingFiles();
@@ -179,7 +179,7 @@ void SymlinkSizeLoader::resetAll()
     m_pendingIds.clear();
     m_currentLoadingCount = 0;
     m_totalFilesToLoad = 0;
-    AnalysisTaskManager &progress = m_progress ? *m_progress : AnalysisTaskManager::shared();
+    AnalysisTaskManager &progress = m_progress;
     progress.updateProgress(0, 0, AnalysisOwner::page1);
 }
 

@@ -43,9 +43,9 @@ public:
 
     static SymlinkSizeLoader &shared();
 
-    // Null collaborators mean the process-wide ones.
-    explicit SymlinkSizeLoader(Clock *clock = nullptr, AnalysisTaskManager *progress = nullptr,
-                               GlobalFileMetadataCache *metadata = nullptr, QObject *parent = nullptr);
+    // `progress` shows the loads' progress; `metadata` keeps the sizes read.
+    SymlinkSizeLoader(Clock &clock, AnalysisTaskManager &progress, GlobalFileMetadataCache &metadata,
+                      QObject *parent = nullptr);
     ~SymlinkSizeLoader() override;
     Q_DISABLE_COPY(SymlinkSizeLoader)
 
@@ -72,8 +72,8 @@ private:
     void armNotification();
 
     Clock &m_clock;
-    AnalysisTaskManager *m_progress;
-    GlobalFileMetadataCache *m_metadata;
+    AnalysisTaskManager &m_progress;
+    GlobalFileMetadataCache &m_metadata;
     QHash<QUuid, LoadedSizeInfo> m_loadedSizes;
     QSet<QUuid> m_loading;
     QList<FCPMediaFile> m_pendingFiles;

@@ -125,12 +125,6 @@ struct LinkStatusModel::Outcome {
     }
 };
 
-LinkStatusModel::Services LinkStatusModel::processServices()
-{
-    return Services{SameFileEquivalenceStore::shared(), StampedDigestCache::shared(),
-                    NASHostThroughputRegistry::shared(), &FCPLibraryStorageManager::shared(), nullptr, {}};
-}
-
 LinkStatusModel::LinkStatusModel(AutoRelinkViewModel &model, Services services, QObject *parent)
     : QObject(parent), m_model(model), m_services(std::move(services))
 {
@@ -264,8 +258,7 @@ QCoro::Task<> LinkStatusModel::runLoad(LoadInputs inputs, CancellationToken toke
     SharedMediaIndex index = co_await std::move(indexing);
     if (!self)
         co_return;
-    const FileDuplicationView *tracker =
-        self->m_services.duplicates ? self->m_services.duplicates : fileDuplicationView();
+    const FileDuplicationView *tracker = self->m_services.duplicates;
     QList<FCPMediaFile> everyFile = inputs.links + inputs.originals;
     QFuture<QHash<QString, QList<FileLocation>>> locating = QtConcurrent::run(
         [everyFile, measured, stored = inputs.storedLocations, tracker] {

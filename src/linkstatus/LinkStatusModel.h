@@ -47,14 +47,11 @@ public:
         NASHostThroughputRegistry &throughput;
         // Where missing link targets are recorded; null: nowhere.
         FCPLibraryStorageManager *libraryStore = nullptr;
-        // The duplicate tracker's places; null: the installed one.
+        // The duplicate tracker's places; null: none beyond the stored ones.
         const FileDuplicationView *duplicates = nullptr;
         // The network host of a path; empty: the platform's answer.
         std::function<std::optional<QString>(const QString &path)> networkHost;
     };
-    // The process's shared stores and the installed duplicate tracker.
-    static Services processServices();
-
     LinkStatusModel(AutoRelinkViewModel &model, Services services, QObject *parent = nullptr);
     ~LinkStatusModel() override;
     Q_DISABLE_COPY(LinkStatusModel)

@@ -118,12 +118,13 @@ QString progressCountText(qint64 completed, qint64 total, const QLocale &locale)
 // The window
 
 AutoRelinkView::AutoRelinkView(AutoRelinkViewInputs inputs, AutoRelinkViewModel &model, LinkStatusModel &linkStatus,
-                               AppPreferences &preferences, QWidget *parent)
+                               AppPreferences &preferences, FileIcons &icons, QWidget *parent)
     : QWidget(parent)
     , m_inputs(std::move(inputs))
     , m_model(model)
     , m_linkStatus(linkStatus)
     , m_preferences(preferences)
+    , m_icons(icons)
 {
     m_context.state = &m_model.state();
     m_context.selectLocation = [this](const QUuid &id, int index) { m_linkStatus.selectLocation(id, index); };
@@ -259,7 +260,7 @@ QWidget *AutoRelinkView::buildSubtitle()
 QWidget *AutoRelinkView::buildCentre()
 {
     m_centreStack = new QStackedWidget;
-    m_linkStatusView = new LinkStatusReadOnlyView(m_model, m_context, m_centreStack);
+    m_linkStatusView = new LinkStatusReadOnlyView(m_model, m_context, m_icons, m_centreStack);
 
     const auto searchEmpty = [this] {
         QLabel *subtitle = nullptr;
@@ -339,7 +340,7 @@ QWidget *AutoRelinkView::buildCentre()
     auto *side = new QVBoxLayout(sideContent);
     side->setContentsMargins(0, 0, 0, 0);
     side->setSpacing(0);
-    m_sideDistribution = new CurrentDistributionPanel(sideContent);
+    m_sideDistribution = new CurrentDistributionPanel(m_icons, sideContent);
     side->addWidget(m_sideDistribution);
     side->addWidget(plainDivider(sideContent));
     m_modeStack = new QStackedWidget(sideContent);
@@ -353,7 +354,7 @@ QWidget *AutoRelinkView::buildCentre()
     side->addWidget(m_modeStack);
     side->addStretch(1);
     sideScroll->setWidget(sideContent);
-    m_destination = new DestinationChooser(m_model, m_linkStatus);
+    m_destination = new DestinationChooser(m_model, m_linkStatus, m_icons);
     paintPanel(m_destination);
     m_sideStack = new QStackedWidget;
     m_sideStack->addWidget(sideScroll);

@@ -30,6 +30,7 @@ class QToolButton;
 
 namespace rc {
 class AppPreferences;
+class FileIcons;
 class AutoRelinkViewModel;
 class ClickToFocusTextField;
 class DonutProgressView;
@@ -71,7 +72,7 @@ class AutoRelinkView final : public QWidget
     Q_OBJECT
 public:
     AutoRelinkView(AutoRelinkViewInputs inputs, AutoRelinkViewModel &model, LinkStatusModel &linkStatus,
-                   AppPreferences &preferences, QWidget *parent = nullptr);
+                   AppPreferences &preferences, FileIcons &icons, QWidget *parent = nullptr);
     ~AutoRelinkView() override;
 
     // Tests answer the alerts; null puts the message boxes back.
@@ -171,6 +172,7 @@ private:
     AutoRelinkViewModel &m_model;
     LinkStatusModel &m_linkStatus;
     AppPreferences &m_preferences;
+    FileIcons &m_icons;
     AlertPresenter *m_alerts = nullptr;
     std::unique_ptr<MessageBoxAlerts> m_messageBoxes;
     ListContext m_context;

@@ -32,8 +32,8 @@
 
 namespace rc::managemedia {
 
-CurrentDistributionPanel::CurrentDistributionPanel(QWidget *parent)
-    : QWidget(parent)
+CurrentDistributionPanel::CurrentDistributionPanel(FileIcons &icons, QWidget *parent)
+    : QWidget(parent), m_icons(icons)
 {
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(12, 8, 12, 8);
@@ -80,7 +80,7 @@ void CurrentDistributionPanel::setInputs(const Inputs &in)
             else if (item.kind == VolumeDistributionItem::Kind::unknown)
                 icon->setPixmap(symbols::pixmap(QStringLiteral("questionmark.circle"), side, colors::secondary(), ratio));
             else if (in.libraryPath && !in.libraryPath->isEmpty())
-                icon->setPixmap(fileIcon(*in.libraryPath).pixmap(scaled(this, 14)));
+                icon->setPixmap(m_icons.icon(*in.libraryPath).pixmap(scaled(this, 14)));
             else
                 icon->setPixmap(libraryGlyphPixmap(side, colors::secondary(), ratio));
             row.icon = icon;

@@ -13,6 +13,10 @@
 class QGridLayout;
 class QLabel;
 
+namespace rc {
+class FileIcons;
+}
+
 namespace rc::managemedia {
 class ProjectionBar;
 } // namespace rc::managemedia
@@ -31,7 +35,7 @@ public:
         bool hideEmptyRows = false;
         qint64 fixedDenom = 0;
     };
-    explicit CurrentDistributionPanel(QWidget *parent = nullptr);
+    explicit CurrentDistributionPanel(FileIcons &icons, QWidget *parent = nullptr);
     void setInputs(const Inputs &inputs);
     ProjectionBar *bar(const QString &itemId) const { return m_rows.value(itemId).bar; }
     QStringList rowIds() const { return m_order; }
@@ -43,6 +47,7 @@ private:
         ProjectionBar *bar = nullptr;
         QLabel *count = nullptr;
     };
+    FileIcons &m_icons;
     QLabel *m_title;
     QLabel *m_total;
     QGridLayout *m_grid;

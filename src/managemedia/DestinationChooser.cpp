@@ -37,11 +37,12 @@ namespace rc::managemedia {
 // ---------------------------------------------------------------------------
 // Destination chooser
 
-DestinationChooser::DestinationChooser(AutoRelinkViewModel &model, LinkStatusModel &linkStatus, QWidget *parent)
+DestinationChooser::DestinationChooser(AutoRelinkViewModel &model, LinkStatusModel &linkStatus, FileIcons &icons,
+                                       QWidget *parent)
     : OptionList(parent)
     , m_model(model)
     , m_linkStatus(linkStatus)
-    , m_distribution(new CurrentDistributionPanel(this))
+    , m_distribution(new CurrentDistributionPanel(icons, this))
 {
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->addWidget(m_distribution);

@@ -4,6 +4,7 @@
 
 namespace rc {
 class AutoRelinkViewModel;
+class FileIcons;
 class LinkStatusModel;
 } // namespace rc
 
@@ -17,7 +18,8 @@ class DestinationChooser final : public OptionList
 {
     Q_OBJECT
 public:
-    DestinationChooser(AutoRelinkViewModel &model, LinkStatusModel &linkStatus, QWidget *parent = nullptr);
+    DestinationChooser(AutoRelinkViewModel &model, LinkStatusModel &linkStatus, FileIcons &icons,
+                       QWidget *parent = nullptr);
     void refresh();
     void refreshDistribution();
     CurrentDistributionPanel *distribution() const { return m_distribution; }

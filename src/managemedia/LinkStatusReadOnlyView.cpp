@@ -51,7 +51,8 @@
 
 namespace rc::managemedia {
 
-LinkStatusReadOnlyView::LinkStatusReadOnlyView(AutoRelinkViewModel &model, ListContext &context, QWidget *parent)
+LinkStatusReadOnlyView::LinkStatusReadOnlyView(AutoRelinkViewModel &model, ListContext &context, FileIcons &icons,
+                                               QWidget *parent)
     : QWidget(parent)
     , m_model(model)
 {
@@ -86,7 +87,7 @@ LinkStatusReadOnlyView::LinkStatusReadOnlyView(AutoRelinkViewModel &model, ListC
     m_list->setUniformItemSizes(true);
     m_rows = new LinkStatusRowsModel(m_list);
     m_list->setModel(m_rows);
-    auto *rowDelegate = new LinkStatusRowDelegate(context, m_list);
+    auto *rowDelegate = new LinkStatusRowDelegate(context, icons, m_list);
     m_list->setItemDelegate(rowDelegate);
     new RowMenu(*m_list, [rowDelegate](const QModelIndex &index) { return rowDelegate->rowMenu(index); });
     m_stack->addWidget(m_loading);

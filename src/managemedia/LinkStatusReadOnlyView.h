@@ -13,6 +13,7 @@ class QStackedWidget;
 
 namespace rc {
 class AutoRelinkViewModel;
+class FileIcons;
 } // namespace rc
 
 namespace rc::managemedia {
@@ -23,7 +24,8 @@ class LinkStatusReadOnlyView final : public QWidget
 {
     Q_OBJECT
 public:
-    LinkStatusReadOnlyView(AutoRelinkViewModel &model, ListContext &context, QWidget *parent = nullptr);
+    LinkStatusReadOnlyView(AutoRelinkViewModel &model, ListContext &context, FileIcons &icons,
+                           QWidget *parent = nullptr);
     void refresh();
     LinkStatusContent content() const { return m_content; }
     QListView *list() const { return m_list; }

@@ -66,7 +66,7 @@ void LinkStatusRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
         double lx = x;
         if (!text.secondLine.isEmpty()) {
             const double icon = m.s(14);
-            fileIcon(text.secondLine).paint(painter, QRect(int(lx), int(secondLine.center().y() - icon / 2), int(icon), int(icon)));
+            m_icons.icon(text.secondLine).paint(painter, QRect(int(lx), int(secondLine.center().y() - icon / 2), int(icon), int(icon)));
             lx += icon + m.s(4);
         }
         drawLine(*painter, lx, secondLine, reveal.left() - lx, text.libraryName, m.caption, colors::secondary());

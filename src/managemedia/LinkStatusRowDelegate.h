@@ -5,13 +5,20 @@
 
 #include <QStyledItemDelegate>
 
+namespace rc {
+class FileIcons;
+}
+
 namespace rc::managemedia {
 
 class LinkStatusRowDelegate final : public QStyledItemDelegate
 {
     Q_OBJECT
 public:
-    LinkStatusRowDelegate(const ListContext &context, QObject *parent) : QStyledItemDelegate(parent), m_context(context) {}
+    LinkStatusRowDelegate(const ListContext &context, FileIcons &icons, QObject *parent)
+        : QStyledItemDelegate(parent), m_context(context), m_icons(icons)
+    {
+    }
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
@@ -22,6 +29,7 @@ public:
 
 private:
     const ListContext &m_context;
+    FileIcons &m_icons;
 };
 
 } // namespace rc::managemedia

@@ -76,10 +76,10 @@ QCoro::Task<MediaMetadata> MediaMetadataExtractor::extractAudioMetadata(QString 
     co_return result.metadata;
 }
 
-QCoro::Task<MediaMetadata> MediaMetadataExtractor::extractMetadata(FCPMediaFile file, GlobalFileMetadataCache *cache,
+QCoro::Task<MediaMetadata> MediaMetadataExtractor::extractMetadata(FCPMediaFile file, GlobalFileMetadataCache &cache,
                                                                    CancellationToken token)
 {
-    GlobalFileMetadataCache *target = cache ? cache : &GlobalFileMetadataCache::shared();
+    GlobalFileMetadataCache *target = &cache;
     QPointer<GlobalFileMetadataCache> guard(target);
     const QString path = file.isSymlink ? GlobalFileMetadataCache::recordKey(file.url) : file.url;
     const QString key = standardizedPath(path);

@@ -33,9 +33,9 @@ public:
     // and recorded in the cache (on the cache's thread) with the file's size
     // and date. A file marked as a link is read, keyed and measured at its
     // target. A transient failure (the file is gone or unreadable now, the
-    // read was cut short) is returned but not recorded. `cache` null: the
-    // process-wide one. The cache must outlive the call.
-    static QCoro::Task<MediaMetadata> extractMetadata(FCPMediaFile file, GlobalFileMetadataCache *cache = nullptr,
+    // read was cut short) is returned but not recorded. The cache must
+    // outlive the call.
+    static QCoro::Task<MediaMetadata> extractMetadata(FCPMediaFile file, GlobalFileMetadataCache &cache,
                                                       CancellationToken token = CancellationToken::none());
 
     // The per-kind readers, reading nothing from the cache and writing

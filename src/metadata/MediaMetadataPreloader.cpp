@@ -30,16 +30,14 @@ struct Snapshot {
 
 MediaMetadataPreloader &MediaMetadataPreloader::shared()
 {
-    static MediaMetadataPreloader preloader;
+    static MediaMetadataPreloader preloader(Options{GlobalFileMetadataCache::shared(), Clock::system(), {}});
     return preloader;
 }
 
-MediaMetadataPreloader::MediaMetadataPreloader(QObject *parent) : MediaMetadataPreloader(Options(), parent) {}
-
 MediaMetadataPreloader::MediaMetadataPreloader(Options options, QObject *parent)
     : QObject(parent),
-      m_cache(options.cache ? options.cache : &GlobalFileMetadataCache::shared()),
-      m_clock(options.clock ? *options.clock : Clock::system()),
+      m_cache(&options.cache),
+      m_clock(options.clock),
       m_extractor(options.extractor ? std::move(options.extractor) : Extractor(&MediaMetadataExtractor::read)),
       m_readPool(new QThreadPool)
 {

@@ -54,13 +54,12 @@ public:
     // Blocking read of one file on a worker (MediaMetadataExtractor::read).
     using Extractor = std::function<ExtractedMetadata(const QString &path, MediaKind kind, const CancellationToken &)>;
     struct Options {
-        GlobalFileMetadataCache *cache = nullptr; // null: the process-wide one
-        Clock *clock = nullptr;                   // null: the system clock
-        Extractor extractor;                      // empty: MediaMetadataExtractor::read
+        GlobalFileMetadataCache &cache;
+        Clock &clock;
+        Extractor extractor; // empty: MediaMetadataExtractor::read
     };
 
     static MediaMetadataPreloader &shared();
-    explicit MediaMetadataPreloader(QObject *parent = nullptr);
     explicit MediaMetadataPreloader(Options options, QObject *parent = nullptr);
     ~MediaMetadataPreloader() override;
 

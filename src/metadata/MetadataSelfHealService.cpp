@@ -45,17 +45,16 @@ qsizetype findRecord(const QList<FCPMediaFile> &files, const LibraryHealTarget &
 
 MetadataSelfHealService &MetadataSelfHealService::shared()
 {
-    static MetadataSelfHealService service;
+    static MetadataSelfHealService service(
+        Stores{FCPLibraryStorageManager::shared(), GlobalFileMetadataCache::shared(), Clock::system()}, Options());
     return service;
 }
 
-MetadataSelfHealService::MetadataSelfHealService(QObject *parent) : MetadataSelfHealService(Options(), parent) {}
-
-MetadataSelfHealService::MetadataSelfHealService(Options options, QObject *parent)
+MetadataSelfHealService::MetadataSelfHealService(Stores stores, Options options, QObject *parent)
     : QObject(parent),
-      m_libraries(options.libraries ? options.libraries : &FCPLibraryStorageManager::shared()),
-      m_cache(options.cache ? options.cache : &GlobalFileMetadataCache::shared()),
-      m_clock(options.clock ? *options.clock : Clock::system()),
+      m_libraries(&stores.libraries),
+      m_cache(&stores.cache),
+      m_clock(stores.clock),
       m_volumesFolder(options.volumesFolder)
 {
     setNeighbours(std::move(options.neighbours));

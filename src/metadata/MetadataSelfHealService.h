@@ -50,12 +50,16 @@ public:
         std::function<void()> flushDuplicates;
         std::function<bool()> isFirstPaintActive; // any of the three pages' gates
     };
+    // The stores it reads and writes, required: a service made without them
+    // must not reach the process's own.
+    struct Stores {
+        FCPLibraryStorageManager &libraries;
+        GlobalFileMetadataCache &cache;
+        Clock &clock;
+    };
     struct Options {
         Neighbours neighbours;
-        FCPLibraryStorageManager *libraries = nullptr; // null: the shared store
-        GlobalFileMetadataCache *cache = nullptr;      // null: the shared cache
-        Clock *clock = nullptr;                        // null: the system clock
-        QString volumesFolder;                         // empty: the platform's
+        QString volumesFolder; // empty: the platform's
     };
 
     static constexpr std::chrono::milliseconds launchDelay{3000};
@@ -65,8 +69,7 @@ public:
     static constexpr int maxFirstPaintPolls = 30;
 
     static MetadataSelfHealService &shared();
-    explicit MetadataSelfHealService(QObject *parent = nullptr);
-    explicit MetadataSelfHealService(Options options, QObject *parent = nullptr);
+    MetadataSelfHealService(Stores stores, Options options, QObject *parent = nullptr);
     ~MetadataSelfHealService() override;
 
     void setNeighbours(Neighbours neighbours);

@@ -63,7 +63,7 @@ PreviewServices PreviewServices::resolved() const
     if (!s.extract) {
         if (GlobalFileMetadataCache *cache = s.metadataCache)
             s.extract = [cache](FCPMediaFile file) {
-                return MediaMetadataExtractor::extractMetadata(std::move(file), cache);
+                return MediaMetadataExtractor::extractMetadata(std::move(file), *cache);
             };
         else
             s.extract = readUncached;

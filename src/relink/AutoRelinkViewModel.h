@@ -86,11 +86,6 @@ public:
         std::function<int()> activeProcessorCount;
     };
 
-    // The process's own services: the shared stores, buses and registry, the
-    // metadata cache told about renames besides `renameListeners`.
-    static Services processServices(RelinkFileOperations &fileOperations, KnownLocationsSource *knownLocations,
-                                    const QList<PathRenameListener *> &renameListeners);
-
     explicit AutoRelinkViewModel(Services services, QObject *parent = nullptr);
     ~AutoRelinkViewModel() override;
     Q_DISABLE_COPY(AutoRelinkViewModel)

@@ -94,7 +94,7 @@ AboutWindowPresenter &AboutWindowPresenter::shared()
     return presenter;
 }
 
-void AboutWindowPresenter::show()
+void AboutWindowPresenter::show(AppPreferences &preferences)
 {
     if (m_window) {
         m_window->raise();
@@ -108,7 +108,7 @@ void AboutWindowPresenter::show()
     // screen reader and the window list name the window by.
     window->setWindowTitle(localized(QStringLiteral("menu_about")));
     // The size is read once, when the window is built.
-    applyUITextSize(window, AppPreferences::shared().uiTextSize());
+    applyUITextSize(window, preferences.uiTextSize());
 
     auto *view = new AboutView(window);
     auto *column = new QVBoxLayout(view);

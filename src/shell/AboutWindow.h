@@ -7,6 +7,8 @@
 
 namespace rc {
 
+class AppPreferences;
+
 // The about window's content: the icon, the name, the tagline, a button that
 // writes to the support address, the version and build, the copyright line.
 // 380 points wide times uiFontScale, as high as its content.
@@ -33,7 +35,8 @@ class AboutWindowPresenter : public QObject
 public:
     static AboutWindowPresenter &shared();
 
-    void show();
+    // Built at the text size of `preferences`.
+    void show(AppPreferences &preferences);
     QWidget *window() const { return m_window; }
 
 private:

@@ -66,7 +66,8 @@ struct ApplicationFolders {
 };
 
 // What the settings window's maintenance actions call. The process's stores
-// behind it (processMaintenanceTargets()); tests give fakes that record.
+// behind it are wired in wiring/ProcessMaintenanceTargets.h; tests give fakes
+// that record.
 class MaintenanceTargets
 {
 public:
@@ -84,9 +85,5 @@ public:
     // static destructor, so nothing flushes a store on the way out.
     virtual void terminate() = 0;
 };
-
-MaintenanceTargets &processMaintenanceTargets();
-// How the process's factory reset stops a running start-up restore.
-void setProcessBootstrapCancel(std::function<void()> cancel);
 
 } // namespace rc

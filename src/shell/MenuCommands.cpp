@@ -20,11 +20,10 @@
 
 namespace rc {
 
-MenuCommands::MenuCommands(QMenuBar &menuBar, AppPreferences &preferences, UpdateChecker *updater, Actions actions,
-                           QObject *parent)
+MenuCommands::MenuCommands(QMenuBar &menuBar, AppPreferences &preferences, AppMenuCommandBus &bus,
+                           UpdateChecker *updater, Actions actions, QObject *parent)
     : QObject(parent), m_preferences(preferences), m_updates(new CheckForUpdatesViewModel(updater, this))
 {
-    auto &bus = AppMenuCommandBus::shared();
 
     // The desktop's order: Quit ends the File menu, the settings sit in
     // the Edit menu, About ends the Help menu; every title and item has an

@@ -16,6 +16,8 @@ class QWidget;
 
 namespace rc {
 
+class AppMenuCommandBus;
+
 class AppPreferences;
 class CheckForUpdatesViewModel;
 class UpdateChecker;
@@ -43,8 +45,9 @@ public:
         std::function<void()> quit;
     };
 
-    MenuCommands(QMenuBar &menuBar, AppPreferences &preferences, UpdateChecker *updater, Actions actions,
-                 QObject *parent = nullptr);
+    // `bus` carries the page and library commands to the pages.
+    MenuCommands(QMenuBar &menuBar, AppPreferences &preferences, AppMenuCommandBus &bus, UpdateChecker *updater,
+                 Actions actions, QObject *parent = nullptr);
     ~MenuCommands() override;
 
     // The page shown: "menu_open_media_management" acts on the library that

@@ -10,7 +10,8 @@
 
 namespace rc {
 
-PlaceholderPageScreen::PlaceholderPageScreen(PageTab page, QWidget *parent) : QWidget(parent), m_page(page)
+PlaceholderPageScreen::PlaceholderPageScreen(PageTab page, AppMenuCommandBus *menuCommands, QWidget *parent)
+    : QWidget(parent), m_page(page), m_menuCommands(menuCommands)
 {
     setObjectName(QStringLiteral("screen_") + pageTabText(page));
     setAutoFillBackground(true);
@@ -43,9 +44,9 @@ namespace rc {
 void PlaceholderPageScreen::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (m_page != PageTab::page1 || !m_commands.isEmpty())
+    if (m_page != PageTab::page1 || !m_commands.isEmpty() || !m_menuCommands)
         return;
-    auto &bus = AppMenuCommandBus::shared();
+    AppMenuCommandBus &bus = *m_menuCommands;
     m_commands = {
         connect(&bus, &AppMenuCommandBus::addLibrary, this, [this] { receive(QStringLiteral("addLibrary")); }),
         connect(&bus, &AppMenuCommandBus::quickScan, this, [this] { receive(QStringLiteral("quickScan")); }),

@@ -7,6 +7,8 @@
 
 namespace rc {
 
+class AppMenuCommandBus;
+
 // The model of a page whose own model is not part of the application yet: it
 // declines every key, so the keys go on to the window's widgets.
 class PlaceholderPageModel final : public KeyboardSectionRoutable
@@ -28,7 +30,9 @@ class PlaceholderPageScreen : public QWidget
     Q_OBJECT
 
 public:
-    explicit PlaceholderPageScreen(PageTab page, QWidget *parent = nullptr);
+    // Page 1's placeholder follows the library commands of `menuCommands`
+    // while it is shown (null: none).
+    PlaceholderPageScreen(PageTab page, AppMenuCommandBus *menuCommands, QWidget *parent = nullptr);
     PageTab page() const { return m_page; }
 
 signals:
@@ -43,6 +47,7 @@ private:
     void receive(const QString &command);
 
     PageTab m_page;
+    AppMenuCommandBus *m_menuCommands;
     QList<QMetaObject::Connection> m_commands;
 };
 

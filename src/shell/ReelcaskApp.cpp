@@ -1,15 +1,12 @@
 #include "shell/ReelcaskApp.h"
 
-#include "appservices/AnalyticsManager.h"
 #include "appservices/AppPreferences.h"
-#include "appservices/AppSettings.h"
 #include "appservices/AppVersionInfo.h"
 #include "appservices/UpdateChecker.h"
 #include "shell/AboutWindow.h"
 #include "shell/AppDelegate.h"
 #include "shell/ContentView.h"
 #include "shell/DarkAppearance.h"
-#include "shell/MaintenanceTargets.h"
 #include "shell/AuthenticatedContentView.h"
 #include "shell/MenuCommands.h"
 #include "shell/SettingsActions.h"
@@ -33,12 +30,13 @@
 
 namespace rc {
 
-ReelcaskApp::ReelcaskApp(QApplication &application, QObject *parent) : QObject(parent), m_application(application)
+ReelcaskApp::ReelcaskApp(QApplication &application, LaunchServices services, QObject *parent)
+    : QObject(parent), m_application(application), m_services(std::move(services))
 {
     m_sinceStart.start();
     QElapsedTimer updaterStart;
     updaterStart.start();
-    m_updater = std::make_unique<UpdateChecker>(appSettings(),
+    m_updater = std::make_unique<UpdateChecker>(m_services.settings,
                                                 AppVersionInfo::current().shortVersion.value_or(QString()));
     logLine(QStringLiteral("⏱️ [Startup] UpdateChecker init: %1ms").arg(updaterStart.elapsed()));
     QApplication::setApplicationName(QStringLiteral("Reelcask"));
@@ -51,7 +49,7 @@ ReelcaskApp::ReelcaskApp(QApplication &application, QObject *parent) : QObject(p
 ReelcaskApp::~ReelcaskApp()
 {
     if (m_followsNoticeClicks)
-        platform::DesktopNotifications::shared().setActivationHandler({});
+        m_services.notifications().setActivationHandler({});
 }
 
 bool ReelcaskApp::launch()
@@ -75,8 +73,8 @@ bool ReelcaskApp::launch()
     } else {
         logLine(QStringLiteral("⚠️ [App] 저장 폴더 잠금을 만들 수 없음: %1").arg(qt_error_string(lock.error().code)));
     }
-    hooks.tellWhyItQuits = [](const QString &why, std::function<void()> then) {
-        platform::DesktopNotifications &notices = platform::DesktopNotifications::shared();
+    hooks.tellWhyItQuits = [notifications = m_services.notifications](const QString &why, std::function<void()> then) {
+        platform::DesktopNotifications &notices = notifications();
         notices.ensureAuthorization([&notices, why, then](bool granted) {
             notices.post(granted, QStringLiteral("Reelcask"), why);
             then();
@@ -87,13 +85,7 @@ bool ReelcaskApp::launch()
         QMetaObject::invokeMethod(qApp, [status] { QCoreApplication::exit(status); }, Qt::QueuedConnection);
     };
     hooks.bringForward = [this] { bringMainWindowForward(); };
-    hooks.configureAnalytics = [] {
-        QElapsedTimer elapsed;
-        elapsed.start();
-        AppPreferences::shared();
-        AnalyticsManager::shared().configureClientAtLaunch();
-        logLine(QStringLiteral("⏱️ [Startup] AnalyticsManager.configureClientAtLaunch: %1ms").arg(elapsed.elapsed()));
-    };
+    hooks.configureAnalytics = m_services.configureAnalytics;
     m_delegate = std::make_unique<AppDelegate>(*m_channel, std::move(hooks));
     const bool secondary = m_delegate->applicationWillFinishLaunching();
     m_delegate->applicationDidFinishLaunching();
@@ -105,25 +97,21 @@ bool ReelcaskApp::launch()
     return !secondary;
 }
 
-void ReelcaskApp::showMainWindow(StartupScreenSource &bootstrap, ShellPageServices services)
+void ReelcaskApp::showMainWindow(StartupScreenSource &bootstrap, ShellPageServices pages, WindowServices services)
 {
-    AppPreferences &preferences = AppPreferences::shared();
+    AppPreferences &preferences = services.preferences;
     m_updateNotice = std::make_unique<UpdateNotice>(*m_updater);
-    m_settingsActions = std::make_unique<SettingsActions>(preferences, AnalyticsManager::shared(),
-                                                         processMaintenanceTargets());
-    setProcessBootstrapCancel([source = QPointer<StartupScreenSource>(&bootstrap)] {
-        if (source)
-            source->cancel();
-    });
+    m_settingsActions = std::make_unique<SettingsActions>(preferences, services.analytics, services.maintenance);
     SettingsWindowPresenter::shared().configure(preferences, m_updater.get(), *m_settingsActions);
 
-    m_window = new ContentView(bootstrap, preferences, std::move(services));
+    m_window = new ContentView(bootstrap, preferences, std::move(pages));
     m_window->setAttribute(Qt::WA_DeleteOnClose, false);
     MenuCommands::Actions actions;
-    actions.showAbout = [] { AboutWindowPresenter::shared().show(); };
+    actions.showAbout = [&preferences] { AboutWindowPresenter::shared().show(preferences); };
     actions.showSettings = [] { SettingsWindowPresenter::shared().show(); };
     actions.quit = [] { QApplication::closeAllWindows(); QCoreApplication::quit(); };
-    m_menus = new MenuCommands(*m_window->menuBar(), preferences, m_updater.get(), std::move(actions), m_window);
+    m_menus = new MenuCommands(*m_window->menuBar(), preferences, services.menuCommands, m_updater.get(),
+                               std::move(actions), m_window);
     m_menus->followPage(m_window->content()->selectedPage());
     connect(m_window->content(), &AuthenticatedContentView::pageChanged, m_menus, &MenuCommands::followPage);
     connect(m_window, &ContentView::firstPainted, this, [this] {
@@ -137,7 +125,7 @@ void ReelcaskApp::showMainWindow(StartupScreenSource &bootstrap, ShellPageServic
             QApplication::setWindowIcon(applicationIcon());
             // A click on one of our notices brings the window forward. The
             // session bus is reached only now, not before the first frame.
-            platform::DesktopNotifications::shared().setActivationHandler([this] { bringMainWindowForward(); });
+            m_services.notifications().setActivationHandler([this] { bringMainWindowForward(); });
             m_followsNoticeClicks = true;
             // Started in the primary instance only: a copy that hands over
             // at once has no business on the network. After the first frame:

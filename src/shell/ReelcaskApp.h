@@ -12,13 +12,19 @@
 class QApplication;
 
 namespace rc::platform {
+class DesktopNotifications;
 class SingleInstanceChannel;
 class StorageLock;
 }
 
 namespace rc {
 
+class AnalyticsManager;
+class AppMenuCommandBus;
 class AppDelegate;
+class AppPreferences;
+class MaintenanceTargets;
+class UserDefaults;
 class ContentView;
 class MenuCommands;
 class SettingsActions;
@@ -38,13 +44,30 @@ class ReelcaskApp : public QObject
 public:
     static constexpr char kBundleIdentifier[] = "com.Quillmoor.reelcask";
 
-    explicit ReelcaskApp(QApplication &application, QObject *parent = nullptr);
+    // What the application needs before any window; each must outlive it.
+    struct LaunchServices {
+        UserDefaults &settings; // the updater's feed
+        // The usage log set up at launch, in every copy.
+        std::function<void()> configureAnalytics;
+        // Reached only when a notice is posted or followed: the session bus
+        // waits for the first frame.
+        std::function<platform::DesktopNotifications &()> notifications;
+    };
+    // What the main window and the settings window act on.
+    struct WindowServices {
+        AppPreferences &preferences;
+        AnalyticsManager &analytics;
+        MaintenanceTargets &maintenance;
+        AppMenuCommandBus &menuCommands; // what the menus tell the pages
+    };
+
+    ReelcaskApp(QApplication &application, LaunchServices services, QObject *parent = nullptr);
     ~ReelcaskApp() override;
 
     // Before any window: true for the primary instance.
     bool launch();
     // The primary's main window over `bootstrap` (which must outlive it).
-    void showMainWindow(StartupScreenSource &bootstrap, ShellPageServices services = defaultShellPageServices());
+    void showMainWindow(StartupScreenSource &bootstrap, ShellPageServices pages, WindowServices services);
     // The URLs of the command line, handed to the delegate once the event
     // loop runs.
     void openUrlsWhenRunning(const QStringList &urls);
@@ -60,6 +83,7 @@ private:
     void bringMainWindowForward();
 
     QApplication &m_application;
+    LaunchServices m_services;
     QElapsedTimer m_sinceStart;
     std::unique_ptr<UpdateChecker> m_updater;
     std::unique_ptr<UpdateNotice> m_updateNotice;

@@ -20,9 +20,10 @@ class AppMenuCommandBus;
 
 // What the main window needs of the three pages and of the services around a
 // page change. The page models are created once, with the window, and kept;
-// a page's screen is made the first time the page is selected. Every member
-// has a default (defaultShellPageServices()), so a test replaces only what
-// it watches.
+// a page's screen is made the first time the page is selected. The members
+// that reach no service have a default (placeholderShellPageServices()); the
+// others are left empty there, so a window made without them touches none of
+// the process's stores.
 struct ShellPageServices {
     // The models of pages 1, 2 and 3; owned here unless the owner keeps them.
     std::array<std::shared_ptr<KeyboardSectionRoutable>, 3> models;
@@ -52,10 +53,10 @@ struct ShellPageServices {
     std::function<void(PageTab page)> pageViewed;
 };
 
-// Placeholder models and screens for the pages, page 2's folders added to the
-// media-folder registry, the non-native folder picker, the iCloud warning and
-// the process's metadata preloader, the pages' shared first-paint gates, the
-// process's menu commands and its usage log.
-ShellPageServices defaultShellPageServices();
+// Placeholder models and screens for the pages (page 1's following the
+// library commands of `menuCommands`, null: none), the non-native folder
+// picker and the iCloud warning; chosen media folders go nowhere, and no
+// page is told of the menu's commands (menuCommands stays null).
+ShellPageServices placeholderShellPageServices(AppMenuCommandBus *menuCommands);
 
 } // namespace rc

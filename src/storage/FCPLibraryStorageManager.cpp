@@ -49,11 +49,11 @@ QString cleanLibraryPath(const QString &path)
 
 FCPLibraryStorageManager &FCPLibraryStorageManager::shared()
 {
-    static FCPLibraryStorageManager store;
+    static FCPLibraryStorageManager store(Clock::system(), P2RestartProfiler::shared());
     return store;
 }
 
-FCPLibraryStorageManager::FCPLibraryStorageManager(Clock &clock, P2RestartProfiler *profiler, QObject *parent)
+FCPLibraryStorageManager::FCPLibraryStorageManager(Clock &clock, P2RestartProfiler &profiler, QObject *parent)
     : QObject(parent),
       m_profiler(profiler),
       m_persistDebouncer(std::make_unique<Debouncer>(
@@ -72,11 +72,6 @@ FCPLibraryStorageManager::FCPLibraryStorageManager(Clock &clock, P2RestartProfil
 FCPLibraryStorageManager::~FCPLibraryStorageManager()
 {
     m_hydrationToken.cancel();
-}
-
-P2RestartProfiler &FCPLibraryStorageManager::profiler() const
-{
-    return m_profiler ? *m_profiler : P2RestartProfiler::shared();
 }
 
 QString FCPLibraryStorageManager::storagePath() const

@@ -62,9 +62,7 @@ public:
 
     static FCPLibraryStorageManager &shared();
 
-    // `profiler` null means the process-wide one.
-    explicit FCPLibraryStorageManager(Clock &clock = Clock::system(), P2RestartProfiler *profiler = nullptr,
-                                      QObject *parent = nullptr);
+    FCPLibraryStorageManager(Clock &clock, P2RestartProfiler &profiler, QObject *parent = nullptr);
     ~FCPLibraryStorageManager() override;
     Q_DISABLE_COPY(FCPLibraryStorageManager)
 
@@ -140,9 +138,9 @@ private:
     QCoro::Task<> hydrateFromDisk();
     void cancelPendingPersist();
     SerialFileWriter::StreamEncoder encoderFor(Records snapshot) const;
-    P2RestartProfiler &profiler() const;
+    P2RestartProfiler &profiler() const { return m_profiler; }
 
-    P2RestartProfiler *m_profiler;
+    P2RestartProfiler &m_profiler;
     std::optional<Records> m_memoryStorage;
     Records m_pendingUpdates;
     bool m_hydrating = false;

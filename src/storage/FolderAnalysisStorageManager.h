@@ -58,7 +58,6 @@ public:
     static constexpr const char *kTombstoneFileName = "folder_analysis_tombstones.json";
     static constexpr qint64 kRecordCost = 2048;
     static constexpr std::chrono::milliseconds kSaveDelay{500};
-    static constexpr double kModificationDateTolerance = 60.0; // seconds
 
     struct Options {
         qint64 maxMemoryStorageSize = 5000;
@@ -136,8 +135,6 @@ public:
 
     // ---- lookups ----
     std::optional<StoredFolderAnalysis> getFromMemory(const QString &folderURL, bool noDiskIO);
-    std::optional<StoredFolderAnalysis> validAnalysis(const QString &folderURL, const QDateTime &modificationDate);
-    bool isStoredAnalysisValid(const StoredFolderAnalysis &record, const QDateTime &modificationDate) const;
     std::optional<StoredFolderAnalysis> refreshForCurrentSnapshot(const StoredFolderAnalysis &record,
                                                                   const QString &folderURL);
     QCoro::Task<std::optional<StoredFolderAnalysis>> getStoredAsync(QString folderURL);

@@ -19,7 +19,8 @@ namespace rc {
 // the type icon, and iconsChanged() asks the rows to repaint. A package
 // extension whose path was missing is tested again on a later call, until an
 // existing item has filled its entry. Without an icon theme (offscreen
-// tests, a bare X server) the type icons are the bundled symbols.
+// tests, a bare X server) the type icons are the bundled symbols. The views
+// are given the one they draw with; the process's is shared().
 class FileIcons final : public QObject
 {
     Q_OBJECT
@@ -54,10 +55,5 @@ private:
     QHash<QString, QIcon> m_missingPackageCache;
     QSet<QString> m_probing;
 };
-
-inline QIcon fileIcon(const QString &path)
-{
-    return FileIcons::shared().icon(path);
-}
 
 } // namespace rc

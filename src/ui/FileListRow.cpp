@@ -36,13 +36,13 @@ double easeOut(double t)
     return curve.valueForProgress(std::clamp(t, 0.0, 1.0));
 }
 
-void paintIcon(QPainter &painter, const QRectF &rect, const FileRowData &row)
+void paintIcon(QPainter &painter, const QRectF &rect, const FileRowData &row, FileIcons &icons)
 {
     if (row.mediaType) {
         const QColor color = row.isUsed ? kindcolors::green() : kindcolors::of(*row.mediaType);
         symbols::paint(painter, rect, kindcolors::symbol(*row.mediaType), color);
     } else {
-        fileIcon(row.filePath).paint(&painter, rect.toAlignedRect());
+        icons.icon(row.filePath).paint(&painter, rect.toAlignedRect());
     }
 }
 
@@ -69,7 +69,7 @@ FileRowMetrics fileRowMetrics(FileRowSize size, bool hasSubtitle, double scale)
     return {icon, 8 * scale, vertical, std::max(icon, text) + 2 * vertical};
 }
 
-void paintFileRow(QPainter &painter, const QRectF &rect, const FileRowData &row, double scale,
+void paintFileRow(QPainter &painter, const QRectF &rect, const FileRowData &row, double scale, FileIcons &icons,
                   const TrailingPainter &trailing, const std::optional<IconLaunchValues> &launch)
 {
     const FileRowMetrics m = fileRowMetrics(row.size, row.subtitle.has_value(), scale);
@@ -86,7 +86,7 @@ void paintFileRow(QPainter &painter, const QRectF &rect, const FileRowData &row,
     const double right = rect.right() - m.horizontalPadding;
     const double midY = rect.center().y();
     const QRectF iconRect(left, midY - m.iconSide / 2, m.iconSide, m.iconSide);
-    paintIcon(painter, iconRect, row);
+    paintIcon(painter, iconRect, row, icons);
 
     const double spacing = kStackSpacing;
     double trailingLeft = right;
@@ -124,18 +124,20 @@ void paintFileRow(QPainter &painter, const QRectF &rect, const FileRowData &row,
         painter.translate(iconRect.center());
         painter.scale(launch->scale, launch->scale);
         painter.translate(-iconRect.center());
-        paintIcon(painter, iconRect, row);
+        paintIcon(painter, iconRect, row, icons);
     }
     painter.restore();
 }
 
-FileListRowDelegate::FileListRowDelegate(QAbstractItemView *view, RowReader rowOf, TrailingPainter trailing)
-    : QStyledItemDelegate(view), m_view(view), m_rowOf(std::move(rowOf)), m_trailing(std::move(trailing))
+FileListRowDelegate::FileListRowDelegate(QAbstractItemView *view, FileIcons &icons, RowReader rowOf,
+                                         TrailingPainter trailing)
+    : QStyledItemDelegate(view), m_view(view), m_icons(icons), m_rowOf(std::move(rowOf)),
+      m_trailing(std::move(trailing))
 {
     view->setMouseTracking(true);
     view->viewport()->setAttribute(Qt::WA_Hover);
     // A bundle's icon arrives from the worker's existence test.
-    connect(&FileIcons::shared(), &FileIcons::iconsChanged, view->viewport(), qOverload<>(&QWidget::update));
+    connect(&icons, &FileIcons::iconsChanged, view->viewport(), qOverload<>(&QWidget::update));
 }
 
 QSize FileListRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
@@ -195,7 +197,8 @@ void FileListRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
 {
     const FileRowData row = m_rowOf(index);
     noteTrigger(index, row);
-    paintFileRow(*painter, option.rect, row, uiFontScaleOf(option.widget), m_trailing, launchValues(row.filePath));
+    paintFileRow(*painter, option.rect, row, uiFontScaleOf(option.widget), m_icons, m_trailing,
+                 launchValues(row.filePath));
 }
 
 bool FileListRowDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
@@ -225,10 +228,11 @@ bool FileListRowDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, 
     return QStyledItemDelegate::editorEvent(event, model, option, index);
 }
 
-FileListRow::FileListRow(FileRowData row, QWidget *parent) : QWidget(parent), m_row(std::move(row))
+FileListRow::FileListRow(FileIcons &icons, FileRowData row, QWidget *parent)
+    : QWidget(parent), m_icons(icons), m_row(std::move(row))
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    connect(&FileIcons::shared(), &FileIcons::iconsChanged, this, qOverload<>(&QWidget::update));
+    connect(&icons, &FileIcons::iconsChanged, this, qOverload<>(&QWidget::update));
 }
 
 QSize FileListRow::sizeHint() const
@@ -240,7 +244,7 @@ QSize FileListRow::sizeHint() const
 void FileListRow::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    paintFileRow(painter, rect(), m_row, uiFontScaleOf(this));
+    paintFileRow(painter, rect(), m_row, uiFontScaleOf(this), m_icons);
 }
 
 void FileListRow::mouseReleaseEvent(QMouseEvent *event)

@@ -15,6 +15,8 @@
 
 namespace rc {
 
+class FileIcons;
+
 enum class FileRowSize { compact, regular };
 
 // Everything one file row shows. The row holds no state: the caller passes
@@ -61,7 +63,8 @@ using TrailingPainter = std::function<double(QPainter &painter, const QRectF &re
 // Paints the row into `rect`: icon, title over the optional subtitle, the
 // used check mark, the trailing part at the right; selection behind with
 // radius 2; half opacity when disabled. `launch` draws the icon effect.
-void paintFileRow(QPainter &painter, const QRectF &rect, const FileRowData &row, double scale,
+// A row without a media type takes its file's icon from `icons`.
+void paintFileRow(QPainter &painter, const QRectF &rect, const FileRowData &row, double scale, FileIcons &icons,
                   const TrailingPainter &trailing = {}, const std::optional<IconLaunchValues> &launch = {});
 
 // The delegate of a file list: one for every row of the list, painting from
@@ -75,7 +78,7 @@ class FileListRowDelegate : public QStyledItemDelegate
 public:
     using RowReader = std::function<FileRowData(const QModelIndex &index)>;
 
-    FileListRowDelegate(QAbstractItemView *view, RowReader rowOf, TrailingPainter trailing = {});
+    FileListRowDelegate(QAbstractItemView *view, FileIcons &icons, RowReader rowOf, TrailingPainter trailing = {});
 
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
@@ -94,6 +97,7 @@ private:
     void noteTrigger(const QModelIndex &index, const FileRowData &row) const;
 
     QPointer<QAbstractItemView> m_view;
+    FileIcons &m_icons;
     RowReader m_rowOf;
     TrailingPainter m_trailing;
     QPersistentModelIndex m_hovered;
@@ -107,7 +111,7 @@ class FileListRow : public QWidget
     Q_OBJECT
 
 public:
-    explicit FileListRow(FileRowData row, QWidget *parent = nullptr);
+    FileListRow(FileIcons &icons, FileRowData row, QWidget *parent = nullptr);
     const FileRowData &row() const { return m_row; }
     QSize sizeHint() const override;
 
@@ -120,6 +124,7 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    FileIcons &m_icons;
     FileRowData m_row;
 };
 

@@ -44,10 +44,11 @@ QString libraryDisplayName(const std::optional<QString> &libraryPath)
     return dot > 0 ? name.left(dot) : name;
 }
 
-LibraryPathLabel::LibraryPathLabel(Options options, QWidget *parent) : QWidget(parent), m_options(std::move(options))
+LibraryPathLabel::LibraryPathLabel(FileIcons &icons, Options options, QWidget *parent)
+    : QWidget(parent), m_icons(icons), m_options(std::move(options))
 {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    connect(&FileIcons::shared(), &FileIcons::iconsChanged, this, qOverload<>(&QWidget::update));
+    connect(&icons, &FileIcons::iconsChanged, this, qOverload<>(&QWidget::update));
 }
 
 QSize LibraryPathLabel::sizeHint() const
@@ -92,7 +93,7 @@ void LibraryPathLabel::paintEvent(QPaintEvent *)
     }
     const QRectF iconRect(x, (height() - icon) / 2, icon, icon);
     if (m_options.libraryPath)
-        fileIcon(*m_options.libraryPath).paint(&painter, iconRect.toAlignedRect());
+        m_icons.icon(*m_options.libraryPath).paint(&painter, iconRect.toAlignedRect());
     else
         paintLibraryGlyph(painter, iconRect, m_options.foreground);
     x += icon;

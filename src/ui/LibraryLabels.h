@@ -14,6 +14,7 @@ class QPainter;
 namespace rc {
 
 class AppPreferences;
+class FileIcons;
 class SortPopover;
 
 // The parent location shown before a library's name: the parent folder in
@@ -39,7 +40,7 @@ public:
         QColor foreground = QColor(255, 255, 255, 217);
     };
 
-    explicit LibraryPathLabel(Options options, QWidget *parent = nullptr);
+    LibraryPathLabel(FileIcons &icons, Options options, QWidget *parent = nullptr);
     QString prefix() const { return libraryPathPrefix(m_options.libraryPath, m_options.parentDepth); }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -49,6 +50,7 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    FileIcons &m_icons;
     Options m_options;
 };
 

@@ -6,19 +6,24 @@
 #include "appservices/AnalyticsManager.h"
 #include "appservices/AppPreferences.h"
 #include "bootstrap/FirstPaintGates.h"
+#include "bootstrap/StartupBootstrapManager.h"
 #include "core/AnalysisTaskManager.h"
 #include "core/Clock.h"
 #include "core/VolumeEventService.h"
+#include "core/NASHostThroughputRegistry.h"
+#include "core/VolumePaths.h"
 #include "crossindex/CrossAnalysisService.h"
 #include "crossindex/CrossStoreDirtyQueue.h"
 #include "fileops/MediaDeletionService.h"
 #include "fileops/SymlinkSizeLoader.h"
 #include "library/FCPLibraryWatcher.h"
 #include "library/FCPQuickScanService.h"
+#include "linkstatus/FileStamps.h"
 #include "linkstatus/LinkStatusModel.h"
 #include "mediafolders/MediaFoldersManager.h"
 #include "metadata/MediaMetadataPreloader.h"
 #include "model/MediaFolderEventBus.h"
+#include "model/SameFileEquivalenceStore.h"
 #include "monitored/MonitoredFoldersManager.h"
 #include "pages/libraries/Page1Enrichment.h"
 #include "pages/libraries/Page1LibraryAnalysis.h"
@@ -26,6 +31,7 @@
 #include "pages/libraries/Page1ViewModel.h"
 #include "pages/management/Page3DestinationFolders.h"
 #include "pages/management/Page3EmbedRun.h"
+#include "pages/management/Page3LoadPipeline.h"
 #include "pages/management/Page3SyncCoordinator.h"
 #include "pages/management/Page3ViewModel.h"
 #include "pages/management/views/TransferCompletionNotifier.h"
@@ -57,7 +63,12 @@ ManageMediaModels makeManageMediaModels()
     auto viewModel = std::make_shared<AutoRelinkViewModel>(applicationRelinkServices());
     // The link-status half refers to the view model: it keeps it alive and
     // goes first.
-    auto *linkStatus = new LinkStatusModel(*viewModel, LinkStatusModel::processServices());
+    auto *linkStatus = new LinkStatusModel(*viewModel, LinkStatusModel::Services{SameFileEquivalenceStore::shared(),
+                                                                                StampedDigestCache::shared(),
+                                                                                NASHostThroughputRegistry::shared(),
+                                                                                &FCPLibraryStorageManager::shared(),
+                                                                                &FileDuplicationTracker::shared(),
+                                                                                {}});
     std::shared_ptr<QObject> held(linkStatus, [viewModel](QObject *object) { delete object; });
     return ManageMediaModels{viewModel, held};
 }
@@ -70,7 +81,7 @@ std::shared_ptr<Page2ViewModel> makePage2Model()
         DefaultMediaFolderRepository folders{MediaFoldersManager::shared(), MediaFolderEventBus::shared()};
         DefaultFileUsageRepository usage{GlobalFileUsageManager::shared(), MediaFolderEventBus::shared()};
         // With the process's deletion services, installed before any page.
-        MediaDeletionService deletion;
+        MediaDeletionService deletion{applicationDeletionServices()};
         std::unique_ptr<Page2ViewModel> model;
     };
     auto held = std::make_shared<Held>();
@@ -103,6 +114,11 @@ std::shared_ptr<Page2ViewModel> makePage2Model()
     services.duplicateLocations = [](const QList<FileIdentityEntry> &files) {
         return FileDuplicationTracker::shared().locationsForFiles(files);
     };
+    services.isVolumeKeyCached = [](const QString &folderURL) {
+        bool cached = false;
+        PathCacheQueue::shared().sync([&] { cached = knownVolumeKey(folderURL).has_value(); });
+        return cached;
+    };
     held->model = std::make_unique<Page2ViewModel>(std::move(services));
     Page2ViewModel *model = held->model.get();
     // What the page says is unknown follows the monitored folders, the
@@ -133,7 +149,13 @@ std::shared_ptr<Page3ViewModel> makePage3Model(const std::shared_ptr<Page1ViewMo
         SymlinkSizeLoader::shared(),
         VolumeEventService::shared(),
         Page3FirstPaintGate::shared(),
-        CrossAnalysisService::shared()};
+        CrossAnalysisService::shared(),
+        FileDuplicationTracker::shared()};
+    services.areStoresRestored = [] {
+        const StartupBootstrapPhase phase = StartupBootstrapManager::shared().phase();
+        return (phase == StartupBootstrapPhase::ready || phase == StartupBootstrapPhase::partiallyReady) &&
+               FolderAnalysisStorageManager::shared().isLoaded();
+    };
     services.syncAddedFiles = [](QString library, StoredLibraryData record, std::optional<StoredLibraryData> old,
                                  QStringList added, QStringList removed) {
         return applicationRecordFollowUp().follow(std::move(library), std::move(record), std::move(old),
@@ -170,12 +192,21 @@ std::shared_ptr<Page3ViewModel> makePage3Model(const std::shared_ptr<Page1ViewMo
     // about as the media deletion asks about its own: through the process's
     // prompts, read when asked (the window installs them after this).
     model->embedRun().setPermanentDeletionQuestion([](QStringList paths) -> QCoro::Task<bool> {
-        const MediaDeletionService::Services deletion = MediaDeletionService::processServices();
+        const MediaDeletionService::Services &deletion = applicationDeletionServices();
         if (!deletion.prompts)
             return []() -> QCoro::Task<bool> { co_return false; }();
         return deletion.prompts->confirmPermanentDeletion(int(paths.size()));
     });
     model->destinationFolders().loadDestinations(); // detached; the folders appear once resolved
+    // A library no longer among the monitored folders (its folder removed,
+    // gone from its folder's listing) is no longer page 3's.
+    MonitoredFoldersManager &monitored = MonitoredFoldersManager::shared();
+    const auto keepSelection = [page = model.get(), &monitored] {
+        page->loadPipeline().dropSelectionUnlessMonitored(
+            [&monitored](const QString &url) { return monitored.isMonitored(url); });
+    };
+    QObject::connect(&monitored, &MonitoredFoldersManager::foldersChanged, model.get(), keepSelection);
+    QObject::connect(&monitored, &MonitoredFoldersManager::folderLibrariesChanged, model.get(), keepSelection);
     // A drive holding a destination is one of ours even outside the volumes
     // folder: its mounts reach the page.
     std::weak_ptr<Page3ViewModel> weakModel = model;

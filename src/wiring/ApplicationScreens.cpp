@@ -3,6 +3,7 @@
 #include "appservices/AnalyticsManager.h"
 #include "appservices/AppMenuCommandBus.h"
 #include "appservices/AppPreferences.h"
+#include "bootstrap/FirstPaintGates.h"
 #include "core/AnalysisTaskManager.h"
 #include "core/Clock.h"
 #include "core/VolumeEventService.h"
@@ -11,12 +12,14 @@
 #include "library/FCPLibraryDiscoveryService.h"
 #include "library/FCPLibraryWatcher.h"
 #include "library/FCPQuickScanService.h"
-#include "library/ICloudLibraryAlert.h"
+#include "ui/ICloudLibraryAlert.h"
 #include "mediafolders/MediaFoldersManager.h"
+#include "metadata/MediaMetadataPreloader.h"
 #include "monitored/MonitoredFoldersManager.h"
 #include "pages/libraries/FileContentModificationDate.h"
 #include "pages/libraries/Page1AddFolders.h"
 #include "pages/libraries/Page1ViewModel.h"
+#include "pages/libraries/views/LibraryRemovalAlert.h"
 #include "pages/libraries/views/Page1ContentView.h"
 #include "pages/management/Page3ViewModel.h"
 #include "pages/management/views/Page3ContentView.h"
@@ -29,6 +32,7 @@
 #include "storage/GlobalFileMetadataCache.h"
 #include "storage/LibraryEventBus.h"
 #include "storage/P2RestartProfiler.h"
+#include "ui/FileIcons.h"
 #include "ui/FileManagerRequests.h"
 #include "ui/OpenPanels.h"
 #include "usage/GlobalFileUsageManager.h"
@@ -65,9 +69,9 @@ QCoro::Task<> addMediaFoldersThroughPage2(std::shared_ptr<Page2ViewModel> model,
 
 // A folder section's collaborators: the process's stores and the real
 // file-system reads and alert.
-FolderSectionServices folderSectionServices(Page1ViewModel &model)
+Page1FolderLibraries::Services folderSectionServices(Page1ViewModel &model)
 {
-    FolderSectionServices services{model,
+    Page1FolderLibraries::Services services{model,
                                    MonitoredFoldersManager::shared(),
                                    FCPLibraryStorageManager::shared(),
                                    LibraryEventBus::shared(),
@@ -98,6 +102,7 @@ Page1ScreenServices applicationPage1ScreenServices(Page1ViewModel &model)
     Page1ScreenServices services{AppPreferences::shared(),
                                  MonitoredFoldersManager::shared(),
                                  Clock::system(),
+                                 FileIcons::shared(),
                                  &FCPQuickScanService::shared(),
                                  &FCPLibraryWatcher::shared(),
                                  &SymlinkSizeLoader::shared(),
@@ -149,7 +154,8 @@ Page2ScreenServices applicationPage2ScreenServices()
                                  FolderAnalysisStorageManager::shared(),
                                  GlobalFileUsageManager::shared(),
                                  Clock::system(),
-                                 processFileSizes()};
+                                 processFileSizes(),
+                                 FileIcons::shared()};
     services.metadataCache = &GlobalFileMetadataCache::shared();
     services.volumes = &VolumeEventService::shared();
     services.isRegistryLoaded = [&registry] { return registry.didBootstrapLoad() && registry.didLoadFoldersStorage(); };
@@ -167,13 +173,27 @@ Page2ScreenServices applicationPage2ScreenServices()
 
 Page3ScreenServices applicationPage3ScreenServices()
 {
-    return {AppPreferences::shared(), Clock::system(), desktopFileManagerRequests(),
+    return {AppPreferences::shared(), Clock::system(), FileIcons::shared(), desktopFileManagerRequests(),
             applicationPreviewServices()};
 }
 
 ShellPageServices applicationShellPages(const ApplicationPageModels &models)
 {
-    ShellPageServices pages = defaultShellPageServices();
+    ShellPageServices pages = placeholderShellPageServices(&AppMenuCommandBus::shared());
+    pages.activatePage2FirstPaintGate = [] {
+        Page2FirstPaintGate::shared().activate(page2TabSelectedReason(), Page2FirstPaintGate::kTabSelectedDuration);
+    };
+    pages.activatePage3FirstPaintGate = [] {
+        Page3FirstPaintGate::shared().activate(page3TabSelectedReason(), Page3FirstPaintGate::kTabSelectedDuration);
+    };
+    pages.cancelMetadataPreloading = [] { MediaMetadataPreloader::shared().cancelAll(); };
+    pages.pauseMetadataPreloading = [](bool cancelActive) { MediaMetadataPreloader::shared().pause(cancelActive); };
+    pages.resumeMetadataPreloading = [] { MediaMetadataPreloader::shared().resume(); };
+    pages.menuCommands = &AppMenuCommandBus::shared();
+    pages.pageViewed = [](PageTab page) {
+        AnalyticsManager::shared().logEvent(AnalyticsEvent::pageViewed,
+                                            {{QStringLiteral("page_name"), pageTabText(page)}});
+    };
     pages.models[std::size_t(PageTab::page1)] = models.page1;
     pages.models[std::size_t(PageTab::page2)] = models.page2;
     pages.models[std::size_t(PageTab::page3)] = models.page3;

@@ -22,9 +22,7 @@
 #include "monitored/LibraryUsageGaps.h"
 #include "monitored/MonitoredFoldersManager.h"
 #include "platform/VolumeInfo.h"
-#include "relink/AutoRelinkSnapshotStorageManager.h"
 #include "storage/FCPLibraryStorageManager.h"
-#include "storage/Page3SnapshotStorageManager.h"
 #include "relink/MediaIndexCache.h"
 #include "usage/FileDuplicationTracker.h"
 #include "usage/GlobalFileUsageManager.h"
@@ -94,23 +92,21 @@ void installSelfHealNeighbours(MediaFoldersManager &registry, FileDuplicationTra
 void installFileOperationSeams(GlobalFileUsageManager &usage, FileDuplicationTracker &tracker)
 {
     DuplicateTrackerHooks::shared() = trackerHooks(tracker);
-    LibrarySnapshotRemovers::shared().removers.append(
-        [](const QString &libraryPath) { Page3SnapshotStorageManager::shared().removeSnapshot(libraryPath); });
-    LibrarySnapshotRemovers::shared().removers.append(
-        [](const QString &libraryPath) { AutoRelinkSnapshotStorageManager::shared().removeSnapshot(libraryPath); });
 
     static UsageDeletionCheck deletionCheck(usage, [] {
         return libraryUsageGaps(MonitoredFoldersManager::shared(), FCPLibraryStorageManager::shared());
     });
     MediaDeletionService::Services deletion;
     deletion.usage = &deletionCheck;
+    deletion.preferences = &AppPreferences::shared();
+    deletion.store = &FCPLibraryStorageManager::shared();
     // Only once the whole restore is through, the usage state included:
     // while it loads, every file looks unused.
     deletion.isMainUIReady = [] { return isMainUIReady() && destructiveActionsAllowed(); };
     deletion.syncDeletedFiles = [](QStringList deleted) {
         return applicationPage3Sync().syncDeletedFiles(std::move(deleted));
     };
-    MediaDeletionService::installProcessServices(std::move(deletion));
+    applicationDeletionServices() = std::move(deletion);
 }
 
 std::function<QStringList()> &destinationFolderSource()
@@ -125,6 +121,12 @@ void installVolumeFilter()
 }
 
 } // namespace
+
+MediaDeletionService::Services &applicationDeletionServices()
+{
+    static MediaDeletionService::Services services;
+    return services;
+}
 
 // Mounts other programs make (under the temporary folder, in a sandbox) are
 // no volumes of ours: only those in the volumes folder and those a

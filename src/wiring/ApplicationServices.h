@@ -1,5 +1,7 @@
 #pragma once
 
+#include "fileops/MediaDeletionService.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -16,6 +18,12 @@ namespace rc {
 // accessibility refresh. Main thread, once, at start-up, before the
 // bootstrap starts; later calls do nothing. Reads no file and starts nothing.
 void installApplicationServices();
+
+// The process's deletion services: its usage check, readiness gate,
+// preferences, library store and page 3 sync once installApplicationServices()
+// has run, and the window's prompts once installApplicationAlerts() has; until
+// then none (nothing may be deleted). Main thread.
+MediaDeletionService::Services &applicationDeletionServices();
 
 // The volume filter's answer: a mount point in the volumes folder, or one a
 // registered media folder, a library folder or a page-3 destination lies

@@ -9,6 +9,7 @@
 #include "shell/FileManagerFailureAlert.h"
 #include "storage/StorageFacade.h"
 #include "storage/TerminationFlush.h"
+#include "wiring/ApplicationServices.h"
 
 namespace rc {
 
@@ -23,9 +24,7 @@ void prepareApplicationStorage()
 void installApplicationAlerts()
 {
     static MediaDeletionAlerts alerts;
-    MediaDeletionService::Services services = MediaDeletionService::processServices();
-    services.prompts = &alerts;
-    MediaDeletionService::installProcessServices(std::move(services));
+    applicationDeletionServices().prompts = &alerts;
     // A reveal or an open the desktop cannot carry out says so.
     installFileManagerFailureAlert();
 }

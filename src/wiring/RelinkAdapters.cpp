@@ -1,11 +1,25 @@
 #include "wiring/RelinkAdapters.h"
 
+#include "appservices/AnalyticsManager.h"
+#include "appservices/AppPreferences.h"
+#include "core/VolumeEventService.h"
 #include "crossindex/CrossAnalysisService.h"
 #include "fileops/DuplicateTrackerHooks.h"
 #include "fileops/ExternalFileRenameService.h"
 #include "fileops/FileTransferService.h"
 #include "fileops/SymlinkSizeLoader.h"
 #include "fileops/SymlinkTargetSwap.h"
+#include "library/FCPLibraryWatcher.h"
+#include "mediafolders/MediaFoldersManager.h"
+#include "model/MediaFolderEventBus.h"
+#include "monitored/MonitoredFoldersManager.h"
+#include "relink/AutoRelinkSnapshotStorageManager.h"
+#include "relink/MediaIndexCache.h"
+#include "relink/MetadataCacheRenameListener.h"
+#include "relink/PathRenameListeners.h"
+#include "storage/GlobalFileMetadataCache.h"
+#include "storage/FCPLibraryStorageManager.h"
+#include "storage/LibraryEventBus.h"
 #include "usage/FileDuplicationTracker.h"
 
 namespace rc {
@@ -16,7 +30,9 @@ FileOpsRelinkOperations::renameExternalFile(QString path, QString newName, qint6
     // Named, not a temporary of the co_await expression: GCC 12 destroys
     // those twice.
     QCoro::Task<ExternalRenameResult> renaming = ExternalFileRenameService::renameExternalFile(
-        path, newName, sizeBytes, nullptr, &DuplicateTrackerHooks::shared(), &CrossAnalysisService::shared());
+        path, newName, sizeBytes,
+        {FCPLibraryStorageManager::shared(), LibraryEventBus::shared(), DuplicateTrackerHooks::shared(),
+         &CrossAnalysisService::shared()});
     const ExternalRenameResult result = co_await std::move(renaming);
     co_return RenameOutcome{result.success, result.path};
 }
@@ -54,11 +70,49 @@ QHash<QUuid, qint64> loadedLinkSizes(const SymlinkSizeLoader &loader, const QLis
     return sizes;
 }
 
+namespace {
+
+// The process's stores, buses and registry for a manage-media window, the
+// metadata cache, the registry and the index told about renames.
+AutoRelinkViewModel::Services processRelinkServices(RelinkFileOperations &fileOperations,
+                                                    KnownLocationsSource *knownLocations)
+{
+    // The library store and the duplicate tracker learn of a rename from the
+    // rename itself (its library migration); these are the other owners.
+    static MetadataCacheRenameListener metadataListener(GlobalFileMetadataCache::shared());
+    static RegistryRenameListener registryListener(MediaFoldersManager::shared());
+    static CrossIndexRenameListener indexListener(CrossAnalysisService::shared());
+    const QList<PathRenameListener *> listeners{&metadataListener, &registryListener, &indexListener};
+    return AutoRelinkViewModel::Services{Clock::system(),
+                                         LibraryEventBus::shared(),
+                                         MediaFolderEventBus::shared(),
+                                         VolumeEventService::shared(),
+                                         AppPreferences::shared(),
+                                         MediaIndexCache::shared(),
+                                         AutoRelinkSnapshotStorageManager::shared(),
+                                         fileOperations,
+                                         knownLocations,
+                                         &GlobalFileMetadataCache::shared(),
+                                         &FCPLibraryWatcher::shared(),
+                                         &MonitoredFoldersManager::shared(),
+                                         listeners,
+                                         [] { return MediaFoldersManager::shared().folders(); },
+                                         [] { return MediaFoldersManager::shared().stateRevision(); },
+                                         {},
+                                         [](AnalyticsEvent event, QVariantMap parameters) {
+                                             AnalyticsManager::shared().logEvent(event, parameters);
+                                         },
+                                         {},
+                                         {}};
+}
+
+} // namespace
+
 AutoRelinkViewModel::Services applicationRelinkServices()
 {
     static FileOpsRelinkOperations operations;
     static TrackerKnownLocations knownLocations(FileDuplicationTracker::shared());
-    AutoRelinkViewModel::Services services = AutoRelinkViewModel::processServices(operations, &knownLocations, {});
+    AutoRelinkViewModel::Services services = processRelinkServices(operations, &knownLocations);
     services.loadedSizes = [](const QList<QUuid> &ids) { return loadedLinkSizes(SymlinkSizeLoader::shared(), ids); };
     return services;
 }

@@ -18,6 +18,7 @@
 #include "storage/FCPLibraryStorageManager.h"
 #include "storage/FileAnalysisStorageManager.h"
 #include "storage/FolderAnalysisStorageManager.h"
+#include "storage/P2RestartProfiler.h"
 #include "storage/ReverseIndexView.h"
 
 #include <QFileInfo>
@@ -66,9 +67,10 @@ public:
 
 struct AnalysisStores {
     explicit AnalysisStores(Clock &clock)
-        : libraries(clock), fileAnalyses(clock), duplicates(clock)
+        : profiler(clock), libraries(clock, profiler), fileAnalyses(clock), duplicates(clock)
     {
     }
+    P2RestartProfiler profiler;
     FCPLibraryStorageManager libraries;
     FileAnalysisStorageManager fileAnalyses;
     DuplicateFileStorageManager duplicates;

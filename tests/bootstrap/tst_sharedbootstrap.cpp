@@ -44,7 +44,7 @@ private slots:
         record.originalFiles = QList<FCPMediaFile>{clip};
         {
             P2RestartProfiler profiler;
-            FCPLibraryStorageManager writer(Clock::system(), &profiler);
+            FCPLibraryStorageManager writer(Clock::system(), profiler);
             QVERIFY(ensureStorageDirectory());
             QVERIFY(writer.writeToDisk({{library, record}}));
         }

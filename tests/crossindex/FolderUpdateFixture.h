@@ -8,6 +8,8 @@
 #include "model/FileSizeFormat.h"
 #include "model/MediaFolder.h"
 #include "storage/FCPLibraryStorageManager.h"
+#include "storage/FolderAnalysisStorageManager.h"
+#include "storage/P2RestartProfiler.h"
 #include "storage/StoredLibraryData.h"
 #include "support/FakeClock.h"
 
@@ -19,21 +21,27 @@
 namespace rc::test {
 
 // The library store and the service over it that the update tests drive;
-// `folderStore` is the stored folder analyses, when the test has them.
-// Taken down service first, after the events still queued have run.
+// `folderStore` is the stored folder analyses, when the test has them (else
+// an empty store of the fixture's own). Taken down service first, after the
+// events still queued have run.
 struct ServiceFixture {
+    std::unique_ptr<P2RestartProfiler> profiler;
     std::unique_ptr<FCPLibraryStorageManager> libraries;
+    std::unique_ptr<FolderAnalysisStorageManager> ownFolders;
     std::unique_ptr<CrossAnalysisService> service;
 
     explicit ServiceFixture(Clock &clock, FolderAnalysisStorageManager *folderStore = nullptr)
-        : libraries(std::make_unique<FCPLibraryStorageManager>(clock)),
-          service(std::make_unique<CrossAnalysisService>(clock, libraries.get(), folderStore))
+        : profiler(std::make_unique<P2RestartProfiler>(clock)),
+          libraries(std::make_unique<FCPLibraryStorageManager>(clock, *profiler)),
+          ownFolders(folderStore ? nullptr : std::make_unique<FolderAnalysisStorageManager>(clock, *profiler)),
+          service(std::make_unique<CrossAnalysisService>(clock, *libraries, folderStore ? *folderStore : *ownFolders))
     {
     }
     ~ServiceFixture()
     {
         drainEvents();
         service.reset();
+        ownFolders.reset();
         libraries.reset();
     }
     ServiceFixture(const ServiceFixture &) = delete;

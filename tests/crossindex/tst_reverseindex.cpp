@@ -6,6 +6,8 @@
 #include "crossindex/ReverseIndexBuilder.h"
 #include "model/FileSizeFormat.h"
 #include "storage/FCPLibraryStorageManager.h"
+#include "storage/FolderAnalysisStorageManager.h"
+#include "storage/P2RestartProfiler.h"
 
 #include "ReverseIndexFixture.h"
 #include "support/FakeClock.h"
@@ -56,7 +58,9 @@ class TestReverseIndex : public QObject
 
     std::unique_ptr<TestEnvironment> m_env;
     std::unique_ptr<FakeClock> m_clock;
+    std::unique_ptr<P2RestartProfiler> m_profiler;
     std::unique_ptr<FCPLibraryStorageManager> m_store;
+    std::unique_ptr<FolderAnalysisStorageManager> m_folders;
     std::unique_ptr<CrossAnalysisService> m_service;
 
     CrossAnalysisService::Libraries twoLibraries()
@@ -79,14 +83,18 @@ private slots:
     {
         m_env = std::make_unique<TestEnvironment>();
         m_clock = std::make_unique<FakeClock>();
-        m_store = std::make_unique<FCPLibraryStorageManager>(*m_clock);
-        m_service = std::make_unique<CrossAnalysisService>(*m_clock, m_store.get());
+        m_profiler = std::make_unique<P2RestartProfiler>(*m_clock);
+        m_store = std::make_unique<FCPLibraryStorageManager>(*m_clock, *m_profiler);
+        m_folders = std::make_unique<FolderAnalysisStorageManager>(*m_clock, *m_profiler);
+        m_service = std::make_unique<CrossAnalysisService>(*m_clock, *m_store, *m_folders);
     }
     void cleanup()
     {
         drainEvents();
         m_service.reset();
+        m_folders.reset();
         m_store.reset();
+        m_profiler.reset();
         m_clock.reset();
         m_env.reset();
         installManagementFirstPaintGateView(nullptr);

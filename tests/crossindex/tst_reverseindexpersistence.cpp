@@ -4,6 +4,8 @@
 #include "crossindex/StoredCrossAnalysisIndex.h"
 #include "storage/FCPLibraryStorageManager.h"
 #include "core/StoreFile.h"
+#include "storage/FolderAnalysisStorageManager.h"
+#include "storage/P2RestartProfiler.h"
 
 #include "ReverseIndexFixture.h"
 #include "support/FakeClock.h"
@@ -56,7 +58,9 @@ class TestReverseIndexPersistence : public QObject
 
     std::unique_ptr<TestEnvironment> m_env;
     std::unique_ptr<FakeClock> m_clock;
+    std::unique_ptr<P2RestartProfiler> m_profiler;
     std::unique_ptr<FCPLibraryStorageManager> m_store;
+    std::unique_ptr<FolderAnalysisStorageManager> m_folders;
     std::unique_ptr<CrossAnalysisService> m_service;
 
     // A new process on the same storage folder: a new library store holding
@@ -65,10 +69,13 @@ class TestReverseIndexPersistence : public QObject
     {
         drainEvents();
         m_service.reset();
+        m_folders.reset();
         m_store.reset();
-        m_store = std::make_unique<FCPLibraryStorageManager>(*m_clock);
+        m_profiler = std::make_unique<P2RestartProfiler>(*m_clock);
+        m_store = std::make_unique<FCPLibraryStorageManager>(*m_clock, *m_profiler);
         m_store->replaceAllLibraryData(libraries);
-        m_service = std::make_unique<CrossAnalysisService>(*m_clock, m_store.get());
+        m_folders = std::make_unique<FolderAnalysisStorageManager>(*m_clock, *m_profiler);
+        m_service = std::make_unique<CrossAnalysisService>(*m_clock, *m_store, *m_folders);
     }
     bool load(const CrossAnalysisService::Libraries &libraries)
     {
@@ -93,7 +100,9 @@ private slots:
     {
         drainEvents();
         m_service.reset();
+        m_folders.reset();
         m_store.reset();
+        m_profiler.reset();
         m_clock.reset();
         m_env.reset();
     }

@@ -9,6 +9,7 @@
 #include "fileops/LibrarySymlinkEmbedService.h"
 #include "fileops/LinkedLibrariesFixture.h"
 #include "platform/SymbolicLink.h"
+#include "storage/P2RestartProfiler.h"
 #include "support/FakeClock.h"
 #include "support/FaultPlan.h"
 
@@ -45,7 +46,7 @@ private slots:
     void init()
     {
         m_env = std::make_unique<test::TestEnvironment>();
-        m_store = std::make_unique<FCPLibraryStorageManager>(m_clock);
+        m_store = std::make_unique<FCPLibraryStorageManager>(m_clock, m_profiler);
     }
     void cleanup()
     {
@@ -160,7 +161,7 @@ private slots:
         record.symbolicLinkFiles = QList<FCPMediaFile>{file};
         m_store->replaceAllLibraryData({{m_env->root() + "/B.fcpbundle", record}});
 
-        FileTransferService service(m_store.get(), &m_clock);
+        FileTransferService service(*m_store, m_clock);
         const auto result = QCoro::waitFor(service.updateOtherLibrarySymlinks({{media + "/" + key, moved}}, {}));
         QCOMPARE(result.updatedCount, updated ? 1 : 0);
         QCOMPARE(result.failedByLibrary.size(), failed ? 1 : 0);
@@ -229,7 +230,7 @@ private slots:
                     rePoint();
                 return 0;
             });
-        FileTransferService service(m_store.get(), &m_clock);
+        FileTransferService service(*m_store, m_clock);
         const auto result = QCoro::waitFor(service.updateOtherLibrarySymlinks({{old, moved}}, {}));
         platform::setFaultInjectorForTesting({});
         if (when == "atSwap")
@@ -260,7 +261,7 @@ private slots:
             QVERIFY(QFile::rename(fixture.media + "/" + name, fixture.destination + "/" + name));
             moves.append({fixture.media + "/" + name, fixture.destination + "/" + name});
         }
-        FileTransferService service(m_store.get(), &m_clock);
+        FileTransferService service(*m_store, m_clock);
         const auto result = QCoro::waitFor(service.updateOtherLibrarySymlinks(moves, {}));
         QCOMPARE(result.updatedCount, 4);
         QCOMPARE(result.updatedByLibrary.value(fixture.library("Lib1").path).size(), 2);
@@ -280,12 +281,13 @@ private slots:
     {
         LinkedLibrariesFixture fixture(*m_env);
         {
-            FCPLibraryStorageManager writer(m_clock);
+            P2RestartProfiler profiler(m_clock);
+            FCPLibraryStorageManager writer(m_clock, profiler);
             writer.replaceAllLibraryData(fixture.records());
             writer.waitForWrites();
         }
         QVERIFY(QFile::rename(fixture.media + "/clip1.mov", fixture.destination + "/clip1.mov"));
-        FileTransferService service(m_store.get(), &m_clock);
+        FileTransferService service(*m_store, m_clock);
         QVERIFY(!m_store->hasLoadedFromDisk());
         const auto result = QCoro::waitFor(service.updateOtherLibrarySymlinks(
             {{fixture.media + "/clip1.mov", fixture.destination + "/clip1.mov"}}, {}));
@@ -295,9 +297,9 @@ private slots:
 
         // Lib1 embeds its link to clip2, which Lib3 (known only to the file)
         // links to as well.
-        auto store = std::make_unique<FCPLibraryStorageManager>(m_clock);
+        auto store = std::make_unique<FCPLibraryStorageManager>(m_clock, m_profiler);
         QVERIFY(!store->hasLoadedFromDisk());
-        LibrarySymlinkEmbedService embedder(store.get(), &m_clock);
+        LibrarySymlinkEmbedService embedder(*store, m_clock);
         const FCPMediaFile clip2 = fixture.link("Lib1", "clip2.mov");
         const auto run = QCoro::waitFor(embedder.embed({{clip2}}, LibraryEmbedMode::moveAndDelete,
                                                         LibrarySymlinkEmbedService::PermanentDeletion::never, {}, {}));
@@ -364,7 +366,7 @@ private:
             QList<LibrarySymlinkEmbedService::Input> inputs;
             for (const FCPMediaFile &link : *fixture.library("Lib1").record.symbolicLinkFiles)
                 inputs.append({link});
-            LibrarySymlinkEmbedService embedder(m_store.get(), &m_clock);
+            LibrarySymlinkEmbedService embedder(*m_store, m_clock);
             const auto run = QCoro::waitFor(embedder.embed(
                 inputs, flow == "embed move" ? LibraryEmbedMode::moveAndDelete : LibraryEmbedMode::copy,
                 LibrarySymlinkEmbedService::PermanentDeletion::always, {}, {}));
@@ -392,7 +394,7 @@ private:
         for (const ExternalTransferResult &result : run.results)
             if (result.success && result.newPath && !result.alreadyThere)
                 moves.append({result.oldPath, *result.newPath});
-        FileTransferService service(m_store.get(), &m_clock);
+        FileTransferService service(*m_store, m_clock);
         const auto relinked = QCoro::waitFor(service.updateOtherLibrarySymlinks(moves, {}));
         for (const auto &swaps : relinked.failedSwapsByLibrary)
             for (const auto &swap : swaps)
@@ -418,6 +420,7 @@ private:
     }
 
     test::FakeClock m_clock;
+    P2RestartProfiler m_profiler{m_clock};
     std::unique_ptr<test::TestEnvironment> m_env;
     std::unique_ptr<FCPLibraryStorageManager> m_store;
 };

@@ -5,6 +5,7 @@
 #include "fileops/ExternalFileRenameService.h"
 #include "platform/SymbolicLink.h"
 #include "storage/FCPLibraryStorageManager.h"
+#include "storage/P2RestartProfiler.h"
 #include "storage/LibraryEventBus.h"
 #include "support/FakeClock.h"
 #include "support/FakeVolumeInfo.h"
@@ -49,7 +50,7 @@ private slots:
     void init()
     {
         m_env = std::make_unique<test::TestEnvironment>();
-        m_store = std::make_unique<FCPLibraryStorageManager>(m_clock);
+        m_store = std::make_unique<FCPLibraryStorageManager>(m_clock, m_profiler);
         m_volumes = std::make_unique<test::FakeVolumeInfo>(m_env->volumesFolder());
         m_volumes->setVolume("/", "Macintosh HD");
         m_volumes->install();
@@ -110,7 +111,7 @@ private slots:
         record.storedAt = QDateTime(QDate(2025, 1, 2), QTime(3, 4), Qt::UTC);
         record.symbolicLinkFiles = QList<FCPMediaFile>{a};
         m_store->replaceAllLibraryData({{m_libA, record}});
-        QSignalSpy updates(&LibraryEventBus::shared(), &LibraryEventBus::storageUpdated);
+        QSignalSpy updates(&m_bus, &LibraryEventBus::storageUpdated);
 
         const ExternalRenameResult result = rename("Renamed.mov");
         QVERIFY(result.success);
@@ -250,10 +251,12 @@ private:
 
     ExternalRenameResult rename(const QString &newName)
     {
-        return QCoro::waitFor(ExternalFileRenameService::renameExternalFile(m_old, newName, 5000, m_store.get(), &m_hooks));
+        return QCoro::waitFor(ExternalFileRenameService::renameExternalFile(m_old, newName, 5000, {*m_store, m_bus, m_hooks}));
     }
 
     test::FakeClock m_clock;
+    P2RestartProfiler m_profiler{m_clock};
+    LibraryEventBus m_bus;
     std::unique_ptr<test::TestEnvironment> m_env;
     std::unique_ptr<FCPLibraryStorageManager> m_store;
     std::unique_ptr<test::FakeVolumeInfo> m_volumes;

@@ -10,6 +10,7 @@
 #include "platform/SafeFileCopy.h"
 #include "platform/SymbolicLink.h"
 #include "storage/FCPLibraryStorageManager.h"
+#include "storage/P2RestartProfiler.h"
 #include "support/FakeClock.h"
 #include "support/FaultPlan.h"
 #include "support/FileJobShape.h"
@@ -91,7 +92,7 @@ private slots:
     void init()
     {
         m_env = std::make_unique<test::TestEnvironment>();
-        m_store = std::make_unique<FCPLibraryStorageManager>(m_clock);
+        m_store = std::make_unique<FCPLibraryStorageManager>(m_clock, m_profiler);
         m_library = m_env->root() + "/Lib.fcpbundle";
         m_media = m_library + "/Event/Original Media";
         m_external = m_env->root() + "/ext";
@@ -452,7 +453,7 @@ private slots:
             return 0;
         });
         QList<TransferFileItem> items{TransferFileItem::assigned(a), TransferFileItem::assigned(b)};
-        FileTransferService service(m_store.get(), &m_clock);
+        FileTransferService service(*m_store, m_clock);
         const Run run = QCoro::waitFor(service.transferFiles(items, m_destination, TransferMode::relocate, {}, {},
                                                              FileJobControl{cancel}));
         QVERIFY(run.cancelled);
@@ -655,7 +656,7 @@ private slots:
             if (id == a.id && s.kind == TransferFileStatus::Kind::completed)
                 job.cancel.cancel();
         };
-        FileTransferService service(m_store.get(), &m_clock);
+        FileTransferService service(*m_store, m_clock);
         const auto run = QCoro::waitFor(service.transferFiles(
             {TransferFileItem::assigned(a), TransferFileItem::assigned(b), TransferFileItem::assigned(c)}, m_destination,
             TransferMode::backup, {}, callbacks, job));
@@ -700,7 +701,7 @@ private slots:
                                                   mediaFile(libB + "/E/Original Media/other.mov", 5, m_external + "/other.mov")};
         self.symbolicLinkFiles = QList<FCPMediaFile>{mediaFile(linkSelf, 5, m_external + "/clip.mov")};
         m_store->replaceAllLibraryData({{libA, a}, {libB, b}, {m_library, self}});
-        FileTransferService service(m_store.get(), &m_clock);
+        FileTransferService service(*m_store, m_clock);
         const auto result = QCoro::waitFor(service.updateOtherLibrarySymlinks(
             {{m_external + "/clip.mov", m_destination + "/clip.mov"}}, m_library));
         QCOMPARE(result.updatedCount, 2);
@@ -775,7 +776,7 @@ private slots:
         CancellationToken token;
         if (cancelled)
             token.cancel();
-        FileTransferService service(m_store.get(), &m_clock);
+        FileTransferService service(*m_store, m_clock);
         const auto result = QCoro::waitFor(service.updateOtherLibrarySymlinks({{old, moved}}, m_library, token));
         QCOMPARE(result.updatedCount, updated ? 1 : 0);
         QCOMPARE(platform::symbolicLinkDestination(linkB), updated ? moved : stored);
@@ -867,7 +868,7 @@ private slots:
             }
             return 0;
         });
-        FileTransferService service(m_store.get(), &m_clock);
+        FileTransferService service(*m_store, m_clock);
         const Run run = QCoro::waitFor(service.transferFiles(items, m_destination, mode, {}, {}, FileJobControl{cancel}));
         QList<QUuid> ids;
         for (const FCPMediaFile &file : std::as_const(files))
@@ -930,7 +931,7 @@ private:
         QList<TransferFileItem> items;
         for (const FCPMediaFile &file : files)
             items.append(TransferFileItem::assigned(file));
-        FileTransferService service(m_store.get(), &m_clock);
+        FileTransferService service(*m_store, m_clock);
         return QCoro::waitFor(service.transferFiles(items, destination, mode, choices, callbacks, job));
     }
 
@@ -959,6 +960,7 @@ private:
     }
 
     test::FakeClock m_clock;
+    P2RestartProfiler m_profiler{m_clock};
     std::unique_ptr<test::TestEnvironment> m_env;
     std::unique_ptr<FCPLibraryStorageManager> m_store;
     QString m_library, m_media, m_external, m_destination;

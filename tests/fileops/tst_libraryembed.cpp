@@ -6,6 +6,7 @@
 #include "fileops/LibrarySymlinkEmbedService.h"
 #include "platform/SymbolicLink.h"
 #include "storage/FCPLibraryStorageManager.h"
+#include "storage/P2RestartProfiler.h"
 #include "support/FakeClock.h"
 #include "support/FakeVolumeInfo.h"
 #include "support/FaultPlan.h"
@@ -73,7 +74,7 @@ private slots:
     void init()
     {
         m_env = std::make_unique<test::TestEnvironment>();
-        m_store = std::make_unique<FCPLibraryStorageManager>(m_clock);
+        m_store = std::make_unique<FCPLibraryStorageManager>(m_clock, m_profiler);
         m_lib = m_env->root() + "/A/Lib.fcpbundle";
         m_media = m_lib + "/Event/Original Media";
         m_ext = m_env->root() + "/Drive";
@@ -530,11 +531,12 @@ private:
         QList<Service::Input> inputs;
         for (const FCPMediaFile &file : files)
             inputs.append({file});
-        Service service(m_store.get(), &m_clock);
+        Service service(*m_store, m_clock);
         return QCoro::waitFor(service.embed(inputs, mode, permanent, FileJobControl{cancel}, callbacks));
     }
 
     test::FakeClock m_clock;
+    P2RestartProfiler m_profiler{m_clock};
     std::unique_ptr<test::TestEnvironment> m_env;
     std::unique_ptr<FCPLibraryStorageManager> m_store;
     QString m_lib, m_media, m_ext;

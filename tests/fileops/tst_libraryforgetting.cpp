@@ -3,6 +3,7 @@
 
 #include "fileops/LibraryForgetting.h"
 #include "storage/GlobalFileMetadataCache.h"
+#include "storage/P2RestartProfiler.h"
 #include "support/FakeClock.h"
 #include "support/TestEnvironment.h"
 
@@ -19,7 +20,8 @@ private slots:
     {
         test::TestEnvironment env;
         test::FakeClock clock;
-        FCPLibraryStorageManager store(clock);
+        P2RestartProfiler profiler(clock);
+        FCPLibraryStorageManager store(clock, profiler);
         GlobalFileMetadataCache metadata(clock);
         const QString folder = env.root() + "/Event";
         store.replaceAllLibraryData({{folder + "/A.fcpbundle", {}},
@@ -32,7 +34,7 @@ private slots:
         DuplicateTrackerHooks tracker;
         tracker.removeLocationsUnderFolder = [&](QString folderPath) { trackerFolders << folderPath; };
 
-        const auto removed = rc::removeLibrariesUnderFolder(folder, &store, &metadata, &tracker, &snapshots);
+        const auto removed = rc::removeLibrariesUnderFolder(folder, store, metadata, tracker, snapshots);
         QStringList keys;
         for (const auto &library : removed)
             keys << library.key;
@@ -44,7 +46,7 @@ private slots:
 
         // Nothing stored under the folder: still told to the tracker.
         trackerFolders.clear();
-        QVERIFY(rc::removeLibrariesUnderFolder(env.root() + "/Empty", &store, &metadata, &tracker, &snapshots)
+        QVERIFY(rc::removeLibrariesUnderFolder(env.root() + "/Empty", store, metadata, tracker, snapshots)
                     .isEmpty());
         QCOMPARE(trackerFolders, QStringList{env.root() + "/Empty"});
         test::drainEvents();
@@ -57,7 +59,8 @@ private slots:
     {
         test::TestEnvironment env;
         test::FakeClock clock;
-        FCPLibraryStorageManager store(clock);
+        P2RestartProfiler profiler(clock);
+        FCPLibraryStorageManager store(clock, profiler);
         GlobalFileMetadataCache metadata(clock);
         const QString folder = env.root() + "/Event";
         const QString kept = folder + "/A.fcpbundle", removed = folder + "/B.fcpbundle";
@@ -73,7 +76,7 @@ private slots:
         tracker.removeLocationsUnderFolder = [&](QString folderPath) { trackerFolders << folderPath; };
 
         const auto gone = rc::removeLibrariesUnderFolder(
-            folder, &store, &metadata, &tracker, &snapshots,
+            folder, store, metadata, tracker, snapshots,
             [&](const QString &key, const StoredLibraryData &) { return key == kept; });
         test::drainEvents();
         QCOMPARE(gone.size(), 1);

@@ -4,6 +4,7 @@
 
 #include "fileops/LibrarySymlinkResolution.h"
 #include "storage/FCPLibraryStorageManager.h"
+#include "storage/P2RestartProfiler.h"
 #include "support/FakeClock.h"
 #include "support/TestEnvironment.h"
 
@@ -181,7 +182,8 @@ private slots:
     void recordFileLocationWritesOnceAndOnlyWhatIsKnown()
     {
         test::FakeClock clock;
-        FCPLibraryStorageManager store(clock);
+        P2RestartProfiler profiler(clock);
+        FCPLibraryStorageManager store(clock, profiler);
         const QString library = m_env->root() + "/Lib.fcpbundle";
         StoredLibraryData record;
         record.version = 5;

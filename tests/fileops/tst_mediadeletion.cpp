@@ -8,6 +8,7 @@
 #include "fileops/MediaDeletionService.h"
 #include "platform/Trash.h"
 #include "storage/FCPLibraryStorageManager.h"
+#include "storage/P2RestartProfiler.h"
 #include "support/FakeClock.h"
 #include "support/FakeVolumeInfo.h"
 #include "support/FaultPlan.h"
@@ -90,7 +91,7 @@ private slots:
         m_env = std::make_unique<test::TestEnvironment>();
         m_settings = std::make_unique<UserDefaults>(appSettingsFilePath());
         m_preferences = std::make_unique<AppPreferences>(*m_settings);
-        m_store = std::make_unique<FCPLibraryStorageManager>(m_clock);
+        m_store = std::make_unique<FCPLibraryStorageManager>(m_clock, m_profiler);
         m_store->replaceAllLibraryData({});
         m_local = m_env->root() + "/Local";
         m_nas = m_env->root() + "/NAS";
@@ -491,6 +492,7 @@ private:
     }
 
     test::FakeClock m_clock;
+    P2RestartProfiler m_profiler{m_clock};
     std::unique_ptr<test::TestEnvironment> m_env;
     std::unique_ptr<UserDefaults> m_settings;
     std::unique_ptr<AppPreferences> m_preferences;

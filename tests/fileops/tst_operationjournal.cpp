@@ -18,6 +18,8 @@
 #include "core/PathNormalizer.h"
 #include "platform/SymbolicLink.h"
 #include "platform/SymbolicLinkWriting.h"
+#include "storage/P2RestartProfiler.h"
+#include "storage/LibraryEventBus.h"
 #include "storage/StorageFacade.h"
 #include "storage/TerminationFlush.h"
 #include "support/FakeClock.h"
@@ -141,7 +143,7 @@ QCoro::Task<> recordLibraryAgain(FCPLibraryStorageManager &store, QString librar
 QCoro::Task<> followUpRecords(FCPLibraryStorageManager &store, QList<QPair<QString, QString>> moves,
                               std::shared_ptr<FileOperationJournal> journal)
 {
-    FileTransferService service(&store);
+    FileTransferService service(store, Clock::system());
     const FileTransferService::OtherLibrarySymlinkUpdateResult swapped =
         co_await service.updateOtherLibrarySymlinks(moves, QString());
     for (auto it = swapped.updatedByLibrary.cbegin(); it != swapped.updatedByLibrary.cend(); ++it) {
@@ -179,7 +181,7 @@ QCoro::Task<> runExternalMove(FCPLibraryStorageManager &store, QList<ExternalTra
 QCoro::Task<> runTransfer(FCPLibraryStorageManager &store, QList<TransferFileItem> files, QString into,
                           TransferMode mode, QHash<QUuid, ConflictResolution> resolutions)
 {
-    FileTransferService service(&store);
+    FileTransferService service(store, Clock::system());
     QCoro::Task<FileTransferService::Run> transferring =
         service.transferFiles(files, into, mode, resolutions, {}, FileJobControl{}); // named: see runExternalMove
     const FileTransferService::Run run = co_await std::move(transferring);
@@ -322,16 +324,19 @@ int childRun(int argc, char **argv)
     if (renaming) {
         // clip1 renamed beside itself; Lib1's and Lib2's links follow it.
         test::FakeClock clock;
-        FCPLibraryStorageManager store(clock);
+        P2RestartProfiler profiler(clock);
+        FCPLibraryStorageManager store(clock, profiler);
+        LibraryEventBus bus;
         store.replaceAllLibraryData(records);
         QCoro::waitFor(ExternalFileRenameService::renameExternalFile(media + QStringLiteral("/clip1.mov"), kRenamed,
                                                                      QFileInfo(media + QStringLiteral("/clip1.mov")).size(),
-                                                                     &store));
+                                                                     {store, bus, {}}));
     } else if (externalizing) {
         // As the libraries page follows a link-status run: the library's
         // record names the new link, and only then does the journal go.
         test::FakeClock clock;
-        FCPLibraryStorageManager store(clock);
+        P2RestartProfiler profiler(clock);
+        FCPLibraryStorageManager store(clock, profiler);
         store.replaceAllLibraryData(records);
         std::shared_ptr<FileOperationJournal> kept;
         const ExternalizeResult result = rc::externalizeOriginalJournaled(
@@ -343,7 +348,8 @@ int childRun(int argc, char **argv)
         // Lib1's links moved to the other volume: each target goes, Lib1's
         // link and those of the other libraries follow it.
         test::FakeClock clock;
-        FCPLibraryStorageManager store(clock);
+        P2RestartProfiler profiler(clock);
+        FCPLibraryStorageManager store(clock, profiler);
         store.replaceAllLibraryData(records);
         QList<TransferFileItem> files;
         QHash<QUuid, ConflictResolution> resolutions;
@@ -368,12 +374,13 @@ int childRun(int argc, char **argv)
         // As page 3 follows an embed: the library is read again, and the
         // journal goes once its record is on the disk.
         test::FakeClock clock;
-        FCPLibraryStorageManager store(clock);
+        P2RestartProfiler profiler(clock);
+        FCPLibraryStorageManager store(clock, profiler);
         store.replaceAllLibraryData(records);
         QList<LibrarySymlinkEmbedService::Input> inputs;
         for (const FCPMediaFile &link : links)
             inputs.append({link});
-        LibrarySymlinkEmbedService service(&store);
+        LibrarySymlinkEmbedService service(store, clock);
         const LibrarySymlinkEmbedService::RunResult run = QCoro::waitFor(service.embed(
             inputs, LibraryEmbedMode::copy, LibrarySymlinkEmbedService::PermanentDeletion::never, {}, {}));
         QCoro::waitFor(recordLibraryAgain(store, lib1, run.journal, step == u"recording"));
@@ -387,7 +394,8 @@ int childRun(int argc, char **argv)
         if (!g_journal)
             return 2;
         test::FakeClock clock;
-        FCPLibraryStorageManager store(clock);
+        P2RestartProfiler profiler(clock);
+        FCPLibraryStorageManager store(clock, profiler);
         store.replaceAllLibraryData(records);
         QCoro::waitFor(runExternalMove(store, items, destination, transferMode));
     }
@@ -439,7 +447,8 @@ QStringList linksNotLeadingToWholeBytes(const LinkedLibrariesFixture &fixture)
 QStringList recordsNotNamingTheDisk(const LinkedLibrariesFixture &fixture, const JournalRecovery::Result &recovery)
 {
     test::FakeClock clock;
-    FCPLibraryStorageManager store(clock);
+    P2RestartProfiler profiler(clock);
+    FCPLibraryStorageManager store(clock, profiler);
     if (QCoro::waitFor(store.allLibraryDataLoaded()).isEmpty())
         store.replaceAllLibraryData(storedRecords(fixture));
     QCoro::waitFor(followUpRecords(store, recovery.moved, nullptr));
@@ -795,7 +804,11 @@ private slots:
         QVERIFY2(child.exitCode == kKilled, child.output.constData());
         QCOMPARE(leftoversUnder(environment.root()).size(), 1);
         const FCPMediaFile link = fixture.link(QStringLiteral("Lib1"), QStringLiteral("solo.mov"));
-        LibrarySymlinkEmbedService service;
+        test::FakeClock clock;
+        P2RestartProfiler profiler(clock);
+        FCPLibraryStorageManager store(clock, profiler);
+        store.replaceAllLibraryData(fixture.records());
+        LibrarySymlinkEmbedService service(store, clock);
         const auto run = QCoro::waitFor(service.embed({{link}}, LibraryEmbedMode::copy,
                                                       LibrarySymlinkEmbedService::PermanentDeletion::never, {}, {}));
         QCOMPARE(LibrarySymlinkEmbedService::succeededFileIDs(run.results).size(), 1);

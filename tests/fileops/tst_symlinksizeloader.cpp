@@ -40,7 +40,7 @@ private slots:
         m_env = std::make_unique<test::TestEnvironment>();
         m_progress = std::make_unique<AnalysisTaskManager>(m_clock);
         m_metadata = std::make_unique<GlobalFileMetadataCache>(m_clock);
-        m_loader = std::make_unique<SymlinkSizeLoader>(&m_clock, m_progress.get(), m_metadata.get());
+        m_loader = std::make_unique<SymlinkSizeLoader>(m_clock, *m_progress, *m_metadata);
         m_lib = m_env->root() + "/Lib.fcpbundle/E/Original Media";
         m_drive = m_env->root() + "/Drive";
         QDir().mkpath(m_lib);

@@ -5,6 +5,7 @@
 #include "platform/MountMonitor.h"
 #include "storage/FCPLibraryStorageManager.h"
 #include "storage/GlobalFileMetadataCache.h"
+#include "storage/P2RestartProfiler.h"
 #include "storage/LibraryEventBus.h"
 #include "support/FakeClock.h"
 #include "support/FakeMountTable.h"
@@ -24,7 +25,8 @@ struct WatcherRig {
     FakeMountTable mountTable;
     platform::MountMonitor monitor{mountTable};
     VolumeEventService volumes{monitor};
-    FCPLibraryStorageManager store{clock};
+    P2RestartProfiler profiler{clock};
+    FCPLibraryStorageManager store{clock, profiler};
     GlobalFileMetadataCache metadata{clock};
     LibraryEventBus bus;
     FCPLibraryWatcher watcher;

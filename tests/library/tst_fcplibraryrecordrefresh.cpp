@@ -2,6 +2,7 @@
 
 #include "library/FCPLibraryLinks.h"
 #include "library/FCPLibraryRecordRefresh.h"
+#include "storage/P2RestartProfiler.h"
 #include "support/LogCapture.h"
 
 #include <QLocale>
@@ -191,7 +192,8 @@ private slots:
     {
         QFETCH(bool, render);
         {
-            FCPLibraryStorageManager earlier(m_rig->clock);
+            P2RestartProfiler profiler(m_rig->clock);
+            FCPLibraryStorageManager earlier(m_rig->clock, profiler);
             QCoro::waitFor(earlier.loadAsync());
             earlier.saveLibraryData(m_path, test::storedRecordOf(m_path));
             earlier.flushNow();

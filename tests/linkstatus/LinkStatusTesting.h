@@ -8,6 +8,7 @@
 #include "linkstatus/LinkStatusModel.h"
 #include "model/SameFileEquivalenceStore.h"
 #include "storage/FCPLibraryStorageManager.h"
+#include "storage/P2RestartProfiler.h"
 #include "support/FaultPlan.h"
 
 #include <QDateTime>
@@ -50,7 +51,8 @@ struct LinkStatusRig {
     SameFileEquivalenceStore equivalences;
     StampedDigestCache digests;
     NASHostThroughputRegistry throughput;
-    FCPLibraryStorageManager libraryStore{relink.clock};
+    P2RestartProfiler profiler{relink.clock};
+    FCPLibraryStorageManager libraryStore{relink.clock, profiler};
     QHash<QString, QString> hosts; // path prefix -> network host
     std::unique_ptr<AutoRelinkViewModel> model;
     std::unique_ptr<LinkStatusModel> linkStatus;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/FileIcons.h"
 #include "../linkstatus/LinkStatusTesting.h"
 
 #include "managemedia/AutoRelinkView.h"
@@ -83,6 +84,7 @@ struct WindowRig {
     LinkStatusRig rig;
     ScriptedAlerts alerts;
     RecordingFileManager files;
+    FileIcons icons;
     managemedia::AutoRelinkViewInputs inputs;
     std::unique_ptr<managemedia::AutoRelinkView> view;
     QList<RelinkResult> completed;
@@ -116,7 +118,8 @@ struct WindowRig {
     }
     managemedia::AutoRelinkView &open(QSize size = QSize(960, 560))
     {
-        view = std::make_unique<managemedia::AutoRelinkView>(inputs, *rig.model, *rig.linkStatus, rig.relink.preferences);
+        view = std::make_unique<managemedia::AutoRelinkView>(inputs, *rig.model, *rig.linkStatus, rig.relink.preferences,
+                                                             icons);
         view->setAlertPresenter(&alerts);
         view->resize(size);
         return *view;

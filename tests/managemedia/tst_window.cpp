@@ -628,6 +628,7 @@ private slots:
         inputs.viewModel = w.rig.model.get();
         inputs.lockedTabs = allRelinkModes();
         inputs.preferences = &w.rig.relink.preferences;
+        inputs.icons = &w.icons;
         std::unique_ptr<QWidget> content(makeManageMediaContent(inputs, &parent));
         QVERIFY(qobject_cast<AutoRelinkView *>(content.get()));
         content.reset();

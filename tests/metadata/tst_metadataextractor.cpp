@@ -48,7 +48,7 @@ private:
     }
     MediaMetadata extract(const FCPMediaFile &file)
     {
-        return QCoro::waitFor(MediaMetadataExtractor::extractMetadata(file, m_cache.get()));
+        return QCoro::waitFor(MediaMetadataExtractor::extractMetadata(file, *m_cache));
     }
     void storeRecord(const QString &path, qint64 size, const QDateTime &date, const std::optional<MediaMetadata> &m)
     {

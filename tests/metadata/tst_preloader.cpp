@@ -111,7 +111,7 @@ private slots:
         m_cache = std::make_unique<GlobalFileMetadataCache>(*m_clock);
         m_reader = std::make_unique<FakeReader>();
         m_preloader = std::make_unique<MediaMetadataPreloader>(
-            MediaMetadataPreloader::Options{m_cache.get(), m_clock.get(), m_reader->function()});
+            MediaMetadataPreloader::Options{*m_cache, *m_clock, m_reader->function()});
     }
     void cleanup()
     {

@@ -4,6 +4,7 @@
 
 #include "storage/FCPLibraryStorageManager.h"
 #include "storage/GlobalFileMetadataCache.h"
+#include "storage/P2RestartProfiler.h"
 #include "support/FakeClock.h"
 #include "support/TestEnvironment.h"
 
@@ -51,6 +52,7 @@ private:
     std::unique_ptr<rc::test::TestEnvironment> m_env;
     std::unique_ptr<rc::test::FakeClock> m_clock;
     std::unique_ptr<GlobalFileMetadataCache> m_cache;
+    std::unique_ptr<P2RestartProfiler> m_profiler;
     std::unique_ptr<FCPLibraryStorageManager> m_libraries;
     std::unique_ptr<MetadataSelfHealService> m_service;
     QList<MediaFolder> m_folders;
@@ -71,11 +73,9 @@ private:
         options.neighbours.applyHealedSizes = [this](const QList<HealedSize> &healed) { m_applied.append(healed); };
         options.neighbours.flushDuplicates = [this] { ++m_duplicateFlushes; };
         options.neighbours.isFirstPaintActive = [this] { return m_gateActive; };
-        options.libraries = m_libraries.get();
-        options.cache = m_cache.get();
-        options.clock = m_clock.get();
         options.volumesFolder = m_env->volumesFolder();
-        m_service = std::make_unique<MetadataSelfHealService>(options);
+        m_service = std::make_unique<MetadataSelfHealService>(
+            MetadataSelfHealService::Stores{*m_libraries, *m_cache, *m_clock}, options);
     }
     // Lets the listings finish and the clock move, until the pass has ended.
     bool finishPass(std::chrono::milliseconds step = 200ms)
@@ -108,7 +108,8 @@ private slots:
         m_env = std::make_unique<rc::test::TestEnvironment>();
         m_clock = std::make_unique<rc::test::FakeClock>();
         m_cache = std::make_unique<GlobalFileMetadataCache>(*m_clock);
-        m_libraries = std::make_unique<FCPLibraryStorageManager>(*m_clock);
+        m_profiler = std::make_unique<P2RestartProfiler>(*m_clock);
+        m_libraries = std::make_unique<FCPLibraryStorageManager>(*m_clock, *m_profiler);
         m_folders.clear();
         m_applied.clear();
         m_gateActive = false;

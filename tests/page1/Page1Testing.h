@@ -13,6 +13,7 @@
 #include "pages/libraries/Page1ViewModel.h"
 #include "relink/AutoRelinkSnapshotStorageManager.h"
 #include "relink/RelinkTesting.h"
+#include "storage/FolderAnalysisStorageManager.h"
 #include "storage/Page3SnapshotStorageManager.h"
 #include "support/AsyncWaits.h"
 #include "support/FakeVolumeInfo.h"
@@ -95,9 +96,10 @@ struct Page1Rig : MonitoredRig {
     FileDuplicationTracker duplicates{clock};
     Page3SnapshotStorageManager page3Snapshots{clock};
     AutoRelinkSnapshotStorageManager relinkSnapshots{clock};
-    SymlinkSizeLoader sizeLoader{&clock, &tasks, &metadata};
+    SymlinkSizeLoader sizeLoader{clock, tasks, metadata};
     CrossStoreDirtyQueue dirtyQueue;
-    CrossAnalysisService crossAnalysis{clock, &store};
+    FolderAnalysisStorageManager folderAnalyses{clock, profiler};
+    CrossAnalysisService crossAnalysis{clock, store, folderAnalyses};
     FakePipeline pipeline;
     // The real scan over the volumes folder (no disk index on Linux).
     FCPQuickScanService quickScan{FCPQuickScanService::Environment{{}, [this] { return QStringList{media}; }}};

@@ -4,6 +4,7 @@
 #include "core/Localizable.h"
 #include "model/VolumeNames.h"
 #include "pages/libraries/views/MediaFileListSection.h"
+#include "ui/FileIcons.h"
 #include "platform/VolumeInfo.h"
 #include "support/TestEnvironment.h"
 #include "support/ViewPlaceCheck.h"
@@ -280,8 +281,9 @@ private slots:
     // them apart).
     void equalCountsAreDifferentLists()
     {
+        FileIcons icons;
         MediaFileListSection section(QStringLiteral("symbolic_link_files"), QStringLiteral("externaldrive"), nullptr,
-                                     nullptr, {});
+                                     nullptr, icons, {});
         QList<int> counted;
         section.countValidLinks = [&counted](const QList<FCPMediaFile> &files) {
             return qint64(files.size() * 10 + files.first().name.size());

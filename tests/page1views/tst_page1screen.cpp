@@ -18,6 +18,7 @@
 #include "pages/libraries/views/LibraryInfoView.h"
 #include "pages/libraries/views/LibrarySelectorView.h"
 #include "pages/libraries/views/MediaFileListSection.h"
+#include "ui/FileIcons.h"
 #include "pages/libraries/views/Page1ContentView.h"
 #include "pages/libraries/views/RenderStatsCard.h"
 #include "ui/KeyboardNavigableList.h"
@@ -44,6 +45,7 @@ class TestPage1Screen : public QObject
 {
     Q_OBJECT
 
+    FileIcons m_icons;
     std::unique_ptr<Page1Rig> m_rig;
     MonitoredFolder m_folder;
     QString m_root;
@@ -55,7 +57,7 @@ class TestPage1Screen : public QObject
     Page1ScreenServices services()
     {
         Page1ViewModel &model = *m_rig->model;
-        FolderSectionServices sections{model, *m_rig->manager, m_rig->store, m_rig->bus, m_rig->preferences,
+        Page1FolderLibraries::Services sections{model, *m_rig->manager, m_rig->store, m_rig->bus, m_rig->preferences,
                                        m_rig->clock, &m_rig->tasks, nullptr, nullptr, {}, {}, {}, {}};
         sections.discoverLibraries = [](const QString &folder) -> FCPLibraryDiscoveryService::LibraryListing {
             if (!QFileInfo(folder).isDir())
@@ -73,7 +75,7 @@ class TestPage1Screen : public QObject
             ++m_picks;
             co_return std::nullopt;
         };
-        Page1ScreenServices s{m_rig->preferences, *m_rig->manager, m_rig->clock, nullptr, nullptr, &m_rig->sizeLoader,
+        Page1ScreenServices s{m_rig->preferences, *m_rig->manager, m_rig->clock, m_icons, nullptr, nullptr, &m_rig->sizeLoader,
                               sections, files, add, &AppMenuCommandBus::shared(), {}, {}, {}, {}, {}};
         s.mountedVolumes = [] { return QList<FCPQuickScanService::VolumeInfo>{}; };
         s.presentDriveSelection = [] {};

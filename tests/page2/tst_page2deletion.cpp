@@ -68,7 +68,7 @@ struct DeletionRig {
     Page2Rig rig;
     UsageCheck usageCheck;
     RecordingPrompts prompts;
-    FCPLibraryStorageManager store{rig.clock};
+    FCPLibraryStorageManager store{rig.clock, rig.profiler};
     FakeVolumeInfo volumes{rig.env.volumesFolder()};
     std::unique_ptr<MediaDeletionService> deletion;
     QString r;

@@ -1,7 +1,8 @@
 // The folder list's row model: a new row list arrives as the edits it
 // differs by (one changed row, one inserted range, a subfolder's 5,000 files
 // expanded and collapsed, the same list again), never as a reset; and the
-// size observers follow the visible range.
+// size observers follow the visible range; a row's state changes only the
+// rows whose state changed.
 
 #include "pages/mediafolders/views/FileSizeLoading.h"
 #include "pages/mediafolders/views/FolderListModel.h"
@@ -90,6 +91,18 @@ QStringList ids(const QList<FolderListItem> &rows)
     return out;
 }
 
+// The rows a model's signals name, as "first-last" per dataChanged.
+QStringList changedRanges(const QSignalSpy &spy)
+{
+    QStringList out;
+    for (const QList<QVariant> &signal : spy) {
+        const auto first = signal.at(0).value<QModelIndex>();
+        const auto last = signal.at(1).value<QModelIndex>();
+        out.append(QStringLiteral("%1-%2").arg(first.row()).arg(last.row()));
+    }
+    return out;
+}
+
 } // namespace
 
 class FolderListModelTest : public QObject
@@ -103,6 +116,10 @@ private slots:
     void theSameListAgainSignalsNothing();
     void editsInTheMiddleAndANewOrder();
     void observersFollowTheVisibleRange();
+    void refreshedStatesChangeOnlyTheirRows_data();
+    void refreshedStatesChangeOnlyTheirRows();
+    void aStateFollowsItsRowNotItsPlace();
+    void aRowScrolledAwayIsReadWhenItComesBack();
 
 private:
     FileSizeLoadCoordinator m_sizes{[](const QString &) { return FileSizeRead{7, QDateTime::currentDateTimeUtc()}; }};
@@ -110,7 +127,7 @@ private:
 
 void FolderListModelTest::oneChangedRowIsOneDataChanged()
 {
-    FolderListModel model(m_sizes, nullptr, {});
+    FolderListModel model(m_sizes, nullptr, {}, {});
     model.apply(someRows(10));
     Spies spies(model);
     QList<FolderListItem> next = someRows(10);
@@ -128,7 +145,7 @@ void FolderListModelTest::oneChangedRowIsOneDataChanged()
 
 void FolderListModelTest::anInsertedRowIsOneRange()
 {
-    FolderListModel model(m_sizes, nullptr, {});
+    FolderListModel model(m_sizes, nullptr, {}, {});
     QList<FolderListItem> rows = someRows(4);
     model.apply(rows);
     Spies spies(model);
@@ -143,7 +160,7 @@ void FolderListModelTest::anInsertedRowIsOneRange()
 
 void FolderListModelTest::expandingAndCollapsingFiveThousandFiles()
 {
-    FolderListModel model(m_sizes, nullptr, {});
+    FolderListModel model(m_sizes, nullptr, {}, {});
     const QList<FolderListItem> expanded = someRows(5000);
     const QList<FolderListItem> collapsed{expanded.first(), expanded.last()};
     model.apply(collapsed);
@@ -166,7 +183,7 @@ void FolderListModelTest::expandingAndCollapsingFiveThousandFiles()
 
 void FolderListModelTest::theSameListAgainSignalsNothing()
 {
-    FolderListModel model(m_sizes, nullptr, {});
+    FolderListModel model(m_sizes, nullptr, {}, {});
     const QList<FolderListItem> rows = someRows(100);
     model.apply(rows);
     Spies spies(model);
@@ -180,7 +197,7 @@ void FolderListModelTest::theSameListAgainSignalsNothing()
 
 void FolderListModelTest::editsInTheMiddleAndANewOrder()
 {
-    FolderListModel model(m_sizes, nullptr, {});
+    FolderListModel model(m_sizes, nullptr, {}, {});
     QList<FolderListItem> rows = someRows(6); // Event, 0..5, Event 2
     model.apply(rows);
     Spies spies(model);
@@ -207,7 +224,7 @@ void FolderListModelTest::editsInTheMiddleAndANewOrder()
 
 void FolderListModelTest::observersFollowTheVisibleRange()
 {
-    FolderListModel model(m_sizes, nullptr, [](const QUuid &) { return false; });
+    FolderListModel model(m_sizes, nullptr, [](const QUuid &) { return false; }, {});
     QList<FolderListItem> rows = someRows(4);
     rows[2] = fileRow(u"/M/Event/clip 00001.mov"_qs, 2, 0); // no scanned size
     rows[4] = fileRow(u"/M/Event/clip 00003.mov"_qs, 2, 0);
@@ -233,6 +250,119 @@ void FolderListModelTest::observersFollowTheVisibleRange()
     rows.removeAt(2);
     model.apply(rows);
     QVERIFY(!model.observer(u"/M/Event/clip 00001.mov"_qs));
+}
+
+void FolderListModelTest::refreshedStatesChangeOnlyTheirRows_data()
+{
+    QTest::addColumn<QList<int>>("shown");    // rows whose state the view asked for
+    QTest::addColumn<QList<int>>("selected"); // rows whose state then changed
+    QTest::addColumn<QStringList>("ranges");  // the dataChanged signals
+    const QList<int> all{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+    QTest::newRow("nothing changed") << all << QList<int>{} << QStringList{};
+    QTest::newRow("one row") << all << QList<int>{3} << QStringList{"3-3"};
+    QTest::newRow("two neighbours, one range") << all << QList<int>{3, 4} << QStringList{"3-4"};
+    QTest::newRow("two apart, two ranges") << all << QList<int>{2, 6} << QStringList{"2-2", "6-6"};
+    QTest::newRow("the first and the last") << all << QList<int>{0, 11} << QStringList{"0-0", "11-11"};
+    // A row never drawn is read when it is: nothing to tell the view.
+    QTest::newRow("a row never asked for") << QList<int>{0, 1, 2} << QList<int>{8} << QStringList{};
+}
+
+void FolderListModelTest::refreshedStatesChangeOnlyTheirRows()
+{
+    QFETCH(QList<int>, shown);
+    QFETCH(QList<int>, selected);
+    QFETCH(QStringList, ranges);
+    QSet<QString> selectedIds;
+    int reads = 0;
+    FolderListModel model(m_sizes, nullptr, {}, [&](const FolderListItem &item) {
+        ++reads;
+        FolderRowState state;
+        state.isSelected = selectedIds.contains(item.id);
+        return state;
+    });
+    model.apply(someRows(10));
+    for (const int row : shown)
+        QVERIFY(!model.index(row).data(FolderListModel::StateRole).value<FolderRowState>().isSelected);
+    QCOMPARE(reads, shown.size());
+    // Asked again, a held state is not read again.
+    for (const int row : shown)
+        (void)model.index(row).data(FolderListModel::StateRole);
+    QCOMPARE(reads, shown.size());
+
+    for (const int row : selected)
+        selectedIds.insert(model.item(row).id);
+    Spies spies(model);
+    model.refreshStates();
+    QCOMPARE(changedRanges(spies.changed), ranges);
+    for (const QList<QVariant> &signal : std::as_const(spies.changed))
+        QCOMPARE(signal.at(2).value<QList<int>>(), QList<int>{FolderListModel::StateRole});
+    QCOMPARE(spies.reset.size() + spies.layout.size() + spies.inserted.size() + spies.removed.size(), 0);
+    for (const int row : selected)
+        QVERIFY(model.index(row).data(FolderListModel::StateRole).value<FolderRowState>().isSelected);
+}
+
+void FolderListModelTest::aStateFollowsItsRowNotItsPlace()
+{
+    QSet<QString> selectedIds;
+    FolderListModel model(m_sizes, nullptr, {}, [&](const FolderListItem &item) {
+        FolderRowState state;
+        state.isSelected = selectedIds.contains(item.id);
+        return state;
+    });
+    QList<FolderListItem> rows = someRows(4);
+    model.apply(rows);
+    for (int row = 0; row < model.rowCount(); ++row)
+        (void)model.state(row);
+    // A row inserted above moves the others down; the held states go with
+    // their rows, and the one whose state changed meanwhile is told at its
+    // new place.
+    const QString moved = rows.at(2).id;
+    selectedIds.insert(moved);
+    rows.insert(1, fileRow(QStringLiteral("/M/Event/a new clip.mov"), 2));
+    Spies spies(model);
+    model.apply(rows);
+    QCOMPARE(model.rowOf(moved), 3);
+    QVERIFY(spies.changed.size() >= 1);
+    QCOMPARE(changedRanges(spies.changed).last(), QStringLiteral("3-3"));
+    QVERIFY(model.state(3).isSelected);
+    QVERIFY(!model.state(2).isSelected);
+    // A row that left and came back is read anew, not from what it held.
+    const QString gone = rows.takeLast().id;
+    model.apply(rows);
+    selectedIds.insert(gone);
+    rows.append(subfolderRow(gone));
+    model.apply(rows);
+    QVERIFY(model.state(model.rowOf(gone)).isSelected);
+}
+
+void FolderListModelTest::aRowScrolledAwayIsReadWhenItComesBack()
+{
+    QSet<QString> selectedIds;
+    int reads = 0;
+    FolderListModel model(m_sizes, nullptr, {}, [&](const FolderListItem &item) {
+        ++reads;
+        FolderRowState state;
+        state.isSelected = selectedIds.contains(item.id);
+        return state;
+    });
+    model.apply(someRows(100));
+    model.setVisibleRange(0, 9);
+    for (int row = 0; row <= 9; ++row)
+        (void)model.state(row);
+    // Scrolled down: the rows above left the screen and hold nothing.
+    model.setVisibleRange(50, 59);
+    for (int row = 50; row <= 59; ++row)
+        (void)model.state(row);
+    reads = 0;
+    selectedIds.insert(model.item(3).id);
+    selectedIds.insert(model.item(55).id);
+    Spies spies(model);
+    model.refreshStates();
+    QCOMPARE(changedRanges(spies.changed), QStringList{u"55-55"_qs});
+    QCOMPARE(reads, 10); // the rows on screen only
+    // Back up: the row is read as it stands now.
+    model.setVisibleRange(0, 9);
+    QVERIFY(model.state(3).isSelected);
 }
 
 QTEST_MAIN(FolderListModelTest)

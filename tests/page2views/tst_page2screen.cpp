@@ -10,6 +10,8 @@
 #include "pages/mediafolders/views/FileSizeLoading.h"
 #include "pages/mediafolders/views/FolderAnalysisResultView.h"
 #include "pages/mediafolders/views/FolderListModel.h"
+#include "pages/mediafolders/views/FolderRowController.h"
+#include "ui/FileIcons.h"
 #include "pages/mediafolders/views/FolderRowDelegate.h"
 #include "pages/mediafolders/views/LibraryMatchCard.h"
 #include "pages/mediafolders/views/MediaFolderListView.h"
@@ -47,6 +49,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QDir>
+#include <QLineEdit>
 #include <QListView>
 #include <QMutex>
 #include <QScopeGuard>
@@ -90,6 +93,7 @@ struct ScreenRig {
     platform::MountMonitor monitor{table, QStringLiteral("/Volumes")};
     VolumeEventService volumes{monitor};
     FakeRemovalAlert alert;
+    FileIcons icons;
     QList<std::pair<QUuid, QString>> pauses;
     QList<QUuid> withdrawn;
     bool registryLoaded = true;
@@ -99,7 +103,7 @@ struct ScreenRig {
     Page2ScreenServices services()
     {
         Page2ScreenServices out{page.preferences, page.tasks, page.folders, page.analyses, page.usage, page.clock,
-                                sizes};
+                                sizes,            icons};
         out.volumes = &volumes;
         out.isRegistryLoaded = [this] { return registryLoaded; };
         out.addPauseReason = [this](QUuid id, QString reason) { pauses.append({id, reason}); };
@@ -392,6 +396,8 @@ private slots:
     void accessibleRowsFollowTheirIds();
     void aClickIsTakenExactlyWhenItActs_data();
     void aClickIsTakenExactlyWhenItActs();
+    void aPageChangeRedrawsOnlyTheRowsItChanged_data();
+    void aPageChangeRedrawsOnlyTheRowsItChanged();
     void spinnersTurnOnOneTimerWhileShown();
     void chevronTurnsOverItsDuration();
     void enteringRowsFadeAndSlideIn_data();
@@ -410,6 +416,8 @@ private slots:
     void usedSubfolderColourAfterLateColours();
     void theNoMatchTextSpeaksOfWhatIsSelected_data();
     void theNoMatchTextSpeaksOfWhatIsSelected();
+    void aRebuiltPanelGivesTheKeyboardBackWhereItWas_data();
+    void aRebuiltPanelGivesTheKeyboardBackWhereItWas();
     void analysisPanelAtEachTextSize_data();
     void analysisPanelAtEachTextSize();
     void cleanup() { platform::setPrefersReducedMotion(std::nullopt); }
@@ -487,7 +495,8 @@ void Page2ScreenTest::deletionSheetKeys()
     MediaFile b = fileAt(u"/Volumes/M/b.mov"_qs);
     b.sizeBytes = 500'000'000'000;
     b.size.clear();
-    UnusedFilesDeleteSheet sheet({a, b}, permanent, [&] { ++confirms; }, [&] { ++cancels; });
+    FileIcons icons;
+    UnusedFilesDeleteSheet sheet({a, b}, permanent, icons, [&] { ++confirms; }, [&] { ++cancels; });
     sheet.show();
     QVERIFY(QTest::qWaitForWindowExposed(&sheet));
     QCOMPARE(sheet.cancelButton()->isDefault(), permanent);
@@ -529,7 +538,8 @@ void Page2ScreenTest::deletionSheetRowsShowTheirSizes()
         file.size = i % 3 == 1 ? QString() : formatFileSize(file.sizeBytes);
         list.append(file);
     }
-    UnusedFilesDeleteSheet sheet(list, false, [] {}, [] {});
+    FileIcons icons;
+    UnusedFilesDeleteSheet sheet(list, false, icons, [] {}, [] {});
     sheet.show();
     QVERIFY(QTest::qWaitForWindowExposed(&sheet));
     auto *view = sheet.findChild<QListView *>(u"deleteFileList"_qs);
@@ -955,13 +965,13 @@ void Page2ScreenTest::aClickIsTakenExactlyWhenItActs()
                                         {u"offline"_qs, t.archive}};
     FolderListModel *rows = t.list->rows();
     QListView *view = t.list->listView();
-    FolderRowDelegate *delegate = t.list->delegate();
+    FolderRowController *controller = t.list->controller();
     const int index = rows->rowOf(paths.value(row));
     QVERIFY(index >= 0);
     const FolderListItem item = rows->item(index);
     const QRect rect = view->visualRect(rows->index(index));
     const double scale = uiFontScaleOf(view);
-    const FolderRowControls controls = delegate->controls(item, rect, scale);
+    const FolderRowControls controls = controller->controls(item, rect, scale);
     const QHash<QString, QRectF> parts{{u"chevron"_qs, controls.chevron},
                                        {u"refresh"_qs, controls.refresh},
                                        {u"remove"_qs, controls.remove},
@@ -969,14 +979,69 @@ void Page2ScreenTest::aClickIsTakenExactlyWhenItActs()
     const QPointF at = part == u"row" ? QPointF(rect.left() + rect.width() / 3.0, rect.center().y())
                                       : parts.value(part).center();
     QVERIFY(part == u"row" || !parts.value(part).isNull());
-    QCOMPARE(delegate->acceptsClick(item, rect, at, scale), taken);
+    QCOMPARE(controller->acceptsClick(item, rect, at, scale), taken);
 
-    const bool expanded = delegate->isExpanded(item);
+    const bool expanded = controller->isExpanded(item);
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at.toPoint());
     drainEvents();
     const bool acted = !t.effects.isEmpty() || !t.files.revealed.isEmpty() || !t.rig.page.folders.refreshed.isEmpty()
-        || !t.rig.page.folders.removed.isEmpty() || delegate->isExpanded(rows->item(rows->rowOf(paths.value(row)))) != expanded;
+        || !t.rig.page.folders.removed.isEmpty() || controller->isExpanded(rows->item(rows->rowOf(paths.value(row)))) != expanded;
     QCOMPARE(acted, taken);
+}
+
+// What the page changes reaches the list as dataChanged of the rows whose
+// state it changed, each row painting from the state its model hands it:
+// never a repaint of the whole list.
+void Page2ScreenTest::aPageChangeRedrawsOnlyTheRowsItChanged_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QStringList>("rows"); // relative to the root; "@" the offline folder
+    // Selecting a subfolder lights its root up too (a path below it).
+    QTest::newRow("a subfolder selected") << u"select /Event"_qs << QStringList{u""_qs, u"/Event"_qs};
+    QTest::newRow("its sibling selected") << u"select /Event 2"_qs << QStringList{u""_qs, u"/Event 2"_qs};
+    QTest::newRow("a file selected") << u"file /Event/a1.mov"_qs << QStringList{u"/Event/a1.mov"_qs};
+    QTest::newRow("a file gone missing") << u"missing /r1.mov"_qs << QStringList{u"/r1.mov"_qs};
+    QTest::newRow("the folder list takes the keyboard")
+        << u"section"_qs << QStringList{u"/Event/a1.mov"_qs, u"/r1.mov"_qs, u"@/x.mov"_qs};
+}
+
+void Page2ScreenTest::aPageChangeRedrawsOnlyTheRowsItChanged()
+{
+    QFETCH(QString, change);
+    QFETCH(QStringList, rows);
+    ListRig t;
+    t.show();
+    Page2ViewModel &model = *t.rig.page.model;
+    FolderListModel *list = t.list->rows();
+    if (change == u"section")
+        model.libraryMatches().setActiveSection(Page2Section::libraryMatches);
+    // Every row drawn once, so that every row holds a state.
+    t.list->listView()->resize(t.list->listView()->width(), 2000);
+    t.list->listView()->viewport()->repaint();
+    for (int row = 0; row < list->rowCount(); ++row)
+        (void)list->state(row);
+    QSignalSpy changed(list, &QAbstractItemModel::dataChanged);
+
+    const QString what = change.section(u' ', 1);
+    if (change.startsWith(u"select"))
+        model.selection().setSelectedFolderURL(t.r + what);
+    else if (change.startsWith(u"file"))
+        model.selection().setSelectedFileURL(t.r + what);
+    else if (change.startsWith(u"missing"))
+        model.selection().setMissingPaths({t.r + what});
+    else
+        model.libraryMatches().setActiveSection(Page2Section::folderList);
+
+    QSet<QString> redrawn;
+    for (const QList<QVariant> &signal : std::as_const(changed)) {
+        QVERIFY(signal.at(2).value<QList<int>>().contains(FolderListModel::StateRole));
+        for (int row = signal.at(0).value<QModelIndex>().row(); row <= signal.at(1).value<QModelIndex>().row(); ++row)
+            redrawn.insert(list->item(row).id);
+    }
+    QSet<QString> expected;
+    for (const QString &row : std::as_const(rows))
+        expected.insert(row.startsWith(u'@') ? t.archive + row.mid(1) : t.r + row);
+    QCOMPARE(redrawn, expected);
 }
 
 // A row's interface stays with its row: labels and expansion read at the
@@ -1138,8 +1203,7 @@ void Page2ScreenTest::enteringRowsFadeAndSlideIn()
     t.show();
     FolderListView *view = t.list->listView();
     FolderListModel *rows = t.list->rows();
-    FolderRowDelegate *delegate = t.list->delegate();
-    RowMotion &motion = delegate->motion();
+    RowMotion &motion = t.list->delegate()->motion();
     const QString toggledId = t.r + toggled;
     const QString enteringId = entering.startsWith(u"/Archive") ? t.archive + entering : t.r + entering;
     const QString stayingId = staying == u"/Archive" ? t.archive : t.r + staying;
@@ -1147,7 +1211,7 @@ void Page2ScreenTest::enteringRowsFadeAndSlideIn()
         const int at = rows->rowOf(toggledId);
         QVERIFY(at >= 0);
         if (throughChevron)
-            delegate->toggleRow(rows->item(at));
+            t.list->controller()->toggleRow(rows->item(at));
         else
             t.rig.page.model->expansion().toggleRootFolderExpanded(t.root.id);
     };
@@ -1243,8 +1307,7 @@ void Page2ScreenTest::leavingRowsFadeWhileTheNextSlideUp()
     t.show();
     FolderListView *view = t.list->listView();
     FolderListModel *rows = t.list->rows();
-    FolderRowDelegate *delegate = t.list->delegate();
-    RowMotion &motion = delegate->motion();
+    RowMotion &motion = t.list->delegate()->motion();
     auto path = [&](const QString &relative) {
         return relative.startsWith(u'@') ? t.archive + relative.mid(1) : t.r + relative;
     };
@@ -1255,7 +1318,7 @@ void Page2ScreenTest::leavingRowsFadeWhileTheNextSlideUp()
         const int at = rows->rowOf(toggledId);
         QVERIFY(at >= 0);
         if (throughChevron)
-            delegate->toggleRow(rows->item(at));
+            t.list->controller()->toggleRow(rows->item(at));
         else
             t.rig.page.model->expansion().toggleRootFolderExpanded(t.root.id);
     };
@@ -1329,7 +1392,8 @@ void Page2ScreenTest::theNoMatchTextSpeaksOfWhatIsSelected()
     setLocalizationLanguage(QLocale::English);
     test::FakeClock clock;
     AnalysisTaskManager tasks(clock);
-    FolderAnalysisResultView view(tasks, {});
+    FileIcons icons;
+    FolderAnalysisResultView view(tasks, icons, {});
     FolderAnalysisResultView::Inputs inputs;
     inputs.result.totalFiles = 1;
     inputs.selectedFolderName = u"Shoot"_qs;
@@ -1343,6 +1407,114 @@ void Page2ScreenTest::theNoMatchTextSpeaksOfWhatIsSelected()
     QVERIFY(title && text && text->isVisible());
     QTEST(title->text(), "title");
     QTEST(text->text(), "text");
+}
+
+namespace {
+
+LibraryMatch matchOf(const QString &name)
+{
+    LibraryMatch match;
+    match.id = QUuid::createUuidV5(QUuid(), name);
+    match.libraryPath = u"/Volumes/Work/"_qs + name + u".fcpbundle"_qs;
+    match.libraryName = name;
+    MatchedFile file;
+    file.id = QUuid::createUuidV5(match.id, u"a.mov"_qs);
+    file.fileName = u"a.mov"_qs;
+    match.matchedFiles = {file};
+    return match;
+}
+
+// The widget a row names: the delete button, a card's chevron or reveal
+// button (by the card's library), or the line edit beside the panel.
+QWidget *namedWidget(FolderAnalysisResultView &view, QWidget &beside, const QString &name)
+{
+    if (name == u"beside")
+        return &beside;
+    if (name == u"delete")
+        return view.deleteUnusedButton();
+    if (name == u"panel")
+        return view.findChild<QScrollArea *>();
+    const QStringList parts = name.split(u':'); // "chevron:Film", "reveal:Film"
+    for (LibraryMatchCard *card : view.cards()) {
+        const auto *label = card->findChild<QLabel *>(u"cardLibraryName"_qs);
+        if (!label || label->text() != parts.at(1))
+            continue;
+        for (QToolButton *button : card->findChildren<QToolButton *>(Qt::FindDirectChildrenOnly))
+            if ((button->objectName() == u"cardChevron") == (parts.at(0) == u"chevron"))
+                return button;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void Page2ScreenTest::aRebuiltPanelGivesTheKeyboardBackWhereItWas_data()
+{
+    QTest::addColumn<QStringList>("before"); // the libraries before and after
+    QTest::addColumn<QStringList>("after");
+    QTest::addColumn<bool>("canDeleteAfter");
+    QTest::addColumn<QString>("focused");
+    QTest::addColumn<QString>("expected");
+    const QStringList two{u"Film"_qs, u"Film 2"_qs};
+    QTest::newRow("the delete button, the totals change") << two << two << true << u"delete"_qs << u"delete"_qs;
+    QTest::newRow("the delete button, now disabled: the panel") << two << two << false << u"delete"_qs << u"panel"_qs;
+    QTest::newRow("a card's chevron, a card added before it")
+        << two << QStringList{u"Archive"_qs, u"Film"_qs, u"Film 2"_qs} << true << u"chevron:Film 2"_qs
+        << u"chevron:Film 2"_qs;
+    QTest::newRow("a card's reveal button, its neighbour gone")
+        << two << QStringList{u"Film 2"_qs} << true << u"reveal:Film 2"_qs << u"reveal:Film 2"_qs;
+    QTest::newRow("a card whose library is gone: the panel")
+        << two << QStringList{u"Film 2"_qs} << true << u"chevron:Film"_qs << u"panel"_qs;
+    QTest::newRow("the keyboard outside the panel stays there") << two << two << true << u"beside"_qs << u"beside"_qs;
+}
+
+// A landing analysis builds the panel's content again; the keyboard stays
+// on the same control (the same library's card, not the one now at its
+// place), or on the panel where that control is gone, never on nothing.
+void Page2ScreenTest::aRebuiltPanelGivesTheKeyboardBackWhereItWas()
+{
+    QFETCH(QStringList, before);
+    QFETCH(QStringList, after);
+    QFETCH(bool, canDeleteAfter);
+    QFETCH(QString, focused);
+    QFETCH(QString, expected);
+    test::FakeClock clock;
+    AnalysisTaskManager tasks(clock);
+    FileIcons icons;
+    QWidget window;
+    auto *column = new QVBoxLayout(&window);
+    auto *beside = new QLineEdit(&window);
+    column->addWidget(beside);
+    auto *view = new FolderAnalysisResultView(tasks, icons, {}, &window);
+    column->addWidget(view);
+    const auto inputsOf = [](const QStringList &libraries, qint64 total, bool canDelete) {
+        FolderAnalysisResult result;
+        result.totalFiles = total;
+        result.usedFiles = 1;
+        for (const QString &library : libraries)
+            result.libraryMatches.append(matchOf(library));
+        FolderAnalysisResultView::Inputs inputs;
+        inputs.result = result;
+        inputs.selectedFolderName = u"Shoot"_qs;
+        inputs.canDeleteUnused = canDelete;
+        return inputs;
+    };
+    view->setInputs(inputsOf(before, 5, true));
+    window.resize(700, 700);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QWidget *first = namedWidget(*view, *beside, focused);
+    QVERIFY(first);
+    first->setFocus(Qt::TabFocusReason);
+    QCOMPARE(QApplication::focusWidget(), first);
+
+    view->setInputs(inputsOf(after, 6, canDeleteAfter));
+    test::drainEvents();
+
+    QWidget *target = namedWidget(*view, *beside, expected);
+    QVERIFY(target);
+    QCOMPARE(QApplication::focusWidget(), target);
 }
 
 QTEST_MAIN(Page2ScreenTest)

@@ -144,7 +144,7 @@ struct Page3EmbedQueueParts : Page3Fakes {
     Page3Library library;
     Page3DestinationFolders destinationFolders{{clock, utilityPool, {}}};
     Page3TransferActivity transferActivity{{clock, {}, {}}};
-    Page3EmbedQueue embedQueue{{store, crossAnalysis}, library, destinationFolders, transferActivity};
+    Page3EmbedQueue embedQueue{{store, crossAnalysis, duplicates}, library, destinationFolders, transferActivity};
 
     Page3EmbedQueueParts() { utilityPool.setMaxThreadCount(2); }
     ~Page3EmbedQueueParts() { utilityPool.waitForDone(); }

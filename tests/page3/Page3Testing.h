@@ -11,7 +11,9 @@
 #include "platform/MountMonitor.h"
 #include "relink/AutoRelinkSnapshotStorageManager.h"
 #include "storage/FCPLibraryStorageManager.h"
+#include "storage/FolderAnalysisStorageManager.h"
 #include "storage/GlobalFileMetadataCache.h"
+#include "storage/P2RestartProfiler.h"
 #include "storage/LibraryEventBus.h"
 #include "storage/Page3SnapshotStorageManager.h"
 #include "support/AsyncWaits.h"
@@ -19,6 +21,7 @@
 #include "support/FakeMountTable.h"
 #include "support/FakeVolumeInfo.h"
 #include "support/TestEnvironment.h"
+#include "usage/FileDuplicationTracker.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -45,7 +48,8 @@ struct Page3Fakes {
     FakeMountTable mountTable;
     platform::MountMonitor monitor{mountTable, env.volumesFolder()};
     VolumeEventService volumes{monitor};
-    FCPLibraryStorageManager store{clock};
+    P2RestartProfiler profiler{clock};
+    FCPLibraryStorageManager store{clock, profiler};
     GlobalFileMetadataCache metadata{clock};
     LibraryEventBus bus;
     UserDefaults settings{env.root() + QStringLiteral("/prefs.json")};
@@ -53,9 +57,11 @@ struct Page3Fakes {
     AnalysisTaskManager tasks{clock};
     Page3SnapshotStorageManager page3Snapshots{clock};
     AutoRelinkSnapshotStorageManager relinkSnapshots{clock};
-    SymlinkSizeLoader sizeLoader{&clock, &tasks, &metadata};
+    SymlinkSizeLoader sizeLoader{clock, tasks, metadata};
     FirstPaintGate gate{clock};
-    CrossAnalysisService crossAnalysis{clock, &store};
+    FolderAnalysisStorageManager folderAnalyses{clock, profiler};
+    CrossAnalysisService crossAnalysis{clock, store, folderAnalyses};
+    FileDuplicationTracker duplicates{clock};
     QList<std::pair<AnalyticsEvent, QVariantMap>> events;
     QHash<QString, StoredLibraryData> analyses; // what a re-analysis yields per library
     int nextMountId = 100;
@@ -121,7 +127,8 @@ struct Page3Rig : Page3Fakes {
     {
         model.reset();
         Page3ViewModel::Services services{clock,       bus,        preferences,    store, page3Snapshots,
-                                          relinkSnapshots, sizeLoader, volumes,     gate,  crossAnalysis};
+                                          relinkSnapshots, sizeLoader, volumes,     gate,  crossAnalysis,
+                                          duplicates};
         services.logEvent = [this](AnalyticsEvent event, QVariantMap parameters) { events.append({event, parameters}); };
         services.analyzeLibrary = [this](QString url) -> QCoro::Task<std::optional<StoredLibraryData>> {
             if (!analyses.contains(url))

@@ -246,8 +246,8 @@ private slots:
         } else if (operation == "rename") {
             const QString renamed = shared->clips + "/renamed.mov";
             const ExternalRenameResult result = await(ExternalFileRenameService::renameExternalFile(
-                shared->clip, "renamed.mov", SharedMediaLibraries::content().size(), &rig->store, nullptr,
-                &rig->crossAnalysis));
+                shared->clip, "renamed.mov", SharedMediaLibraries::content().size(),
+                {rig->store, rig->bus, {}, &rig->crossAnalysis}));
             QVERIFY(result.success);
             everyoneAgrees(renamed, shared->clip);
         } else if (operation == "embed copy") {

@@ -70,7 +70,7 @@ struct SyncRun : Phase3TestRun {
         return stored ? usedPathsOf(stored->analysisResult) : QStringList{QStringLiteral("no analysis")};
     }
 
-    CrossAnalysisService index{clock, &more.libraries, &stores.folderAnalyses};
+    CrossAnalysisService index{clock, more.libraries, stores.folderAnalyses};
     FileDuplicationTracker duplicates{clock};
     Page3SnapshotStorageManager page3Snapshots{clock};
     AutoRelinkSnapshotStorageManager relinkSnapshots{clock};

@@ -5,6 +5,8 @@
 #include "pages/management/Page3DestinationFolders.h"
 #include "pages/management/Page3ExternalMoves.h"
 #include "pages/management/views/AffectedLibrariesConfirmSheet.h"
+#include "ui/ElidedLabel.h"
+#include "ui/FileIcons.h"
 #include "pages/management/views/ExternalToExternalPanel.h"
 #include "pages/management/views/Page3ViewRules.h"
 #include "pages/management/views/TransferSheet.h"
@@ -53,12 +55,13 @@ class TestAffectedLibraries : public QObject
     Q_OBJECT
 
     int primary = 0;
+    FileIcons m_icons;
     int cancel = 0;
 
     std::unique_ptr<AffectedLibrariesConfirmSheet> sheetFor(const AffectedLibrariesConfirmData &data, TransferMode mode)
     {
         auto sheet = std::make_unique<AffectedLibrariesConfirmSheet>(
-            data, mode, [this] { ++primary; }, [this] { ++cancel; });
+            data, mode, m_icons, [this] { ++primary; }, [this] { ++cancel; });
         sheet->show();
         return sheet;
     }

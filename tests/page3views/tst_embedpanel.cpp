@@ -114,7 +114,7 @@ class TestEmbedPanel : public QObject
     Page3ViewModel &model() { return *f->rig.model; }
     std::unique_ptr<LibraryEmbedModePanel> panel()
     {
-        auto made = std::make_unique<LibraryEmbedModePanel>(model(), model().services().clock, [this](const QString &url) { opened.append(url); });
+        auto made = std::make_unique<LibraryEmbedModePanel>(model(), model().services().clock, test::testFileIcons(), [this](const QString &url) { opened.append(url); });
         made->resize(520, 560);
         made->show();
         return made;

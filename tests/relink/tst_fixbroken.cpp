@@ -6,6 +6,7 @@
 #include "monitored/MonitoredFoldersManager.h"
 #include "storage/FCPLibraryStorageManager.h"
 #include "storage/GlobalFileMetadataCache.h"
+#include "storage/P2RestartProfiler.h"
 #include "support/FileJobShape.h"
 
 #include <QScopeGuard>
@@ -680,7 +681,8 @@ private slots:
     void aRunHoldsTheWatcherAndRescanSwitchesToItsEnd()
     {
         RelinkRig rig;
-        FCPLibraryStorageManager store(rig.clock);
+        P2RestartProfiler profiler(rig.clock);
+        FCPLibraryStorageManager store(rig.clock, profiler);
         GlobalFileMetadataCache metadata(rig.clock);
         const auto settle = qScopeGuard([&] { metadata.waitUntilWritten(); });
         FCPLibraryWatcher watcher(FCPLibraryWatcher::Services{store, metadata, rig.page1, rig.volumeEvents, rig.clock});

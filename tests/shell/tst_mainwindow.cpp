@@ -247,7 +247,7 @@ private slots:
     void theMenuCommandsReachEachPage()
     {
         auto &bus = AppMenuCommandBus::shared();
-        MenuCommands menus(*m_window->menuBar(), AppPreferences::shared(), nullptr, {});
+        MenuCommands menus(*m_window->menuBar(), AppPreferences::shared(), AppMenuCommandBus::shared(), nullptr, {});
         emit bus.selectPage2();
         menus.action(QStringLiteral("menu_view_page3"))->trigger();
         QCOMPARE(content().selectedPage(), PageTab::page1);
@@ -290,14 +290,14 @@ private slots:
     {
         delete m_window;
         auto services = test::recordingPageServices(m_calls, m_models);
-        services.makeScreen = defaultShellPageServices().makeScreen;
+        services.makeScreen = placeholderShellPageServices(&AppMenuCommandBus::shared()).makeScreen;
         m_window = new ContentView(*m_source, AppPreferences::shared(), std::move(services));
         m_window->show();
         m_source->setPhase(Phase::ready);
         auto *page1 = qobject_cast<PlaceholderPageScreen *>(content().pageScreen(PageTab::page1));
         QVERIFY(page1);
         QSignalSpy received(page1, &PlaceholderPageScreen::menuCommandReceived);
-        MenuCommands menus(*m_window->menuBar(), AppPreferences::shared(), nullptr, {});
+        MenuCommands menus(*m_window->menuBar(), AppPreferences::shared(), AppMenuCommandBus::shared(), nullptr, {});
         menus.action(QStringLiteral("menu_add_library"))->trigger();
         menus.action(QStringLiteral("menu_quick_scan"))->trigger();
         menus.action(QStringLiteral("menu_open_media_management"))->trigger();
@@ -401,7 +401,7 @@ private slots:
         toggle->click();
         QVERIFY(preferences.isPreviewSectionHidden());
         QVERIFY(toggle->toolTip() != shown);
-        MenuCommands menus(*m_window->menuBar(), preferences, nullptr, {});
+        MenuCommands menus(*m_window->menuBar(), preferences, AppMenuCommandBus::shared(), nullptr, {});
         menus.action(QStringLiteral("menu_toggle_preview"))->trigger();
         QVERIFY(!preferences.isPreviewSectionHidden());
         QCOMPARE(toggle->toolTip(), shown);
@@ -547,7 +547,8 @@ private slots:
         const auto near = [](double a, double b) { return qAbs(a - b) < 0.01; };
 
         preferences.setUiTextSize(UITextSize::large);
-        menus = std::make_unique<MenuCommands>(*m_window->menuBar(), preferences, nullptr, MenuCommands::Actions{});
+        menus = std::make_unique<MenuCommands>(*m_window->menuBar(), preferences, AppMenuCommandBus::shared(), nullptr,
+                                               MenuCommands::Actions{});
         QVERIFY(widget());
         QVERIFY2(near(pointSize(), body * factor * 18.0 / 13.0), qPrintable(QString::number(pointSize())));
         QTest::qWait(0); // lets a style sheet polish what it draws
@@ -569,7 +570,7 @@ private slots:
         int opened = 0;
         MenuCommands::Actions actions;
         actions.showSettings = [&opened] { ++opened; };
-        MenuCommands menus(*m_window->menuBar(), AppPreferences::shared(), nullptr, std::move(actions));
+        MenuCommands menus(*m_window->menuBar(), AppPreferences::shared(), AppMenuCommandBus::shared(), nullptr, std::move(actions));
         // The application makes its menus before it shows the window; made
         // after, the bar would stay hidden, and its keys with it.
         m_window->menuBar()->show();

@@ -3,6 +3,7 @@
 // title and item (in Korean too), full screen on F11; the about window
 // closes on Escape.
 
+#include "appservices/AppMenuCommandBus.h"
 #include "ShellFakes.h"
 
 #include "appservices/AppPreferences.h"
@@ -58,7 +59,8 @@ class TestMenus : public QObject
         actions.showAbout = [this] { m_actionsRun.append(QStringLiteral("about")); };
         actions.showSettings = [this] { m_actionsRun.append(QStringLiteral("settings")); };
         actions.quit = [this] { m_actionsRun.append(QStringLiteral("quit")); };
-        m_menus = std::make_unique<MenuCommands>(*m_window->menuBar(), AppPreferences::shared(), nullptr, actions);
+        m_menus = std::make_unique<MenuCommands>(*m_window->menuBar(), AppPreferences::shared(), AppMenuCommandBus::shared(),
+                                                 nullptr, actions);
         m_window->show();
         m_window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
@@ -170,7 +172,7 @@ private slots:
     void theAboutWindowClosesOnEscape()
     {
         AboutWindowPresenter &about = AboutWindowPresenter::shared();
-        about.show();
+        about.show(AppPreferences::shared());
         QPointer<QWidget> window = about.window();
         QVERIFY(window);
         QVERIFY(QTest::qWaitForWindowExposed(window));

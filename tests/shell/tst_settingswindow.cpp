@@ -193,7 +193,7 @@ private slots:
         settings.window()->close();
 
         AboutWindowPresenter &about = AboutWindowPresenter::shared();
-        about.show();
+        about.show(AppPreferences::shared());
         QVERIFY(QTest::qWaitForWindowExposed(about.window()));
         QVERIFY(nearCentre(about.window()));
         about.window()->close();
@@ -204,17 +204,17 @@ private slots:
     void theAboutWindowIsOneAndFollowsTheTextSizeWhenBuilt()
     {
         AboutWindowPresenter &about = AboutWindowPresenter::shared();
-        about.show();
+        about.show(AppPreferences::shared());
         QPointer<QWidget> first = about.window();
         QVERIFY(first);
         QCOMPARE(first->width(), 380);
-        about.show();
+        about.show(AppPreferences::shared());
         QCOMPARE(about.window(), first.data());
         AppPreferences::shared().setUiTextSize(UITextSize::large);
         QCOMPARE(first->width(), 380);
         first->close();
         QTRY_VERIFY(!first);
-        about.show();
+        about.show(AppPreferences::shared());
         QCOMPARE(about.window()->width(), qRound(380 * 18.0 / 13));
         QCOMPARE(about.window()->findChild<QWidget *>(QStringLiteral("aboutIcon"))->width(), qRound(110 * 18.0 / 13));
         about.window()->close();

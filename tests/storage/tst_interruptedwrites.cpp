@@ -6,6 +6,7 @@
 
 #include "core/StoreFile.h"
 #include "storage/FCPLibraryStorageManager.h"
+#include "storage/P2RestartProfiler.h"
 #include "storage/StorageFacade.h"
 #include "storage/TerminationFlush.h"
 #include "support/FakeClock.h"
@@ -57,7 +58,8 @@ int childWithAPendingWrite(int argc, char **argv)
 {
     QCoreApplication application(argc, argv);
     test::FakeClock clock;
-    FCPLibraryStorageManager store(clock);
+    P2RestartProfiler profiler(clock);
+    FCPLibraryStorageManager store(clock, profiler);
     QCoro::waitFor(store.loadAsync());
     store.saveLibraryData(kLibrary, test::makeLibraryRecord(kLibrary, QDateTime::currentDateTimeUtc()));
     TerminationFlush::shared().installSignalHandlers();

@@ -113,7 +113,7 @@ private:
 
     std::unique_ptr<FCPLibraryStorageManager> newStore()
     {
-        return std::make_unique<FCPLibraryStorageManager>(*m_clock, m_profiler.get());
+        return std::make_unique<FCPLibraryStorageManager>(*m_clock, *m_profiler);
     }
 
     Records load(FCPLibraryStorageManager &store) { return QCoro::waitFor(store.loadAsync()); }

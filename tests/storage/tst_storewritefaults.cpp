@@ -157,7 +157,7 @@ private slots:
         }
         QByteArray good;
         {
-            FCPLibraryStorageManager store(m_clock, &profiler);
+            FCPLibraryStorageManager store(m_clock, profiler);
             (void)QCoro::waitFor(store.loadAsync());
             store.replaceAllLibraryData(records);
             store.flushNow();
@@ -179,7 +179,7 @@ private slots:
                 QVERIFY2(failed.first().contains(scope.reason()), qPrintable(failed.first()));
             }
         }
-        FCPLibraryStorageManager restarted(m_clock, &profiler);
+        FCPLibraryStorageManager restarted(m_clock, profiler);
         QCOMPARE(QCoro::waitFor(restarted.loadAsync()).size(), records.size());
     }
 };

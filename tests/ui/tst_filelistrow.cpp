@@ -1,5 +1,6 @@
 #include "appservices/UITextSize.h"
 #include "platform/ReducedMotion.h"
+#include "ui/FileIcons.h"
 #include "ui/FileListRow.h"
 #include "ui/KindColors.h"
 #include "ui/UITextSizeScaling.h"
@@ -22,6 +23,7 @@ namespace {
 struct ListRig {
     QStandardItemModel model;
     QList<FileRowData> rows;
+    FileIcons icons;
     UniformRowListView view;
     FileListRowDelegate *delegate;
 
@@ -30,7 +32,7 @@ struct ListRig {
         for (int i = 0; i < rows.size(); ++i)
             model.appendRow(new QStandardItem(rows[i].title));
         view.setModel(&model);
-        delegate = new FileListRowDelegate(&view, [this](const QModelIndex &index) { return rows[index.row()]; });
+        delegate = new FileListRowDelegate(&view, icons, [this](const QModelIndex &index) { return rows[index.row()]; });
         view.setItemDelegate(delegate);
         view.resize(300, 200);
         view.show();
@@ -130,7 +132,8 @@ private slots:
         QImage image(300, 32, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
         QPainter painter(&image);
-        paintFileRow(painter, image.rect(), row, 1.0);
+        FileIcons icons;
+        paintFileRow(painter, image.rect(), row, 1.0, icons);
         painter.end();
         QCOMPARE(dominantColour(image, QRect(8, 6, 20, 20)).rgb(), icon.rgb());
         // The check mark sits at the right end only when used.
@@ -190,23 +193,6 @@ private slots:
         const IconLaunchValues values = iconLaunchValuesAt(100, true);
         QCOMPARE(values.scale, 1.0);
         QCOMPARE(values.opacity, 0.0);
-    }
-
-    // The header of the topmost visible row's section stays at the top.
-    void pinnedSectionFollowsTheScroll()
-    {
-        QList<FileRowData> rows;
-        for (int i = 0; i < 60; ++i)
-            rows << videoRow(QString::number(i));
-        ListRig rig(rows);
-        QVERIFY(!rig.view.pinnedSection());
-        rig.view.setPinnedSections([](int row) -> std::optional<QString> {
-            return row < 30 ? QStringLiteral("Event") : QStringLiteral("Event 2");
-        });
-        QCOMPARE(rig.view.pinnedSection(), std::optional<QString>("Event"));
-        rig.view.scrollTo(rig.model.index(45, 0), QAbstractItemView::PositionAtTop);
-        QCOMPARE(rig.view.pinnedSection(), std::optional<QString>("Event 2"));
-        rig.repaint();
     }
 
     void launchKeyframes_data()

@@ -11,6 +11,7 @@
 #include "ui/ClickToFocusTextField.h"
 #include "ui/DonutProgressView.h"
 #include "ui/DraggableDivider.h"
+#include "ui/FileIcons.h"
 #include "ui/FileListRow.h"
 #include "ui/KindColors.h"
 #include "ui/LibraryGlyph.h"
@@ -52,6 +53,7 @@ const QColor kBackground(30, 30, 30);
 // The sheet: one column of every component over a dark background.
 struct Sheet {
     test::FakeClock clock;
+    FileIcons icons;
     QWidget root;
     QList<FileRowData> rows;
     QStandardItemModel model;
@@ -99,14 +101,14 @@ struct Sheet {
         grid->addWidget(new AnimatedProgressPercentageText(0.42), r, 0);
         grid->addWidget(new AnimatedEllipsis(clock), r, 1);
         grid->addWidget(new ClickToFocusTextField("Search"), r++, 2);
-        grid->addWidget(new LibraryPathLabel({std::nullopt, TextStyle::callout, QFont::DemiBold, 16, 2, Qt::white}),
+        grid->addWidget(new LibraryPathLabel(icons, {std::nullopt, TextStyle::callout, QFont::DemiBold, 16, 2, Qt::white}),
                         r, 0);
         grid->addWidget(new LibrarySortMenu(LibrarySortMenu::Scope::library, preferences), r++, 1);
         FileRowData compact;
         compact.filePath = "/m/clip.mov";
         compact.title = "A001_C002.mov";
         compact.mediaType = MediaKind::video;
-        compactRow = new FileListRow(compact);
+        compactRow = new FileListRow(icons, compact);
         grid->addWidget(compactRow, r++, 0, 1, 3);
         for (int i = 0; i < 4; ++i) {
             FileRowData row;
@@ -123,7 +125,7 @@ struct Sheet {
         }
         list = new UniformRowListView;
         list->setModel(&model);
-        list->setItemDelegate(new FileListRowDelegate(list, [this](const QModelIndex &i) { return rows[i.row()]; }));
+        list->setItemDelegate(new FileListRowDelegate(list, icons, [this](const QModelIndex &i) { return rows[i.row()]; }));
         list->setFixedHeight(160);
         grid->addWidget(list, r++, 0, 1, 3);
         auto *divider = new HorizontalDraggableDivider({&ratio, "ratio"}, DividerLimits{0.2, 0.8, 0.5, 12}, 1.0, 8);

@@ -168,7 +168,7 @@ private:
         m_profiler = std::make_unique<P2RestartProfiler>(clock);
         m_snapshots = std::make_unique<GlobalFileUsageStorageManager>();
         m_folderAnalyses = std::make_unique<FolderAnalysisStorageManager>(clock, *m_profiler);
-        m_libraries = std::make_unique<FCPLibraryStorageManager>(clock, m_profiler.get());
+        m_libraries = std::make_unique<FCPLibraryStorageManager>(clock, *m_profiler);
         m_usage = std::make_unique<GlobalFileUsageManager>(GlobalFileUsageManager::Services{
             clock, *m_snapshots, *m_folderAnalyses, *m_libraries, &registry, &index, nullptr,
             [this] { return monitoredFolders; }, [this] { return mediaFoldersActiveUntilMs; }});

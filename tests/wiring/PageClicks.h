@@ -8,7 +8,7 @@
 #include "pages/management/views/Page3MediaListModel.h"
 #include "pages/mediafolders/Page2ViewModel.h"
 #include "pages/mediafolders/views/FolderListModel.h"
-#include "pages/mediafolders/views/FolderRowDelegate.h"
+#include "pages/mediafolders/views/FolderRowController.h"
 #include "pages/mediafolders/views/MediaFolderListView.h"
 #include "pages/mediafolders/views/Page2ContentView.h"
 #include "shell/AuthenticatedContentView.h"
@@ -46,16 +46,16 @@ inline bool clickPage2Row(Page2ContentView &screen, const QString &path, QRectF 
 {
     FolderListModel *rows = screen.folderList()->rows();
     QListView *list = screen.folderList()->listView();
-    FolderRowDelegate *delegate = screen.folderList()->delegate();
+    FolderRowController *controller = screen.folderList()->controller();
     QPointF at;
     if (!waitFor([&] {
             const int row = rows->rowOf(path);
             if (row < 0)
                 return false;
             const QRect rect = list->visualRect(rows->index(row));
-            at = control ? (delegate->controls(rows->item(row), rect, uiFontScaleOf(list)).*control).center()
+            at = control ? (controller->controls(rows->item(row), rect, uiFontScaleOf(list)).*control).center()
                          : QPointF(rect.left() + rect.width() / 3.0, rect.center().y());
-            return delegate->acceptsClick(rows->item(row), rect, at, uiFontScaleOf(list));
+            return controller->acceptsClick(rows->item(row), rect, at, uiFontScaleOf(list));
         }))
         return false;
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at.toPoint());
@@ -70,13 +70,13 @@ inline QRect page2Row(Page2ContentView &screen, const QString &path)
 {
     FolderListModel *rows = screen.folderList()->rows();
     QListView *list = screen.folderList()->listView();
-    FolderRowDelegate *delegate = screen.folderList()->delegate();
+    FolderRowController *controller = screen.folderList()->controller();
     if (rows->rowOf(path) < 0 && rows->rowCount() > 0) {
         QPointF chevron;
         if (!waitFor([&] {
                 const QRect root = list->visualRect(rows->index(0));
-                chevron = delegate->controls(rows->item(0), root, uiFontScaleOf(list)).chevron.center();
-                return delegate->acceptsClick(rows->item(0), root, chevron, uiFontScaleOf(list));
+                chevron = controller->controls(rows->item(0), root, uiFontScaleOf(list)).chevron.center();
+                return controller->acceptsClick(rows->item(0), root, chevron, uiFontScaleOf(list));
             }))
             return {};
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, chevron.toPoint());
@@ -102,7 +102,7 @@ inline bool clickPage2File(Page2ContentView &screen, Page2ViewModel &model, cons
         if (model.selection().selectedFileURL() == std::optional<QString>(path))
             return true;
         const int index = rows->rowOf(path);
-        if (index >= 0 && screen.folderList()->delegate()->acceptsClick(rows->item(index), row, at, uiFontScaleOf(list)))
+        if (index >= 0 && screen.folderList()->controller()->acceptsClick(rows->item(index), row, at, uiFontScaleOf(list)))
             QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
         return false;
     });

@@ -136,7 +136,7 @@ private slots:
     void aDeletionWaitsForTheBootstrap()
     {
         QVERIFY(!destructiveActionsAllowed());
-        MediaDeletionService service;
+        MediaDeletionService service(applicationDeletionServices());
         const QStringList files{m_free};
         const auto result = await(service.deleteFiles(files, 0, true, false));
         QVERIFY(result.deletedURLs.isEmpty());
@@ -149,7 +149,7 @@ private slots:
     {
         installStartupReadinessView(&m_ready);
         QVERIFY(!GlobalFileUsageManager::shared().isUsageKnown());
-        MediaDeletionService service;
+        MediaDeletionService service(applicationDeletionServices());
         const QStringList files{m_free};
         const auto result = await(service.deleteFiles(files, 0, true, false));
         QVERIFY(result.deletedURLs.isEmpty());
@@ -183,7 +183,7 @@ private slots:
     void aDeletionFollowsTheKnownUsage()
     {
         QVERIFY(GlobalFileUsageManager::shared().isUsageKnown());
-        MediaDeletionService service;
+        MediaDeletionService service(applicationDeletionServices());
         const QStringList used{m_used};
         const auto refused = await(service.deleteFiles(used, 0, true, false));
         QCOMPARE(refused.inUseURLs, used);
@@ -221,7 +221,7 @@ private slots:
         installStartupReadinessView(&view);
         const QString file = test::TestEnvironment::writeFile(
             m_shoot + QStringLiteral("/ready %1%2.mov").arg(int(mainUI)).arg(int(destructive)), 10);
-        MediaDeletionService service;
+        MediaDeletionService service(applicationDeletionServices());
         const auto result = await(service.deleteFiles({file}, 0, true, false));
         installStartupReadinessView(&m_ready);
         QCOMPARE(result.deletedURLs, deleted ? QStringList{file} : QStringList());

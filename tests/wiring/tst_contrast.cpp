@@ -3,6 +3,7 @@
 // preview's hint, the chosen page's segment; and the focus ring stands out
 // at 3:1 from the fills it is drawn over.
 
+#include "ui/FileIcons.h"
 #include "pages/mediafolders/views/UnusedFilesDeleteSheet.h"
 #include "preview/VideoPlayerBox.h"
 #include "shell/DarkAppearance.h"
@@ -75,7 +76,8 @@ private slots:
         file.id = QUuid::createUuid();
         file.url = QStringLiteral("/Volumes/M/clip.mov");
         file.name = QStringLiteral("clip.mov");
-        UnusedFilesDeleteSheet sheet({file}, false, [] {}, [] {});
+        FileIcons icons;
+        UnusedFilesDeleteSheet sheet({file}, false, icons, [] {}, [] {});
         sheet.show();
         QVERIFY(QTest::qWaitForWindowExposed(&sheet));
         auto *confirm = sheet.findChild<QAbstractButton *>(QStringLiteral("deleteConfirm"));

@@ -43,7 +43,7 @@
 #include "pages/mediafolders/Page2TreeExpansion.h"
 #include "pages/mediafolders/Page2ViewModel.h"
 #include "pages/mediafolders/views/FolderListModel.h"
-#include "pages/mediafolders/views/FolderRowDelegate.h"
+#include "pages/mediafolders/views/FolderRowController.h"
 #include "pages/mediafolders/views/MediaFolderListView.h"
 #include "pages/mediafolders/views/Page2ContentView.h"
 #include "pages/mediafolders/views/UnusedFilesDeleteSheet.h"
@@ -168,7 +168,7 @@ class TestKeyboardFilledWindow : public QObject
         const auto focusedLabel = [&]() -> QString {
             const std::optional<QString> id = page2().rows().folderListNavigator().focusedId();
             const int row = id ? rows.rowOf(*id) : -1;
-            return row >= 0 ? folderList()->delegate()->rowLabel(rows.item(row)) : QString();
+            return row >= 0 ? folderList()->controller()->rowLabel(rows.item(row)) : QString();
         };
         // Up to the top, then down to the row.
         for (int i = 0; i < 30 && page2().rows().folderListNavigator().currentIndex().value_or(0) > 0; ++i) {
@@ -182,7 +182,7 @@ class TestKeyboardFilledWindow : public QObject
         if (!focusedLabel().endsWith(name)) {
             QStringList shown;
             for (int i = 0; i < rows.rowCount(); ++i)
-                shown << folderList()->delegate()->rowLabel(rows.item(i));
+                shown << folderList()->controller()->rowLabel(rows.item(i));
             qWarning() << "rows:" << shown << "keyboard on:" << focusedLabel();
             return false;
         }

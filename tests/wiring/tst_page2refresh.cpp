@@ -12,7 +12,7 @@
 #include "mediafolders/MediaFoldersManager.h"
 #include "pages/mediafolders/Page2ViewModel.h"
 #include "pages/mediafolders/views/FolderListModel.h"
-#include "pages/mediafolders/views/FolderRowDelegate.h"
+#include "pages/mediafolders/views/FolderRowController.h"
 #include "pages/mediafolders/views/MediaFolderListView.h"
 #include "shell/AuthenticatedContentView.h"
 #include "shell/ContentView.h"
@@ -134,8 +134,8 @@ private slots:
         auto *list = window->findChild<FolderListView *>();
         QVERIFY(list);
         auto *rows = static_cast<FolderListModel *>(list->model());
-        auto *delegate = qobject_cast<FolderRowDelegate *>(list->itemDelegate());
-        QVERIFY(delegate);
+        FolderRowController *controller = list->controller();
+        QVERIFY(controller);
         // The row's button takes the click only once the page itself holds
         // the folder as loaded: the registry says so first.
         QPointF button;
@@ -144,8 +144,8 @@ private slots:
             if (row < 0)
                 return false;
             const QRect cell = list->visualRect(rows->index(row, 0));
-            button = delegate->controls(rows->item(row), cell, uiFontScaleOf(list)).refresh.center();
-            return delegate->acceptsClick(rows->item(row), cell, button, uiFontScaleOf(list));
+            button = controller->controls(rows->item(row), cell, uiFontScaleOf(list)).refresh.center();
+            return controller->acceptsClick(rows->item(row), cell, button, uiFontScaleOf(list));
         }));
         QSignalSpy finished(&page2.refresh(), &Page2Refresh::refreshCascadeFinished);
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, button.toPoint());

@@ -22,7 +22,7 @@
 #include "pages/mediafolders/Page2ViewModel.h"
 #include "pages/mediafolders/views/FolderAnalysisResultView.h"
 #include "pages/mediafolders/views/FolderListModel.h"
-#include "pages/mediafolders/views/FolderRowDelegate.h"
+#include "pages/mediafolders/views/FolderRowController.h"
 #include "pages/mediafolders/views/LibraryMatchCard.h"
 #include "pages/mediafolders/views/MediaFolderListView.h"
 #include "pages/mediafolders/views/Page2ContentView.h"
@@ -224,11 +224,11 @@ private slots:
             const QRect row = page2Row(*screen, m_unknown);
             QVERIFY(!row.isNull());
             FolderListModel *rows = screen->folderList()->rows();
-            const FolderRowControls controls = screen->folderList()->delegate()->controls(
+            const FolderRowControls controls = screen->folderList()->controller()->controls(
                 rows->item(rows->rowOf(m_unknown)), row, uiFontScaleOf(list));
             QVERIFY(!controls.reveal.isNull());
             QVERIFY(test::waitFor([&] {
-                return screen->folderList()->delegate()->acceptsClick(rows->item(rows->rowOf(m_unknown)), row,
+                return screen->folderList()->controller()->acceptsClick(rows->item(rows->rowOf(m_unknown)), row,
                                                                       controls.reveal.center(), uiFontScaleOf(list));
             }));
             QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, controls.reveal.center().toPoint());

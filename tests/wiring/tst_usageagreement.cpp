@@ -134,8 +134,8 @@ class Process
 public:
     Process()
         : volumes(env.volumesFolder()), profiler(clock), folderAnalyses(clock, profiler),
-          libraries(clock, &profiler), fileAnalyses(clock, [this] { return newestLibraryStamp(); }),
-          duplicates(clock), tasks(clock), index(clock, &libraries, &folderAnalyses),
+          libraries(clock, profiler), fileAnalyses(clock, [this] { return newestLibraryStamp(); }),
+          duplicates(clock), tasks(clock), index(clock, libraries, folderAnalyses),
           usage(GlobalFileUsageManager::Services{clock, snapshots, folderAnalyses, libraries, &registry, &index,
                                                  nullptr, {}, {}}),
           tracker(clock), usageState(usage, tracker), deletionCheck(usage, {})

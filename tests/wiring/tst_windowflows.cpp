@@ -475,7 +475,7 @@ private slots:
         window->resize(1400, 900);
         window->show();
         source.setPhase(StartupScreenSource::Phase::ready);
-        MenuCommands menus(*window->menuBar(), AppPreferences::shared(), nullptr, {});
+        MenuCommands menus(*window->menuBar(), AppPreferences::shared(), AppMenuCommandBus::shared(), nullptr, {});
         connect(window->content(), &AuthenticatedContentView::pageChanged, &menus, &MenuCommands::followPage);
         menus.followPage(window->content()->selectedPage());
         QAction *manage = menus.action(QStringLiteral("menu_open_media_management"));

@@ -254,7 +254,7 @@ void Page1AddFolders::purgeLibrariesUnderRegisteredFolder(const QString &folderP
     snapshots.removers = {[page3](const QString &path) { page3->removeSnapshot(path); },
                           [relink](const QString &path) { relink->removeSnapshot(path); }};
     const QList<FCPLibraryStorageManager::RemovedLibrary> removed = rc::removeLibrariesUnderFolder(
-        folderPath, &m_services.libraryStore, &m_services.metadataCache, &hooks, &snapshots, keep);
+        folderPath, m_services.libraryStore, m_services.metadataCache, hooks, snapshots, keep);
     CrossAnalysisService *cross = &m_services.crossAnalysis;
     CrossStoreDirtyQueue *dirty = &m_services.dirtyQueue;
     for (const FCPLibraryStorageManager::RemovedLibrary &library : removed) {

@@ -323,7 +323,7 @@ QCoro::Task<EmbedDeletionWarning> Page3EmbedQueue::buildEmbedDeletionWarning(Lib
                 indexed.insert(reference.libraryName);
         const QList<FileLocation> locations =
             m_duplicateLocations ? m_duplicateLocations(file.name, file.sizeBytes)
-                                 : FileDuplicationTracker::shared().locationsForKey(file.name, file.sizeBytes);
+                                 : m_services.duplicates.locationsForKey(file.name, file.sizeBytes);
         candidates.append({file.name, target, indexed, locations});
     }
     // The libraries that link to a file are found as the deletion itself

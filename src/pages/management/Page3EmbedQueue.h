@@ -19,6 +19,7 @@ namespace rc {
 
 class CrossAnalysisService;
 class FCPLibraryStorageManager;
+class FileDuplicationTracker;
 class Page3DestinationFolders;
 class Page3Library;
 class Page3TransferActivity;
@@ -38,6 +39,7 @@ public:
     struct Services {
         FCPLibraryStorageManager &libraryStore;
         CrossAnalysisService &crossAnalysis;
+        FileDuplicationTracker &duplicates; // where else a copy of a file lies
     };
 
     // Stands for the embed queue wherever a destination id is needed.

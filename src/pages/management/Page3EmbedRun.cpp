@@ -148,7 +148,7 @@ QCoro::Task<> Page3EmbedRun::performLibraryEmbed(LibraryEmbedQueueState state, L
             return []() -> QCoro::Task<bool> { co_return false; }();
         return self->m_permanentDeletionQuestion(std::move(paths));
     };
-    LibrarySymlinkEmbedService service(&m_services.libraryStore, &m_services.clock);
+    LibrarySymlinkEmbedService service(m_services.libraryStore, m_services.clock);
     // Named, not a temporary of the co_await expression: GCC 12 destroys
     // those twice (the cancel check's function was freed twice per run).
     QCoro::Task<LibrarySymlinkEmbedService::RunResult> running =

@@ -3,7 +3,6 @@
 // cross-library index, snapshots), which waits while the stores are not ready.
 #include "pages/management/Page3RelinkFollowUp.h"
 
-#include "bootstrap/StartupBootstrapManager.h"
 #include "core/Log.h"
 #include "core/PathNormalizer.h"
 #include "crossindex/CrossAnalysisService.h"
@@ -11,7 +10,6 @@
 #include "fileops/FileTransferService.h"
 #include "relink/AutoRelinkSnapshotStorageManager.h"
 #include "storage/FCPLibraryStorageManager.h"
-#include "storage/FolderAnalysisStorageManager.h"
 #include "core/JsonCoding.h"
 #include "storage/LibraryEventBus.h"
 #include "storage/Page3SnapshotStorageManager.h"
@@ -159,9 +157,7 @@ bool Page3RelinkFollowUp::isLibraryFollowUpReady() const
 {
     if (m_followUpReady)
         return m_followUpReady();
-    const StartupBootstrapPhase phase = StartupBootstrapManager::shared().phase();
-    return (phase == StartupBootstrapPhase::ready || phase == StartupBootstrapPhase::partiallyReady) &&
-           m_services.crossAnalysis.isIndexReady() && FolderAnalysisStorageManager::shared().isLoaded();
+    return m_services.areStoresRestored && m_services.areStoresRestored() && m_services.crossAnalysis.isIndexReady();
 }
 
 void Page3RelinkFollowUp::setLibraryFollowUpReadiness(std::function<bool()> isReady)
@@ -247,7 +243,7 @@ void Page3RelinkFollowUp::scheduleFollowUpRetry()
 {
     if (m_followUpReady || m_followUpRetryScheduled)
         return;
-    // The process's own stores: asked again a little later, and whenever the
+    // The services' own stores: asked again a little later, and whenever the
     // start-up phase moves on.
     m_followUpRetryScheduled = true;
     QTimer::singleShot(kFollowUpRetryInterval, this, [this] {

@@ -48,6 +48,9 @@ public:
         std::function<QCoro::Task<QStringList>(QString, StoredLibraryData, std::optional<StoredLibraryData>,
                                                QStringList, QStringList)>
             syncAddedFiles;
+        // Whether the start-up restore and the folder analyses are back (the
+        // index is asked apart). Empty: never, and a follow-up waits.
+        std::function<bool()> areStoresRestored;
     };
     struct AutoRelinkOutcome {
         struct LibraryUpdate {
@@ -81,7 +84,7 @@ public:
 
     // Whether the start-up restore, the cross-library index and the folder
     // analyses are ready for a library's follow-up; `isReady` null: the
-    // process's own. A follow-up that found them not ready waits, and runs
+    // services' stores and index, asked again on a timer. A follow-up that found them not ready waits, and runs
     // when retryDeferredFollowUps() finds them ready.
     void setLibraryFollowUpReadiness(std::function<bool()> isReady);
     QCoro::Task<> retryDeferredFollowUps();

@@ -65,8 +65,9 @@ struct Page3ViewModel::Parts {
         , m_destinationPolling({m_services.clock, m_utilityPool, m_services.locateDestinationFolder},
                                m_destinationFolders)
         , m_relinkFollowUp({m_transferService, m_services.libraryStore, m_services.eventBus, m_services.page3Snapshots,
-                            m_services.relinkSnapshots, m_services.crossAnalysis, m_services.syncAddedFiles})
-        , m_embedQueue({m_services.libraryStore, m_services.crossAnalysis}, m_library, m_destinationFolders,
+                            m_services.relinkSnapshots, m_services.crossAnalysis, m_services.syncAddedFiles,
+                            m_services.areStoresRestored})
+        , m_embedQueue({m_services.libraryStore, m_services.crossAnalysis, m_services.duplicates}, m_library, m_destinationFolders,
                        m_transferActivity)
         , m_selection({m_services.openManageMedia}, m_library, m_linkStates, m_displayList, m_keyboard,
                       m_destinationFolders, m_embedQueue)
@@ -108,7 +109,7 @@ Page3ViewModel::Page3ViewModel(Services services, QObject *parent)
       m_services(std::move(services)),
       m_ownTransferService(m_services.transferService ? nullptr
                                                        : std::make_unique<FileTransferService>(
-                                                             &m_services.libraryStore, &m_services.clock)),
+                                                             m_services.libraryStore, m_services.clock)),
       m_transferService(m_services.transferService ? *m_services.transferService : *m_ownTransferService),
       m_parts(std::make_unique<Parts>(*this))
 {

@@ -24,6 +24,7 @@ class Clock;
 class CrossAnalysisService;
 class DestinationPathTracker;
 class FCPLibraryStorageManager;
+class FileDuplicationTracker;
 class FileTransferService;
 class FirstPaintGate;
 class LibraryEventBus;
@@ -95,6 +96,10 @@ public:
         VolumeEventService &volumeEvents;
         FirstPaintGate &firstPaintGate;
         CrossAnalysisService &crossAnalysis;
+        FileDuplicationTracker &duplicates;
+        // Whether the start-up restore and the folder analyses are back for
+        // a relinked library's follow-up. Empty: never (it waits).
+        std::function<bool()> areStoresRestored;
         // Brings the media folders, the duplicate tracker and the index in line
         // with files that arrived (library, its record, the previous record,
         // added files, removed files); answers the media folders it changed.
@@ -106,8 +111,8 @@ public:
         // changing (a move between external folders): the media folders'
         // trees follow. Empty: nothing is synced.
         std::function<QCoro::Task<QStringList>(QStringList added, QStringList removed)> syncMovedFiles;
-        // Null: the process-wide library store and clock behind a service of
-        // the model's own.
+        // Null: a service of the model's own over its library store and
+        // clock.
         FileTransferService *transferService = nullptr;
         // Analyses a library again and saves its record; nothing when no
         // record came of it. Empty: re-analysis does nothing.
@@ -193,8 +198,8 @@ private:
 
     Services m_services;
     QThreadPool m_utilityPool;
-    // The services' transfer service, else the model's own over the
-    // process-wide library store and clock.
+    // The services' transfer service, else the model's own over its
+    // library store and clock.
     std::unique_ptr<FileTransferService> m_ownTransferService;
     FileTransferService &m_transferService;
     // The parts, in the order they are built; behind a pointer so that

@@ -1,7 +1,6 @@
 #include "pages/mediafolders/Page2SelectionAnalysis.h"
 
 #include "core/PathComponents.h"
-#include "core/VolumePaths.h"
 #include "pages/mediafolders/Page2Duplicates.h"
 #include "pages/mediafolders/Page2ExistenceChecks.h"
 #include "pages/mediafolders/Page2LibraryMatches.h"
@@ -92,8 +91,7 @@ void Page2SelectionAnalysis::analyzeFolder(const QString &folderURL)
     }
 
     const QString span = spanNameFor(folderURL);
-    bool stableKeyCached = false;
-    PathCacheQueue::shared().sync([&] { stableKeyCached = knownVolumeKey(folderURL).has_value(); });
+    const bool stableKeyCached = m_services.isVolumeKeyCached && m_services.isVolumeKeyCached(folderURL);
     const bool structureRestored = m_services.registry.isFolderStructureRestored();
     m_services.profiler.begin(span, {{QStringLiteral("path"), folderURL},
                                      {QStringLiteral("structureRestored"), flag(structureRestored)},

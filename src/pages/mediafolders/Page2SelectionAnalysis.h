@@ -46,6 +46,9 @@ public:
         // The analysis repository's one-file analysis, which also announces
         // its result on the bus (empty: the empty result).
         std::function<QCoro::Task<FolderAnalysisResult>(QString fileURL)> analyzeFileUsage;
+        // Whether the path caches know the folder's volume key already, for
+        // the restart profile (empty: not known).
+        std::function<bool(const QString &folderURL)> isVolumeKeyCached;
     };
 
     Page2SelectionAnalysis(Services services, Page2RegisteredFolders &registered, Page2Selection &selection,

@@ -72,7 +72,8 @@ struct Page2ViewModel::Parts {
         , m_existence(m_selection, m_registered)
         , m_duplicates(m_services.duplicateLocations, m_selection, m_registered)
         , m_analysis({m_services.analyses, m_services.profiler, m_services.folderRepository.manager(),
-                      m_services.usageRepository.manager(), m_services.clock, m_services.analyzeFileUsage},
+                      m_services.usageRepository.manager(), m_services.clock, m_services.analyzeFileUsage,
+                       m_services.isVolumeKeyCached},
                      m_registered, m_selection, m_matches, m_existence, m_duplicates)
         , m_files(m_services.prioritizeFolder, m_registered, m_rows, m_matches, m_selection, m_existence, m_analysis)
         , m_restoreProgress(m_services.clock, m_registered)
@@ -104,9 +105,8 @@ struct Page2ViewModel::Parts {
 
 Page2ViewModel::Page2ViewModel(Services services, QObject *parent)
     : QObject(parent)
-    
-    , m_services(services),
-      m_parts(std::make_unique<Parts>(*this))
+    , m_services(services)
+    , m_parts(std::make_unique<Parts>(*this))
 {
     relayTo(m_parts->m_keyboard);
     connectParts();

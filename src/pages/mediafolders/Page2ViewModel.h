@@ -104,6 +104,9 @@ public:
         // no duplicates).
         std::function<QHash<QString, QList<FileLocation>>(const QList<FileIdentityEntry> &files)> duplicateLocations =
             {};
+        // Whether the path caches know a folder's volume key already, for the
+        // restart profile (empty: not known).
+        std::function<bool(const QString &folderURL)> isVolumeKeyCached = {};
     };
 
     explicit Page2ViewModel(Services services, QObject *parent = nullptr);

@@ -99,8 +99,8 @@ MediaFilter toggledEventFilter(const MediaFilter &current, const FCPEvent &event
 // ---- the panel ----
 
 LibraryInfoView::LibraryInfoView(Page1ViewModel &model, FCPLibraryWatcher *watcher, RenderStatsCard *card,
-                                 QWidget *parent)
-    : QWidget(parent), m_model(model), m_watcher(watcher), m_card(card)
+                                 FileIcons &icons, QWidget *parent)
+    : QWidget(parent), m_model(model), m_watcher(watcher), m_icons(icons), m_card(card)
 {
     setObjectName(QStringLiteral("LibraryInfoView"));
     auto *root = new QVBoxLayout(this);
@@ -228,7 +228,7 @@ LibraryInfoView::LibraryInfoView(Page1ViewModel &model, FCPLibraryWatcher *watch
     }
     new ScaleFollower(this, [this] {
         if (m_library)
-            m_icon->setPixmap(fileIcon(m_library->url).pixmap(scaled(m_icon, 36)));
+            m_icon->setPixmap(m_icons.icon(m_library->url).pixmap(scaled(m_icon, 36)));
         keepFirstEventRowsInSight();
     });
     setLibrary(std::nullopt);
@@ -257,7 +257,7 @@ void LibraryInfoView::setLibrary(std::optional<FCPLibraryInfo> library)
     }
     m_name->setText(m_library->name);
     m_folder->setFullText(volumePrefixedDisplayPath(QFileInfo(m_library->url).path()));
-    m_icon->setPixmap(fileIcon(m_library->url).pixmap(scaled(m_icon, 36)));
+    m_icon->setPixmap(m_icons.icon(m_library->url).pixmap(scaled(m_icon, 36)));
     // The events shown follow the library; the navigator is set up again
     // when a library appears or another one replaces it.
     m_events.setEvents(m_library->events);

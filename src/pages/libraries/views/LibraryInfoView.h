@@ -18,6 +18,8 @@ class QVBoxLayout;
 
 namespace rc {
 
+class FileIcons;
+
 class ElidedLabel;
 class FCPLibraryWatcher;
 class Page1ViewModel;
@@ -47,7 +49,7 @@ class LibraryInfoView : public QWidget
 {
     Q_OBJECT
 public:
-    LibraryInfoView(Page1ViewModel &model, FCPLibraryWatcher *watcher, RenderStatsCard *card,
+    LibraryInfoView(Page1ViewModel &model, FCPLibraryWatcher *watcher, RenderStatsCard *card, FileIcons &icons,
                     QWidget *parent = nullptr);
 
     void setLibrary(std::optional<FCPLibraryInfo> library);
@@ -71,6 +73,7 @@ private:
 
     Page1ViewModel &m_model;
     FCPLibraryWatcher *m_watcher;
+    FileIcons &m_icons;
     std::optional<FCPLibraryInfo> m_library;
     KeyboardListNavigator<QUuid> m_eventNavigator;
     EventListModel m_events;

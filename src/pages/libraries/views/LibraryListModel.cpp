@@ -1,7 +1,7 @@
 #include "pages/libraries/views/LibraryListModel.h"
 
 #include "core/Localizable.h"
-#include "pages/libraries/views/FolderSection.h"
+#include "pages/libraries/Page1FolderLibraries.h"
 #include "ui/KeyedListUpdate.h"
 
 #include <QFileInfo>
@@ -43,7 +43,7 @@ QVariant LibraryListModel::data(const QModelIndex &index, int role) const
 
 namespace {
 
-std::pair<FolderSection *, QString> libraryRowKey(const LibraryListModel::Row &row)
+std::pair<Page1FolderLibraries *, QString> libraryRowKey(const LibraryListModel::Row &row)
 {
     return {row.section, row.url}; // a folder's notice row has no url
 }

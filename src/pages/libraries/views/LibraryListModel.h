@@ -9,7 +9,7 @@
 
 namespace rc {
 
-class FolderSection;
+class Page1FolderLibraries;
 
 // The libraries of every monitored folder in one list, folder after folder,
 // keyed by bundle path; an inaccessible folder contributes one notice row.
@@ -21,7 +21,7 @@ class LibraryListModel : public QAbstractListModel
     Q_OBJECT
 public:
     struct Row {
-        FolderSection *section = nullptr;
+        Page1FolderLibraries *section = nullptr;
         QString url;      // empty for a notice row
         bool notice = false;
         bool operator==(const Row &) const = default;

@@ -25,8 +25,9 @@ namespace {
 constexpr double kLibraryRowTrailingSpacing = 4;
 } // namespace
 
-LibraryRowDelegate::LibraryRowDelegate(QListView *view, LibraryListModel &model, Clock &clock, FileManagerRequests files)
-    : QStyledItemDelegate(view), m_view(view), m_model(model), m_clock(clock), m_files(std::move(files))
+LibraryRowDelegate::LibraryRowDelegate(QListView *view, LibraryListModel &model, Clock &clock, FileIcons &icons,
+                                       FileManagerRequests files)
+    : QStyledItemDelegate(view), m_view(view), m_model(model), m_clock(clock), m_icons(icons), m_files(std::move(files))
 {
 }
 
@@ -131,7 +132,7 @@ void LibraryRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     data.isMissing = inputs.isMissing;
     data.iconLaunchTrigger = launchBounceToken(row.url);
     const QList<RowPart> parts = partsOf(inputs);
-    paintFileRow(*painter, option.rect, data, scale,
+    paintFileRow(*painter, option.rect, data, scale, m_icons,
                  [&parts](QPainter &p, const QRectF &rect, double s) {
                      return paintRowParts(p, parts, rect, s, kLibraryRowTrailingSpacing);
                  });
@@ -191,7 +192,7 @@ void LibraryRowDelegate::runAction(const QString &url, int action)
     const QModelIndex index = m_model.indexOfLibrary(url);
     if (!index.isValid())
         return;
-    FolderSection *section = m_model.rowAt(index.row()).section;
+    Page1FolderLibraries *section = m_model.rowAt(index.row()).section;
     switch (action) {
     case refresh:
         section->refreshLibrary(url);

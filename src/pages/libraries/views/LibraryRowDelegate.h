@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pages/libraries/views/FolderSection.h"
+#include "pages/libraries/Page1FolderLibraries.h"
 #include "pages/libraries/views/LibraryRowRules.h"
 #include "pages/libraries/views/RowParts.h"
 #include "ui/FileManagerRequests.h"
@@ -17,6 +17,8 @@ class QListView;
 
 namespace rc {
 
+class FileIcons;
+
 class Clock;
 class LibraryListModel;
 
@@ -27,7 +29,8 @@ class LibraryRowDelegate : public QStyledItemDelegate
     Q_OBJECT
 public:
     enum Action { refresh = 0, reveal = 1, remove = 2 };
-    LibraryRowDelegate(QListView *view, LibraryListModel &model, Clock &clock, FileManagerRequests files);
+    LibraryRowDelegate(QListView *view, LibraryListModel &model, Clock &clock, FileIcons &icons,
+                       FileManagerRequests files);
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
@@ -50,6 +53,7 @@ private:
     QPointer<QListView> m_view;
     LibraryListModel &m_model;
     Clock &m_clock;
+    FileIcons &m_icons;
     FileManagerRequests m_files;
     // Click state lives with the row's identity.
     mutable QHash<QString, std::shared_ptr<LibraryClickTracker>> m_clicks;

@@ -114,8 +114,9 @@ QWidget *makeEmptyFoldersView(QWidget *parent)
 // ---- the panel ----
 
 LibrarySelectorView::LibrarySelectorView(Page1ViewModel &model, MonitoredFoldersManager &folders,
-                                         AppPreferences &preferences, FolderSectionServices sectionServices,
-                                         FileManagerRequests files, Inputs inputs, QWidget *parent)
+                                         AppPreferences &preferences, FileIcons &icons,
+                                         Page1FolderLibraries::Services sectionServices, FileManagerRequests files,
+                                         Inputs inputs, QWidget *parent)
     : QWidget(parent), m_model(model), m_folders(folders), m_preferences(preferences),
       m_sectionServices(std::move(sectionServices)), m_inputs(std::move(inputs))
 {
@@ -203,7 +204,7 @@ LibrarySelectorView::LibrarySelectorView(Page1ViewModel &model, MonitoredFolders
     m_list->setUniformItemSizes(false);
     m_list->viewport()->setAutoFillBackground(false);
     setScaledPadding(m_list, Qt::LeftEdge | Qt::RightEdge | Qt::TopEdge, 12);
-    m_delegate = new LibraryRowDelegate(m_list, m_listModel, m_sectionServices.clock, std::move(files));
+    m_delegate = new LibraryRowDelegate(m_list, m_listModel, m_sectionServices.clock, icons, std::move(files));
     m_list->setItemDelegate(m_delegate);
     m_list->setAccessibleName(localized(QStringLiteral("libraries")));
     new FocusEntry(m_list, [this] { m_model.keyboard().takeKeysInLibraries(); });
@@ -298,17 +299,17 @@ bool LibrarySelectorView::showsEmptyState() const
 void LibrarySelectorView::syncSections()
 {
     const bool outermost = !std::exchange(m_syncingSections, true);
-    QHash<QUuid, FolderSection *> kept;
+    QHash<QUuid, Page1FolderLibraries *> kept;
     for (const MonitoredFolder &folder : m_folders.folders()) {
-        FolderSection *section = m_sections.take(folder.id);
+        Page1FolderLibraries *section = m_sections.take(folder.id);
         if (section) {
             section->setFolder(folder);
         } else {
             const QUuid id = folder.id;
-            section = new FolderSection(
+            section = new Page1FolderLibraries(
                 folder, m_sectionServices,
                 [this, id] {
-                    FolderSection *gone = m_sections.value(id);
+                    Page1FolderLibraries *gone = m_sections.value(id);
                     if (!gone || !m_inputs.removeFolder)
                         return;
                     m_inputs.removeFolder(gone->folder(), m_model.folderStates().folderFileLists().value(id));
@@ -318,14 +319,14 @@ void LibrarySelectorView::syncSections()
                     reportSection(id, urls, states, records);
                 },
                 this);
-            connect(section, &FolderSection::rowsChanged, this, &LibrarySelectorView::scheduleRowRebuild);
+            connect(section, &Page1FolderLibraries::rowsChanged, this, &LibrarySelectorView::scheduleRowRebuild);
             kept.insert(id, section);
             section->appear();
             continue;
         }
         kept.insert(folder.id, section);
     }
-    for (FolderSection *gone : std::as_const(m_sections)) {
+    for (Page1FolderLibraries *gone : std::as_const(m_sections)) {
         gone->disappear();
         gone->deleteLater();
     }
@@ -356,7 +357,7 @@ void LibrarySelectorView::rebuildRows()
     QList<LibraryListModel::Row> rows;
     const QList<MonitoredFolder> folders = m_folders.sortedFolders();
     for (const MonitoredFolder &folder : folders) {
-        FolderSection *section = m_sections.value(folder.id);
+        Page1FolderLibraries *section = m_sections.value(folder.id);
         if (!section)
             continue;
         // A folder that could not be listed says so, even with nothing

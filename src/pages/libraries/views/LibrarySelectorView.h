@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pages/libraries/views/FolderSection.h"
+#include "pages/libraries/Page1FolderLibraries.h"
 #include "pages/libraries/views/LibraryListModel.h"
 #include "pages/libraries/views/LibraryRowDelegate.h"
 #include "ui/FileManagerRequests.h"
@@ -20,6 +20,8 @@ class QStackedWidget;
 
 namespace rc {
 
+class FileIcons;
+
 class AppPreferences;
 class DonutProgressView;
 class MonitoredFoldersManager;
@@ -37,7 +39,7 @@ ScanningStatusTexts scanningStatusTexts(const QString &statusText);
 
 // The left column's upper part: the header with the sort menu, the drive
 // search and the adding of libraries, over one list of all monitored
-// folders' libraries (or the empty state). It keeps one FolderSection per
+// folders' libraries (or the empty state). It keeps one Page1FolderLibraries per
 // folder, copies what each reports into the page model's tables and keeps
 // the library navigator and the list's scrolling together.
 class LibrarySelectorView : public QWidget
@@ -53,8 +55,8 @@ public:
     };
 
     LibrarySelectorView(Page1ViewModel &model, MonitoredFoldersManager &folders, AppPreferences &preferences,
-                        FolderSectionServices sectionServices, FileManagerRequests files, Inputs inputs,
-                        QWidget *parent = nullptr);
+                        FileIcons &icons, Page1FolderLibraries::Services sectionServices, FileManagerRequests files,
+                        Inputs inputs, QWidget *parent = nullptr);
     ~LibrarySelectorView() override;
 
     void setQuickScan(bool isScanning, double progress, const QString &statusText);
@@ -85,10 +87,10 @@ private:
     Page1ViewModel &m_model;
     MonitoredFoldersManager &m_folders;
     AppPreferences &m_preferences;
-    FolderSectionServices m_sectionServices;
+    Page1FolderLibraries::Services m_sectionServices;
     Inputs m_inputs;
     LibraryListModel m_listModel;
-    QHash<QUuid, FolderSection *> m_sections;
+    QHash<QUuid, Page1FolderLibraries *> m_sections;
     QListView *m_list = nullptr;
     LibraryRowDelegate *m_delegate = nullptr;
     QStackedWidget *m_body = nullptr;

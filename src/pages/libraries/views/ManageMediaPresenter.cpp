@@ -135,7 +135,7 @@ double textScale(UITextSize size)
 
 } // namespace
 
-QWidget *presentManageMediaWindow(Page1ViewModel &model, AppPreferences &preferences,
+QWidget *presentManageMediaWindow(Page1ViewModel &model, AppPreferences &preferences, FileIcons &icons,
                                   std::function<void(const QString &path)> reveal, QWidget *parent,
                                   std::optional<RelinkMode> requestedMode, std::optional<QList<RelinkMode>> lockedTabs,
                                   const QString &title, std::function<void()> onClosed)
@@ -169,6 +169,7 @@ QWidget *presentManageMediaWindow(Page1ViewModel &model, AppPreferences &prefere
     inputs.lockedMode = requestedMode;
     inputs.lockedTabs = lockedTabs;
     inputs.preferences = &preferences;
+    inputs.icons = &icons;
     inputs.reveal = std::move(reveal);
     inputs.onReanalyzeRequested = [page] {
         if (page)

@@ -20,6 +20,7 @@ namespace rc {
 
 class AppPreferences;
 class AutoRelinkViewModel;
+class FileIcons;
 class Page1ViewModel;
 
 // What the manage-media window's root is given by page 1.
@@ -36,6 +37,8 @@ struct ManageMediaWindowInputs {
     std::optional<QList<RelinkMode>> lockedTabs;
     // The user's preferences, which the window reads and keeps its layout in.
     AppPreferences *preferences = nullptr;
+    // The file icons the window draws with.
+    FileIcons *icons = nullptr;
     // Shows a location selected in the file manager; empty: nothing is revealed.
     std::function<void(const QString &path)> reveal;
 };
@@ -93,7 +96,7 @@ RelinkMode initialRelinkTab(const std::optional<QList<RelinkMode>> &lockedTabs, 
 // modal to `parent` (so the main window takes no mouse input while it is
 // open), with the keys above; `onClosed` runs once when it closes. Its
 // locations are revealed through `reveal`.
-QWidget *presentManageMediaWindow(Page1ViewModel &model, AppPreferences &preferences,
+QWidget *presentManageMediaWindow(Page1ViewModel &model, AppPreferences &preferences, FileIcons &icons,
                                   std::function<void(const QString &path)> reveal, QWidget *parent,
                                   std::optional<RelinkMode> requestedMode, std::optional<QList<RelinkMode>> lockedTabs,
                                   const QString &title, std::function<void()> onClosed);

@@ -83,11 +83,12 @@ QWidget *makeManageMediaContent(ManageMediaWindowInputs inputs, QWidget *parent)
 {
     // The manage-media window itself when the model has its link-status half;
     // the stand-in only for a model made without one (as page tests make),
-    // or without the preferences it keeps its layout in.
+    // or without the preferences it keeps its layout in and the icons it
+    // draws with.
     LinkStatusModel *linkStatus = inputs.viewModel
                                       ? dynamic_cast<LinkStatusModel *>(inputs.viewModel->linkStatusComponent())
                                       : nullptr;
-    if (!linkStatus || !inputs.preferences)
+    if (!linkStatus || !inputs.preferences || !inputs.icons)
         return new ManageMediaStandIn(std::move(inputs), parent);
     managemedia::AutoRelinkViewInputs viewInputs;
     viewInputs.symlinkedFiles = std::move(inputs.symlinkedFiles);
@@ -101,7 +102,7 @@ QWidget *makeManageMediaContent(ManageMediaWindowInputs inputs, QWidget *parent)
     viewInputs.lockedTabs = inputs.lockedTabs;
     viewInputs.reveal = std::move(inputs.reveal);
     auto *view = new managemedia::AutoRelinkView(std::move(viewInputs), *inputs.viewModel, *linkStatus, *inputs.preferences,
-                                    parent);
+                                    *inputs.icons, parent);
     view->setObjectName(QStringLiteral("AutoRelinkView"));
     return view;
 }

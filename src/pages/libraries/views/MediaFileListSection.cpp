@@ -25,8 +25,8 @@ namespace rc {
 
 MediaFileListSection::MediaFileListSection(QString titleKey, QString headerSystemImage,
                                            KeyboardListNavigator<QUuid> *navigator, SymlinkSizeLoader *sizeLoader,
-                                           FileManagerRequests files, QWidget *parent)
-    : QWidget(parent), m_navigator(navigator), m_sizeLoader(sizeLoader), m_files(std::move(files))
+                                           FileIcons &icons, FileManagerRequests files, QWidget *parent)
+    : QWidget(parent), m_navigator(navigator), m_sizeLoader(sizeLoader), m_icons(icons), m_files(std::move(files))
 {
     countValidLinks = [](const QList<FCPMediaFile> &links) {
         return qint64(FCPLibraryAnalyzer::refreshFileExistence(links));
@@ -58,7 +58,8 @@ MediaFileListSection::MediaFileListSection(QString titleKey, QString headerSyste
     setScaledPadding(m_list, 12, 4);
     m_delegate = new MediaRowDelegate(
         m_list, m_model, [this]() -> const MediaListInputs & { return m_inputs; },
-        [this] { return m_navigator ? m_navigator->focusedId() : std::nullopt; }, m_sizeLoader);
+        [this] { return m_navigator ? m_navigator->focusedId() : std::nullopt; }, m_sizeLoader,
+        m_icons);
     m_list->setItemDelegate(m_delegate);
     connect(m_delegate, &MediaRowDelegate::rowTapped, this, [this](const FCPMediaFile &file) {
         emit fileTapped(file);

@@ -17,6 +17,8 @@ class QThreadPool;
 
 namespace rc {
 
+class FileIcons;
+
 class SectionHeaderView;
 class SymlinkSizeLoader;
 
@@ -30,7 +32,8 @@ class MediaFileListSection : public QWidget
     Q_OBJECT
 public:
     MediaFileListSection(QString titleKey, QString headerSystemImage, KeyboardListNavigator<QUuid> *navigator,
-                         SymlinkSizeLoader *sizeLoader, FileManagerRequests files, QWidget *parent = nullptr);
+                         SymlinkSizeLoader *sizeLoader, FileIcons &icons, FileManagerRequests files,
+                         QWidget *parent = nullptr);
 
     void setInputs(MediaListInputs inputs);
     const MediaListInputs &inputs() const { return m_inputs; }
@@ -58,6 +61,7 @@ private:
     qint64 m_calculatedValidCount = 0;
     KeyboardListNavigator<QUuid> *m_navigator;
     SymlinkSizeLoader *m_sizeLoader;
+    FileIcons &m_icons;
     FileManagerRequests m_files;
     LibraryMediaListModel m_model;
     SectionHeaderView *m_header = nullptr;

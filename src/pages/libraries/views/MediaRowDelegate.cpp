@@ -20,9 +20,10 @@ constexpr double kRowHeight = 24;
 
 MediaRowDelegate::MediaRowDelegate(QListView *view, LibraryMediaListModel &model,
                                    std::function<const MediaListInputs &()> inputs,
-                                   std::function<std::optional<QUuid>()> focusedId, SymlinkSizeLoader *sizes)
+                                   std::function<std::optional<QUuid>()> focusedId, SymlinkSizeLoader *sizes,
+                                   FileIcons &icons)
     : QStyledItemDelegate(view), m_view(view), m_model(model), m_inputs(std::move(inputs)),
-      m_focusedId(std::move(focusedId)), m_sizes(sizes)
+      m_focusedId(std::move(focusedId)), m_sizes(sizes), m_icons(icons)
 {
 }
 
@@ -89,7 +90,7 @@ void MediaRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     row.mediaType = file.mediaType;
     row.isMissing = inputs.marks.missingFileIds.contains(file.id);
     const QList<RowPart> parts = partsOf(file);
-    paintFileRow(*painter, option.rect, row, scale, [&parts](QPainter &p, const QRectF &rect, double s) {
+    paintFileRow(*painter, option.rect, row, scale, m_icons, [&parts](QPainter &p, const QRectF &rect, double s) {
         return paintRowParts(p, parts, rect, s, kFileRowTrailingSpacing);
     });
 }

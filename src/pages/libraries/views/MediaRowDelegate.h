@@ -14,6 +14,7 @@ class QListView;
 
 namespace rc {
 
+class FileIcons;
 class LibraryMediaListModel;
 class SymlinkSizeLoader;
 
@@ -26,7 +27,7 @@ class MediaRowDelegate : public QStyledItemDelegate
 public:
     enum Action { reveal = 0 };
     MediaRowDelegate(QListView *view, LibraryMediaListModel &model, std::function<const MediaListInputs &()> inputs,
-                     std::function<std::optional<QUuid>()> focusedId, SymlinkSizeLoader *sizes);
+                     std::function<std::optional<QUuid>()> focusedId, SymlinkSizeLoader *sizes, FileIcons &icons);
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
@@ -44,6 +45,7 @@ private:
     std::function<const MediaListInputs &()> m_inputs;
     std::function<std::optional<QUuid>()> m_focusedId;
     SymlinkSizeLoader *m_sizes;
+    FileIcons &m_icons;
 };
 
 } // namespace rc

@@ -114,7 +114,8 @@ Page1ContentView::Page1ContentView(Page1ViewModel &model, Page1ScreenServices se
         m_model.addFolders().removeMonitoredFolder(folder.id, libraries);
         m_services.folders.removeFolder(folder.id);
     };
-    m_selector = new LibrarySelectorView(m_model, m_services.folders, prefs, m_services.sections, m_services.files,
+    m_selector = new LibrarySelectorView(m_model, m_services.folders, prefs, m_services.icons, m_services.sections,
+                                         m_services.files,
                                          std::move(selectorInputs), this);
 
     RenderStatsCard::Services cardServices;
@@ -124,7 +125,7 @@ Page1ContentView::Page1ContentView(Page1ViewModel &model, Page1ScreenServices se
     cardServices.alert = m_services.alert;
     cardServices.files = m_services.files;
     auto *card = new RenderStatsCard(m_services.clock, std::move(cardServices));
-    m_info = new LibraryInfoView(m_model, m_services.watcher, card, this);
+    m_info = new LibraryInfoView(m_model, m_services.watcher, card, m_services.icons, this);
 
     auto binding = [&prefs](const char *property) { return RatioBinding{&prefs, QByteArray(property)}; };
     m_columnDivider = new VerticalDraggableDivider(binding("page1HorizontalRatio"), 1.0 / 3, 2.0 / 3, std::nullopt, 0, this);
@@ -177,10 +178,10 @@ Page1ContentView::Page1ContentView(Page1ViewModel &model, Page1ScreenServices se
     m_lists = new QWidget(m_mediaCard);
     m_originals = new MediaFileListSection(QStringLiteral("original_files"), QStringLiteral("film.stack"),
                                            &m_model.keyboard().originalMediaNavigator(), m_services.sizeLoader,
-                                           m_services.files, m_lists);
+                                           m_services.icons, m_services.files, m_lists);
     m_symlinks = new MediaFileListSection(QStringLiteral("symbolic_link_files"), QStringLiteral("externaldrive"),
                                           &m_model.keyboard().symlinkMediaNavigator(), m_services.sizeLoader,
-                                          m_services.files, m_lists);
+                                          m_services.icons, m_services.files, m_lists);
     m_listDivider = new HorizontalDraggableDivider(binding("listRatio"), DividerLimits{0.15, 0.85, std::nullopt, 10}, 1.0,
                                                    12, m_lists);
     new FocusEntry(m_originals->listView(), [this] { m_model.keyboard().takeKeysInMedia(false); });
@@ -430,7 +431,7 @@ void Page1ContentView::handleShowAutoRelinkSheetChanged()
         return;
     QPointer<Page1ViewModel> page(&m_model);
     m_manageWindow = presentManageMediaWindow(
-        m_model, m_services.preferences, m_services.files.reveal, window(), std::nullopt,
+        m_model, m_services.preferences, m_services.icons, m_services.files.reveal, window(), std::nullopt,
         QList<RelinkMode>{RelinkMode::linkStatus, RelinkMode::externalize, RelinkMode::mediaChange,
                           RelinkMode::fixBroken},
         localized(QStringLiteral("manage_media_window_title")), [page] {

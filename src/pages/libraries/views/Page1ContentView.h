@@ -2,7 +2,7 @@
 
 #include "library/FCPQuickScanService.h"
 #include "pages/libraries/views/AddLibraryFlow.h"
-#include "pages/libraries/views/FolderSection.h"
+#include "pages/libraries/Page1FolderLibraries.h"
 #include "pages/libraries/views/Page1Layout.h"
 #include "pages/libraries/views/RenderCardController.h"
 #include "preview/PreviewServices.h"
@@ -21,6 +21,7 @@ namespace rc {
 
 class AppMenuCommandBus;
 class AppPreferences;
+class FileIcons;
 class P2RestartProfiler;
 class DraggableDivider;
 class FCPLibraryWatcher;
@@ -41,10 +42,11 @@ struct Page1ScreenServices {
     AppPreferences &preferences;
     MonitoredFoldersManager &folders;
     Clock &clock;
+    FileIcons &icons; // every file and library icon of the page
     FCPQuickScanService *quickScan = nullptr;
     FCPLibraryWatcher *watcher = nullptr;
     SymlinkSizeLoader *sizeLoader = nullptr;
-    FolderSectionServices sections;
+    Page1FolderLibraries::Services sections;
     FileManagerRequests files;
     AddLibraryServices addLibrary;
     // The menu's commands, which reach the screen only while it is shown;

@@ -52,7 +52,7 @@ QColor iconColor(TransferMode mode)
     return movesFiles(mode) ? kindcolors::red() : kindcolors::orange();
 }
 
-QWidget *libraryRow(const AffectedLibrariesConfirmData::AffectedLibrary &library, QWidget *parent)
+QWidget *libraryRow(const AffectedLibrariesConfirmData::AffectedLibrary &library, FileIcons &icons, QWidget *parent)
 {
     auto *row = new QWidget(parent);
     row->setObjectName(QStringLiteral("affectedLibraryRow"));
@@ -62,7 +62,7 @@ QWidget *libraryRow(const AffectedLibrariesConfirmData::AffectedLibrary &library
     auto *icon = new QLabel(row);
     const int side = scaled(parent, 20);
     icon->setFixedSize(side, side);
-    icon->setPixmap(fileIcon(library.libraryURL).pixmap(side, side));
+    icon->setPixmap(icons.icon(library.libraryURL).pixmap(side, side));
     icon->setScaledContents(true);
     layout->addWidget(icon);
     // The bundle's name as the user knows it: without ".fcpbundle".
@@ -82,7 +82,7 @@ QWidget *libraryRow(const AffectedLibrariesConfirmData::AffectedLibrary &library
 } // namespace
 
 AffectedLibrariesConfirmSheet::AffectedLibrariesConfirmSheet(AffectedLibrariesConfirmData data, TransferMode mode,
-                                                             std::function<void()> onConfirm,
+                                                             FileIcons &icons, std::function<void()> onConfirm,
                                                              std::function<void()> onCancel, QWidget *parent)
     : TransferSheet(parent)
     , m_data(std::move(data))
@@ -133,7 +133,7 @@ AffectedLibrariesConfirmSheet::AffectedLibrariesConfirmSheet(AffectedLibrariesCo
         rowsLayout->setContentsMargins(scaled(this, 4), 0, scaled(this, 4), 0);
         rowsLayout->setSpacing(scaled(this, 6));
         for (const AffectedLibrariesConfirmData::AffectedLibrary &library : std::as_const(m_data.affected))
-            rowsLayout->addWidget(libraryRow(library, rows));
+            rowsLayout->addWidget(libraryRow(library, icons, rows));
         rowsLayout->addStretch(1);
         m_list->setWidget(rows);
         // As tall as the rows, up to 180 points; more rows scroll inside.

@@ -9,6 +9,10 @@
 class QLabel;
 class QScrollArea;
 
+namespace rc {
+class FileIcons;
+}
+
 namespace rc::page3 {
 
 // The question before a move or copy between external folders: which other
@@ -19,8 +23,9 @@ class AffectedLibrariesConfirmSheet : public TransferSheet
 {
     Q_OBJECT
 public:
-    AffectedLibrariesConfirmSheet(AffectedLibrariesConfirmData data, TransferMode mode, std::function<void()> onConfirm,
-                                  std::function<void()> onCancel, QWidget *parent = nullptr);
+    AffectedLibrariesConfirmSheet(AffectedLibrariesConfirmData data, TransferMode mode, FileIcons &icons,
+                                  std::function<void()> onConfirm, std::function<void()> onCancel,
+                                  QWidget *parent = nullptr);
 
     // The presenter's mode changed while the sheet is up: redraw for it.
     void setMode(TransferMode mode);

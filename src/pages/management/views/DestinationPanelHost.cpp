@@ -66,7 +66,7 @@ DestinationPanelHost::DestinationPanelHost(Page3ViewModel &model, const Page3Scr
         if (owner)
             owner->selection().openManageMedia(libraryURL);
     };
-    m_embedPanel = new LibraryEmbedModePanel(model, services.clock, [this](const QString &libraryURL) {
+    m_embedPanel = new LibraryEmbedModePanel(model, services.clock, services.icons, [this](const QString &libraryURL) {
         if (m_openManageMedia)
             m_openManageMedia(libraryURL);
     }, m_stack);

@@ -342,7 +342,7 @@ void ExternalToExternalPanel::presentConfirmation()
         m_sheet->dismiss();
     QPointer<Page3ViewModel> model(&m_model);
     auto *sheet = new AffectedLibrariesConfirmSheet(
-        *pending, m_model.externalMoves().externalTransferMode(),
+        *pending, m_model.externalMoves().externalTransferMode(), m_services.icons,
         [model] {
             // The mode and the resolutions as they are at the press; the
             // model clears the question when the run begins.

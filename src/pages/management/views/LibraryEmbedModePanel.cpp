@@ -96,7 +96,7 @@ private:
 
 } // namespace
 
-LibraryEmbedModePanel::LibraryEmbedModePanel(Page3ViewModel &model, Clock &clock,
+LibraryEmbedModePanel::LibraryEmbedModePanel(Page3ViewModel &model, Clock &clock, FileIcons &icons,
                                              LibraryEmbedQueueSection::OpenExternalize onOpenExternalize,
                                              QWidget *parent)
     : QWidget(parent)
@@ -171,7 +171,7 @@ LibraryEmbedModePanel::LibraryEmbedModePanel(Page3ViewModel &model, Clock &clock
     const int margin = scaled(this, 12);
     m_queueColumn->setContentsMargins(margin, margin, margin, margin);
     m_queueColumn->setSpacing(scaled(this, 8));
-    m_section = new LibraryEmbedQueueSection(model, clock, std::move(onOpenExternalize), queueBox);
+    m_section = new LibraryEmbedQueueSection(model, clock, icons, std::move(onOpenExternalize), queueBox);
     m_queueColumn->addWidget(m_section, 1);
     m_queueColumn->addStretch(0);
     column->addWidget(queueBox, 1);

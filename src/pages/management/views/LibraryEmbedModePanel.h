@@ -24,8 +24,8 @@ class LibraryEmbedModePanel : public QWidget
 {
     Q_OBJECT
 public:
-    LibraryEmbedModePanel(Page3ViewModel &model, Clock &clock, LibraryEmbedQueueSection::OpenExternalize onOpenExternalize,
-                          QWidget *parent = nullptr);
+    LibraryEmbedModePanel(Page3ViewModel &model, Clock &clock, FileIcons &icons,
+                          LibraryEmbedQueueSection::OpenExternalize onOpenExternalize, QWidget *parent = nullptr);
 
     LibraryEmbedQueueSection *queueSection() const { return m_section; }
     QAbstractButton *option(LibraryEmbedMode mode) const;

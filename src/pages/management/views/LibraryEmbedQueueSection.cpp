@@ -128,10 +128,11 @@ QString LibraryEmbedQueueSection::runHelp(const Page3ViewModel &model)
     return localized(QStringLiteral("library_embed_execute"));
 }
 
-LibraryEmbedQueueSection::LibraryEmbedQueueSection(Page3ViewModel &model, Clock &clock,
+LibraryEmbedQueueSection::LibraryEmbedQueueSection(Page3ViewModel &model, Clock &clock, FileIcons &icons,
                                                    OpenExternalize onOpenExternalize, QWidget *parent)
     : QWidget(parent)
     , m_model(model)
+    , m_icons(icons)
     , m_openExternalize(std::move(onOpenExternalize))
 {
     m_motion = std::make_unique<RowMotion>(clock, [this](const QSet<QString> &keys) {
@@ -362,7 +363,7 @@ void LibraryEmbedQueueSection::refresh()
     applyExpansionMotion();
     if (m_iconFor != state->libraryURL) {
         m_iconFor = state->libraryURL;
-        m_icon->setPixmap(fileIcon(state->libraryURL).pixmap(scaled(this, 20), scaled(this, 20)));
+        m_icon->setPixmap(m_icons.icon(state->libraryURL).pixmap(scaled(this, 20), scaled(this, 20)));
     }
     m_name->setText(QFontMetrics(m_name->font()).elidedText(state->libraryDisplayName, Qt::ElideMiddle,
                                                             scaled(this, 220)));

@@ -22,6 +22,8 @@ class QVBoxLayout;
 
 namespace rc {
 
+class FileIcons;
+
 class Clock;
 class Page3ViewModel;
 class RowMotion;
@@ -43,7 +45,7 @@ public:
     // path) on its externalize tab.
     using OpenExternalize = std::function<void(const QString &libraryURL)>;
 
-    LibraryEmbedQueueSection(Page3ViewModel &model, Clock &clock, OpenExternalize onOpenExternalize,
+    LibraryEmbedQueueSection(Page3ViewModel &model, Clock &clock, FileIcons &icons, OpenExternalize onOpenExternalize,
                              QWidget *parent = nullptr);
     ~LibraryEmbedQueueSection() override;
 
@@ -87,6 +89,7 @@ private:
     void setDropHighlight(bool on);
     void applyExpansionMotion();
     Page3ViewModel &m_model;
+    FileIcons &m_icons;
     OpenExternalize m_openExternalize;
     QToolButton *m_chevron;
     QLabel *m_icon;

@@ -6,6 +6,7 @@
 namespace rc {
 
 class AppPreferences;
+class FileIcons;
 class Clock;
 
 // What page 3's views use beyond the page model: the preferences they read
@@ -16,6 +17,7 @@ class Clock;
 struct Page3ScreenServices {
     AppPreferences &preferences;
     Clock &clock;
+    FileIcons &icons; // every file and library icon of the page
     FileManagerRequests files;
     PreviewServices preview;
 };

@@ -21,6 +21,8 @@ class QVBoxLayout;
 
 namespace rc {
 
+class FileIcons;
+
 class AnalysisTaskManager;
 class DonutProgressView;
 class DuplicateListModel;
@@ -67,7 +69,7 @@ public:
         std::function<void(const QString &path)> onReveal;
     };
 
-    FolderAnalysisResultView(AnalysisTaskManager &tasks, Actions actions, QWidget *parent = nullptr);
+    FolderAnalysisResultView(AnalysisTaskManager &tasks, FileIcons &icons, Actions actions, QWidget *parent = nullptr);
 
     void setInputs(Inputs inputs);
     const Inputs &inputs() const { return m_inputs; }
@@ -97,6 +99,7 @@ private:
     QWidget *makeLibrarySection();
 
     AnalysisTaskManager &m_tasks;
+    FileIcons &m_icons;
     Actions m_actions;
     Inputs m_inputs;
     AnalysisPanelState m_state = AnalysisPanelState::nothingSelected;

@@ -2,7 +2,7 @@
 
 #include "core/Localizable.h"
 #include "pages/mediafolders/views/FolderListModel.h"
-#include "pages/mediafolders/views/FolderRowDelegate.h"
+#include "pages/mediafolders/views/FolderRowController.h"
 #include "pages/mediafolders/views/MediaFolderListView.h"
 #include "pages/mediafolders/Page2ViewModel.h"
 
@@ -40,8 +40,8 @@ public:
         if (kind != QAccessible::Name)
             return {};
         const FolderListItem *found = item();
-        FolderRowDelegate *rowDelegate = delegate();
-        return found && rowDelegate ? rowDelegate->rowLabel(*found) : QString();
+        FolderRowController *rowController = controller();
+        return found && rowController ? rowController->rowLabel(*found) : QString();
     }
     void setText(QAccessible::Text, const QString &) override {}
 
@@ -58,8 +58,8 @@ public:
     {
         QAccessible::State st;
         const FolderListItem *found = item();
-        FolderRowDelegate *rowDelegate = delegate();
-        if (!found || !rowDelegate) {
+        FolderRowController *rowController = controller();
+        if (!found || !rowController) {
             st.invalid = true;
             return st;
         }
@@ -68,7 +68,7 @@ public:
             st.offscreen = true;
         if (found->kind != FolderListItem::Kind::file) {
             st.expandable = true;
-            const bool open = rowDelegate->isExpanded(*found);
+            const bool open = rowController->isExpanded(*found);
             st.expanded = open;
             st.collapsed = !open;
         }
@@ -104,27 +104,24 @@ public:
     void doAction(const QString &name) override
     {
         const FolderListItem *found = item();
-        FolderRowDelegate *rowDelegate = delegate();
-        if (!found || !rowDelegate || !actionNames().contains(name))
+        FolderRowController *rowController = controller();
+        if (!found || !rowController || !actionNames().contains(name))
             return;
         // A copy: an action may rebuild the rows under it.
         const FolderListItem target = *found;
         if (name == pressAction())
-            rowDelegate->activateRow(target);
+            rowController->activateRow(target);
         else if (name == refreshActionName())
-            rowDelegate->refreshRow(target);
+            rowController->refreshRow(target);
         else if (name == removeFolderActionName())
-            rowDelegate->removeRow(target);
+            rowController->removeRow(target);
         else if (name == openInFinderActionName())
-            rowDelegate->revealRow(target);
+            rowController->revealRow(target);
     }
 
 private:
     FolderListModel *rows() const { return m_view ? qobject_cast<FolderListModel *>(m_view->model()) : nullptr; }
-    FolderRowDelegate *delegate() const
-    {
-        return m_view ? qobject_cast<FolderRowDelegate *>(m_view->itemDelegate()) : nullptr;
-    }
+    FolderRowController *controller() const { return m_view ? m_view->controller() : nullptr; }
     int row() const
     {
         const FolderListModel *model = rows();

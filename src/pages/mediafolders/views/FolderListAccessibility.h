@@ -8,7 +8,7 @@ namespace rc {
 
 class FolderListModel;
 class FolderListView;
-class FolderRowDelegate;
+class FolderRowController;
 struct FolderListItem;
 
 // The folder list as accessibility clients see it: a list whose children

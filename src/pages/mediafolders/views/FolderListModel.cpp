@@ -4,31 +4,20 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 namespace rc {
-namespace {
-
-bool sameFolderFace(const MediaFolder *a, const MediaFolder *b)
-{
-    if (a == b)
-        return true;
-    if (!a || !b)
-        return false;
-    return a->id == b->id && a->resolvedURL == b->resolvedURL && a->lastKnownPath == b->lastKnownPath
-        && a->lastKnownVolumeName == b->lastKnownVolumeName && a->isAccessible == b->isAccessible
-        && a->isOffline == b->isOffline && a->isFullyLoaded == b->isFullyLoaded
-        && a->loadingProgress == b->loadingProgress && a->loadState == b->loadState
-        && a->incrementalUpdateState == b->incrementalUpdateState && a->cachedVideoCount == b->cachedVideoCount
-        && a->cachedAudioCount == b->cachedAudioCount && a->cachedImageCount == b->cachedImageCount;
-}
-
-} // namespace
 
 bool rowDrawsSame(const FolderListItem &a, const FolderListItem &b)
 {
     if (!a.sameRow(b) || a.parentFolderId != b.parentFolderId)
         return false;
     switch (a.kind) {
-    case FolderListItem::Kind::rootFolder: return sameFolderFace(a.folder(), b.folder());
+    case FolderListItem::Kind::rootFolder: {
+        const MediaFolder *x = a.folder();
+        const MediaFolder *y = b.folder();
+        return x == y || (x && y && folderDrawsSame(*x, *y));
+    }
     case FolderListItem::Kind::subfolder: {
         const MediaSubfolder *x = a.subfolder();
         const MediaSubfolder *y = b.subfolder();
@@ -46,11 +35,12 @@ bool rowDrawsSame(const FolderListItem &a, const FolderListItem &b)
 }
 
 FolderListModel::FolderListModel(FileSizeLoadCoordinator &sizes, GlobalFileMetadataCache *cache,
-                                 std::function<bool(const QUuid &)> isOffline, QObject *parent)
+                                 std::function<bool(const QUuid &)> isOffline, StateOf stateOf, QObject *parent)
     : QAbstractListModel(parent)
     , m_sizes(sizes)
     , m_cache(cache)
     , m_isOffline(std::move(isOffline))
+    , m_stateOf(std::move(stateOf))
 {
 }
 
@@ -73,7 +63,46 @@ QVariant FolderListModel::data(const QModelIndex &index, int role) const
             return sub->name;
         return row.id;
     }
+    if (role == StateRole)
+        return QVariant::fromValue(state(index.row()));
     return {};
+}
+
+FolderRowState FolderListModel::state(int row) const
+{
+    const FolderListItem &item = m_items.at(row);
+    const auto held = m_states.constFind(item.id);
+    if (held != m_states.cend())
+        return *held;
+    const FolderRowState read = m_stateOf ? m_stateOf(item) : FolderRowState{};
+    m_states.insert(item.id, read);
+    return read;
+}
+
+void FolderListModel::refreshStates()
+{
+    if (m_states.isEmpty() || !m_stateOf)
+        return;
+    QList<int> changed;
+    for (auto it = m_states.begin(); it != m_states.end(); ++it) {
+        const int row = rowOf(it.key());
+        if (row < 0)
+            continue;
+        FolderRowState now = m_stateOf(m_items.at(row));
+        if (now == it.value())
+            continue;
+        it.value() = std::move(now);
+        changed.append(row);
+    }
+    std::sort(changed.begin(), changed.end());
+    // One signal per run of neighbouring rows.
+    for (qsizetype i = 0; i < changed.size();) {
+        qsizetype j = i;
+        while (j + 1 < changed.size() && changed[j + 1] == changed[j] + 1)
+            ++j;
+        emit dataChanged(index(changed[i]), index(changed[j]), {StateRole});
+        i = j + 1;
+    }
 }
 
 namespace {
@@ -96,7 +125,7 @@ void FolderListModel::apply(const QList<FolderListItem> &items)
     // order): the rows kept stay, with the selection and the scroll
     // position on them; a kept row repaints when what it draws changed.
     updateKeyedRows(*this, {}, m_items, items, itemId, rowDrawsSame);
-    // An observer lives as long as its row's identity.
+    // An observer lives as long as its row's identity, and so does a state.
     for (auto it = m_observers.begin(); it != m_observers.end();) {
         if (rowOf(it->first) < 0) {
             m_observing.remove(it->first);
@@ -105,12 +134,23 @@ void FolderListModel::apply(const QList<FolderListItem> &items)
             ++it;
         }
     }
+    m_states.removeIf([this](const auto &held) { return rowOf(held.key()) < 0; });
+    // A kept row's page state may have moved with the list (a folder of the
+    // registry replaced, a row now under another parent).
+    refreshStates();
 }
 
 void FolderListModel::setVisibleRange(int first, int last)
 {
     m_firstVisible = first;
     m_lastVisible = last;
+    // Only the rows on screen hold a state: a page change reads those again,
+    // not every row of a 5,000-file folder scrolled past; a row that comes
+    // back is read when it is drawn.
+    m_states.removeIf([this, first, last](const auto &held) {
+        const int row = rowOf(held.key());
+        return row < first || row > last;
+    });
     QSet<QString> shown;
     if (last >= first)
         for (int row = std::max(first, 0); row <= last && row < m_items.size(); ++row)

@@ -2,6 +2,7 @@
 
 #include "pages/mediafolders/Page2Types.h"
 #include "pages/mediafolders/views/FileSizeLoading.h"
+#include "pages/mediafolders/views/FolderRowState.h"
 #include "ui/KeyedRows.h"
 
 #include <QAbstractListModel>
@@ -19,16 +20,22 @@ namespace rc {
 // the path they show); only a list with no row in common resets. It also
 // keeps the size observers of the file rows without a scanned size: one per
 // row id once the row has been shown, started while the row lies in the
-// visible range and stopped when it leaves.
+// visible range and stopped when it leaves. Each row's state (StateRole) is
+// read once when it is first asked for and held while the row stays in the
+// visible range; refreshStates() reads the held ones again and tells the
+// view, by dataChanged, only of the rows whose state changed.
 class FolderListModel : public QAbstractListModel
 {
     Q_OBJECT
 public:
-    enum Role { ItemRole = Qt::UserRole + 1 };
+    enum Role { ItemRole = Qt::UserRole + 1, StateRole };
+    using StateOf = std::function<FolderRowState(const FolderListItem &item)>;
 
-    // `isOffline` answers for a registered folder id (the parent of a row).
+    // `isOffline` answers for a registered folder id (the parent of a row);
+    // `stateOf` reads a row's state from the page.
     FolderListModel(FileSizeLoadCoordinator &sizes, GlobalFileMetadataCache *cache,
-                    std::function<bool(const QUuid &folderId)> isOffline, QObject *parent = nullptr);
+                    std::function<bool(const QUuid &folderId)> isOffline, StateOf stateOf,
+                    QObject *parent = nullptr);
     ~FolderListModel() override;
 
     int rowCount(const QModelIndex &parent = {}) const override;
@@ -39,6 +46,10 @@ public:
     const FolderListItem &item(int row) const { return m_items.at(row); }
     // -1 when no row has the id.
     int rowOf(const QString &id) const;
+    // The row's state as held (read now when not held yet).
+    FolderRowState state(int row) const;
+    // Reads the held states again: what the rows draw from the page changed.
+    void refreshStates();
 
     // The rows now on screen, inclusive; an empty range (last < first) stops
     // every observer.
@@ -54,6 +65,9 @@ private:
     FileSizeLoadCoordinator &m_sizes;
     GlobalFileMetadataCache *m_cache;
     std::function<bool(const QUuid &)> m_isOffline;
+    StateOf m_stateOf;
+    // By row id; only rows asked for since they came.
+    mutable QHash<QString, FolderRowState> m_states;
     KeyedRows<FolderListItem> m_items;
     KeyedRowIndex<QString> m_rowOf;
     std::unordered_map<QString, std::unique_ptr<FileMetadataObserver>> m_observers;

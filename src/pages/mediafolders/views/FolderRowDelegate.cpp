@@ -1,26 +1,11 @@
 #include "pages/mediafolders/views/FolderRowDelegate.h"
 
-#include "core/AnalysisTaskManager.h"
 #include "core/Clock.h"
 #include "core/Localizable.h"
 #include "model/VolumeNames.h"
-#include "pages/mediafolders/Page2LibraryMatches.h"
-#include "pages/mediafolders/Page2Refresh.h"
-#include "pages/mediafolders/Page2RegisteredFolders.h"
-#include "pages/mediafolders/Page2Restore.h"
-#include "pages/mediafolders/Page2RestoreProgress.h"
-#include "pages/mediafolders/Page2Rows.h"
-#include "pages/mediafolders/Page2Selection.h"
-#include "pages/mediafolders/Page2StateSync.h"
-#include "pages/mediafolders/Page2TreeExpansion.h"
-#include "pages/mediafolders/Page2ViewModel.h"
-#include "pages/mediafolders/views/FolderListAccessibility.h"
 #include "pages/mediafolders/views/FolderListModel.h"
 #include "pages/mediafolders/views/Page2Palette.h"
-#include "pages/mediafolders/views/Page2ScreenServices.h"
 #include "pages/mediafolders/views/Page2ViewRules.h"
-#include "platform/ReducedMotion.h"
-#include "repositories/MediaFoldersService.h"
 #include "ui/DonutProgressView.h"
 #include "ui/FileIcons.h"
 #include "ui/KindColors.h"
@@ -34,7 +19,6 @@
 #include <QAbstractItemView>
 #include <QEasingCurve>
 #include <QHelpEvent>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QToolTip>
@@ -45,12 +29,6 @@ namespace {
 double scaleOf(const QStyleOptionViewItem &option)
 {
     return uiFontScaleOf(option.widget);
-}
-
-// The row's own rectangle: the list's side padding and the gap below left out.
-QRectF rowRect(const QRectF &cell, double scale)
-{
-    return cell.adjusted(kFolderListPadding * scale, 0, -kFolderListPadding * scale, -kFolderListRowSpacing * scale);
 }
 
 double textWidth(const QFont &font, const QString &text)
@@ -74,11 +52,6 @@ double drawText(QPainter &p, const QRectF &row, double x, double maxWidth, const
     return metrics.horizontalAdvance(shown);
 }
 
-QRectF centredSquare(double x, const QRectF &row, double side)
-{
-    return QRectF(x, row.center().y() - side / 2, side, side);
-}
-
 void paintChevron(QPainter &p, const QRectF &box, double angle, const QColor &color, double scale)
 {
     const double side = 10 * scale;
@@ -99,30 +72,12 @@ QString ellipsisDots(const RowMotion &motion)
 
 } // namespace
 
-double rootRowHeight(double scale)
-{
-    return (20 + 2 * 10 + kFolderListRowSpacing) * scale;
-}
-
-double subfolderRowHeight(double scale)
-{
-    return (16 + 2 * 4 + kFolderListRowSpacing) * scale;
-}
-
-double fileRowHeight(double scale)
-{
-    return (14 + 2 * 4 + kFolderListRowSpacing) * scale;
-}
-
-FolderRowDelegate::FolderRowDelegate(Page2ViewModel &model, Page2ScreenServices &services, FolderListModel &rows,
-                                     Actions actions, QObject *parent)
+FolderRowDelegate::FolderRowDelegate(FolderListModel &rows, Clock &clock, FileIcons &icons, QObject *parent)
     : QStyledItemDelegate(parent)
-    , m_model(model)
-    , m_services(services)
     , m_rows(rows)
-    , m_actions(std::move(actions))
+    , m_icons(icons)
 {
-    m_motion = std::make_unique<RowMotion>(services.clock, [this](const QSet<QString> &ids) {
+    m_motion = std::make_unique<RowMotion>(clock, [this](const QSet<QString> &ids) {
         if (!m_view)
             return;
         if (ids.contains(RowMotion::departureKey())) {
@@ -157,57 +112,15 @@ QSize FolderRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QMod
     return QSize(100, qRound(height));
 }
 
-const MediaFolder &FolderRowDelegate::currentFolder(const FolderListItem &item) const
+FolderRowState FolderRowDelegate::heldState(const FolderListItem &item) const
 {
-    const auto &byId = m_model.registered().foldersById();
-    const auto found = byId.constFind(item.folder()->id);
-    return found != byId.cend() ? *found : *item.folder();
-}
-
-bool FolderRowDelegate::isParentOffline(const FolderListItem &item) const
-{
-    const auto &byId = m_model.registered().foldersById();
-    const auto found = byId.constFind(item.parentFolderId);
-    return found != byId.cend() && found->isOffline;
-}
-
-bool FolderRowDelegate::isPageAnalyzing() const
-{
-    return m_model.selection().isAnalyzing() || m_model.selection().isAnalyzingFile();
-}
-
-double FolderRowDelegate::pageProgress() const
-{
-    const auto state = m_services.tasks.ownerState(AnalysisOwner::page2);
-    return state && state->isAnalyzing ? state->progress : 0.0;
+    const int row = m_rows.rowOf(item.id);
+    return row >= 0 ? m_rows.state(row) : FolderRowState{};
 }
 
 FolderRowControls FolderRowDelegate::controls(const FolderListItem &item, const QRectF &cell, double scale) const
 {
-    const QRectF row = rowRect(cell, scale);
-    FolderRowControls out;
-    switch (item.kind) {
-    case FolderListItem::Kind::rootFolder: {
-        const double pad = 12 * scale;
-        out.chevron = QRectF(row.left() + pad, row.top(), 20 * scale, row.height());
-        const double side = 18 * scale;
-        out.remove = centredSquare(row.right() - pad - side, row, side);
-        out.refresh = centredSquare(out.remove.left() - 6 * scale - side, row, side);
-        break;
-    }
-    case FolderListItem::Kind::subfolder: {
-        const double left = row.left() + item.depth * 16 + 8 * scale;
-        out.chevron = QRectF(left, row.top(), 16 * scale, row.height());
-        if (hasRevealButton(item))
-            out.reveal = centredSquare(row.right() - 8 * scale - 16 * scale, row, 16 * scale);
-        break;
-    }
-    case FolderListItem::Kind::file:
-        if (hasRevealButton(item))
-            out.reveal = centredSquare(row.right() - 8 * scale - 16 * scale, row, 16 * scale);
-        break;
-    }
-    return out;
+    return folderRowControls(item, heldState(item), cell, scale);
 }
 
 void FolderRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
@@ -218,7 +131,8 @@ void FolderRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
         m_view = qobject_cast<QAbstractItemView *>(const_cast<QWidget *>(option.widget));
     const double scale = scaleOf(option);
     const FolderListItem &item = m_rows.item(index.row());
-    const QRectF row = rowRect(option.rect, scale);
+    const FolderRowState state = index.data(FolderListModel::StateRole).value<FolderRowState>();
+    const QRectF row = folderRowRect(option.rect, scale);
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     if (m_motion->hasEntries()) {
@@ -234,25 +148,26 @@ void FolderRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
             painter->translate(0, departure->offset);
     }
     switch (item.kind) {
-    case FolderListItem::Kind::rootFolder: paintRoot(*painter, row, item, scale); break;
-    case FolderListItem::Kind::subfolder: paintSubfolder(*painter, row, item, scale); break;
-    case FolderListItem::Kind::file: paintFile(*painter, row, item, scale); break;
+    case FolderListItem::Kind::rootFolder: paintRoot(*painter, row, item, state, scale); break;
+    case FolderListItem::Kind::subfolder: paintSubfolder(*painter, row, item, state, scale); break;
+    case FolderListItem::Kind::file: paintFile(*painter, row, item, state, scale); break;
     }
     painter->restore();
 }
 
-void FolderRowDelegate::paintRoot(QPainter &p, const QRectF &row, const FolderListItem &item, double scale) const
+void FolderRowDelegate::paintRoot(QPainter &p, const QRectF &row, const FolderListItem &item,
+                                  const FolderRowState &rowState, double scale) const
 {
-    const MediaFolder &folder = currentFolder(item);
-    const bool restoring = m_model.restoreProgress().restoringFolderIds().contains(folder.id);
-    const bool updating = m_model.refresh().updatingFolderIds().contains(folder.id);
-    const RootRowState state = rootRowState(
-        {&folder, restoring, updating, m_model.selection().selectedFolderURL(), isPageAnalyzing()});
+    const MediaFolder &folder = rowState.folder ? *rowState.folder : *item.folder();
+    const bool restoring = rowState.isRestoring;
+    const bool updating = rowState.isUpdating;
+    const RootRowState &state = rowState.root;
     const bool online = !folder.isOffline;
-    const FolderRowControls hits = controls(item, row.adjusted(-kFolderListPadding * scale, 0,
-                                                               kFolderListPadding * scale,
-                                                               kFolderListRowSpacing * scale),
-                                            scale);
+    const FolderRowControls hits = folderRowControls(item, rowState,
+                                                     row.adjusted(-kFolderListPadding * scale, 0,
+                                                                  kFolderListPadding * scale,
+                                                                  kFolderListRowSpacing * scale),
+                                                     scale);
 
     p.setOpacity(p.opacity() * (updating ? 0.5 : 1.0));
     QPainterPath shape;
@@ -266,7 +181,7 @@ void FolderRowDelegate::paintRoot(QPainter &p, const QRectF &row, const FolderLi
     }
 
     const bool chevronLive = folder.isFullyLoaded && !restoring;
-    const bool expanded = m_services.registry.expandedFolderIDs().contains(folder.id) && !restoring;
+    const bool expanded = rowState.isExpanded;
     paintChevron(p, hits.chevron, m_motion->chevronAngle(item.id, expanded, RowMotion::kRootTurnMs),
                  chevronLive ? kindcolors::primaryText() : QColor(142, 142, 147), scale);
 
@@ -276,13 +191,12 @@ void FolderRowDelegate::paintRoot(QPainter &p, const QRectF &row, const FolderLi
     double x = hits.chevron.right() + 8 * scale;
     const double iconSide = 16 * scale;
     const QRectF iconBox = centredSquare(x, row, iconSide);
-    const bool missing =
-        folder.resolvedURL && m_model.selection().missingPaths().contains(*folder.resolvedURL) && online;
+    const bool missing = rowState.isMissing;
     if (missing) {
         symbols::paint(p, iconBox, QStringLiteral("questionmark.circle.fill"), kindcolors::red());
     } else if (folder.resolvedURL && folder.resolvedURL->section(u'.', -1).toLower() == u"fcpbundle"
                && folder.resolvedURL->contains(u'.')) {
-        fileIcon(*folder.resolvedURL).paint(&p, iconBox.toRect());
+        m_icons.icon(*folder.resolvedURL).paint(&p, iconBox.toRect());
     } else {
         symbols::paint(p, iconBox, item.volumeRootIcon.value_or(QStringLiteral("folder.fill")),
                        online ? shellcolors::accent() : shellcolors::secondaryText());
@@ -325,12 +239,12 @@ void FolderRowDelegate::paintRoot(QPainter &p, const QRectF &row, const FolderLi
             }
             break;
         case RootProgressKind::restoring:
-            donutProgress = m_model.restoreProgress().restoringProgress().value(folder.id, 0.0);
+            donutProgress = rowState.restoringProgress;
             stageLine = localized(QStringLiteral("restoring_from_storage"));
             stageDots = true;
             break;
         case RootProgressKind::analysing:
-            donutProgress = pageProgress();
+            donutProgress = rowState.pageProgress;
             percentText = QStringLiteral("%1%").arg(qRound(finiteFraction(donutProgress) * 100));
             break;
         case RootProgressKind::none: break;
@@ -398,22 +312,19 @@ void FolderRowDelegate::paintRoot(QPainter &p, const QRectF &row, const FolderLi
                    QStringLiteral("minus.circle"), shellcolors::secondaryText());
 }
 
-void FolderRowDelegate::paintSubfolder(QPainter &p, const QRectF &row, const FolderListItem &item, double scale) const
+void FolderRowDelegate::paintSubfolder(QPainter &p, const QRectF &row, const FolderListItem &item,
+                                       const FolderRowState &state, double scale) const
 {
     const MediaSubfolder &sub = *item.subfolder();
     const QString &path = sub.url;
-    const bool offline = isParentOffline(item);
-    const bool selected = m_model.selection().selectedFolderURL() && *m_model.selection().selectedFolderURL() == path;
-    const bool analysingThis = isPageAnalyzing() && selected;
-    const auto &states = m_services.registry.subfolderAnalysisState();
-    const auto entry = states.constFind(path);
-    const bool hasEntry = entry != states.cend();
-    const bool entryAnalysing = hasEntry && entry->state.kind == SubfolderAnalysisState::Kind::analyzing;
-    const bool queuedOrAnalysing = hasEntry
-        && (entry->state.kind == SubfolderAnalysisState::Kind::queued || entryAnalysing);
-    const bool expanded = m_services.registry.expandedSubfolderPaths().contains(path);
+    const bool offline = state.isParentOffline;
+    const bool selected = state.isSelected;
+    const bool analysingThis = state.isPageAnalyzing && selected;
+    const bool entryAnalysing = state.isEntryAnalyzing;
+    const bool queuedOrAnalysing = state.isQueuedOrAnalyzing;
+    const bool expanded = state.isExpanded;
     const bool bundle = path.contains(u'.') && path.section(u'.', -1).toLower() == u"fcpbundle";
-    const bool missing = m_model.selection().missingPaths().contains(path);
+    const bool missing = state.isMissing;
     const bool showsProgress = entryAnalysing || analysingThis;
 
     QPainterPath shape;
@@ -423,7 +334,7 @@ void FolderRowDelegate::paintSubfolder(QPainter &p, const QRectF &row, const Fol
 
     const QRectF cell = row.adjusted(-kFolderListPadding * scale, 0, kFolderListPadding * scale,
                                      kFolderListRowSpacing * scale);
-    const FolderRowControls hits = controls(item, cell, scale);
+    const FolderRowControls hits = folderRowControls(item, state, cell, scale);
     paintChevron(p, hits.chevron, m_motion->chevronAngle(item.id, expanded, RowMotion::kSubfolderTurnMs),
                  queuedOrAnalysing ? QColor(142, 142, 147) : kindcolors::primaryText(), scale);
 
@@ -432,7 +343,7 @@ void FolderRowDelegate::paintSubfolder(QPainter &p, const QRectF &row, const Fol
     double x = hits.chevron.right() + 6 * scale;
     const QRectF iconBox = centredSquare(x, row, 14 * scale);
     if (bundle)
-        fileIcon(path).paint(&p, centredSquare(x, row, 16 * scale).toRect());
+        m_icons.icon(path).paint(&p, centredSquare(x, row, 16 * scale).toRect());
     else if (missing)
         symbols::paint(p, iconBox, QStringLiteral("questionmark.circle.fill"), kindcolors::red());
     else
@@ -446,7 +357,7 @@ void FolderRowDelegate::paintSubfolder(QPainter &p, const QRectF &row, const Fol
     double trailing = 0;
     QString countText;
     if (entryAnalysing) {
-        countText = QStringLiteral("%1/%2").arg(entry->filesAnalyzed).arg(entry->totalFiles);
+        countText = QStringLiteral("%1/%2").arg(state.filesAnalyzed).arg(state.totalFiles);
         trailing = 14 * scale + 4 * scale + textWidth(caption2, countText) + 4 * scale;
     } else if (analysingThis) {
         trailing = 14 * scale + 4 * scale;
@@ -462,8 +373,8 @@ void FolderRowDelegate::paintSubfolder(QPainter &p, const QRectF &row, const Fol
     if (showsProgress) {
         DonutState donut;
         donut.progress = entryAnalysing
-            ? (entry->totalFiles < 1 ? 0.0 : double(entry->filesAnalyzed) / double(entry->totalFiles))
-            : pageProgress();
+            ? (state.totalFiles < 1 ? 0.0 : double(state.filesAnalyzed) / double(state.totalFiles))
+            : state.pageProgress;
         donut.lineWidth = 2 * scale;
         paintDonut(p, centredSquare(x + 4 * scale, row, 14 * scale), donut);
         x += 4 * scale + 14 * scale + 4 * scale;
@@ -481,13 +392,14 @@ void FolderRowDelegate::paintSubfolder(QPainter &p, const QRectF &row, const Fol
                        shellcolors::secondaryText());
 }
 
-void FolderRowDelegate::paintFile(QPainter &p, const QRectF &row, const FolderListItem &item, double scale) const
+void FolderRowDelegate::paintFile(QPainter &p, const QRectF &row, const FolderListItem &item,
+                                  const FolderRowState &state, double scale) const
 {
     const MediaFile &file = *item.file();
-    const bool offline = isParentOffline(item);
-    const bool missing = m_model.selection().missingPaths().contains(file.url);
-    const bool selected = m_model.selection().selectedFileURL() && *m_model.selection().selectedFileURL() == file.url;
-    const bool sectionActive = m_model.libraryMatches().activeSection() == Page2Section::folderList;
+    const bool offline = state.isParentOffline;
+    const bool missing = state.isMissing;
+    const bool selected = state.isSelected;
+    const bool sectionActive = state.isSectionActive;
 
     p.setOpacity(p.opacity() * (offline ? 0.5 : 1.0));
     if (selected) {
@@ -497,7 +409,7 @@ void FolderRowDelegate::paintFile(QPainter &p, const QRectF &row, const FolderLi
     }
     const QRectF cell = row.adjusted(-kFolderListPadding * scale, 0, kFolderListPadding * scale,
                                      kFolderListRowSpacing * scale);
-    const FolderRowControls hits = controls(item, cell, scale);
+    const FolderRowControls hits = folderRowControls(item, state, cell, scale);
 
     double x = row.left() + item.depth * 16 + 16 + 8 * scale;
     const bool marked = item.isUsed || item.isReusable;
@@ -549,252 +461,6 @@ void FolderRowDelegate::paintFile(QPainter &p, const QRectF &row, const FolderLi
     }
     drawText(p, row, x, rightEdge - x, file.name, scaledFontAt(scale, TextStyle::caption),
              marked ? kindcolors::primaryText() : shellcolors::secondaryText());
-}
-
-bool FolderRowDelegate::editorEvent(QEvent *event, QAbstractItemModel *, const QStyleOptionViewItem &option,
-                                    const QModelIndex &index)
-{
-    if (event->type() != QEvent::MouseButtonRelease || !index.isValid())
-        return false;
-    auto *mouse = static_cast<QMouseEvent *>(event);
-    if (mouse->button() != Qt::LeftButton)
-        return false;
-    // A copy: a click may rebuild the rows under us.
-    const FolderListItem item = m_rows.item(index.row());
-    click(item, option.rect, mouse->position(), scaleOf(option));
-    return true;
-}
-
-FolderRowDelegate::Part FolderRowDelegate::partAt(const FolderListItem &item, const QRectF &rect,
-                                                  const QPointF &point, double scale) const
-{
-    const FolderRowControls hits = controls(item, rect, scale);
-    if (hits.chevron.contains(point))
-        return Part::chevron;
-    if (!hits.refresh.isNull() && hits.refresh.contains(point))
-        return Part::refresh;
-    if (!hits.remove.isNull() && hits.remove.contains(point))
-        return Part::remove;
-    if (!hits.reveal.isNull() && hits.reveal.contains(point))
-        return Part::reveal;
-    return Part::row;
-}
-
-void FolderRowDelegate::click(const FolderListItem &item, const QRectF &rect, const QPointF &point, double scale)
-{
-    switch (partAt(item, rect, point, scale)) {
-    case Part::chevron: toggleRow(item); return;
-    case Part::refresh: refreshRow(item); return;
-    case Part::remove: removeRow(item); return;
-    case Part::reveal: revealRow(item); return;
-    case Part::row: activateRow(item); return;
-    }
-}
-
-bool FolderRowDelegate::acceptsClick(const FolderListItem &item, const QRectF &rect, const QPointF &point,
-                                     double scale) const
-{
-    switch (partAt(item, rect, point, scale)) {
-    case Part::chevron: return canToggle(item);
-    case Part::refresh: return canRefresh(item);
-    case Part::remove: return canRemove(item);
-    case Part::reveal: return canReveal(item);
-    case Part::row: return canActivate(item);
-    }
-    return false;
-}
-
-bool FolderRowDelegate::canActivate(const FolderListItem &item) const
-{
-    switch (item.kind) {
-    case FolderListItem::Kind::rootFolder: {
-        const MediaFolder &folder = currentFolder(item);
-        const bool restoring = m_model.restoreProgress().restoringFolderIds().contains(folder.id);
-        const bool updating = m_model.refresh().updatingFolderIds().contains(folder.id);
-        if (updating)
-            return false; // the whole row is deaf while the folder updates
-        const RootRowState state = rootRowState(
-            {&folder, restoring, updating, m_model.selection().selectedFolderURL(), isPageAnalyzing()});
-        return state.canSelect && folder.resolvedURL && m_actions.selectFolder;
-    }
-    case FolderListItem::Kind::subfolder: {
-        const MediaSubfolder &sub = *item.subfolder();
-        const auto &states = m_services.registry.subfolderAnalysisState();
-        const auto entry = states.constFind(sub.url);
-        const bool queuedOrAnalysing = entry != states.cend()
-            && (entry->state.kind == SubfolderAnalysisState::Kind::queued
-                || entry->state.kind == SubfolderAnalysisState::Kind::analyzing);
-        const bool selected =
-            m_model.selection().selectedFolderURL() && *m_model.selection().selectedFolderURL() == sub.url;
-        return !((isPageAnalyzing() && selected) || queuedOrAnalysing) && m_actions.selectFolder;
-    }
-    case FolderListItem::Kind::file: return bool(m_actions.selectFile);
-    }
-    return false;
-}
-
-void FolderRowDelegate::activateRow(const FolderListItem &item)
-{
-    if (!canActivate(item))
-        return;
-    switch (item.kind) {
-    case FolderListItem::Kind::rootFolder: {
-        // A copy: the selection may rebuild the folders under us.
-        const QString url = *currentFolder(item).resolvedURL;
-        m_actions.selectFolder(url);
-        return;
-    }
-    case FolderListItem::Kind::subfolder: m_actions.selectFolder(item.subfolder()->url); return;
-    case FolderListItem::Kind::file: m_actions.selectFile(*item.file()); return;
-    }
-}
-
-bool FolderRowDelegate::canToggle(const FolderListItem &item) const
-{
-    switch (item.kind) {
-    case FolderListItem::Kind::rootFolder: {
-        const MediaFolder &folder = currentFolder(item);
-        return !m_model.refresh().updatingFolderIds().contains(folder.id) && folder.isFullyLoaded
-            && !m_model.restoreProgress().restoringFolderIds().contains(folder.id);
-    }
-    case FolderListItem::Kind::subfolder: {
-        const auto &states = m_services.registry.subfolderAnalysisState();
-        const auto entry = states.constFind(item.subfolder()->url);
-        return entry == states.cend()
-            || (entry->state.kind != SubfolderAnalysisState::Kind::queued
-                && entry->state.kind != SubfolderAnalysisState::Kind::analyzing);
-    }
-    case FolderListItem::Kind::file: return false;
-    }
-    return false;
-}
-
-void FolderRowDelegate::toggleRow(const FolderListItem &item)
-{
-    if (!canToggle(item))
-        return;
-    switch (item.kind) {
-    case FolderListItem::Kind::rootFolder: {
-        const QUuid id = currentFolder(item).id;
-        const RowMotion::Change change(*m_motion, RowMotion::kRootTurnMs);
-        if (isOptionKeyHeld(m_services))
-            m_model.expansion().toggleRootFolderTree(id);
-        else
-            m_model.expansion().toggleRootFolderExpanded(id);
-        return;
-    }
-    case FolderListItem::Kind::subfolder: {
-        const MediaSubfolder &sub = *item.subfolder();
-        const RowMotion::Change change(*m_motion, RowMotion::kSubfolderTurnMs);
-        if (isOptionKeyHeld(m_services)) {
-            const bool expanded = m_services.registry.expandedSubfolderPaths().contains(sub.url);
-            m_services.registry.setSubfolderTreeExpanded(item.parentFolderId, sub.url, !expanded);
-            m_model.stateSync().requestLocalObjectWillChange();
-            m_model.rows().rebuildFlatDisplayItems();
-        } else {
-            m_model.expansion().toggleSubfolderExpanded(sub.url);
-        }
-        return;
-    }
-    case FolderListItem::Kind::file: return;
-    }
-}
-
-bool FolderRowDelegate::canRefresh(const FolderListItem &item) const
-{
-    if (item.kind != FolderListItem::Kind::rootFolder)
-        return false;
-    const MediaFolder &folder = currentFolder(item);
-    const bool restoring = m_model.restoreProgress().restoringFolderIds().contains(folder.id);
-    const bool updating = m_model.refresh().updatingFolderIds().contains(folder.id);
-    if (updating)
-        return false;
-    return rootRowState({&folder, restoring, updating, m_model.selection().selectedFolderURL(), isPageAnalyzing()})
-        .canInteract;
-}
-
-void FolderRowDelegate::refreshRow(const FolderListItem &item)
-{
-    if (canRefresh(item))
-        m_model.refresh().refreshFolder(currentFolder(item).id);
-}
-
-bool FolderRowDelegate::canRemove(const FolderListItem &item) const
-{
-    return item.kind == FolderListItem::Kind::rootFolder
-        && !m_model.refresh().updatingFolderIds().contains(currentFolder(item).id) && m_actions.removeFolder;
-}
-
-void FolderRowDelegate::removeRow(const FolderListItem &item)
-{
-    if (!canRemove(item))
-        return;
-    const MediaFolder folder = currentFolder(item);
-    m_actions.removeFolder(folder);
-}
-
-bool FolderRowDelegate::canReveal(const FolderListItem &item) const
-{
-    return hasRevealButton(item) && m_services.reveal;
-}
-
-void FolderRowDelegate::revealRow(const FolderListItem &item)
-{
-    if (canReveal(item))
-        m_services.reveal({item.kind == FolderListItem::Kind::subfolder ? item.subfolder()->url : item.file()->url});
-}
-
-bool FolderRowDelegate::hasRevealButton(const FolderListItem &item) const
-{
-    switch (item.kind) {
-    case FolderListItem::Kind::rootFolder: return false;
-    case FolderListItem::Kind::subfolder: return !isParentOffline(item);
-    case FolderListItem::Kind::file: {
-        const MediaFile *file = item.file();
-        return file && !isParentOffline(item) && !m_model.selection().missingPaths().contains(file->url);
-    }
-    }
-    return false;
-}
-
-QString FolderRowDelegate::rowLabel(const FolderListItem &item) const
-{
-    switch (item.kind) {
-    case FolderListItem::Kind::rootFolder: return volumePrefixedDisplayPath(currentFolder(item).displayPath());
-    case FolderListItem::Kind::subfolder: return item.subfolder()->name;
-    case FolderListItem::Kind::file: return item.file()->name;
-    }
-    return {};
-}
-
-bool FolderRowDelegate::isExpanded(const FolderListItem &item) const
-{
-    switch (item.kind) {
-    case FolderListItem::Kind::rootFolder:
-        return m_services.registry.expandedFolderIDs().contains(item.folder()->id)
-            && !m_model.restoreProgress().restoringFolderIds().contains(item.folder()->id);
-    case FolderListItem::Kind::subfolder:
-        return m_services.registry.expandedSubfolderPaths().contains(item.subfolder()->url);
-    case FolderListItem::Kind::file: return false;
-    }
-    return false;
-}
-
-QList<FolderRowDelegate::NamedAction> FolderRowDelegate::rowActions(const FolderListItem &item) const
-{
-    QList<NamedAction> actions;
-    if (item.kind != FolderListItem::Kind::file)
-        actions.append({&FolderRowDelegate::toggleRow,
-                        localized(isExpanded(item) ? QStringLiteral("disclosure_collapse")
-                                                   : QStringLiteral("disclosure_expand")),
-                        canToggle(item)});
-    if (item.kind == FolderListItem::Kind::rootFolder) {
-        actions.append({&FolderRowDelegate::refreshRow, refreshActionName(), canRefresh(item)});
-        actions.append({&FolderRowDelegate::removeRow, removeFolderActionName(), canRemove(item)});
-    } else if (hasRevealButton(item)) {
-        actions.append({&FolderRowDelegate::revealRow, openInFinderActionName(), canReveal(item)});
-    }
-    return actions;
 }
 
 QString FolderRowDelegate::tooltipKey(const FolderListItem &item, const QRectF &rect, const QPointF &point,

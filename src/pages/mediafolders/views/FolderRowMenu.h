@@ -9,7 +9,7 @@ namespace rc {
 
 class FolderListModel;
 class FolderListView;
-class FolderRowDelegate;
+class FolderRowController;
 class RowMenu;
 
 // The small controls painted in the folder list's rows as its row menu (the
@@ -18,7 +18,7 @@ class RowMenu;
 // manager, under the names the rows' accessibility actions carry; each does
 // what its click does and refuses what it refuses. `keyboardRow` is the id of
 // the row the keyboard is on.
-RowMenu *installFolderRowMenu(FolderListView &list, FolderListModel &rows, FolderRowDelegate &delegate,
+RowMenu *installFolderRowMenu(FolderListView &list, FolderListModel &rows, FolderRowController &controller,
                               std::function<std::optional<QString>()> keyboardRow);
 
 } // namespace rc

@@ -63,7 +63,7 @@ QString cardFrameStyle(const QColor &color, int radius)
 
 // ---- MatchedFileList ----
 
-MatchedFileList::MatchedFileList(QWidget *parent) : QWidget(parent)
+MatchedFileList::MatchedFileList(FileIcons &icons, QWidget *parent) : QWidget(parent), m_icons(icons)
 {
     setMouseTracking(true);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -122,7 +122,7 @@ void MatchedFileList::paintEvent(QPaintEvent *event)
         data.selectionColor = m_sectionActive ? page2palette::activeSelectionFill() : page2palette::inactiveSelectionFill();
         data.mediaType = file.mediaType;
         const QRectF reveal = revealRect(row);
-        paintFileRow(painter, row, data, scale, [&](QPainter &p, const QRectF &area, double s) {
+        paintFileRow(painter, row, data, scale, m_icons, [&](QPainter &p, const QRectF &area, double s) {
             double used = 14 * s;
             symbols::paint(p, QRectF(area.right() - 14 * s, area.center().y() - 6 * s, 12 * s, 12 * s),
                            QStringLiteral("folder"), shellcolors::secondaryText());
@@ -178,11 +178,14 @@ bool MatchedFileList::event(QEvent *event)
 
 LibraryMatchCard::LibraryMatchCard(Inputs inputs, std::function<void(const MatchedFile &)> onFileSelected,
                                    std::function<void()> onToggleExpand,
-                                   std::function<void(const QString &path)> reveal, QWidget *parent)
+                                   std::function<void(const QString &path)> reveal, FileIcons &icons,
+                                   QWidget *parent)
     : QFrame(parent)
     , m_inputs(std::move(inputs))
 {
     setObjectName(QStringLiteral("libraryMatchCard"));
+    // A rebuilt panel finds the keyboard's card again by its library.
+    setProperty("focusKey", QStringLiteral("libraryMatchCard:") + m_inputs.match.libraryPath);
     setStyleSheet(QStringLiteral("#libraryMatchCard { %1 }").arg(cardFrameStyle(page2palette::cardBackground(), 6)));
     auto *column = new ScaledVBoxLayout(this, 8);
     setLayout(column);
@@ -215,9 +218,9 @@ LibraryMatchCard::LibraryMatchCard(Inputs inputs, std::function<void(const Match
         header->addWidget(m_chevron);
     }
     auto *icon = new QLabel(this);
-    new ScaleFollower(icon, [icon, path = match.libraryPath] {
+    new ScaleFollower(icon, [icon, &icons, path = match.libraryPath] {
         const int side = scaled(icon, 16);
-        icon->setPixmap(fileIcon(path).pixmap(side, side));
+        icon->setPixmap(icons.icon(path).pixmap(side, side));
         icon->setFixedSize(side, side);
     });
     header->addWidget(icon);
@@ -243,7 +246,7 @@ LibraryMatchCard::LibraryMatchCard(Inputs inputs, std::function<void(const Match
     column->addLayout(header);
 
     if (!m_inputs.isFileSelected && m_inputs.isExpanded) {
-        m_files = new MatchedFileList(this);
+        m_files = new MatchedFileList(icons, this);
         m_files->setFiles(match.matchedFiles);
         m_files->setHighlight(m_inputs.highlightedFileId, m_inputs.isSectionActive);
         m_files->onFileSelected = std::move(onFileSelected);

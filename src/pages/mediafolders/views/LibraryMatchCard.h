@@ -12,6 +12,8 @@ class QToolButton;
 
 namespace rc {
 
+class FileIcons;
+
 // The matched files of an expanded card: painted rows (the kit's file row)
 // of which only those in the exposed area are drawn, so a library with
 // thousands of matches costs its visible rows only.
@@ -19,7 +21,7 @@ class MatchedFileList final : public QWidget
 {
     Q_OBJECT
 public:
-    explicit MatchedFileList(QWidget *parent = nullptr);
+    explicit MatchedFileList(FileIcons &icons, QWidget *parent = nullptr);
     void setFiles(QList<MatchedFile> files);
     void setHighlight(std::optional<QUuid> id, bool isSectionActive);
     const QList<MatchedFile> &files() const { return m_files; }
@@ -37,6 +39,7 @@ protected:
 
 private:
     QRectF revealRect(const QRectF &row) const;
+    FileIcons &m_icons;
     QList<MatchedFile> m_files;
     std::optional<QUuid> m_highlight;
     bool m_sectionActive = true;
@@ -60,7 +63,7 @@ public:
     // matched file); empty: nothing is revealed.
     LibraryMatchCard(Inputs inputs, std::function<void(const MatchedFile &)> onFileSelected,
                      std::function<void()> onToggleExpand, std::function<void(const QString &path)> reveal,
-                     QWidget *parent = nullptr);
+                     FileIcons &icons, QWidget *parent = nullptr);
 
     void setHighlight(std::optional<QUuid> id, bool isSectionActive);
     QToolButton *chevron() const { return m_chevron; }

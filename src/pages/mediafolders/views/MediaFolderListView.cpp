@@ -5,7 +5,7 @@
 #include "core/Clock.h"
 #include "core/Localizable.h"
 #include "core/Log.h"
-#include "library/ICloudLibraryAlert.h"
+#include "ui/ICloudLibraryAlert.h"
 #include "pages/mediafolders/Page2Deletion.h"
 #include "pages/mediafolders/Page2FolderRemoval.h"
 #include "pages/mediafolders/Page2InteractionGate.h"
@@ -22,6 +22,7 @@
 #include "pages/mediafolders/views/FolderListAccessibility.h"
 #include "pages/mediafolders/views/FolderRowMenu.h"
 #include "pages/mediafolders/views/FolderListModel.h"
+#include "pages/mediafolders/views/FolderRowController.h"
 #include "pages/mediafolders/views/FolderRowDelegate.h"
 #include "pages/mediafolders/views/Page2Palette.h"
 #include "pages/mediafolders/views/Page2ScreenServices.h"
@@ -45,6 +46,7 @@
 
 #include <QKeySequence>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -162,6 +164,20 @@ void FolderListView::endDeparture()
     m_departed = QPixmap();
 }
 
+void FolderListView::mouseReleaseEvent(QMouseEvent *event)
+{
+    const QModelIndex index = indexAt(event->position().toPoint());
+    auto *rows = qobject_cast<FolderListModel *>(model());
+    if (event->button() != Qt::LeftButton || !index.isValid() || !m_controller || !rows) {
+        QListView::mouseReleaseEvent(event);
+        return;
+    }
+    // A copy: a click may rebuild the rows under us.
+    const FolderListItem item = rows->item(index.row());
+    m_controller->click(item, visualRect(index), event->position(), uiFontScaleOf(this));
+    event->accept();
+}
+
 void FolderListView::paintEvent(QPaintEvent *event)
 {
     QListView::paintEvent(event);
@@ -255,14 +271,18 @@ MediaFolderListView::MediaFolderListView(Page2ViewModel &model, Page2ScreenServi
 
     m_stack = new QStackedWidget(this);
     m_list = new FolderListView(m_stack);
-    m_rows = new FolderListModel(services.sizes, services.metadataCache,
-                                 [this](const QUuid &id) {
-                                     const auto &byId = m_model.registered().foldersById();
-                                     const auto found = byId.constFind(id);
-                                     return found != byId.cend() && found->isOffline;
-                                 },
-                                 this);
-    FolderRowDelegate::Actions rowActions;
+    m_rows = new FolderListModel(
+        services.sizes, services.metadataCache,
+        [this](const QUuid &id) {
+            const auto &byId = m_model.registered().foldersById();
+            const auto found = byId.constFind(id);
+            return found != byId.cend() && found->isOffline;
+        },
+        [this](const FolderListItem &item) {
+            return folderRowState(item, {m_model, m_services.registry, m_services.tasks});
+        },
+        this);
+    FolderRowController::Actions rowActions;
     rowActions.selectFolder = [this](const QString &url) {
         if (m_actions.selectFolder)
             m_actions.selectFolder(url);
@@ -272,11 +292,13 @@ MediaFolderListView::MediaFolderListView(Page2ViewModel &model, Page2ScreenServi
             m_actions.selectFile(file);
     };
     rowActions.removeFolder = [this](const MediaFolder &folder) { removeFolder(folder); };
-    m_delegate = new FolderRowDelegate(model, services, *m_rows, std::move(rowActions), this);
+    m_delegate = new FolderRowDelegate(*m_rows, services.clock, services.icons, this);
+    m_controller = std::make_unique<FolderRowController>(model, services, m_delegate->motion(), std::move(rowActions));
     m_list->setModel(m_rows);
     m_list->setAccessibleName(localized(QStringLiteral("media_folders")));
     m_list->setItemDelegate(m_delegate);
     m_list->setMotion(&m_delegate->motion());
+    m_list->setController(m_controller.get());
     new ScaleFollower(m_list, [this] {
         const int pad = scaled(m_list, kFolderListPadding);
         m_list->setVerticalPadding(pad);
@@ -297,7 +319,7 @@ MediaFolderListView::MediaFolderListView(Page2ViewModel &model, Page2ScreenServi
     };
     keys.deleteKey = [this] { m_model.deletion().deleteSelectedFile(); };
     KeyboardNavigableModifier::install(m_list, model.rows().folderListNavigator(), std::move(keys));
-    installFolderRowMenu(*m_list, *m_rows, *m_delegate,
+    installFolderRowMenu(*m_list, *m_rows, *m_controller,
                          [this] { return m_model.rows().folderListNavigator().focusedId(); });
     new NavigableScrollView(m_list, model.rows().folderListNavigator(),
                             std::function<QModelIndex(const QString &)>([this](const QString &id) {
@@ -345,6 +367,8 @@ MediaFolderListView::MediaFolderListView(Page2ViewModel &model, Page2ScreenServi
 
 MediaFolderListView::~MediaFolderListView()
 {
+    // The list outlives the controller by a moment: it must not reach it.
+    m_list->setController(nullptr);
     *m_alive = false;
 }
 
@@ -372,7 +396,8 @@ void MediaFolderListView::refresh()
 
 void MediaFolderListView::repaintRows()
 {
-    m_list->viewport()->update();
+    // Only the rows whose state changed are drawn again.
+    m_rows->refreshStates();
     updateHeaderControls();
 }
 

@@ -13,6 +13,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <memory>
 
 class QLabel;
 class QStackedWidget;
@@ -21,6 +22,7 @@ class QToolButton;
 namespace rc {
 
 class FolderListModel;
+class FolderRowController;
 class FolderRowDelegate;
 class RowMotion;
 class Page2ViewModel;
@@ -38,6 +40,9 @@ public:
     std::pair<int, int> shownRows() const;
     // The motion whose changes fade the rows that leave.
     void setMotion(RowMotion *motion) { m_motion = motion; }
+    // What the rows' clicks do; a left click on a row goes to it.
+    void setController(FolderRowController *controller) { m_controller = controller; }
+    FolderRowController *controller() const { return m_controller; }
 
 signals:
     void shownRowsChanged(int first, int last);
@@ -48,6 +53,7 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
     void rowsInserted(const QModelIndex &parent, int start, int end) override;
     void rowsAboutToBeRemoved(const QModelIndex &parent, int start, int end) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
 
 public:
     void reportShownRows();
@@ -59,6 +65,7 @@ private:
     void endDeparture();
     bool m_reportPosted = false;
     RowMotion *m_motion = nullptr;
+    FolderRowController *m_controller = nullptr;
     // What the rows that left showed, and where.
     QPixmap m_departed;
     int m_departedTop = 0;
@@ -87,6 +94,7 @@ public:
     FolderListView *listView() const { return m_list; }
     FolderListModel *rows() const { return m_rows; }
     FolderRowDelegate *delegate() const { return m_delegate; }
+    FolderRowController *controller() const { return m_controller.get(); }
     QToolButton *expandAllButton() const { return m_expandAll; }
     QToolButton *collapseAllButton() const { return m_collapseAll; }
     QToolButton *addButton() const { return m_add; }
@@ -132,6 +140,7 @@ private:
     QWidget *m_empty = nullptr;
     FolderListModel *m_rows = nullptr;
     FolderRowDelegate *m_delegate = nullptr;
+    std::unique_ptr<FolderRowController> m_controller;
     Content m_content = Content::empty;
     bool m_isPresentingFolderPicker = false;
     QSet<QUuid> m_loadedCachedAnalysis; // hasLoadedCachedAnalysis, per root row

@@ -142,7 +142,7 @@ Page2ContentView::Page2ContentView(Page2ViewModel &model, Page2ScreenServices se
         if (reveal)
             reveal({path});
     };
-    m_analysis = new FolderAnalysisResultView(m_services.tasks, std::move(panel), m_rightPane);
+    m_analysis = new FolderAnalysisResultView(m_services.tasks, m_services.icons, std::move(panel), m_rightPane);
 
     connect(&prefs, &AppPreferences::page2HorizontalRatioChanged, this, &Page2ContentView::layoutPanes);
     connect(&prefs, &AppPreferences::playerHeightRatioChanged, this, &Page2ContentView::layoutPanes);
@@ -379,7 +379,7 @@ void Page2ContentView::syncDeletionSheet()
     m_sheetRequestId = request->id;
     QPointer<Page2ViewModel> model = m_model;
     m_sheet = new UnusedFilesDeleteSheet(
-        request->files, request->permanentDelete,
+        request->files, request->permanentDelete, m_services.icons,
         [model] {
             if (model)
                 model->deletion().performUnusedDeletion();

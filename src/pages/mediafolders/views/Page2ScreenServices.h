@@ -21,6 +21,7 @@ namespace rc {
 
 class AnalysisTaskManager;
 class AppPreferences;
+class FileIcons;
 class Clock;
 class FileSizeLoadCoordinator;
 class FileUsageService;
@@ -100,6 +101,7 @@ struct Page2ScreenServices {
     FileUsageService &usage;
     Clock &clock;
     FileSizeLoadCoordinator &sizes;
+    FileIcons &icons; // every file and library icon of the page
     GlobalFileMetadataCache *metadataCache = nullptr; // null: sizes are not written back
     VolumeEventService *volumes = nullptr;            // null: no volume events
     // The registry's start-up flags (didBootstrapLoad and

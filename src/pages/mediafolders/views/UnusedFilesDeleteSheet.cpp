@@ -65,7 +65,7 @@ QString unusedDeletionSummary(const QList<MediaFile> &files)
                           {QString::number(files.size()), formatFileSize(total)});
 }
 
-UnusedFilesDeleteSheet::UnusedFilesDeleteSheet(QList<MediaFile> files, bool permanentDelete,
+UnusedFilesDeleteSheet::UnusedFilesDeleteSheet(QList<MediaFile> files, bool permanentDelete, FileIcons &icons,
                                                std::function<void()> onConfirm, std::function<void()> onCancel,
                                                QWidget *parent)
     : QDialog(parent)
@@ -135,7 +135,7 @@ UnusedFilesDeleteSheet::UnusedFilesDeleteSheet(QList<MediaFile> files, bool perm
     // draws the size text of the row read last.
     auto shownSize = std::make_shared<QString>();
     auto *delegate = new FileListRowDelegate(
-        list,
+        list, icons,
         [rows, shownSize](const QModelIndex &index) {
             const MediaFile &file = rows->file(index.row());
             // A row without a size text stays without one.

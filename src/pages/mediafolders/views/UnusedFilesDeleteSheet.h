@@ -10,6 +10,8 @@ class QPushButton;
 
 namespace rc {
 
+class FileIcons;
+
 // The confirmation before the unused files of the selected folder are
 // deleted: the files with their count and total size, a warning that
 // differs for the Trash and for deleting for good, Cancel and a red
@@ -24,8 +26,9 @@ class UnusedFilesDeleteSheet final : public QDialog
 {
     Q_OBJECT
 public:
-    UnusedFilesDeleteSheet(QList<MediaFile> files, bool permanentDelete, std::function<void()> onConfirm,
-                           std::function<void()> onCancel, QWidget *parent = nullptr);
+    UnusedFilesDeleteSheet(QList<MediaFile> files, bool permanentDelete, FileIcons &icons,
+                           std::function<void()> onConfirm, std::function<void()> onCancel,
+                           QWidget *parent = nullptr);
 
     QPushButton *confirmButton() const { return m_confirm; }
     QPushButton *cancelButton() const { return m_cancel; }

@@ -1,5 +1,4 @@
-#include "pages/libraries/views/FolderSection.h"
-#include "ui/AlertPresenter.h"
+#include "pages/libraries/Page1FolderLibraries.h"
 
 #include "appservices/AppPreferences.h"
 #include "core/AnalysisTaskManager.h"
@@ -20,12 +19,8 @@
 #include "storage/LibraryEventBus.h"
 #include "storage/P2RestartProfiler.h"
 
-#include <QApplication>
-#include <QPointer>
-#include <QCheckBox>
 #include <QFileInfo>
-#include <QMessageBox>
-#include <QPushButton>
+#include <QPointer>
 #include <QThreadPool>
 #include <QtConcurrent>
 
@@ -48,27 +43,14 @@ qint64 wholeSeconds(const QDateTime &date)
 
 } // namespace
 
-void askLibraryRemovalInAlert(std::function<void(FolderSectionServices::RemovalAnswer)> answered)
-{
-    Alert alert;
-    alert.title = localized(QStringLiteral("remove_library_title"));
-    alert.message = localized(QStringLiteral("remove_library_message"));
-    alert.buttons = {{localized(QStringLiteral("remove")), AlertButton::Role::accept, {}},
-                     {localized(QStringLiteral("cancel")), AlertButton::Role::reject, {}}};
-    alert.checkBox = localized(QStringLiteral("remove_library_dont_ask"));
-    openAlert(QApplication::activeWindow(), alert, [answered = std::move(answered)](const AlertAnswer &answer) {
-        answered({answer.button == 0, answer.checked});
-    });
-}
-
-FolderSection::FolderSection(MonitoredFolder folder, FolderSectionServices services,
+Page1FolderLibraries::Page1FolderLibraries(MonitoredFolder folder, Page1FolderLibraries::Services services,
                              std::function<void()> onRemoveFolder, FileListChanged onFileListChanged, QObject *parent)
     : QObject(parent), m_folder(std::move(folder)), m_services(std::move(services)),
       m_onRemoveFolder(std::move(onRemoveFolder)), m_onFileListChanged(std::move(onFileListChanged))
 {
     Page1ViewModel &model = m_services.model;
     m_connections.append(connect(&m_services.eventBus, &LibraryEventBus::storageUpdated, this,
-                                 &FolderSection::handleStorageUpdate));
+                                 &Page1FolderLibraries::handleStorageUpdate));
     m_connections.append(connect(&model.folderStates(), &Page1FolderStates::prewarmingFolderIdsChanged, this, [this] {
         if (!m_services.model.folderStates().prewarmingFolderIds().contains(m_folder.id))
             resumeLoadingIfNeeded();
@@ -84,12 +66,12 @@ FolderSection::FolderSection(MonitoredFolder folder, FolderSectionServices servi
     // list, not by each of hundreds of sections.
 }
 
-FolderSection::~FolderSection()
+Page1FolderLibraries::~Page1FolderLibraries()
 {
     disappear();
 }
 
-void FolderSection::setFolder(const MonitoredFolder &folder)
+void Page1FolderLibraries::setFolder(const MonitoredFolder &folder)
 {
     const bool reload = folder.resolvedURL != m_folder.resolvedURL;
     m_folder = folder;
@@ -98,12 +80,12 @@ void FolderSection::setFolder(const MonitoredFolder &folder)
     emit rowsChanged();
 }
 
-void FolderSection::appear()
+void Page1FolderLibraries::appear()
 {
     reloadLibraries();
 }
 
-void FolderSection::disappear()
+void Page1FolderLibraries::disappear()
 {
     for (std::optional<CancellationToken> *token : {&m_analysisToken, &m_reportToken, &m_validationToken})
         if (*token)
@@ -118,24 +100,24 @@ void FolderSection::disappear()
     m_connections.clear();
 }
 
-bool FolderSection::showsInaccessibleNotice() const
+bool Page1FolderLibraries::showsInaccessibleNotice() const
 {
     return !m_folder.isAccessible && !m_folder.isOffline;
 }
 
-QString FolderSection::listingFailureText() const
+QString Page1FolderLibraries::listingFailureText() const
 {
     const std::optional<platform::FileOperationError> error = m_services.folders.listingError(m_folder.id);
     return error ? UiText::format(QStringLiteral("folder_listing_failed %@"), {error->reasonText()}) : QString();
 }
 
-QString FolderSection::noticeText() const
+QString Page1FolderLibraries::noticeText() const
 {
     const QString failure = listingFailureText();
     return failure.isEmpty() ? localized(QStringLiteral("folder_not_accessible")) : failure;
 }
 
-LibraryAnalysisState FolderSection::stateOf(const QString &url) const
+LibraryAnalysisState Page1FolderLibraries::stateOf(const QString &url) const
 {
     const auto &tables = m_services.model.folderStates().folderAnalysisStates();
     const auto table = tables.constFind(m_folder.id);
@@ -147,7 +129,7 @@ LibraryAnalysisState FolderSection::stateOf(const QString &url) const
     return m_analysisStates.value(url, LibraryAnalysisState::notStarted);
 }
 
-std::optional<StoredLibraryData> FolderSection::recordOf(const QString &url) const
+std::optional<StoredLibraryData> Page1FolderLibraries::recordOf(const QString &url) const
 {
     const auto &tables = m_services.model.folderStates().folderStorageData();
     const auto table = tables.constFind(m_folder.id);
@@ -162,7 +144,7 @@ std::optional<StoredLibraryData> FolderSection::recordOf(const QString &url) con
     return std::nullopt;
 }
 
-LibraryRowInputs FolderSection::rowInputs(const QString &url) const
+LibraryRowInputs Page1FolderLibraries::rowInputs(const QString &url) const
 {
     const Page1ViewModel &model = m_services.model;
     LibraryRowInputs row;
@@ -186,19 +168,19 @@ LibraryRowInputs FolderSection::rowInputs(const QString &url) const
     return row;
 }
 
-void FolderSection::setFileList(QList<QString> list)
+void Page1FolderLibraries::setFileList(QList<QString> list)
 {
     m_fileList = std::move(list);
     m_filePathSet = QSet<QString>(m_fileList.cbegin(), m_fileList.cend());
 }
 
-bool FolderSection::isDeferred() const
+bool Page1FolderLibraries::isDeferred() const
 {
     return m_services.model.folderStates().prewarmingFolderIds().contains(m_folder.id)
            || m_services.model.folderStates().isBulkAddingMonitoringFolders();
 }
 
-void FolderSection::reloadLibraries()
+void Page1FolderLibraries::reloadLibraries()
 {
     Page1ViewModel &model = m_services.model;
     if (!m_folder.isAccessible || !m_folder.resolvedURL) {
@@ -261,7 +243,7 @@ void FolderSection::reloadLibraries()
                            });
 }
 
-void FolderSection::applyFoundLibraries(QStringList libraries)
+void Page1FolderLibraries::applyFoundLibraries(QStringList libraries)
 {
     setFileList(std::move(libraries));
     for (const QString &url : std::as_const(m_fileList))
@@ -271,7 +253,7 @@ void FolderSection::applyFoundLibraries(QStringList libraries)
     startLoadingStates();
 }
 
-void FolderSection::startLoadingStates()
+void Page1FolderLibraries::startLoadingStates()
 {
     const QList<QString> urls = m_fileList;
     if (m_analysisToken)
@@ -282,9 +264,9 @@ void FolderSection::startLoadingStates()
     loadLibraryStates(urls, deferred, token); // detached; the token ends it
 }
 
-QCoro::Task<> FolderSection::loadLibraryStates(QList<QString> urls, bool deferred, CancellationToken token)
+QCoro::Task<> Page1FolderLibraries::loadLibraryStates(QList<QString> urls, bool deferred, CancellationToken token)
 {
-    QPointer<FolderSection> self(this);
+    QPointer<Page1FolderLibraries> self(this);
     FCPLibraryStorageManager &store = m_services.store;
     FCPLibraryStorageManager::Records records;
     if (const auto *memory = store.memoryStorage())
@@ -331,7 +313,7 @@ QCoro::Task<> FolderSection::loadLibraryStates(QList<QString> urls, bool deferre
     emit statesLoaded();
 }
 
-void FolderSection::resumeLoadingIfNeeded()
+void Page1FolderLibraries::resumeLoadingIfNeeded()
 {
     if (isDeferred())
         return;
@@ -351,7 +333,7 @@ void FolderSection::resumeLoadingIfNeeded()
     }
 }
 
-void FolderSection::scheduleRenderCacheValidation()
+void Page1FolderLibraries::scheduleRenderCacheValidation()
 {
     if (!m_folder.isExpanded)
         return;
@@ -371,10 +353,10 @@ void FolderSection::scheduleRenderCacheValidation()
     validateRenderCaches(std::move(candidates), token); // detached
 }
 
-QCoro::Task<> FolderSection::validateRenderCaches(QList<std::pair<QString, StoredLibraryData>> candidates,
+QCoro::Task<> Page1FolderLibraries::validateRenderCaches(QList<std::pair<QString, StoredLibraryData>> candidates,
                                                   CancellationToken token)
 {
-    QPointer<FolderSection> self(this);
+    QPointer<Page1FolderLibraries> self(this);
     QThreadPool *pool = m_services.utilityPool ? m_services.utilityPool : QThreadPool::globalInstance();
     const auto measure = m_services.renderStats;
     for (const auto &[url, record] : std::as_const(candidates)) {
@@ -416,7 +398,7 @@ QCoro::Task<> FolderSection::validateRenderCaches(QList<std::pair<QString, Store
     }
 }
 
-void FolderSection::handleStorageUpdate(const StorageUpdateEvent &event)
+void Page1FolderLibraries::handleStorageUpdate(const StorageUpdateEvent &event)
 {
     if (!m_filePathSet.contains(event.key))
         return;
@@ -428,7 +410,7 @@ void FolderSection::handleStorageUpdate(const StorageUpdateEvent &event)
     notifyFileListChanged(true);
 }
 
-void FolderSection::notifyFileListChanged(bool delayed)
+void Page1FolderLibraries::notifyFileListChanged(bool delayed)
 {
     if (!m_onFileListChanged)
         return;
@@ -445,9 +427,9 @@ void FolderSection::notifyFileListChanged(bool delayed)
     deliverDelayedReport(token); // detached
 }
 
-QCoro::Task<> FolderSection::deliverDelayedReport(CancellationToken token)
+QCoro::Task<> Page1FolderLibraries::deliverDelayedReport(CancellationToken token)
 {
-    QPointer<FolderSection> self(this);
+    QPointer<Page1FolderLibraries> self(this);
     co_await m_services.clock.sleep(kReportDelay, token);
     if (!self || token.isCancelled())
         co_return;
@@ -455,7 +437,7 @@ QCoro::Task<> FolderSection::deliverDelayedReport(CancellationToken token)
     m_onFileListChanged(m_fileList, m_analysisStates, m_cachedStorageMap);
 }
 
-void FolderSection::handleLibraryTap(const QString &url)
+void Page1FolderLibraries::handleLibraryTap(const QString &url)
 {
     Page1ViewModel &model = m_services.model;
     if (model.folderStates().prewarmingProgressByLibrary().contains(url))
@@ -486,7 +468,7 @@ void FolderSection::handleLibraryTap(const QString &url)
                            });
 }
 
-void FolderSection::refreshLibrary(const QString &url)
+void Page1FolderLibraries::refreshLibrary(const QString &url)
 {
     Page1ViewModel &model = m_services.model;
     const std::optional<StoredLibraryData> previous = m_services.store.libraryData(url);
@@ -496,9 +478,9 @@ void FolderSection::refreshLibrary(const QString &url)
     reloadOne(url); // detached
 }
 
-QCoro::Task<> FolderSection::reloadOne(QString url)
+QCoro::Task<> Page1FolderLibraries::reloadOne(QString url)
 {
-    QPointer<FolderSection> self(this);
+    QPointer<Page1FolderLibraries> self(this);
     QPointer<Page1ViewModel> model(&m_services.model);
     const QList<QString> one{url};
     co_await m_services.model.folderStates().loadFolderLibraryStates(m_folder.id, one);
@@ -509,7 +491,7 @@ QCoro::Task<> FolderSection::reloadOne(QString url)
     emit rowsChanged();
 }
 
-void FolderSection::confirmRemoval()
+void Page1FolderLibraries::confirmRemoval()
 {
     AppPreferences &preferences = m_services.preferences;
     if (!preferences.askBeforeRemoveLibrary()) {
@@ -519,8 +501,8 @@ void FolderSection::confirmRemoval()
     }
     if (!m_services.askRemoval)
         return;
-    QPointer<FolderSection> self(this);
-    m_services.askRemoval([self](FolderSectionServices::RemovalAnswer answer) {
+    QPointer<Page1FolderLibraries> self(this);
+    m_services.askRemoval([self](RemovalAnswer answer) {
         if (!self || !answer.remove)
             return;
         if (answer.dontAskAgain)

@@ -1,4 +1,4 @@
-#include "shell/MaintenanceTargets.h"
+#include "wiring/ProcessMaintenanceTargets.h"
 
 #include "appservices/AppCacheEvents.h"
 #include "appservices/AppSettings.h"

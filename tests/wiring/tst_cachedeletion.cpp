@@ -1,7 +1,7 @@
 #include "appservices/AnalyticsManager.h"
 #include "appservices/AppCacheEvents.h"
 #include "appservices/AppPreferences.h"
-#include "shell/MaintenanceTargets.h"
+#include "wiring/ProcessMaintenanceTargets.h"
 #include "shell/SettingsActions.h"
 #include "support/FakeClock.h"
 #include "platform/EntryRemoval.h"

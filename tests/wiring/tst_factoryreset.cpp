@@ -3,7 +3,7 @@
 #include "appservices/AppSettings.h"
 #include "monitored/LegacyFolderSetting.h"
 #include "relink/AutoRelinkSnapshotStorageManager.h"
-#include "shell/MaintenanceTargets.h"
+#include "wiring/ProcessMaintenanceTargets.h"
 #include "shell/SettingsActions.h"
 #include "support/TestEnvironment.h"
 

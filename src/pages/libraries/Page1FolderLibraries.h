@@ -34,35 +34,6 @@ class P2RestartProfiler;
 class LibraryEventBus;
 class Page1ViewModel;
 
-// What a folder section works with. The file-system reads are seams so that
-// tests count and hold them; they run on workers, never on the GUI thread.
-struct FolderSectionServices {
-    Page1ViewModel &model;
-    MonitoredFoldersManager &folders;
-    FCPLibraryStorageManager &store;
-    LibraryEventBus &eventBus;
-    AppPreferences &preferences;
-    Clock &clock;
-    AnalysisTaskManager *tasks = nullptr;
-    P2RestartProfiler *profiler = nullptr;
-    // Where the render and cache check runs ("utility"); null: the global pool.
-    QThreadPool *utilityPool = nullptr;
-    std::function<FCPLibraryDiscoveryService::LibraryListing(const QString &folder)> discoverLibraries;
-    std::function<FCPRenderStats(const QString &library)> renderStats;
-    // The bundle's content modification date; invalid when unreadable.
-    std::function<QDateTime(const QString &library)> modificationDate;
-    // The removal alert: whether to remove, and whether its box was ticked.
-    struct RemovalAnswer {
-        bool remove = false;
-        bool dontAskAgain = false;
-    };
-    // Asks, and hands the answer on once the user gives it.
-    std::function<void(std::function<void(RemovalAnswer)> answered)> askRemoval;
-};
-
-// The removal question in a warning box with its "don't ask again" box.
-void askLibraryRemovalInAlert(std::function<void(FolderSectionServices::RemovalAnswer)> answered);
-
 // What one library row of a section shows, as the section decides it.
 struct LibraryRowInputs {
     QString url;
@@ -73,15 +44,18 @@ struct LibraryRowInputs {
     bool isPrewarming = false; // drawn at 0.6
 };
 
-// The libraries of one monitored folder on page 1: restores them from the
-// page model or finds them, reads their stored records, asks the model to
-// load the rest, checks their render and cache sizes once per launch,
-// follows storage updates and reports its list, states and records to its
-// host. The rows are drawn by the selector's list model; this decides what
-// they show and what their clicks do. GUI thread; the folder search, the
+// The libraries of one monitored folder on page 1 (one per folder section of
+// the library list): restores them from the page model or finds them, reads
+// their stored records, asks the model to load the rest, checks their render
+// and cache sizes once per launch (saving the records whose sizes changed and
+// marking each checked library in the store's set for the launch), follows
+// storage updates, decides whether a selected library is analysed again and
+// reports its list, states and records to its host. The rows are drawn by the
+// selector's list model; this decides what they show and what their clicks
+// do, without a screen. GUI thread; the folder search, the
 // render check and the modification check run on workers and their results
 // are dropped once the section, its list or the selection has moved on.
-class FolderSection : public QObject
+class Page1FolderLibraries : public QObject
 {
     Q_OBJECT
 public:
@@ -89,12 +63,40 @@ public:
                                                const QHash<QString, LibraryAnalysisState> &states,
                                                const QHash<QString, StoredLibraryData> &records)>;
 
+    // The removal question's answer: whether to remove, and whether its
+    // "don't ask again" box was ticked.
+    struct RemovalAnswer {
+        bool remove = false;
+        bool dontAskAgain = false;
+    };
+    // What the part works with. The file-system reads are seams so that tests
+    // count and hold them; they run on workers, never on the GUI thread.
+    struct Services {
+        Page1ViewModel &model;
+        MonitoredFoldersManager &folders;
+        FCPLibraryStorageManager &store;
+        LibraryEventBus &eventBus;
+        AppPreferences &preferences;
+        Clock &clock;
+        AnalysisTaskManager *tasks = nullptr;
+        P2RestartProfiler *profiler = nullptr;
+        // Where the render and cache check runs ("utility"); null: the global pool.
+        QThreadPool *utilityPool = nullptr;
+        std::function<FCPLibraryDiscoveryService::LibraryListing(const QString &folder)> discoverLibraries;
+        std::function<FCPRenderStats(const QString &library)> renderStats;
+        // The bundle's content modification date; invalid when unreadable.
+        std::function<QDateTime(const QString &library)> modificationDate;
+        // Asks whether to remove the folder (the view's alert) and hands the
+        // answer on once the user gives it; empty: no.
+        std::function<void(std::function<void(RemovalAnswer)> answered)> askRemoval;
+    };
+
     static constexpr std::chrono::milliseconds kReportDelay{120};
     static constexpr qint64 kUsableVersion = 9;
 
-    FolderSection(MonitoredFolder folder, FolderSectionServices services, std::function<void()> onRemoveFolder,
+    Page1FolderLibraries(MonitoredFolder folder, Services services, std::function<void()> onRemoveFolder,
                   FileListChanged onFileListChanged, QObject *parent = nullptr);
-    ~FolderSection() override;
+    ~Page1FolderLibraries() override;
 
     const MonitoredFolder &folder() const { return m_folder; }
     // A new value of the folder; a change of its resolved path reloads.
@@ -154,7 +156,7 @@ private:
     bool isDeferred() const;
 
     MonitoredFolder m_folder;
-    FolderSectionServices m_services;
+    Services m_services;
     std::function<void()> m_onRemoveFolder;
     FileListChanged m_onFileListChanged;
 

@@ -4,10 +4,10 @@
 // the render and cache check and the removal.
 
 #include "page1/Page1Testing.h"
+#include "pages/libraries/Page1FolderLibraries.h"
 #include "pages/libraries/Page1FolderStates.h"
 #include "pages/libraries/Page1Keyboard.h"
 #include "pages/libraries/Page1ShownLibrary.h"
-#include "pages/libraries/views/FolderSection.h"
 #include "support/GlobalPoolBlocker.h"
 
 #include <QFutureInterface>
@@ -31,7 +31,7 @@ struct Latch {
 
 } // namespace
 
-class TestFolderSection : public QObject
+class TestPage1FolderLibraries : public QObject
 {
     Q_OBJECT
 
@@ -43,16 +43,16 @@ class TestFolderSection : public QObject
     std::shared_ptr<Latch> m_measureLatch;
     QList<QList<QString>> m_reports;
     int m_removals = 0;
-    FolderSectionServices::RemovalAnswer m_answer;
+    Page1FolderLibraries::RemovalAnswer m_answer;
     int m_asked = 0;
     QDateTime m_modified;
 
     QString library(const QString &name) const { return m_folder.resolvedURL.value_or(QString()) + "/" + name + ".fcpbundle"; }
 
     // With the rig's store, or another one.
-    FolderSectionServices services(FCPLibraryStorageManager *store = nullptr)
+    Page1FolderLibraries::Services services(FCPLibraryStorageManager *store = nullptr)
     {
-        FolderSectionServices s{*m_rig->model, *m_rig->manager, store ? *store : m_rig->store, m_rig->bus,
+        Page1FolderLibraries::Services s{*m_rig->model, *m_rig->manager, store ? *store : m_rig->store, m_rig->bus,
                                 m_rig->preferences, m_rig->clock, &m_rig->tasks, nullptr, nullptr, {}, {}, {}, {}};
         s.discoverLibraries = [this](const QString &folder) {
             ++m_searches;
@@ -68,16 +68,16 @@ class TestFolderSection : public QObject
             return m_measured;
         };
         s.modificationDate = [this](const QString &) { return m_modified; };
-        s.askRemoval = [this](std::function<void(FolderSectionServices::RemovalAnswer)> answered) {
+        s.askRemoval = [this](std::function<void(Page1FolderLibraries::RemovalAnswer)> answered) {
             ++m_asked;
             answered(m_answer);
         };
         return s;
     }
 
-    std::unique_ptr<FolderSection> makeSection(FCPLibraryStorageManager *store = nullptr)
+    std::unique_ptr<Page1FolderLibraries> makeSection(FCPLibraryStorageManager *store = nullptr)
     {
-        return std::make_unique<FolderSection>(
+        return std::make_unique<Page1FolderLibraries>(
             m_folder, services(store), [this] { ++m_removals; },
             [this](const QList<QString> &urls, const QHash<QString, LibraryAnalysisState> &,
                    const QHash<QString, StoredLibraryData> &) { m_reports.append(urls); });
@@ -143,7 +143,7 @@ private slots:
     {
         loadStore({{library("Day"), record(library("Day"), 9)}, {library("Day 2"), record(library("Day 2"), 8)}});
         auto section = makeSection();
-        QSignalSpy loaded(section.get(), &FolderSection::statesLoaded);
+        QSignalSpy loaded(section.get(), &Page1FolderLibraries::statesLoaded);
         section->appear();
         // The search has not run on the caller's turn.
         QVERIFY(section->isSearching());
@@ -175,14 +175,14 @@ private slots:
     {
         // A store of the section's own: the rig's may have finished a load
         // that the set-up started, whenever its worker got to it.
-        FCPLibraryStorageManager store(m_rig->clock);
+        FCPLibraryStorageManager store(m_rig->clock, m_rig->profiler);
         m_rig->manager->setLibraries(m_folder.id, {library("Day")});
         // Held, the read the save starts cannot end before the section looks.
         GlobalPoolBlocker blocker;
         store.saveLibraryData(library("Day"), record(library("Day"), 9)); // pending: not loaded yet
         QVERIFY(!store.hasLoadedFromDisk());
         auto section = makeSection(&store);
-        QSignalSpy loaded(section.get(), &FolderSection::statesLoaded);
+        QSignalSpy loaded(section.get(), &Page1FolderLibraries::statesLoaded);
         section->appear();
         QVERIFY(!section->isSearching());
         blocker.release();
@@ -212,7 +212,7 @@ private slots:
         // An empty model list counts as no copy.
         model.folderStates().setFolderFileLists({{m_folder.id, {}}});
         auto again = makeSection();
-        QSignalSpy loaded(again.get(), &FolderSection::statesLoaded);
+        QSignalSpy loaded(again.get(), &Page1FolderLibraries::statesLoaded);
         again->appear();
         QVERIFY(reached(loaded, 1));
         QCOMPARE(m_searches, 1);
@@ -253,7 +253,7 @@ private slots:
         else
             model.folderStates().setIsBulkAddingMonitoringFolders(true);
         auto section = makeSection();
-        QSignalSpy loaded(section.get(), &FolderSection::statesLoaded);
+        QSignalSpy loaded(section.get(), &Page1FolderLibraries::statesLoaded);
         section->appear();
         QVERIFY(reached(loaded, 1));
         QCOMPARE(section->analysisStates().value(library("Day")), LibraryAnalysisState::loading);
@@ -326,7 +326,7 @@ private slots:
         m_measured = measured;
         QSignalSpy updates(&m_rig->bus, &LibraryEventBus::storageUpdated);
         auto section = makeSection();
-        QSignalSpy validated(section.get(), &FolderSection::validationFinished);
+        QSignalSpy validated(section.get(), &Page1FolderLibraries::validationFinished);
         section->appear();
         if (expanded)
             QVERIFY(reached(validated, 1));
@@ -353,7 +353,7 @@ private slots:
         m_measured = FCPRenderStats{500, 0, 0, 0};
         m_measureLatch = std::make_shared<Latch>();
         auto section = makeSection();
-        QSignalSpy validated(section.get(), &FolderSection::validationFinished);
+        QSignalSpy validated(section.get(), &Page1FolderLibraries::validationFinished);
         section->appear();
         QTRY_VERIFY(section->isValidating());
         StoredLibraryData newer = before;
@@ -413,7 +413,7 @@ private slots:
             {{m_folder.id, {{day, LibraryAnalysisState::stored}, {two, LibraryAnalysisState::analyzing}}}});
         section->handleLibraryTap(two);
         QVERIFY(!model.shownLibrary().selectedFileURL());
-        QSignalSpy checked(section.get(), &FolderSection::modificationCheckFinished);
+        QSignalSpy checked(section.get(), &Page1FolderLibraries::modificationCheckFinished);
         // The same whole second as stored: no new analysis.
         m_modified = QDateTime(QDate(2026, 1, 1), QTime(10, 0, 0, 900), Qt::UTC);
         section->handleLibraryTap(day);
@@ -430,5 +430,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestFolderSection)
-#include "tst_foldersection.moc"
+QTEST_GUILESS_MAIN(TestPage1FolderLibraries)
+#include "tst_page1folderlibraries.moc"
