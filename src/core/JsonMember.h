@@ -13,6 +13,9 @@
 //                                       without one, the field type's {})
 //   withDefaultFrom(key, &R::field, f)  missing reads as f(record), worked
 //                                       out once every other member is read
+//   derivable(key, &R::field, f)        read as withDefaultFrom; left out
+//                                       when written where the field equals
+//                                       f(record), so that it reads the same
 //   writtenOnly(key, &R::field)         written, never read back
 // Any present member of the wrong type fails the record.
 //
@@ -63,7 +66,7 @@ struct SkippedEntry {
 
 // ---- the member ----------------------------------------------------------------
 
-enum class Presence { required, optional, withDefault, withDefaultFrom, writtenOnly };
+enum class Presence { required, optional, withDefault, withDefaultFrom, derivable, writtenOnly };
 
 struct NoCheck {};
 struct ValueInitialized {};
@@ -169,6 +172,9 @@ struct Member {
         if constexpr (P == Presence::optional) {
             if (f)
                 object.insert(detail::latin1(key), ValueCodec<Coded>::encode(toCoded(*f)));
+        } else if constexpr (P == Presence::derivable) {
+            if (!(f == extra(record)))
+                object.insert(detail::latin1(key), ValueCodec<Coded>::encode(toCoded(f)));
         } else {
             object.insert(detail::latin1(key), ValueCodec<Coded>::encode(toCoded(f)));
         }
@@ -229,7 +235,7 @@ struct Member {
     template<typename R>
     void finishDecode(bool present, R &record) const
     {
-        if constexpr (P == Presence::withDefaultFrom)
+        if constexpr (P == Presence::withDefaultFrom || P == Presence::derivable)
             if (!present)
                 record.*field = extra(std::as_const(record));
     }
@@ -242,6 +248,9 @@ struct Member {
         const Field &f = record.*field;
         if constexpr (P == Presence::optional) {
             if (!f)
+                return;
+        } else if constexpr (P == Presence::derivable) {
+            if (f == extra(record))
                 return;
         }
         if (!first)
@@ -416,6 +425,12 @@ template<typename Owner, typename F, typename Compute>
 constexpr auto withDefaultFrom(std::string_view key, F Owner::*field, Compute compute)
 {
     return Member<Presence::withDefaultFrom, Owner, F, AsItself<F>, Compute>{key, field, compute};
+}
+
+template<typename Owner, typename F, typename Compute>
+constexpr auto derivable(std::string_view key, F Owner::*field, Compute compute)
+{
+    return Member<Presence::derivable, Owner, F, AsItself<F>, Compute>{key, field, compute};
 }
 
 template<typename Owner, typename F>
