@@ -156,6 +156,8 @@ struct StreamCodec<QHash<QString, V>> {
         if (!in.beginObject())
             return false;
         QHash<QString, V> hash;
+        // The room a caller made for what it expects is kept.
+        hash.reserve(out.capacity());
         bool ok = true;
         bool first = true;
         QByteArrayView key;

@@ -29,6 +29,9 @@ Catalog loadCatalog(const QString &resourcePath)
     // million instructions); any other text through the tree, which leaves
     // out what is not a text.
     json::PullReader in(bytes);
+    // Room for every entry at once (a text takes about fifty bytes of the
+    // file): the table grew through seven sizes before the first frame.
+    catalog.reserve(bytes.size() / 48);
     if (json::StreamCodec<Catalog>::read(in, catalog) && in.atEnd())
         return catalog;
     catalog.clear();

@@ -3,9 +3,34 @@
 #include "core/Localizable.h"
 
 #include <QLocale>
-#include <QRegularExpression>
 
 namespace rc {
+namespace {
+
+struct Specifier {
+    qsizetype at = -1;
+    qsizetype length = 0;
+    bool isNumber = false;
+};
+
+// The first "%lld", "%d" or "%@" at or after `from`. Read by hand: the
+// window's first texts are formatted before its first frame, and a pattern
+// is compiled on its first match.
+Specifier nextSpecifier(QStringView format, qsizetype from)
+{
+    for (qsizetype at = format.indexOf(u'%', from); at >= 0; at = format.indexOf(u'%', at + 1)) {
+        const QStringView rest = format.mid(at + 1);
+        if (rest.startsWith(u"lld"))
+            return {at, 4, true};
+        if (rest.startsWith(u'd'))
+            return {at, 2, true};
+        if (rest.startsWith(u'@'))
+            return {at, 2, false};
+    }
+    return {};
+}
+
+} // namespace
 
 QString UiText::format(const QString &key, const QStringList &arguments)
 {
@@ -18,21 +43,20 @@ QString UiText::format(const QString &key, const QStringList &arguments)
         if (singular != singularKey)
             format = singular;
     }
-    static const QRegularExpression specifier(QStringLiteral("%lld|%d|%@"));
     const QLocale locale;
     QString out;
     qsizetype from = 0;
     for (const QString &argument : arguments) {
-        const QRegularExpressionMatch match = specifier.match(format, from);
-        if (!match.hasMatch())
+        const Specifier specifier = nextSpecifier(format, from);
+        if (specifier.at < 0)
             break;
-        out += QStringView(format).mid(from, match.capturedStart() - from);
+        out += QStringView(format).mid(from, specifier.at - from);
         // A count is written as the locale writes numbers ("10,000 items",
         // "10.000 Objekte"), as the sizes and dates beside it are.
         bool isNumber = false;
-        const qlonglong number = match.capturedView() != u"%@" ? argument.toLongLong(&isNumber) : 0;
+        const qlonglong number = specifier.isNumber ? argument.toLongLong(&isNumber) : 0;
         out += isNumber ? locale.toString(number) : argument;
-        from = match.capturedEnd();
+        from = specifier.at + specifier.length;
     }
     out += QStringView(format).mid(from);
     return out;

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <limits>
 
 #include <dirent.h>
@@ -235,6 +236,10 @@ int removeStaleTemporaries(const QString &folder, const QString &onlyOf)
     const pid_t self = ::getpid();
     int removed = 0;
     while (const dirent *entry = ::readdir(listing)) {
+        // Most names are no temporary's: the pattern is compiled on its
+        // first match, a cost the start pays before its first frame.
+        if (!std::strstr(entry->d_name, ".tmp-"))
+            continue;
         const QString name = QFile::decodeName(entry->d_name);
         const QRegularExpressionMatch match = pattern.match(name);
         if (!match.hasMatch() || (!onlyOf.isEmpty() && match.captured(1) != onlyOf))

@@ -44,6 +44,9 @@ QList<MountEntry> missingFrom(const QList<MountEntry> &from, const QList<MountEn
 
 QString unescapeMountField(QByteArrayView field)
 {
+    // Most fields hold no escape: the table is read before the first frame.
+    if (!field.contains('\\'))
+        return QFile::decodeName(field.toByteArray());
     QByteArray bytes;
     bytes.reserve(field.size());
     for (qsizetype i = 0; i < field.size(); ++i) {

@@ -2,6 +2,7 @@
 
 #include "core/Localizable.h"
 #include "model/UiText.h"
+#include "shell/SegmentButton.h"
 #include "ui/GroupTabStop.h"
 #include "ui/KeyboardNavigableList.h"
 #include "ui/ScaledLength.h"
@@ -10,7 +11,6 @@
 #include <QButtonGroup>
 #include <QEvent>
 #include <QHBoxLayout>
-#include <QToolButton>
 
 namespace rc {
 namespace {
@@ -31,7 +31,7 @@ SegmentedTabBar::SegmentedTabBar(QWidget *parent) : QWidget(parent), m_group(new
     row->setSpacing(0);
     m_group->setExclusive(true);
     for (PageTab page : allPageTabs()) {
-        auto *segment = new QToolButton(this);
+        auto *segment = new SegmentButton(this);
         segment->setText(pageTabTitle(page));
         segment->setToolTip(numberedTooltip(page));
         segment->setCheckable(true);
@@ -46,10 +46,6 @@ SegmentedTabBar::SegmentedTabBar(QWidget *parent) : QWidget(parent), m_group(new
     }
     m_group->button(int(m_selected))->setChecked(true);
     keepTabStopOnChecked(*m_group);
-    setStyleSheet(QStringLiteral("QToolButton { padding: 3px 14px; border: 1px solid #48484c; background: #2c2c2e; }"
-                                 "QToolButton:checked { background: #0071e3; color: white; border-color: #0071e3; }"
-                                 "QToolButton:disabled { color: #6e6e73; }"
-                                 "QToolButton:checked:disabled { background: #3a3a3c; border-color: #3a3a3c; }"));
     connect(m_group, &QButtonGroup::idClicked, this, [this](int id) {
         // The segment stays on the current page until the owner moves it.
         m_group->button(int(m_selected))->setChecked(true);

@@ -3,18 +3,25 @@
 #include "ui/DonutProgressView.h"
 #include "ui/ScaledLength.h"
 #include "ui/ShellColors.h"
+#include "ui/WrappedLabel.h"
 #include "core/Localizable.h"
 
 #include <QEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QPainter>
+#include <QPainterPath>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 #include <cmath>
 
 namespace rc {
 namespace {
+
+constexpr int kDetailCornerRadius = 4;
 
 QFont relativeFont(const QWidget *widget, double factor, bool bold)
 {
@@ -58,11 +65,10 @@ StartupScreen::StartupScreen(StartupScreenSource &source, QWidget *parent) : QWi
     setPalette(palette);
 
     m_ring = new DonutProgressView(24, 3, this);
-    m_title = new QLabel(localized(QStringLiteral("앱 데이터 복원 중")), this);
+    m_title = new QLabel(this);
     m_title->setAlignment(Qt::AlignCenter);
 
-    m_failure = new QLabel(this);
-    m_failure->setWordWrap(true);
+    m_failure = new WrappedLabel(this);
     m_failure->setAlignment(Qt::AlignCenter);
     setTextColor(m_failure, shellcolors::failureText());
     m_retry = new QPushButton(localized(QStringLiteral("다시 시도")), this);
@@ -72,15 +78,13 @@ StartupScreen::StartupScreen(StartupScreenSource &source, QWidget *parent) : QWi
             m_source->retryAfterFailure();
     });
 
-    m_message = new QLabel(this);
+    m_message = new WrappedLabel(this);
     m_message->setAlignment(Qt::AlignCenter);
-    m_message->setWordWrap(true);
     setTextColor(m_message, shellcolors::secondaryText());
 
-    m_details = new QLabel;
+    m_details = new WrappedLabel;
     m_details->setObjectName(QStringLiteral("startupDetailLines"));
     m_details->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_details->setWordWrap(true);
     m_details->setTextFormat(Qt::PlainText);
     setTextColor(m_details, shellcolors::secondaryText());
     m_detailBox = new QScrollArea(this);
@@ -90,9 +94,16 @@ StartupScreen::StartupScreen(StartupScreenSource &source, QWidget *parent) : QWi
     m_detailBox->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_detailBox->setFrameShape(QFrame::NoFrame);
     m_detailBox->setObjectName(QStringLiteral("startupDetails"));
-    m_detailBox->setStyleSheet(QStringLiteral("#startupDetails, #startupDetails > QWidget > QWidget "
-                                              "{ background: %1; border-radius: 4px; }")
-                                   .arg(shellcolors::grey(0.16).name()));
+    // The box's card is painted by this screen (see paintEvent) through its
+    // clear viewport and text; only its scroll bar keeps a style sheet, for
+    // the bar's look. A sheet over the whole box polished and matched each of
+    // its parts before the first frame (0.8 million instructions).
+    m_detailBox->viewport()->setAutoFillBackground(false);
+    m_details->setAutoFillBackground(false);
+    m_detailBox->verticalScrollBar()->setStyleSheet(
+        QStringLiteral("QScrollBar { background: %1; border-radius: %2px; }")
+            .arg(shellcolors::grey(0.16).name())
+            .arg(kDetailCornerRadius));
 
     m_percentage = new QLabel(this);
     m_percentage->setObjectName(QStringLiteral("startupPercentage"));
@@ -114,10 +125,40 @@ StartupScreen::StartupScreen(StartupScreenSource &source, QWidget *parent) : QWi
     outer->addLayout(column);
     outer->addStretch(1);
 
+    // Until the screen is first shown only the message's place is in the
+    // column; refresh() fills it in then.
+    m_failure->hide();
+    m_retry->hide();
+    m_detailBox->hide();
+
     connect(&source, &StartupScreenSource::phaseChanged, this, &StartupScreen::refresh);
     connect(&source, &StartupScreenSource::stateChanged, this, &StartupScreen::refresh);
     applyScale();
-    refresh();
+}
+
+void StartupScreen::paintEvent(QPaintEvent *)
+{
+    if (m_detailBox->isHidden())
+        return;
+    // The rounded card under the box and, within the box, under its text
+    // where it has scrolled to: the two the box's style sheet drew, one over
+    // the other (their edges meet at the left corners).
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRect box = m_detailBox->geometry();
+    painter.setClipRect(box);
+    for (const QRect &card : {box, QRect(m_details->mapTo(this, QPoint()), m_details->size())}) {
+        QPainterPath rounded;
+        rounded.addRoundedRect(QRectF(card), kDetailCornerRadius, kDetailCornerRadius);
+        painter.fillPath(rounded, shellcolors::grey(0.16));
+    }
+}
+
+void StartupScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_waitingForShow)
+        refresh();
 }
 
 void StartupScreen::changeEvent(QEvent *event)
@@ -151,6 +192,17 @@ void StartupScreen::refresh()
 {
     if (!m_source)
         return;
+    // Every text given to a label is measured at the next layout, and the
+    // window is laid out before it is shown, while the restore has not
+    // started: a hidden screen's labels wait for it to be shown, so that
+    // the first frame measures the texts it draws, once.
+    if (!isVisible()) {
+        m_waitingForShow = true;
+        return;
+    }
+    m_waitingForShow = false;
+    if (m_title->text().isEmpty())
+        m_title->setText(localized(QStringLiteral("앱 데이터 복원 중")));
     const auto failure = m_source->failureMessage();
     m_ring->setProgress(m_source->progress());
     m_failure->setVisible(failure.has_value());

@@ -17,7 +17,8 @@ class DonutProgressView;
 // (also while it is only partially ready): a progress ring, the title, the
 // current step's text with the finished steps in a box below it, and the
 // percentage. After a failure it shows the failure in red and a retry button,
-// usable once no run is in progress. Follows the source as it publishes.
+// usable once no run is in progress. Follows the source as it publishes,
+// while it is shown.
 class StartupScreen : public QWidget
 {
     Q_OBJECT
@@ -34,6 +35,8 @@ public:
 
 protected:
     void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     void refresh();
@@ -48,6 +51,8 @@ private:
     QScrollArea *m_detailBox = nullptr;
     QLabel *m_details = nullptr;
     QLabel *m_percentage = nullptr;
+    // What the source published while the screen was hidden.
+    bool m_waitingForShow = true;
 };
 
 } // namespace rc

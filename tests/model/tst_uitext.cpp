@@ -34,6 +34,14 @@ private slots:
         // An argument that holds a specifier is shown as it is.
         QTest::newRow("an argument's own specifier stays") << en << "%@ - %@" << QStringList{"50%@ off", "2"}
                                                            << "50%@ off - 2";
+        // The specifiers' neighbours: a short count, a percent sign that
+        // starts none, and the start of a long count that is not one.
+        QTest::newRow("a short count") << en << "%d of %d" << QStringList{"12", "3"} << "12 of 3";
+        QTest::newRow("a percent sign of its own stays") << en << "100% of %@" << QStringList{"Day 1"}
+                                                         << "100% of Day 1";
+        QTest::newRow("a doubled percent sign before a count") << en << "%%d" << QStringList{"5"} << "%5";
+        QTest::newRow("half a long count is a text's") << en << "%l %@" << QStringList{"x"} << "%l x";
+        QTest::newRow("a specifier at the very end") << en << "total %lld" << QStringList{"7"} << "total 7";
         QTest::newRow("fewer arguments leave the rest") << en << "%@ - %@" << QStringList{"A"} << "A - %@";
         QTest::newRow("more arguments than specifiers") << en << "item_count %lld" << QStringList{"3", "4"}
                                                         << "3 items";

@@ -3,6 +3,7 @@
 #include "appservices/AppMenuCommandBus.h"
 #include "appservices/AppPreferences.h"
 #include "appservices/AppSettings.h"
+#include "core/Localizable.h"
 #include "shell/AuthenticatedContentView.h"
 #include "shell/ContentView.h"
 #include "shell/MenuCommands.h"
@@ -10,6 +11,7 @@
 #include "shell/SegmentedTabBar.h"
 #include "shell/StartupScreen.h"
 #include "support/FakeClock.h"
+#include "ui/ShellColors.h"
 #include "support/TestEnvironment.h"
 
 #include <QApplication>
@@ -17,6 +19,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QtTest>
 
@@ -102,6 +105,90 @@ private slots:
         shot = m_window->grab().toImage();
         QVERIFY2(shareOf(shot, test::colourOf(PageTab::page1)) > 0.5, "page 1's screen fills the window");
         QCOMPARE(m_calls.filter(QStringLiteral("built:")), QStringList{QStringLiteral("built:page1")});
+    }
+
+    // What the restore published before the window was shown is in the
+    // window's first frame, its texts laid out: the start-up screen fills
+    // its labels only once it is shown, and not a frame later.
+    void theFirstFrameDrawsWhatWasPublishedBeforeIt()
+    {
+        // Under way already: showing the window publishes nothing new.
+        ManualStartupSource source;
+        source.setPhase(Phase::loading);
+        source.report(0.4, QStringLiteral("Loading media folders..."), {QStringLiteral("초기화 시작")});
+        QStringList calls;
+        std::array<RecordingPageModel *, 3> models{};
+        ContentView window(source, AppPreferences::shared(), test::recordingPageServices(calls, models));
+        window.resize(1000, 700);
+        struct Drawn {
+            QStringList texts;
+            bool detailsShown = false;
+            bool messageLaidOut = false;
+        };
+        std::optional<Drawn> drawn;
+        connect(&window, &ContentView::firstPainted, &window, [&] {
+            StartupScreen &screen = *window.content()->startupScreen();
+            Drawn seen;
+            for (QLabel *label : screen.findChildren<QLabel *>()) {
+                if (!label->isVisible())
+                    continue;
+                seen.texts.append(label->text());
+                if (label->text() == source.message())
+                    seen.messageLaidOut = label->width() > 0 && label->height() >= label->heightForWidth(label->width());
+            }
+            seen.detailsShown = screen.isDetailBoxShown();
+            drawn = seen;
+        });
+        window.show();
+        QTRY_VERIFY(drawn.has_value());
+        QVERIFY2(drawn->texts.contains(localized(QStringLiteral("앱 데이터 복원 중"))), qPrintable(drawn->texts.join(u'|')));
+        QVERIFY2(drawn->texts.contains(source.message()), qPrintable(drawn->texts.join(u'|')));
+        QVERIFY2(drawn->texts.contains(QStringLiteral("40%")), qPrintable(drawn->texts.join(u'|')));
+        QVERIFY2(drawn->texts.contains(QStringLiteral("\u2022 ") + localized(QStringLiteral("초기화 시작"))),
+                 qPrintable(drawn->texts.join(u'|')));
+        QVERIFY(drawn->detailsShown);
+        QVERIFY(drawn->messageLaidOut);
+    }
+
+    // The step list is a card of its own grey with rounded corners on the
+    // screen's grey, and the card is under the text also where a long list
+    // has scrolled.
+    void theDetailBoxIsARoundedCard_data()
+    {
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<double>("scrolled");
+        QTest::newRow("two steps") << 2 << 0.0;
+        QTest::newRow("a long list at its start") << 30 << 0.0;
+        QTest::newRow("a long list half way") << 30 << 0.5;
+        QTest::newRow("a long list at its end") << 30 << 1.0;
+    }
+    void theDetailBoxIsARoundedCard()
+    {
+        QFETCH(int, lines);
+        QFETCH(double, scrolled);
+        QStringList steps;
+        for (int i = 0; i < lines; ++i)
+            steps << QStringLiteral("Step %1").arg(i);
+        m_source->report(0.2, QStringLiteral("준비 중..."), steps);
+        auto *box = content().startupScreen()->findChild<QScrollArea *>(QStringLiteral("startupDetails"));
+        QVERIFY(box && box->isVisible());
+        QScrollBar *bar = box->verticalScrollBar();
+        if (lines > 10)
+            QTRY_VERIFY(bar->maximum() > 0);
+        bar->setValue(int(bar->maximum() * scrolled));
+        const QImage shot = m_window->grab().toImage();
+        const QRect at(box->mapTo(m_window, QPoint()), box->size());
+        const QColor card = shellcolors::grey(0.16), screen = shellcolors::grey(0.12);
+        const int middle = at.center().y();
+        QCOMPARE(shot.pixelColor(at.left() - 1, middle), screen);
+        QCOMPARE(shot.pixelColor(at.left() + 1, middle), card);
+        QCOMPARE(shot.pixelColor(at.center().x() + 100, middle), card);
+        QCOMPARE(shot.pixelColor(at.center().x() + 100, at.bottom()), card);
+        QCOMPARE(shot.pixelColor(at.center().x(), at.top()), card);
+        if (bar->maximum() == 0) {
+            QVERIFY(shot.pixelColor(at.topLeft()) != card);
+            QVERIFY(shot.pixelColor(at.bottomLeft()) != card);
+        }
     }
 
     void theDetailBoxIsAbsentWithoutDetailLines()
