@@ -13,6 +13,8 @@ QString UsageGap::text() const
     case Kind::folderUnread:
         return reason.isEmpty() ? UiText::format(QStringLiteral("usage_gap_folder_unread %@"), {name})
                                 : UiText::format(QStringLiteral("usage_gap_folder_unread_because %@ %@"), {name, reason});
+    case Kind::folderBeingRead:
+        return UiText::format(QStringLiteral("usage_gap_folder_being_read %@"), {name});
     case Kind::libraryNotAnalysed:
         return UiText::format(QStringLiteral("usage_gap_library_not_analysed %@"),
                               {QFileInfo(path).completeBaseName()});

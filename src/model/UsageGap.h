@@ -7,10 +7,11 @@ namespace rc {
 
 // Something Reelcask must know before it may call a file unused, and does
 // not: a monitored folder whose libraries could not be listed (and of which
-// nothing is stored), or a library listed there that has no analysis. While
+// nothing is stored), one being listed for the first time, or a library
+// listed there that has no analysis. While
 // one is left, "unused" is unknown, and nothing is deleted as unused.
 struct UsageGap {
-    enum class Kind { folderUnread, libraryNotAnalysed };
+    enum class Kind { folderUnread, folderBeingRead, libraryNotAnalysed };
 
     Kind kind = Kind::folderUnread;
     QString path;   // the folder, or the library

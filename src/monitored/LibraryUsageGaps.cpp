@@ -10,8 +10,13 @@ UsageGaps libraryUsageGaps(const MonitoredFoldersManager &folders, FCPLibrarySto
     UsageGaps gaps;
     for (const MonitoredFolder &folder : folders.folders()) {
         if (!folders.isListed(folder.id)) {
+            // A first listing under way has failed at nothing yet: saying
+            // "could not be read" of it would tell of a fault there is none of.
             const std::optional<platform::FileOperationError> error = folders.listingError(folder.id);
-            gaps.append({UsageGap::Kind::folderUnread, folder.displayPath(), error ? error->reasonText() : QString()});
+            if (!error && folders.isScanningLibraries(folder.id))
+                gaps.append({UsageGap::Kind::folderBeingRead, folder.displayPath(), {}});
+            else
+                gaps.append({UsageGap::Kind::folderUnread, folder.displayPath(), error ? error->reasonText() : QString()});
             continue;
         }
         for (const QString &library : folders.folderLibraries().value(folder.id))

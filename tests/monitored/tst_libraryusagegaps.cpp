@@ -86,6 +86,53 @@ private slots:
         }
         QCOMPARE(described(libraryUsageGaps(manager, rig.store)), gaps);
     }
+
+    // A folder being listed for the first time is "being read", not "could
+    // not be read"; once the listing ends the gap is what the listing found.
+    void aFirstListingUnderWayIsNamedAsSuch_data()
+    {
+        QTest::addColumn<bool>("failedBefore"); // a listing failed before this one
+        QTest::addColumn<bool>("fails");        // this listing fails
+        QTest::addColumn<QStringList>("during");
+        QTest::addColumn<QStringList>("after");
+        const QString failed = QStringLiteral("The library folder “Movies” could not be read (Permission denied).");
+        QTest::newRow("first listing, it finds Trip")
+            << false << false << QStringList{"The library folder “Movies” is still being read."}
+            << QStringList{"The library “Trip” has not been analysed."};
+        QTest::newRow("first listing, it fails")
+            << false << true << QStringList{"The library folder “Movies” is still being read."} << QStringList{failed};
+        QTest::newRow("again after a failure: the failure stands until it ends")
+            << true << false << QStringList{failed} << QStringList{"The library “Trip” has not been analysed."};
+    }
+    void aFirstListingUnderWayIsNamedAsSuch()
+    {
+        QFETCH(bool, failedBefore);
+        QFETCH(bool, fails);
+        QFETCH(QStringList, during);
+        QFETCH(QStringList, after);
+        MonitoredRig rig;
+        auto stuck = std::make_shared<test::StuckCheck>();
+        const QString path = rig.folder("home/Movies");
+        rig.checks.discoverLibraries = [stuck, fails, path](const QString &) {
+            stuck->passOrWait();
+            if (fails)
+                return FCPLibraryDiscoveryService::LibraryListing(
+                    std::unexpected(platform::fileOperationError(EACCES, path)));
+            return FCPLibraryDiscoveryService::LibraryListing(QStringList{path + "/Trip.fcpbundle"});
+        };
+        MonitoredFoldersManager &manager = rig.make();
+        const QUuid id = rig.add(path).id;
+        if (failedBefore)
+            manager.setListingFailed(id, platform::fileOperationError(EACCES, path));
+        stuck->hold();
+        QCoro::Task<> scanning = manager.scanLibraries(id, true);
+        QVERIFY(stuck->waitUntilEntered());
+        QVERIFY(manager.isScanningLibraries(id));
+        QCOMPARE(described(libraryUsageGaps(manager, rig.store)), during);
+        stuck->release();
+        QCoro::waitFor(std::move(scanning));
+        QCOMPARE(described(libraryUsageGaps(manager, rig.store)), after);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestLibraryUsageGaps)

@@ -149,8 +149,12 @@ class TestUnknownUsage : public QObject
     {
         QVERIFY(test::waitFor([&] { return !page2().deletion().unknownUsageReasons().isEmpty(); }));
         QVERIFY(showClips());
-        QVERIFY(test::waitFor([&] { return panel()->unknownUsageNote() != nullptr; }));
-        QVERIFY2(panel()->unknownUsageNote()->text().contains(reason), qPrintable(panel()->unknownUsageNote()->text()));
+        // The note follows what is unknown as it changes (a folder being read,
+        // then its library not analysed yet): the one the step makes is waited for.
+        QVERIFY2(test::waitFor([&] {
+                     return panel()->unknownUsageNote() && panel()->unknownUsageNote()->text().contains(reason);
+                 }),
+                 qPrintable(panel()->unknownUsageNote() ? panel()->unknownUsageNote()->text() : QString()));
         QCOMPARE(figure("unused_files"), QStringLiteral("—"));
         QVERIFY(!panel()->deleteUnusedButton()->isEnabled());
         QVERIFY(offered().isEmpty());
