@@ -26,7 +26,6 @@ pending_headers=(
     src/storage/LibrarySnapshotStore.h
 )
 pending_classes=(
-    AutoRelinkViewModel
     CrossAnalysisService
     CrossAnalysisStore
     FileDuplicationTracker
