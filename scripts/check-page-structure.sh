@@ -23,7 +23,6 @@ pending_headers=()
 pending_classes=(
     CrossAnalysisService
     CrossAnalysisStore
-    FileDuplicationTracker
     FolderAnalysisStorageManager
     GlobalFileUsageManager
 )
