@@ -11,8 +11,8 @@
 //   anchor    the bare batched insert, call against call: the same 2,000
 //             records appended to a list of the 10,000 and the list sorted
 //             once by the same comparison;
-//   inline    for reference, the same files through appendFile, which reads
-//             the disk on the calling thread.
+//   inline    for reference, the same files read from the disk on the
+//             calling thread before the insert.
 // The registry's store and volumes live in a temporary folder removed at exit.
 
 #include "analysis/AnalysisTesting.h"
@@ -147,7 +147,7 @@ double inlineAppend(Rig &rig, const MediaFolder &folder, const QStringList &path
     drainEvents();
     QElapsedTimer clock;
     clock.start();
-    (void)rig.ops.fileEdits().appendFile(paths);
+    (void)rig.ops.fileEdits().appendArrivals(rig.ops.fileEdits().readArrivals(paths));
     const double ms = double(clock.nsecsElapsed()) / 1e6;
     longestTurn(settledAfter(true));
     return ms;
@@ -192,7 +192,7 @@ int main(int argc, char **argv)
     std::printf("insert: the tree's insert          median %.1f ms\n", bench::median(inserts));
     std::printf("anchor: bare append and one sort   median %.1f ms\n", bench::median(anchors));
     std::printf("insert / anchor, pair by pair      median %.2f\n", bench::median(ratios));
-    std::printf("inline: appendFile reading the disk on the calling thread  median %.1f ms\n",
+    std::printf("inline: read and insert on the calling thread  median %.1f ms\n",
                 bench::median(inlines));
     return 0;
 }

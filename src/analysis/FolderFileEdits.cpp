@@ -258,11 +258,6 @@ QList<FolderFileEdits::Arrival> FolderFileEdits::readArrivals(const QStringList 
     return arrivals;
 }
 
-QHash<QString, AppendResult> FolderFileEdits::appendFile(const QStringList &urls)
-{
-    return appendArrivals(readArrivals(urls));
-}
-
 QHash<QString, AppendResult> FolderFileEdits::appendArrivals(const QList<Arrival> &arrivals)
 {
     // Each arrival's outcome, in input order; those that go into a tree are

@@ -39,8 +39,6 @@ public:
     // Inserts what was read, touching no disk: all the arrivals of one folder
     // in one pass, each list that received files sorted once.
     QHash<QString, AppendResult> appendArrivals(const QList<Arrival> &arrivals);
-    // Both steps at once, on the calling thread.
-    QHash<QString, AppendResult> appendFile(const QStringList &urls);
     QHash<QString, RemoveResult> removeFile(const QStringList &urls);
 
 private:

@@ -7,7 +7,7 @@
 
 // The warning before work on libraries kept in iCloud Drive: which libraries
 // are there, what the alert says, and what is worked on after the user's
-// answer. The alert itself is the shell's (library/ICloudLibraryAlert.h
+// answer. The alert itself is the window's (ui/ICloudLibraryAlert.h
 // shows it with Qt Widgets); here it is a prompt function, so the decision
 // runs and is tested without a display. No state: every call asks anew.
 namespace rc {

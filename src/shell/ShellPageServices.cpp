@@ -2,7 +2,7 @@
 
 #include "ui/OpenPanels.h"
 #include "shell/PlaceholderPage.h"
-#include "library/ICloudLibraryAlert.h"
+#include "ui/ICloudLibraryAlert.h"
 
 namespace rc {
 

@@ -1,6 +1,5 @@
 #include "storage/FolderAnalysisLookups.h"
 
-#include "core/Log.h"
 #include "core/VolumePaths.h"
 #include "storage/FolderAnalysisRecords.h"
 #include "storage/FolderAnalysisRecordsFile.h"
@@ -8,10 +7,7 @@
 #include "storage/ReverseIndexView.h"
 
 #include <QFileInfo>
-#include <QLocale>
 #include <QPointer>
-
-#include <cmath>
 
 namespace rc {
 namespace {
@@ -19,16 +15,6 @@ namespace {
 QString folderNameOf(const QString &folderURL)
 {
     return QFileInfo(folderURL).fileName();
-}
-
-// A Double as the log lines have always printed it: the shortest text that
-// reads back as the same number, with ".0" on whole numbers ("61.0").
-QString decimalText(double value)
-{
-    QString text = QString::number(value, 'g', QLocale::FloatingPointShortest);
-    if (std::isfinite(value) && !text.contains(u'.') && !text.contains(u'e'))
-        text += QStringLiteral(".0");
-    return text;
 }
 
 } // namespace
@@ -158,48 +144,6 @@ QCoro::Task<std::optional<StoredFolderAnalysis>> FolderAnalysisLookups::findStor
         }
     }
     co_return found;
-}
-
-std::optional<StoredFolderAnalysis> FolderAnalysisLookups::validAnalysis(const QString &folderURL,
-                                                                                const QDateTime &modificationDate)
-{
-    if (const std::optional<QString> key = makeVolumeKey(folderURL)) {
-        const auto r = storedRecord(*key);
-        if (r && isStoredAnalysisValid(*r, modificationDate))
-            return r;
-    }
-    if (const auto r = storedRecord(folderURL); r && isStoredAnalysisValid(*r, modificationDate))
-        return r;
-    const std::optional<QString> mapped = m_records.mappedKey(folderURL);
-    if (!mapped)
-        return std::nullopt;
-    if (const auto r = storedRecord(*mapped); r && isStoredAnalysisValid(*r, modificationDate))
-        return r;
-    return std::nullopt;
-}
-
-bool FolderAnalysisLookups::isStoredAnalysisValid(const StoredFolderAnalysis &record,
-                                                         const QDateTime &modificationDate) const
-{
-    if (record.version != StoredFolderAnalysis::kCurrentVersion) {
-        logLine(QStringLiteral("⚠️ [StorageManager] 저장소 버전 불일치: %1 (현재: %2)")
-                    .arg(record.version)
-                    .arg(StoredFolderAnalysis::kCurrentVersion));
-        return false;
-    }
-    if (record.librarySnapshotID) {
-        const ReverseIndexView *index = reverseIndexView();
-        if (index && index->isIndexReady()) {
-            const QString current = index->currentSnapshotID().hash;
-            if (!current.isEmpty() && current != record.librarySnapshotID->hash)
-                return false;
-        }
-    }
-    const double difference = std::abs(double(record.folderModificationDate.msecsTo(modificationDate))) / 1000.0;
-    if (difference <= kModificationDateTolerance)
-        return true;
-    logLine(QStringLiteral("⚠️ [StorageManager] 수정일 차이 큼: ") + decimalText(difference) + QStringLiteral("초"));
-    return false;
 }
 
 QSet<QString> FolderAnalysisLookups::allMatchedFilePaths() const

@@ -24,8 +24,6 @@ struct FolderAnalysisRecords;
 class FolderAnalysisLookups
 {
 public:
-    static constexpr double kModificationDateTolerance = 60.0; // seconds
-
     // `owner`: the store, which the coroutine holds weakly.
     FolderAnalysisLookups(FolderAnalysisRecords &records, FolderAnalysisRecordsFile &file, P2RestartProfiler &profiler,
                           QObject &owner);
@@ -35,8 +33,6 @@ public:
     std::optional<StoredFolderAnalysis> storedRecord(const QString &key);
     // Memory and cache only; `noDiskIO`: the volume key from its cache only.
     std::optional<StoredFolderAnalysis> getFromMemory(const QString &folderURL, bool noDiskIO);
-    std::optional<StoredFolderAnalysis> validAnalysis(const QString &folderURL, const QDateTime &modificationDate);
-    bool isStoredAnalysisValid(const StoredFolderAnalysis &record, const QDateTime &modificationDate) const;
     // The stored record of the current version, the file loaded first when
     // it has not been; not refreshed for the current library snapshot.
     QCoro::Task<std::optional<StoredFolderAnalysis>> findStoredAsync(QString folderURL);

@@ -299,12 +299,6 @@ std::optional<StoredFolderAnalysis> FolderAnalysisStorageManager::getFromMemory(
     return m_lookups->getFromMemory(folderURL, noDiskIO);
 }
 
-std::optional<StoredFolderAnalysis> FolderAnalysisStorageManager::validAnalysis(const QString &folderURL,
-                                                                                const QDateTime &modificationDate)
-{
-    return m_lookups->validAnalysis(folderURL, modificationDate);
-}
-
 QCoro::Task<std::optional<StoredFolderAnalysis>> FolderAnalysisStorageManager::getStoredAsync(QString folderURL)
 {
     QPointer<FolderAnalysisStorageManager> self(this);

@@ -119,7 +119,6 @@ public:
     // way) when the key is nowhere and the file has not been read yet.
     std::optional<StoredFolderAnalysis> storedRecord(const QString &key);
     std::optional<StoredFolderAnalysis> getFromMemory(const QString &folderURL, bool noDiskIO);
-    std::optional<StoredFolderAnalysis> validAnalysis(const QString &folderURL, const QDateTime &modificationDate);
     QCoro::Task<std::optional<StoredFolderAnalysis>> getStoredAsync(QString folderURL);
     // Every file path some library uses / every reusable path, over all the
     // records the store holds (memory and cache).

@@ -122,6 +122,13 @@ CapsuleView::CapsuleView(Capsule capsule, QWidget *parent) : QWidget(parent), m_
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
+void CapsuleView::setCapsule(Capsule capsule)
+{
+    m_capsule = std::move(capsule);
+    updateGeometry();
+    update();
+}
+
 QSize CapsuleView::sizeHint() const
 {
     return capsuleSize(m_capsule, uiFontScaleOf(this));

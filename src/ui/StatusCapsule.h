@@ -46,6 +46,7 @@ class CapsuleView : public QWidget
 
 public:
     explicit CapsuleView(Capsule capsule, QWidget *parent = nullptr);
+    void setCapsule(Capsule capsule);
     QSize sizeHint() const override;
 
 protected:

@@ -31,6 +31,7 @@
 #include "pages/libraries/Page1ViewModel.h"
 #include "pages/management/Page3DestinationFolders.h"
 #include "pages/management/Page3EmbedRun.h"
+#include "pages/management/Page3LoadPipeline.h"
 #include "pages/management/Page3SyncCoordinator.h"
 #include "pages/management/Page3ViewModel.h"
 #include "pages/management/views/TransferCompletionNotifier.h"
@@ -197,6 +198,15 @@ std::shared_ptr<Page3ViewModel> makePage3Model(const std::shared_ptr<Page1ViewMo
         return deletion.prompts->confirmPermanentDeletion(int(paths.size()));
     });
     model->destinationFolders().loadDestinations(); // detached; the folders appear once resolved
+    // A library no longer among the monitored folders (its folder removed,
+    // gone from its folder's listing) is no longer page 3's.
+    MonitoredFoldersManager &monitored = MonitoredFoldersManager::shared();
+    const auto keepSelection = [page = model.get(), &monitored] {
+        page->loadPipeline().dropSelectionUnlessMonitored(
+            [&monitored](const QString &url) { return monitored.isMonitored(url); });
+    };
+    QObject::connect(&monitored, &MonitoredFoldersManager::foldersChanged, model.get(), keepSelection);
+    QObject::connect(&monitored, &MonitoredFoldersManager::folderLibrariesChanged, model.get(), keepSelection);
     // A drive holding a destination is one of ours even outside the volumes
     // folder: its mounts reach the page.
     std::weak_ptr<Page3ViewModel> weakModel = model;

@@ -12,7 +12,7 @@
 #include "library/FCPLibraryDiscoveryService.h"
 #include "library/FCPLibraryWatcher.h"
 #include "library/FCPQuickScanService.h"
-#include "library/ICloudLibraryAlert.h"
+#include "ui/ICloudLibraryAlert.h"
 #include "mediafolders/MediaFoldersManager.h"
 #include "metadata/MediaMetadataPreloader.h"
 #include "monitored/MonitoredFoldersManager.h"

@@ -38,6 +38,13 @@ struct OperationsRun : Phase3TestRun {
     FolderAnalysisOperations ops{services(), *registry, *launcher, stores.metadataCache, &rescan};
 };
 
+// Files arriving as page 3's sync hands them over: read from the disk
+// first (a worker's part there), then put into the trees.
+QHash<QString, AppendResult> appendArriving(FolderAnalysisOperations &ops, const QStringList &paths)
+{
+    return ops.fileEdits().appendArrivals(ops.fileEdits().readArrivals(paths));
+}
+
 bool flagOf(const MediaFolder &folder, const QString &path)
 {
     for (const MediaFile &file : allFilesOf(folder))
@@ -95,9 +102,9 @@ QStringList arrive(const QStringList &files, bool oneByOne)
     QHash<QString, AppendResult> results;
     if (oneByOne) {
         for (const QString &path : std::as_const(paths))
-            results.insert(path, run.ops.fileEdits().appendFile({path}).value(path));
+            results.insert(path, appendArriving(run.ops, {path}).value(path));
     } else {
-        results = run.ops.fileEdits().appendFile(paths);
+        results = appendArriving(run.ops, paths);
     }
     const QString volume = run.media();
     QStringList out;
@@ -236,7 +243,7 @@ private slots:
         folder.recalculateCachedCounts();
         run.registry->setFolders({folder});
         const QString path = run.media(file);
-        const auto results = run.ops.fileEdits().appendFile({path});
+        const auto results = appendArriving(run.ops, {path});
         const AppendResult result = results.value(path);
         const QString kind = std::holds_alternative<FileAppended>(result)        ? "appended"
                              : std::holds_alternative<FileAlreadyTracked>(result) ? "alreadyTracked"
@@ -299,7 +306,7 @@ private slots:
             folder.recalculateCachedCounts();
             run.registry->setFolders({folder});
             const QString path = root + "/new.mov";
-            QVERIFY(std::holds_alternative<FileAppended>(run.ops.fileEdits().appendFile({path}).value(path)));
+            QVERIFY(std::holds_alternative<FileAppended>(appendArriving(run.ops, {path}).value(path)));
         }
         FakeVolumeInfo later; // the next test's, say
         later.install();
@@ -316,7 +323,7 @@ private slots:
         const QString root = run.env.makeFolder("F", {"real.mov"});
         run.registry->setFolders({folderValue(root)});
         QVERIFY(QFile::link(root + "/real.mov", root + "/link.mov"));
-        const auto results = run.ops.fileEdits().appendFile({root + "/link.mov"});
+        const auto results = appendArriving(run.ops, {root + "/link.mov"});
         QVERIFY(std::holds_alternative<UnsupportedExtension>(results.value(root + "/link.mov")));
     }
 

@@ -49,6 +49,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QDir>
+#include <QLineEdit>
 #include <QListView>
 #include <QMutex>
 #include <QScopeGuard>
@@ -415,6 +416,8 @@ private slots:
     void usedSubfolderColourAfterLateColours();
     void theNoMatchTextSpeaksOfWhatIsSelected_data();
     void theNoMatchTextSpeaksOfWhatIsSelected();
+    void aRebuiltPanelGivesTheKeyboardBackWhereItWas_data();
+    void aRebuiltPanelGivesTheKeyboardBackWhereItWas();
     void analysisPanelAtEachTextSize_data();
     void analysisPanelAtEachTextSize();
     void cleanup() { platform::setPrefersReducedMotion(std::nullopt); }
@@ -1404,6 +1407,114 @@ void Page2ScreenTest::theNoMatchTextSpeaksOfWhatIsSelected()
     QVERIFY(title && text && text->isVisible());
     QTEST(title->text(), "title");
     QTEST(text->text(), "text");
+}
+
+namespace {
+
+LibraryMatch matchOf(const QString &name)
+{
+    LibraryMatch match;
+    match.id = QUuid::createUuidV5(QUuid(), name);
+    match.libraryPath = u"/Volumes/Work/"_qs + name + u".fcpbundle"_qs;
+    match.libraryName = name;
+    MatchedFile file;
+    file.id = QUuid::createUuidV5(match.id, u"a.mov"_qs);
+    file.fileName = u"a.mov"_qs;
+    match.matchedFiles = {file};
+    return match;
+}
+
+// The widget a row names: the delete button, a card's chevron or reveal
+// button (by the card's library), or the line edit beside the panel.
+QWidget *namedWidget(FolderAnalysisResultView &view, QWidget &beside, const QString &name)
+{
+    if (name == u"beside")
+        return &beside;
+    if (name == u"delete")
+        return view.deleteUnusedButton();
+    if (name == u"panel")
+        return view.findChild<QScrollArea *>();
+    const QStringList parts = name.split(u':'); // "chevron:Film", "reveal:Film"
+    for (LibraryMatchCard *card : view.cards()) {
+        const auto *label = card->findChild<QLabel *>(u"cardLibraryName"_qs);
+        if (!label || label->text() != parts.at(1))
+            continue;
+        for (QToolButton *button : card->findChildren<QToolButton *>(Qt::FindDirectChildrenOnly))
+            if ((button->objectName() == u"cardChevron") == (parts.at(0) == u"chevron"))
+                return button;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void Page2ScreenTest::aRebuiltPanelGivesTheKeyboardBackWhereItWas_data()
+{
+    QTest::addColumn<QStringList>("before"); // the libraries before and after
+    QTest::addColumn<QStringList>("after");
+    QTest::addColumn<bool>("canDeleteAfter");
+    QTest::addColumn<QString>("focused");
+    QTest::addColumn<QString>("expected");
+    const QStringList two{u"Film"_qs, u"Film 2"_qs};
+    QTest::newRow("the delete button, the totals change") << two << two << true << u"delete"_qs << u"delete"_qs;
+    QTest::newRow("the delete button, now disabled: the panel") << two << two << false << u"delete"_qs << u"panel"_qs;
+    QTest::newRow("a card's chevron, a card added before it")
+        << two << QStringList{u"Archive"_qs, u"Film"_qs, u"Film 2"_qs} << true << u"chevron:Film 2"_qs
+        << u"chevron:Film 2"_qs;
+    QTest::newRow("a card's reveal button, its neighbour gone")
+        << two << QStringList{u"Film 2"_qs} << true << u"reveal:Film 2"_qs << u"reveal:Film 2"_qs;
+    QTest::newRow("a card whose library is gone: the panel")
+        << two << QStringList{u"Film 2"_qs} << true << u"chevron:Film"_qs << u"panel"_qs;
+    QTest::newRow("the keyboard outside the panel stays there") << two << two << true << u"beside"_qs << u"beside"_qs;
+}
+
+// A landing analysis builds the panel's content again; the keyboard stays
+// on the same control (the same library's card, not the one now at its
+// place), or on the panel where that control is gone, never on nothing.
+void Page2ScreenTest::aRebuiltPanelGivesTheKeyboardBackWhereItWas()
+{
+    QFETCH(QStringList, before);
+    QFETCH(QStringList, after);
+    QFETCH(bool, canDeleteAfter);
+    QFETCH(QString, focused);
+    QFETCH(QString, expected);
+    test::FakeClock clock;
+    AnalysisTaskManager tasks(clock);
+    FileIcons icons;
+    QWidget window;
+    auto *column = new QVBoxLayout(&window);
+    auto *beside = new QLineEdit(&window);
+    column->addWidget(beside);
+    auto *view = new FolderAnalysisResultView(tasks, icons, {}, &window);
+    column->addWidget(view);
+    const auto inputsOf = [](const QStringList &libraries, qint64 total, bool canDelete) {
+        FolderAnalysisResult result;
+        result.totalFiles = total;
+        result.usedFiles = 1;
+        for (const QString &library : libraries)
+            result.libraryMatches.append(matchOf(library));
+        FolderAnalysisResultView::Inputs inputs;
+        inputs.result = result;
+        inputs.selectedFolderName = u"Shoot"_qs;
+        inputs.canDeleteUnused = canDelete;
+        return inputs;
+    };
+    view->setInputs(inputsOf(before, 5, true));
+    window.resize(700, 700);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QWidget *first = namedWidget(*view, *beside, focused);
+    QVERIFY(first);
+    first->setFocus(Qt::TabFocusReason);
+    QCOMPARE(QApplication::focusWidget(), first);
+
+    view->setInputs(inputsOf(after, 6, canDeleteAfter));
+    test::drainEvents();
+
+    QWidget *target = namedWidget(*view, *beside, expected);
+    QVERIFY(target);
+    QCOMPARE(QApplication::focusWidget(), target);
 }
 
 QTEST_MAIN(Page2ScreenTest)

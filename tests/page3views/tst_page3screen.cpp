@@ -11,6 +11,8 @@
 #include "pages/management/Page3Selection.h"
 #include "pages/management/Page3Transfer.h"
 #include "pages/management/Page3TransferActivity.h"
+#include "pages/management/Page3VolumeReactions.h"
+#include "pages/management/Page3DestinationPolling.h"
 #include "pages/management/views/AssignedFilesListContent.h"
 #include "pages/management/views/ClearListButton.h"
 #include "pages/management/views/DestinationFolderSection.h"
@@ -23,11 +25,14 @@
 #include "pages/management/views/TransferProgressHeaderView.h"
 #include "ui/KindColors.h"
 #include "ui/ShellColors.h"
+#include "ui/StatusCapsule.h"
 
 #include <QApplication>
 #include <QDrag>
 #include <QLabel>
 #include <QDir>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QSplitter>
@@ -582,6 +587,155 @@ private slots:
         QCOMPARE(rig->model->destinationFolders().destinations().at(2).name, QStringLiteral("Three"));
         QCOMPARE(rig->model->destinationFolders().destinations().at(3).name, QStringLiteral("Four"));
         delete mime;
+    }
+
+    // A card whose folder is gone says so, and one whose drive is away names
+    // the drive, to the eye and to a screen reader; a usable card, on another
+    // drive, shows neither.
+    void aCardSaysWhyItsFolderCannotBeUsed()
+    {
+        setLocalizationLanguage(QLocale::English);
+        QDir().mkpath(rig->media + "/Three");
+        await(rig->model->assignment().addTransferDestination(rig->media + "/Three"));
+        const QUuid three = rig->model->destinationFolders().destinations().at(2).id;
+        Page3ContentView view(*rig->model, screenServicesOf(*rig->model), nullptr);
+        view.resize(1280, 800);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        const auto badgeOf = [&view](const QUuid &id) -> CapsuleView * {
+            for (DestinationFolderSection *card : view.findChildren<DestinationFolderSection *>())
+                if (card->destinationId() == id)
+                    return card->findChild<CapsuleView *>(QStringLiteral("page3CardVolumeBadge"));
+            return nullptr;
+        };
+        const auto shown = [&](const QUuid &id) { return badgeOf(id) && badgeOf(id)->isVisibleTo(&view); };
+        QVERIFY(badgeOf(one) && badgeOf(two) && badgeOf(three));
+        QVERIFY(!shown(one) && !shown(two) && !shown(three));
+
+        QVERIFY(QDir(rig->backup + "/Two").removeRecursively());
+        await(rig->model->destinationPolling().recheckDestinations());
+        QTRY_VERIFY(shown(two));
+        QCOMPARE(badgeOf(two)->accessibleName(), QStringLiteral("The folder was deleted"));
+        QVERIFY(!shown(one) && !shown(three));
+
+        QSignalSpy handled(&rig->model->volumeReactions(), &Page3VolumeReactions::volumeHandled);
+        rig->unmount(QStringLiteral("Backup"));
+        QVERIFY(reached(handled, 1));
+        QTRY_VERIFY(shown(one));
+        QCOMPARE(badgeOf(one)->accessibleName(), QStringLiteral("Backup Drive not connected"));
+        QVERIFY(!shown(three));
+    }
+
+    // The divider under the preview stops where the player box has the
+    // media's proportions, 16:9 before the player tells them: a drag that
+    // ends within 10 points of that height ends on it, one farther off stays
+    // where it ends, and a double click goes there from anywhere.
+    void thePreviewDividerSnapsToTheMediaAspect_data()
+    {
+        QTest::addColumn<int>("offBy"); // points from the snap height where the drag ends
+        QTest::addColumn<bool>("snaps");
+        QTest::newRow("9 above") << -9 << true;
+        QTest::newRow("9 below") << 9 << true;
+        QTest::newRow("12 above") << -12 << false;
+        QTest::newRow("12 below") << 12 << false;
+    }
+    void thePreviewDividerSnapsToTheMediaAspect()
+    {
+        QFETCH(int, offBy);
+        QFETCH(bool, snaps);
+        rig->preferences.setPlayerHeightRatio(0.6);
+        Page3ContentView view(*rig->model, screenServicesOf(*rig->model), nullptr);
+        view.resize(1400, 900);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        drainEvents();
+        auto *column = view.findChild<QSplitter *>(QStringLiteral("page3RightColumn"));
+        auto *preview = view.findChild<QSplitter *>(QStringLiteral("page3Preview"));
+        QVERIFY(column && preview);
+        const int available = column->sizes().value(0) + column->sizes().value(1);
+        const double snapHeight = preview->sizes().value(0) * 9.0 / 16.0; // the player's width at 16:9
+        QVERIFY(snapHeight > available * 0.2 + 12 && snapHeight < column->sizes().value(0) - 12);
+        QSplitterHandle *handle = column->handle(1);
+        const QPoint start = handle->rect().center();
+        const int drag = int(std::lround(snapHeight)) + offBy - column->sizes().value(0);
+        const auto mouse = [&](QEvent::Type type, QPoint local, Qt::MouseButtons buttons) {
+            QMouseEvent event(type, local, handle->mapToGlobal(local), Qt::LeftButton, buttons, Qt::NoModifier);
+            QApplication::sendEvent(handle, &event);
+        };
+        mouse(QEvent::MouseButtonPress, start, Qt::LeftButton);
+        mouse(QEvent::MouseMove, start + QPoint(0, drag), Qt::LeftButton);
+        mouse(QEvent::MouseButtonRelease, start + QPoint(0, drag), Qt::NoButton);
+        const double ended = column->sizes().value(0);
+        QVERIFY2(std::abs(ended - (snaps ? snapHeight : snapHeight + offBy)) <= 1.5,
+                 qPrintable(QStringLiteral("ended at %1, snap height %2").arg(ended).arg(snapHeight)));
+        QVERIFY(std::abs(rig->preferences.playerHeightRatio() - ended / available) <= 0.005);
+
+        rig->preferences.setPlayerHeightRatio(0.6);
+        mouse(QEvent::MouseButtonPress, start, Qt::LeftButton);
+        mouse(QEvent::MouseMove, start + QPoint(0, -40), Qt::LeftButton);
+        mouse(QEvent::MouseButtonRelease, start + QPoint(0, -40), Qt::NoButton);
+        QMouseEvent twice(QEvent::MouseButtonDblClick, start, handle->mapToGlobal(start), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(handle, &twice);
+        QVERIFY(std::abs(column->sizes().value(0) - snapHeight) <= 1.5);
+        QVERIFY(std::abs(rig->preferences.playerHeightRatio() - snapHeight / available) <= 0.005);
+    }
+
+    // Each folder dropped on the transfer panel that lies in iCloud Drive
+    // asks first, one alert at a time in the drop's order; the answer keeps
+    // or drops that folder alone, and a folder beside it is added unasked.
+    void droppedICloudFoldersAskOneByOne_data()
+    {
+        QTest::addColumn<QString>("firstAnswer");
+        QTest::addColumn<QStringList>("added");
+        QTest::newRow("continue") << "iCloudContinue" << QStringList{"Cloud", "Three", "Cloud 2"};
+        QTest::newRow("cancel") << "iCloudCancel" << QStringList{"Three", "Cloud 2"};
+    }
+    void droppedICloudFoldersAskOneByOne()
+    {
+        QFETCH(QString, firstAnswer);
+        QFETCH(QStringList, added);
+        Page3ContentView view(*rig->model, screenServicesOf(*rig->model), nullptr);
+        view.resize(1280, 800);
+        view.show();
+        auto *panel = view.findChild<TransferModePanel *>();
+        QVERIFY(panel);
+        const QString drive = rig->env.root() + "/Users/me/Library/Mobile Documents/com~apple~CloudDocs";
+        QDir().mkpath(rig->backup + "/Three");
+        QDir().mkpath(drive + "/Cloud");
+        QDir().mkpath(drive + "/Cloud 2");
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(drive + "/Cloud"), QUrl::fromLocalFile(rig->backup + "/Three"),
+                      QUrl::fromLocalFile(drive + "/Cloud 2")});
+        QDragEnterEvent enter(panel->rect().center(), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(panel, &enter);
+        QDropEvent drop(panel->rect().center(), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(panel, &drop);
+
+        const auto openAlert = [&view]() -> QMessageBox * {
+            const QList<QMessageBox *> boxes = view.findChildren<QMessageBox *>(QStringLiteral("iCloudLibraryWarning"));
+            QMessageBox *open = nullptr;
+            for (QMessageBox *box : boxes)
+                if (box->isVisible()) {
+                    if (open)
+                        return nullptr; // two at once
+                    open = box;
+                }
+            return open;
+        };
+        QTRY_VERIFY(openAlert());
+        QCOMPARE(rig->model->destinationFolders().destinations().size(), 2); // nothing added before the answer
+        QTest::mouseClick(openAlert()->findChild<QPushButton *>(firstAnswer), Qt::LeftButton);
+        // The local folder is added unasked; the second iCloud folder asks anew.
+        QTRY_VERIFY(openAlert());
+        QTRY_COMPARE(rig->model->destinationFolders().destinations().size(), firstAnswer == "iCloudContinue" ? 4 : 3);
+        QTest::mouseClick(openAlert()->findChild<QPushButton *>(QStringLiteral("iCloudContinue")), Qt::LeftButton);
+        QTRY_COMPARE(rig->model->destinationFolders().destinations().size(), 2 + added.size());
+        QStringList names;
+        for (const TransferDestination &destination : rig->model->destinationFolders().destinations().mid(2))
+            names.append(destination.name);
+        QCOMPARE(names, added);
+        QVERIFY(!openAlert());
     }
 };
 

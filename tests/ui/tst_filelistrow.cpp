@@ -195,23 +195,6 @@ private slots:
         QCOMPARE(values.opacity, 0.0);
     }
 
-    // The header of the topmost visible row's section stays at the top.
-    void pinnedSectionFollowsTheScroll()
-    {
-        QList<FileRowData> rows;
-        for (int i = 0; i < 60; ++i)
-            rows << videoRow(QString::number(i));
-        ListRig rig(rows);
-        QVERIFY(!rig.view.pinnedSection());
-        rig.view.setPinnedSections([](int row) -> std::optional<QString> {
-            return row < 30 ? QStringLiteral("Event") : QStringLiteral("Event 2");
-        });
-        QCOMPARE(rig.view.pinnedSection(), std::optional<QString>("Event"));
-        rig.view.scrollTo(rig.model.index(45, 0), QAbstractItemView::PositionAtTop);
-        QCOMPARE(rig.view.pinnedSection(), std::optional<QString>("Event 2"));
-        rig.repaint();
-    }
-
     void launchKeyframes_data()
     {
         QTest::addColumn<int>("ms");

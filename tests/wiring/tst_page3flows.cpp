@@ -8,6 +8,7 @@
 // the process-wide stores.
 
 #include "appservices/AppPreferences.h"
+#include "monitored/MonitoredFoldersManager.h"
 #include "pages/libraries/Page1ViewModel.h"
 #include "pages/libraries/views/Page1ContentView.h"
 #include "pages/management/Page3ViewModel.h"
@@ -277,6 +278,36 @@ private slots:
         QVERIFY(test::waitFor([] { return !test::visibleWidget<FullScreenPanel>(); }));
         QCOMPARE(page3().selection().selectedFiles(), QSet<QUuid>{idOf(shown.last())});
         QVERIFY(std::get<page3::FileRow>(mediaList()->rows().rowAt(*rowOf(shown.last())).value).isSelected);
+    }
+
+    // Last, for it takes the libraries away: the library shown on page 3
+    // stays while another library's folder leaves the monitored folders,
+    // and leaves the page with its own folder.
+    void theShownLibraryLeavesWithItsMonitoredFolder()
+    {
+        QVERIFY(showOnPage3(m_trip));
+        MonitoredFoldersManager &folders = MonitoredFoldersManager::shared();
+        const auto folderListing = [&](const QString &library) {
+            for (const MonitoredFolder &folder : folders.folders())
+                if (folders.folderLibraries().value(folder.id).contains(library))
+                    return folder.id;
+            return QUuid();
+        };
+        const QUuid trip = folderListing(m_trip);
+        const QUuid cut = folderListing(m_cut);
+        QVERIFY(!trip.isNull() && !cut.isNull());
+        QVERIFY2(trip != cut, "each added library is a monitored folder of its own");
+
+        folders.removeFolder(cut);
+        QVERIFY(!folders.isMonitored(m_cut));
+        QCoreApplication::processEvents();
+        QCOMPARE(page3().library().selectedLibraryURL(), std::optional<QString>(m_trip));
+        QVERIFY(!page3().library().flatFiles().isEmpty());
+
+        folders.removeFolder(trip);
+        QVERIFY(test::waitFor([&] { return !page3().library().selectedLibraryURL(); }));
+        QVERIFY(test::waitFor([&] { return page3().library().flatFiles().isEmpty(); }));
+        QVERIFY(!page3().library().storedData());
     }
 };
 

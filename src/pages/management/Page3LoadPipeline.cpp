@@ -99,6 +99,13 @@ void Page3LoadPipeline::setSelectedLibraryURL(std::optional<QString> url)
     selectLibrary(std::move(url));
 }
 
+void Page3LoadPipeline::dropSelectionUnlessMonitored(const std::function<bool(const QString &)> &isMonitored)
+{
+    const std::optional<QString> selected = m_parts.library.selectedLibraryURL();
+    if (selected && !isMonitored(*selected))
+        setSelectedLibraryURL(std::nullopt);
+}
+
 void Page3LoadPipeline::deliverStorageUpdates()
 {
     const QList<StorageUpdateEvent> events = m_pendingStorageUpdates.take();

@@ -19,6 +19,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -78,6 +79,9 @@ public:
     // Selects the library when it is another one; selectLibrary loads it
     // again either way.
     void setSelectedLibraryURL(std::optional<QString> url);
+    // After the monitored folders changed: the selected library stays while
+    // `isMonitored` still counts it among them; else none is selected.
+    void dropSelectionUnlessMonitored(const std::function<bool(const QString &)> &isMonitored);
     void selectLibrary(std::optional<QString> libraryURL);
     void handleStorageUpdate(const StorageUpdateEvent &event);
     void loadStoredData(const StoredLibraryData &record, bool skipSnapshot);

@@ -16,6 +16,7 @@
 #include "pages/management/views/Page3ViewRules.h"
 #include "ui/ScaledLength.h"
 #include "ui/ShellColors.h"
+#include "ui/StatusCapsule.h"
 #include "ui/SymbolIcons.h"
 #include "ui/UITextSizeScaling.h"
 
@@ -54,6 +55,8 @@ DestinationFolderSection::DestinationFolderSection(Page3ViewModel &model, QUuid 
     m_expand->setMinimumWidth(scaled(this, 20));
     m_expand->setIconSize(QSize(scaled(this, 12), scaled(this, 12)));
     m_path = new QLabel(header);
+    m_volumeBadge = new CapsuleView(deletedFolderCapsule(), header);
+    m_volumeBadge->setObjectName(QStringLiteral("page3CardVolumeBadge"));
     m_count = new QLabel(header);
     m_remove = flatButton({}, header);
     m_remove->setIcon(QIcon(symbols::pixmap(QStringLiteral("trash"), 14, shellcolors::secondaryText(), 2)));
@@ -68,6 +71,7 @@ DestinationFolderSection::DestinationFolderSection(Page3ViewModel &model, QUuid 
     reveal->setToolTip(localized(QStringLiteral("Finder에서 폴더 열기")));
     headerLayout->addWidget(m_expand);
     headerLayout->addWidget(m_path, 1);
+    headerLayout->addWidget(m_volumeBadge);
     headerLayout->addWidget(m_count);
     headerLayout->addWidget(reveal);
     headerLayout->addWidget(m_remove);
@@ -112,6 +116,17 @@ void DestinationFolderSection::refresh()
                                                                  : QStringLiteral("disclosure_expand")));
     m_path->setText(destination.displayPath());
     m_path->setEnabled(usable);
+    // A folder gone from its drive says so; one on a drive away names the drive.
+    if (destination.isDeleted) {
+        const Capsule deleted = deletedFolderCapsule();
+        m_volumeBadge->setCapsule(deleted);
+        m_volumeBadge->setAccessibleName(deleted.text);
+    } else if (!destination.isAccessible) {
+        const std::optional<QString> volume = destination.volumeDisplayName();
+        m_volumeBadge->setCapsule(unreachableCapsule(volume, UnreachableBadgeKind::driveDisconnected));
+        m_volumeBadge->setAccessibleName(unreachableAccessibleText(volume, UnreachableBadgeKind::driveDisconnected));
+    }
+    m_volumeBadge->setVisible(!usable);
     m_count->setText(destination.assignedFiles.isEmpty() ? QString()
                                                          : QString::number(destination.assignedFiles.size()));
     m_start->setEnabled(usable && !destination.assignedFiles.isEmpty()

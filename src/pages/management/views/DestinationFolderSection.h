@@ -19,6 +19,7 @@ class QToolButton;
 
 namespace rc {
 
+class CapsuleView;
 class Page3DropActions;
 class Page3ViewModel;
 
@@ -47,6 +48,8 @@ private:
     DropActionsSource m_actions;
     QToolButton *m_expand;
     QLabel *m_path;
+    // Deleted, or on a drive away; hidden while the folder is usable.
+    CapsuleView *m_volumeBadge;
     QLabel *m_count;
     QToolButton *m_start;
     QToolButton *m_remove;

@@ -104,6 +104,19 @@ Page3ContentView::Page3ContentView(Page3ViewModel &model, Page3ScreenServices se
     right->setObjectName(QStringLiteral("page3RightColumn"));
     page3::boundSplitter(right, preferences.playerHeightRatio(), 0.2, 0.7,
                          [&preferences](double ratio) { preferences.setPlayerHeightRatio(ratio); });
+    // The divider under the preview stops where the player has the media's
+    // proportions (16:9 until the player tells the media's own).
+    player->setOnMediaAspectChanged([this](std::optional<double> aspect) { m_previewMediaAspect = aspect; });
+    page3::snapSplitter(
+        right,
+        [this, right, &preferences]() -> std::optional<double> {
+            // The rule's column height counts the page's margins around it.
+            return page3::rightColumnLayout(right->width(), right->height() + 12, preferences.isPreviewSectionHidden(),
+                                            preferences.playerHeightRatio(), preferences.viewerInfoRatio(),
+                                            m_previewMediaAspect)
+                .snapRatio;
+        },
+        10, 0.2, 0.7, [&preferences](double ratio) { preferences.setPlayerHeightRatio(ratio); });
     preview->setVisible(!preferences.isPreviewSectionHidden());
     connect(&preferences, &AppPreferences::isPreviewSectionHiddenChanged, preview,
             [preview](bool hidden) { preview->setVisible(!hidden); });

@@ -48,6 +48,8 @@ private:
     Page3ScreenServices m_services;
     std::unique_ptr<Page3DropActions> m_dropActions;
     QPointer<QWidget> m_fullScreenWindow;
+    // What the inline player last told of its media; none before it did.
+    std::optional<double> m_previewMediaAspect;
     AppMenuCommandBus *m_menuCommands = nullptr;
     QMetaObject::Connection m_manageMediaCommand;
 };

@@ -112,6 +112,71 @@ void boundSplitter(QSplitter *splitter, double ratio, double minimum, double max
                      });
 }
 
+namespace {
+
+// Puts the splitter's divider at the ratio of its two panes' space.
+void placeDivider(QSplitter *splitter, double ratio)
+{
+    const QList<int> sizes = splitter->sizes();
+    const int total = sizes.value(0) + sizes.value(1);
+    const int first = int(std::lround(ratio * total));
+    const QSignalBlocker quiet(splitter);
+    splitter->setSizes({first, total - first});
+}
+
+// A double click on the handle, told to `onDoubleClick`.
+class DoubleClickFilter : public QObject
+{
+public:
+    DoubleClickFilter(QObject *handle, std::function<void()> onDoubleClick)
+        : QObject(handle), m_onDoubleClick(std::move(onDoubleClick))
+    {
+        handle->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::MouseButtonDblClick) {
+            m_onDoubleClick();
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_onDoubleClick;
+};
+
+} // namespace
+
+void snapSplitter(QSplitter *splitter, std::function<std::optional<double>()> snapRatio, double threshold,
+                  double minimum, double maximum, std::function<void(double)> store)
+{
+    QObject::connect(splitter, &QSplitter::splitterMoved, splitter, [=](int, int) {
+        const std::optional<double> snap = snapRatio();
+        const QList<int> sizes = splitter->sizes();
+        const int total = sizes.value(0) + sizes.value(1);
+        if (!snap || total <= 0)
+            return;
+        if (std::abs(double(sizes.value(0)) / total - *snap) > threshold / total)
+            return;
+        // The stop itself is not held to the bounds, as a drag is.
+        placeDivider(splitter, *snap);
+        store(*snap);
+    });
+    if (QSplitterHandle *handle = splitter->handle(1)) {
+        new DoubleClickFilter(handle, [=] {
+            const std::optional<double> snap = snapRatio();
+            if (!snap)
+                return;
+            const double kept = clampedRatio(*snap, minimum, maximum);
+            placeDivider(splitter, kept);
+            store(kept);
+        });
+    }
+}
+
 void paintDestinationCard(QPainter &painter, const QRect &rect, double highlight)
 {
     const QColor grey = shellcolors::grey(0.16);

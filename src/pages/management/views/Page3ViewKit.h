@@ -3,6 +3,7 @@
 #include <QObject>
 
 #include <functional>
+#include <optional>
 
 class QColor;
 class QLabel;
@@ -39,6 +40,12 @@ void paintDestinationCard(QPainter &painter, const QRect &rect, double highlight
 // stops at the bound, and each drag's share goes to `store`.
 void boundSplitter(QSplitter *splitter, double ratio, double minimum, double maximum,
                    std::function<void(double)> store);
+// The divider of a two-pane splitter stops at the snap ratio when dragged to
+// within `threshold` points of it, and goes there on a double click (kept
+// within the bounds); `snapRatio` is asked afresh each time, none: no stop.
+// Connect after boundSplitter, whose bounds a stop then overrides.
+void snapSplitter(QSplitter *splitter, std::function<std::optional<double>()> snapRatio, double threshold,
+                  double minimum, double maximum, std::function<void(double)> store);
 
 // Tells its callback the watched widget's width on every resize.
 class WidthWatcher : public QObject

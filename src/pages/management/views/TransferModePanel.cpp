@@ -17,6 +17,7 @@
 #include "pages/management/views/Page3ViewRules.h"
 #include "pages/management/views/TransferModeOptionRow.h"
 #include "pages/management/views/TransferProgressHeaderView.h"
+#include "ui/ICloudLibraryAlert.h"
 #include "ui/OpenPanels.h"
 #include "ui/SectionHeaderView.h"
 #include "ui/ShellColors.h"
@@ -92,7 +93,11 @@ TransferModePanel::TransferModePanel(Page3ViewModel &model, const Page3ScreenSer
                 true);
             if (!panel || !folders)
                 co_return;
-            for (const QString &folder : *folders)
+            QCoro::Task<QStringList> filtering = filterICloudLibrariesWithWarning(*folders);
+            const QStringList kept = co_await filtering;
+            if (!panel)
+                co_return;
+            for (const QString &folder : kept)
                 panel->m_model.assignment().addTransferDestination(folder);
         }(self);
     });
@@ -164,12 +169,25 @@ void TransferModePanel::dragEnterEvent(QDragEnterEvent *event)
         event->acceptProposedAction();
 }
 
+QCoro::Task<> TransferModePanel::addDroppedFolders(QPointer<TransferModePanel> panel, QStringList folders)
+{
+    // Each folder asks by itself, in the drop's order, one alert at a time:
+    // a drop of two iCloud folders warns twice.
+    for (const QString &folder : std::as_const(folders)) {
+        if (!panel)
+            co_return;
+        QCoro::Task<bool> confirming = confirmICloudLibraryIfNeeded(panel, folder);
+        const bool confirmed = co_await confirming;
+        if (panel && confirmed)
+            panel->m_model.assignment().addTransferDestination(folder);
+    }
+}
+
 void TransferModePanel::dropEvent(QDropEvent *event)
 {
     event->acceptProposedAction();
     checkDroppedFolders(this, event->mimeData()->urls(), [this](const QStringList &folders) {
-        for (const QString &folder : folders)
-            m_model.assignment().addTransferDestination(folder);
+        addDroppedFolders(this, folders);
     });
 }
 

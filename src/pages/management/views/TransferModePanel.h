@@ -5,7 +5,11 @@
 #include "pages/management/views/Page3ScreenServices.h"
 
 #include <QList>
+#include <QPointer>
+#include <QStringList>
 #include <QWidget>
+
+#include <qcoro/qcorotask.h>
 
 class QDragEnterEvent;
 class QDropEvent;
@@ -36,6 +40,8 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
+    // Started, not awaited; `panel` may go while the user reads an alert.
+    static QCoro::Task<> addDroppedFolders(QPointer<TransferModePanel> panel, QStringList folders);
     void rebuildCards();
     void refreshOptions();
     Page3ViewModel &m_model;

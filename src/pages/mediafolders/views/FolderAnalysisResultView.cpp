@@ -11,6 +11,7 @@
 #include "pages/mediafolders/views/PanelShape.h"
 #include "ui/DonutProgressView.h"
 #include "ui/KindColors.h"
+#include "ui/RebuiltFocus.h"
 #include "ui/ScaleFollower.h"
 #include "ui/ScaledFont.h"
 #include "ui/ScaledLength.h"
@@ -282,6 +283,10 @@ void FolderAnalysisResultView::showState()
 
 void FolderAnalysisResultView::rebuildResult()
 {
+    // The old content goes with whatever the keyboard was on; the new one
+    // gives it back at the same place (the same card's button), or to the
+    // panel itself where that place is gone.
+    const FocusPlace focus = m_content ? focusPlaceIn(*m_content) : FocusPlace{};
     m_cards.clear();
     m_figures.clear();
     // The old card goes later; it stops following the rows now.
@@ -324,6 +329,7 @@ void FolderAnalysisResultView::rebuildResult()
     // Built without a parent, its texts took the small size: at Medium and
     // Large they now take the panel's.
     refreshTreeFonts(m_scroll);
+    restoreFocusPlace(*content, focus, m_scroll);
     m_built = Built{m_inputs.result, m_inputs.isFileSelected, m_inputs.connectableHeader, m_inputs.expandedLibraryId,
                     m_inputs.canDeleteUnused, m_inputs.unknownUsageReasons};
 }

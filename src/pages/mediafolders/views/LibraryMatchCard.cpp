@@ -184,6 +184,8 @@ LibraryMatchCard::LibraryMatchCard(Inputs inputs, std::function<void(const Match
     , m_inputs(std::move(inputs))
 {
     setObjectName(QStringLiteral("libraryMatchCard"));
+    // A rebuilt panel finds the keyboard's card again by its library.
+    setProperty("focusKey", QStringLiteral("libraryMatchCard:") + m_inputs.match.libraryPath);
     setStyleSheet(QStringLiteral("#libraryMatchCard { %1 }").arg(cardFrameStyle(page2palette::cardBackground(), 6)));
     auto *column = new ScaledVBoxLayout(this, 8);
     setLayout(column);

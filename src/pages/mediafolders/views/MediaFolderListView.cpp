@@ -5,7 +5,7 @@
 #include "core/Clock.h"
 #include "core/Localizable.h"
 #include "core/Log.h"
-#include "library/ICloudLibraryAlert.h"
+#include "ui/ICloudLibraryAlert.h"
 #include "pages/mediafolders/Page2Deletion.h"
 #include "pages/mediafolders/Page2FolderRemoval.h"
 #include "pages/mediafolders/Page2InteractionGate.h"
