@@ -50,8 +50,9 @@ class VolumeEventService;
 // published state (one AutoRelinkViewState value; stateChanged names the
 // member that changed), the tab switch and search, the lists derived from
 // the link-status rows, location validation and volume bars, and the whole
-// fix-broken flow: loading the broken links with ranked candidates, their
-// durations, the user's choices, and applying them.
+// fix-broken flow: loading the broken links with ranked candidates and their
+// durations (FixBrokenLoad), the user's choices, and applying them
+// (FixBrokenApply).
 //
 // Main thread only. Background stages hold the model weakly and publish only
 // while their load generation is still current.
