@@ -259,7 +259,7 @@ FullScan fullScan(const QString &root, MediaFolderStructureStorageManager &store
     FullScan scan;
     std::shared_ptr<StructurePiecesAhead> ahead;
     if (piecesAhead)
-        ahead = std::make_shared<StructurePiecesAhead>(store.structureFilePath(id), [](const MediaSubfolder &subfolder) {
+        ahead = std::make_shared<StructurePiecesAhead>(store.structureFilePath(id), root, [](const MediaSubfolder &subfolder) {
             return makeCachedSubfolder(subfolder, {});
         });
     scan.folder = scannedFolder(root, id, ahead);
@@ -549,7 +549,7 @@ int prepareAndRun(int argc, char **argv)
         QFile::remove(dir.path() + QStringLiteral("/whole.json"));
 
         std::printf("phases: walk and tree %.0f ms, stored form %.0f ms, JSON on one thread %.0f ms (%lld MB); "
-                    "store save of a new folder (in pieces: encode, digest, write, sync) %.0f ms, the same again "
+                    "store save of a new folder (in pieces: encode, hash, write, sync) %.0f ms, the same again "
                     "(nothing changed) %.0f ms, as one file %.0f ms\n",
                     walked, converted - walked, encoded - converted, static_cast<long long>(bytes.size() >> 20),
                     saved - cleared, savedAgain - saved, whole - savedAgain);

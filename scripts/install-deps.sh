@@ -15,6 +15,8 @@ packages=(
   qt6-svg-dev adwaita-icon-theme
   qcoro-qt6-dev
   libsqlite3-dev
+  # The pieces of a large folder's stored structure are named by its hash.
+  libxxhash-dev
   libavformat-dev libavcodec-dev libavutil-dev libswresample-dev
   libexiv2-dev libplist-dev libgeonames-dev
   libbenchmark-dev

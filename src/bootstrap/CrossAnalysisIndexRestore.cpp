@@ -11,16 +11,28 @@
 namespace rc {
 namespace {
 
+QCoro::Task<> passed(std::shared_ptr<RestoreGate> gate)
+{
+    if (!gate->ended)
+        co_await suspendUntilResumed([&gate](Continuation continuation) {
+            gate->waiting.append(std::move(continuation));
+        });
+}
+
 // Detached: it outlives the step and the run. Only a reconciliation that
 // finished without a database error starts the worker and the self-heal.
 QCoro::Task<> reconcileInBackground(StartupRestoreServices *services, QStringList libraryPaths,
-                                    QString librarySnapshot,
-                                    std::shared_ptr<StructureRestoreState> structures)
+                                    QString librarySnapshot, std::shared_ptr<RestoreGate> structures,
+                                    std::shared_ptr<RestoreGate> outcome)
 {
-    if (!structures->ended)
-        co_await suspendUntilResumed([&structures](Continuation continuation) {
-            structures->waiting.append(std::move(continuation));
-        });
+    // The pages first: after a session that changed a library of 100,000
+    // files the reconciliation empties its half, a cascade over every row
+    // (0.4 s of CPU on the database's thread, and its quick check before
+    // that), which ran beside the last steps of the run and page 1's first
+    // fill and held the pages back on a loaded machine. Nothing the pages
+    // show reads the database.
+    co_await passed(std::move(outcome));
+    co_await passed(std::move(structures));
     const QString signature = co_await folderStructureSignature(*services);
     const QStringList folderPaths = services->registeredFolderPaths();
     const bool reconciled = co_await services->reconcileSnapshotMeta(
@@ -38,7 +50,8 @@ CrossAnalysisIndexRestore::CrossAnalysisIndexRestore(StartupRestoreServices &ser
 {
 }
 
-QCoro::Task<> CrossAnalysisIndexRestore::restoreCrossAnalysisIndex(std::shared_ptr<StructureRestoreState> structures)
+QCoro::Task<> CrossAnalysisIndexRestore::restoreCrossAnalysisIndex(std::shared_ptr<RestoreGate> structures,
+                                                                   std::shared_ptr<RestoreGate> outcome)
 {
     const StartupRestoreServices::Libraries libraries = co_await m_services.loadLibraries();
 
@@ -59,7 +72,7 @@ QCoro::Task<> CrossAnalysisIndexRestore::restoreCrossAnalysisIndex(std::shared_p
     if (!adopted)
         co_await m_services.buildIndex(libraries);
 
-    reconcileInBackground(&m_services, libraries.keys(), snapshot, std::move(structures));
+    reconcileInBackground(&m_services, libraries.keys(), snapshot, std::move(structures), std::move(outcome));
 }
 
 } // namespace rc

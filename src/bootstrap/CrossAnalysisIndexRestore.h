@@ -1,6 +1,6 @@
 #pragma once
 
-#include "bootstrap/StructureRestoreState.h"
+#include "bootstrap/RestoreGate.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -24,8 +24,10 @@ public:
     // signature the reconciliation compares is taken in the background too,
     // once `structures` (this run's background restore of the folder
     // structures) has ended: taken before, it would read every structure
-    // file on the main thread.
-    QCoro::Task<> restoreCrossAnalysisIndex(std::shared_ptr<StructureRestoreState> structures);
+    // file on the main thread. The reconciliation also waits for `outcome`
+    // (the manager has published the run's outcome: the pages took over).
+    QCoro::Task<> restoreCrossAnalysisIndex(std::shared_ptr<RestoreGate> structures,
+                                            std::shared_ptr<RestoreGate> outcome);
 
 private:
     StartupRestoreServices &m_services;

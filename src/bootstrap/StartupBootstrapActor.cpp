@@ -17,7 +17,7 @@ const QString kPreloadBundleSpan = QStringLiteral("bootstrap.preloadBundle");
 
 // Detached: the run does not wait for the structures.
 QCoro::Task<> restoreStructuresInBackground(StartupRestoreServices *services, P2RestartProfiler *profiler,
-                                            std::shared_ptr<StructureRestoreState> restore)
+                                            std::shared_ptr<RestoreGate> restore)
 {
     co_await services->restoreMediaFoldersFull();
     profiler->end(kRestoreFolderStructuresSpan);
@@ -54,13 +54,14 @@ QCoro::Task<> StartupBootstrapActor::pause(CancellationToken token)
     Q_UNUSED(elapsed);
 }
 
-QCoro::Task<> StartupBootstrapActor::runBootstrap(bool parallel, RestoreReporter reporter, CancellationToken token)
+QCoro::Task<> StartupBootstrapActor::runBootstrap(bool parallel, RestoreReporter reporter, CancellationToken token,
+                                                  std::shared_ptr<RestoreGate> outcome)
 {
     auto metrics = std::make_shared<BootstrapMetricsCollector>();
     const QString firstMessage = localized(QStringLiteral("초기화 시작..."));
     if (parallel) {
         reporter.report(0.02, firstMessage, localized(QStringLiteral("병렬 부트스트랩 모드: ON")));
-        co_await runParallelRestore(metrics, reporter, token);
+        co_await runParallelRestore(metrics, reporter, token, std::move(outcome));
     } else {
         reporter.report(0.0, firstMessage, localized(QStringLiteral("병렬 부트스트랩 모드: OFF (legacy)")));
         co_await m_sequential.runSequentialRestore(metrics, reporter);
@@ -83,7 +84,8 @@ void StartupBootstrapActor::reportSlowSteps(const BootstrapMetricsCollector &met
 }
 
 QCoro::Task<> StartupBootstrapActor::runParallelRestore(std::shared_ptr<BootstrapMetricsCollector> metrics,
-                                                        RestoreReporter reporter, CancellationToken token)
+                                                        RestoreReporter reporter, CancellationToken token,
+                                                        std::shared_ptr<RestoreGate> outcome)
 {
     // 1. Monitored folders.
     reporter.report(0.05, localized(QStringLiteral("모니터링 폴더 복원 중...")),
@@ -114,7 +116,7 @@ QCoro::Task<> StartupBootstrapActor::runParallelRestore(std::shared_ptr<Bootstra
 
     // 4. The folder structures, in the background.
     m_profiler.begin(kRestoreFolderStructuresSpan);
-    m_structureRestore = std::make_shared<StructureRestoreState>();
+    m_structureRestore = std::make_shared<RestoreGate>();
     m_structureRestore->ended = false;
     restoreStructuresInBackground(&m_services, &m_profiler, m_structureRestore);
     co_await pause(token);
@@ -135,7 +137,7 @@ QCoro::Task<> StartupBootstrapActor::runParallelRestore(std::shared_ptr<Bootstra
                     localized(QStringLiteral("CrossAnalysis 역인덱스 빌드")));
     {
         const qint64 start = m_clock.monotonicMs();
-        co_await m_indexRestore.restoreCrossAnalysisIndex(m_structureRestore);
+        co_await m_indexRestore.restoreCrossAnalysisIndex(m_structureRestore, std::move(outcome));
         recordFinishedStep(*metrics, m_clock, QStringLiteral("CrossAnalysis buildIndexAsync"), start);
     }
     co_await pause(token);

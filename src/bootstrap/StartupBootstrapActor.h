@@ -5,7 +5,7 @@
 #include "bootstrap/RestoreReporter.h"
 #include "bootstrap/SequentialRestore.h"
 #include "bootstrap/StoragePreloads.h"
-#include "bootstrap/StructureRestoreState.h"
+#include "bootstrap/RestoreGate.h"
 #include "core/CancellationToken.h"
 #include "core/Clock.h"
 
@@ -42,8 +42,12 @@ public:
     StartupBootstrapActor(const StartupBootstrapActor &) = delete;
     StartupBootstrapActor &operator=(const StartupBootstrapActor &) = delete;
 
-    // One whole run: the chosen path, then the slow-step lines and the last report.
-    QCoro::Task<> runBootstrap(bool parallel, RestoreReporter reporter, CancellationToken token);
+    // One whole run: the chosen path, then the slow-step lines and the last
+    // report. The background work that can wait for the pages waits for
+    // `outcome`, which the caller ends once it has published the run's
+    // outcome.
+    QCoro::Task<> runBootstrap(bool parallel, RestoreReporter reporter, CancellationToken token,
+                               std::shared_ptr<RestoreGate> outcome);
 
     // The run's steps that stand on their own.
     StoragePreloads &preloads() { return m_preloads; }
@@ -52,7 +56,7 @@ public:
 
 private:
     QCoro::Task<> runParallelRestore(std::shared_ptr<BootstrapMetricsCollector> metrics, RestoreReporter reporter,
-                                     CancellationToken token);
+                                     CancellationToken token, std::shared_ptr<RestoreGate> outcome);
     void reportSlowSteps(const BootstrapMetricsCollector &metrics, const RestoreReporter &reporter) const;
     QCoro::Task<> pause(CancellationToken token);
 
@@ -62,7 +66,7 @@ private:
     StoragePreloads m_preloads;
     SequentialRestore m_sequential;
     CrossAnalysisIndexRestore m_indexRestore;
-    std::shared_ptr<StructureRestoreState> m_structureRestore = std::make_shared<StructureRestoreState>();
+    std::shared_ptr<RestoreGate> m_structureRestore = std::make_shared<RestoreGate>();
 };
 
 } // namespace rc

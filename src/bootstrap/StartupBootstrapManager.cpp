@@ -21,9 +21,9 @@ namespace {
 const QString kPreparingAsWritten = QStringLiteral("준비 중...");
 
 QCoro::Task<> restoreWork(StartupBootstrapActor *actor, bool parallel, RestoreReporter reporter,
-                          CancellationToken token)
+                          CancellationToken token, std::shared_ptr<RestoreGate> outcome)
 {
-    co_await actor->runBootstrap(parallel, std::move(reporter), std::move(token));
+    co_await actor->runBootstrap(parallel, std::move(reporter), std::move(token), std::move(outcome));
 }
 
 } // namespace
@@ -223,19 +223,23 @@ QCoro::Task<> StartupBootstrapManager::runTask(QPointer<StartupBootstrapManager>
     co_await firstFrame;
     if (!self || token.isCancelled())
         co_return;
-    const bool finishedFirst = co_await self->runBootstrapWithTimeout(runId);
-    if (!self || token.isCancelled())
-        co_return;
-    self->finishRun(runId, finishedFirst, startMs);
+    // Ended however the race ends (the pages took over, the run failed or
+    // was cancelled), so what waits for it never waits for good.
+    auto outcome = std::make_shared<RestoreGate>();
+    outcome->ended = false;
+    const bool finishedFirst = co_await self->runBootstrapWithTimeout(runId, outcome);
+    if (self && !token.isCancelled())
+        self->finishRun(runId, finishedFirst, startMs);
+    outcome->end();
 }
 
-QCoro::Task<bool> StartupBootstrapManager::runBootstrapWithTimeout(quint64 runId)
+QCoro::Task<bool> StartupBootstrapManager::runBootstrapWithTimeout(quint64 runId, std::shared_ptr<RestoreGate> outcome)
 {
     const bool parallel = isParallelBootstrapEnabled();
     StartupBootstrapActor *actor = &m_actor;
     RestoreReporter reporter(QPointer<StartupBootstrapManager>(this), runId);
-    RaceWork work = [actor, parallel, reporter](CancellationToken token) {
-        return restoreWork(actor, parallel, reporter, std::move(token));
+    RaceWork work = [actor, parallel, reporter, outcome](CancellationToken token) {
+        return restoreWork(actor, parallel, reporter, std::move(token), outcome);
     };
     co_return co_await raceFirstResume(m_services.clock, m_services.bootstrapTimeout, std::move(work));
 }

@@ -113,7 +113,7 @@ private:
     void beginFullBootstrap();
     static QCoro::Task<> runTask(QPointer<StartupBootstrapManager> self, quint64 runId, CancellationToken token,
                                  qint64 startMs);
-    QCoro::Task<bool> runBootstrapWithTimeout(quint64 runId);
+    QCoro::Task<bool> runBootstrapWithTimeout(quint64 runId, std::shared_ptr<RestoreGate> outcome);
     void finishRun(quint64 runId, bool restoreFinishedFirst, qint64 startMs);
 
     void setPhase(StartupBootstrapPhase phase);

@@ -19,7 +19,7 @@ namespace rc::json {
 
 // ---- the member ----------------------------------------------------------------
 
-enum class Presence { required, optional, withDefault, withDefaultFrom, writtenOnly };
+enum class Presence { required, optional, withDefault, withDefaultFrom, derivable, writtenOnly };
 
 struct NoCheck {};
 struct ValueInitialized {};
@@ -85,6 +85,9 @@ struct Member {
         if constexpr (P == Presence::optional) {
             if (f)
                 object.insert(detail::latin1(key), ValueCodec<Coded>::encode(toCoded(*f)));
+        } else if constexpr (P == Presence::derivable) {
+            if (!(f == extra(record)))
+                object.insert(detail::latin1(key), ValueCodec<Coded>::encode(toCoded(f)));
         } else {
             object.insert(detail::latin1(key), ValueCodec<Coded>::encode(toCoded(f)));
         }
@@ -145,7 +148,7 @@ struct Member {
     template<typename R>
     void finishDecode(bool present, R &record) const
     {
-        if constexpr (P == Presence::withDefaultFrom)
+        if constexpr (P == Presence::withDefaultFrom || P == Presence::derivable)
             if (!present)
                 record.*field = extra(std::as_const(record));
     }
@@ -158,6 +161,9 @@ struct Member {
         const Field &f = record.*field;
         if constexpr (P == Presence::optional) {
             if (!f)
+                return;
+        } else if constexpr (P == Presence::derivable) {
+            if (f == extra(record))
                 return;
         }
         if (!first)

@@ -14,6 +14,9 @@
 //                                       without one, the field type's {})
 //   withDefaultFrom(key, &R::field, f)  missing reads as f(record), worked
 //                                       out once every other member is read
+//   derivable(key, &R::field, f)        read as withDefaultFrom; left out
+//                                       when written where the field equals
+//                                       f(record), so that it reads the same
 //   writtenOnly(key, &R::field)         written, never read back
 // Any present member of the wrong type fails the record.
 //
@@ -66,6 +69,12 @@ template<typename Owner, typename F, typename Compute>
 constexpr auto withDefaultFrom(std::string_view key, F Owner::*field, Compute compute)
 {
     return Member<Presence::withDefaultFrom, Owner, F, AsItself<F>, Compute>{key, field, compute};
+}
+
+template<typename Owner, typename F, typename Compute>
+constexpr auto derivable(std::string_view key, F Owner::*field, Compute compute)
+{
+    return Member<Presence::derivable, Owner, F, AsItself<F>, Compute>{key, field, compute};
 }
 
 template<typename Owner, typename F>

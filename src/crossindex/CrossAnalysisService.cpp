@@ -37,18 +37,6 @@ QString elapsedText(const QElapsedTimer &timer, const char *format)
     return QString::asprintf(format, double(timer.nsecsElapsed()) / 1e6);
 }
 
-// A saved index whose path keys are not all usage keys (a relative link
-// target kept as its text, a name not in its canonical form) was written
-// before the keys were made that way: adopting it would call unused the
-// files those keys miss, so the index is built again instead.
-bool holdsUsageKeys(const MediaSourceReferenceIndex &primary)
-{
-    for (auto it = primary.cbegin(); it != primary.cend(); ++it)
-        if (!it.key().startsWith(u'/') || usagePathKey(it.key()) != it.key())
-            return false;
-    return true;
-}
-
 } // namespace
 
 CrossAnalysisService &CrossAnalysisService::shared()
@@ -222,14 +210,9 @@ QCoro::Task<bool> CrossAnalysisService::loadIndexFromDisk(QString expectedHash, 
     co_return co_await loadIndexFromDisk(QtFuture::makeReadyFuture(std::move(expectedHash)), std::move(libraryPaths));
 }
 
-QFuture<std::optional<StoredCrossAnalysisIndex>> CrossAnalysisService::readSavedIndexAsync() const
+QFuture<std::optional<SavedIndexForAdoption>> CrossAnalysisService::readSavedIndexAsync() const
 {
-    return QtConcurrent::run([path = m_writer.path()] {
-        std::optional<StoredCrossAnalysisIndex> saved = ReverseIndexPersistence::readSavedIndex(path);
-        if (saved && !holdsUsageKeys(saved->primaryIndex))
-            saved.reset();
-        return saved;
-    });
+    return QtConcurrent::run([path = m_writer.path()] { return SavedIndexForAdoption::read(path); });
 }
 
 void CrossAnalysisService::prefetchSavedIndex()
@@ -242,10 +225,10 @@ QCoro::Task<bool> CrossAnalysisService::loadIndexFromDisk(QFuture<QString> expec
 {
     const bool granted = co_await m_turn.wait();
     Q_UNUSED(granted);
-    QFuture<std::optional<StoredCrossAnalysisIndex>> reading =
+    QFuture<std::optional<SavedIndexForAdoption>> reading =
         m_prefetchedIndex.isValid() ? std::exchange(m_prefetchedIndex, {}) : readSavedIndexAsync();
-    // What the library store holds now, for the name-size keys and the file
-    // lists, taken in the same turn as the file is read.
+    // What the library store holds now, for the dictionaries the adoption
+    // makes from the records, taken in the same turn as the file is read.
     Libraries stored = currentStoredLibraries();
     stored.removeIf([&libraryPaths](const auto &it) { return !libraryPaths.contains(it.key()); });
     QFuture<QList<LibraryContribution>> contributing = QtConcurrent::run([stored] {
@@ -256,8 +239,8 @@ QCoro::Task<bool> CrossAnalysisService::loadIndexFromDisk(QFuture<QString> expec
         return libraries;
     });
     const QString expected = co_await expectedHash;
-    std::optional<StoredCrossAnalysisIndex> saved = co_await reading;
-    reading = {}; // the result store would share the dictionaries (see buildIndexAsync)
+    std::optional<SavedIndexForAdoption> saved = co_await reading;
+    reading = {}; // the result store would share the dictionary (see buildIndexAsync)
     QList<LibraryContribution> libraries = co_await contributing;
     contributing = {};
     if (!saved || saved->snapshotHash != expected) {
@@ -266,17 +249,21 @@ QCoro::Task<bool> CrossAnalysisService::loadIndexFromDisk(QFuture<QString> expec
     }
 
     const QString savedHash = saved->snapshotHash;
-    QFuture<ReverseIndexData> adopting =
-        QtConcurrent::run([primary = std::move(saved->primaryIndex), stable = std::move(saved->stableKeyIndex),
+    QFuture<std::optional<ReverseIndexData>> adopting =
+        QtConcurrent::run([keys = std::move(saved->primaryIndex.keys), stable = std::move(saved->stableKeyIndex),
                            libraries = std::move(libraries)]() mutable {
             // Moved in: the adoption changes the references in place, which
-            // a second holder of the dictionaries would turn into a copy.
-            return ReverseIndexData::fromSaved(std::move(primary), std::move(stable), libraries);
+            // a second holder of the dictionary would turn into a copy.
+            return ReverseIndexData::adopt(keys, std::move(stable), libraries);
         });
     saved.reset();
-    ReverseIndexData data = co_await adopting;
-    adopting = QFuture<ReverseIndexData>(); // see buildIndexAsync
-    installIndex(std::move(data), LibrarySnapshotID{savedHash});
+    std::optional<ReverseIndexData> data = co_await adopting;
+    adopting = QFuture<std::optional<ReverseIndexData>>(); // see buildIndexAsync
+    if (!data) {
+        m_turn.signal();
+        co_return false;
+    }
+    installIndex(std::move(*data), LibrarySnapshotID{savedHash});
     m_indexedLibraryPaths = libraryPaths;
     logLine(QStringLiteral("📇 [CrossAnalysis:Phase-C] 디스크 인덱스 로드 성공: ") +
             QString::number(m_index.primaryIndex().size()) + QStringLiteral("개 경로, ") +

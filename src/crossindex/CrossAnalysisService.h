@@ -5,6 +5,7 @@
 #include "core/Clock.h"
 #include "crossindex/AffectedFolderResults.h"
 #include "crossindex/ReverseIndexData.h"
+#include "crossindex/SavedIndexForAdoption.h"
 #include "crossindex/StoredCrossAnalysisIndex.h"
 #include "model/FolderAnalysisResult.h"
 #include "model/LibrarySnapshotID.h"
@@ -207,7 +208,7 @@ private:
     void setSnapshotID(const LibrarySnapshotID &id);
     Libraries currentStoredLibraries();
     FCPLibraryStorageManager &libraryStore() const { return m_libraryStore; }
-    QFuture<std::optional<StoredCrossAnalysisIndex>> readSavedIndexAsync() const;
+    QFuture<std::optional<SavedIndexForAdoption>> readSavedIndexAsync() const;
 
     Clock &m_clock;
     FCPLibraryStorageManager &m_libraryStore;
@@ -234,7 +235,7 @@ private:
     SerialFileWriter m_writer;
     // A read of the saved file started ahead (prefetchSavedIndex), until the
     // load takes it; dropped by whatever empties or abandons the index.
-    QFuture<std::optional<StoredCrossAnalysisIndex>> m_prefetchedIndex;
+    QFuture<std::optional<SavedIndexForAdoption>> m_prefetchedIndex;
 };
 
 } // namespace rc

@@ -42,7 +42,7 @@ std::optional<QString> nameSizeKey(const QString &fileName, qint64 sizeBytes)
 }
 
 LibraryContribution contribution(const QString &libraryPath, const StoredLibraryData &record,
-                                 bool withReferencePairs)
+                                 bool withVolumeKeys)
 {
     LibraryContribution c;
     c.libraryPath = libraryPath;
@@ -67,15 +67,6 @@ LibraryContribution contribution(const QString &libraryPath, const StoredLibrary
     for (qsizetype i = 0; i < references.size(); ++i)
         if (auto digest = NameSizeIndex::digestOf(fileAt(i).name, fileAt(i).sizeBytes))
             c.nameSizePairs.append({*digest, references.at(i)});
-    if (!withReferencePairs) {
-        c.fileKeys.reserve(references.size());
-        for (qsizetype i = 0; i < originals.size(); ++i)
-            c.fileKeys.append({usagePathKey(originals.at(i).url), references.at(i)});
-        for (qsizetype i = 0; i < links.size(); ++i)
-            if (const std::optional<QString> target = usageLinkTargetKey(links.at(i).symlinkTarget, links.at(i).url))
-                c.fileKeys.append({*target, references.at(originals.size() + i)});
-        return c;
-    }
 
     c.pathPairs.reserve(references.size());
     for (qsizetype i = 0; i < originals.size(); ++i)
@@ -93,6 +84,8 @@ LibraryContribution contribution(const QString &libraryPath, const StoredLibrary
         if (const std::optional<QString> real = realFolders.realPath(*target))
             c.pathPairs.append({usagePathKey(*real), reference});
     }
+    if (!withVolumeKeys)
+        return c;
     // One read block for the whole library rather than one per file.
     QStringList uncached;
     QList<qsizetype> uncachedPairs;

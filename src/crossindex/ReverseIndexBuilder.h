@@ -29,11 +29,11 @@ std::optional<QString> nameSizeKey(const QString &fileName, qint64 sizeBytes);
 // path's text (one volume-name lookup per mount root, nothing cached). A
 // folder analysed from the index finds a file on another mount point of its
 // volume only by that key, so none may be missing when the index is read.
-// Plus its name-size pairs. Without the pairs (`withReferencePairs` false,
-// for adopting a saved index): the name-size pairs and each file's path key
-// with its reference (`fileKeys`), no volume key looked up.
+// Plus its name-size pairs. Without the volume keys (`withVolumeKeys`
+// false, for adopting a saved index, whose stable-key dictionary holds
+// them): no volume key looked up, no volume-key pair.
 LibraryContribution contribution(const QString &libraryPath, const StoredLibraryData &record,
-                                 bool withReferencePairs = true);
+                                 bool withVolumeKeys = true);
 
 // The name-size keys of one library.
 QSet<QString> nameSizeKeys(const StoredLibraryData &record);

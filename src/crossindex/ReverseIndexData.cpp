@@ -6,13 +6,6 @@
 namespace rc {
 namespace {
 
-bool sameReference(const MediaSourceReference &a, const MediaSourceReference &b)
-{
-    return a.libraryPath == b.libraryPath && a.libraryName == b.libraryName && a.matchType == b.matchType
-           && a.fileName == b.fileName && a.sizeBytes == b.sizeBytes && a.mediaType == b.mediaType
-           && a.nleType == b.nleType;
-}
-
 // The same characters in memory: one text, or copies sharing it.
 bool sameCharacters(const QString &a, const QString &b)
 {
@@ -161,91 +154,65 @@ void ReverseIndexData::addStableKey(const QString &volumeKey, const QList<MediaS
     }
 }
 
-ReverseIndexData ReverseIndexData::fromSaved(MediaSourceReferenceIndex primary, MediaSourceReferenceIndex stable,
-                                             const QList<LibraryContribution> &libraries)
+std::optional<ReverseIndexData> ReverseIndexData::adopt(const QStringList &savedPrimaryKeys,
+                                                       MediaSourceReferenceIndex savedStable,
+                                                       const QList<LibraryContribution> &libraries)
 {
-    ReverseIndexData data;
-    data.m_primary = std::move(primary);
-    data.m_stable = std::move(stable);
-    qsizetype names = 0;
-    for (const LibraryContribution &c : libraries) {
-        names += c.nameSizePairs.size();
-        data.m_libraries.insert(c.libraryPath, c.files);
-    }
-    // The name-size dictionary shares nothing with the other two: filled on
-    // its own thread while the keys are sorted out.
-    const auto fillNameSize = [&data, &libraries, names] {
-        data.m_nameSize.reserve(names);
-        for (const LibraryContribution &c : libraries)
-            appendNameSizes(data.m_nameSize, c.nameSizePairs);
-    };
-    QFuture<void> nameSize = QtConcurrent::run(fillNameSize);
-    // Read from the file, every key and every list of the primary
-    // dictionary is a copy of its own (a library of 100,000 files: 25 MB),
-    // while the library store holds the same path texts and the
-    // contributions the same references. An entry that holds exactly the
-    // reference its file makes takes the contribution's list, and each key
-    // the contribution's text. The key is replaced by an equal text, so it
-    // stays where it hashes (a node's key is a plain member).
-    for (const LibraryContribution &c : libraries)
-        for (const ReferencePair &pair : c.fileKeys) {
-            const auto it = data.m_primary.find(pair.first);
-            if (it == data.m_primary.end())
-                continue;
-            const_cast<QString &>(it.key()) = pair.first;
-            if (it->size() == 1 && sameReference(it->constFirst(), pair.second()))
-                *it = pair.shared;
-        }
-    // Which keys belong to which library, so later updates stay per library.
-    // The list of the library last seen is looked up again only when another
-    // library comes: a large library's keys mostly follow one another (a
-    // lookup hashes the whole library path, which costs more than comparing
-    // it). On the way, every reference takes its library's path and name
-    // from the first reference of that library: read from the file, each
-    // had texts of its own, two a reference (a library of 100,000 files has
-    // 200,000 references, 30 MB of copies of two texts). A library's texts
-    // are its contribution's where it has one, so that the lists taken
-    // above are left as they are (a write would copy them).
+    // Made as the build makes it rather than decoded: a library of 100,000
+    // files has 32 MB of references in the file, each a copy of texts the
+    // library store holds already, and decoding them and making them share
+    // the store's texts cost more than making the dictionary (made, the
+    // start with that library took about 0.35 s less CPU).
+    ReverseIndexData data = fromContributions(libraries);
+    if (savedPrimaryKeys.size() != data.m_primary.size())
+        return std::nullopt;
+    for (const QString &key : savedPrimaryKeys)
+        if (!data.m_primary.contains(key))
+            return std::nullopt;
+    data.m_stable = std::move(savedStable);
+    // Which stable keys belong to which library, so later updates stay per
+    // library. The list of the library last seen is looked up again only
+    // when another library comes: a large library's keys mostly follow one
+    // another (a lookup hashes the whole library path, which costs more than
+    // comparing it). On the way, every reference takes its library's path
+    // and name from the contribution: read from the file, each had texts of
+    // its own, two a reference.
     QHash<QString, std::pair<QString, QString>> canonical; // path -> (path, name)
-    for (const LibraryContribution &c : libraries)
-        if (!c.fileKeys.isEmpty())
-            canonical.insert(c.libraryPath, {c.libraryPath, c.fileKeys.constFirst().second().libraryName});
-    const auto collect = [&data, &canonical](MediaSourceReferenceIndex &index, QStringList OwnKeys::*list) {
-        QString currentPath, currentName;
-        QStringList *own = nullptr;
-        for (auto it = index.begin(); it != index.end(); ++it) {
-            QString last; // the library of the list's reference before
-            const QList<MediaSourceReference> &references = *it;
-            for (qsizetype i = 0; i < references.size(); ++i) {
-                const MediaSourceReference &ref = references.at(i);
-                if (!own || currentPath != ref.libraryPath) {
-                    auto found = canonical.constFind(ref.libraryPath);
-                    if (found == canonical.cend())
-                        found = canonical.insert(ref.libraryPath, {ref.libraryPath, ref.libraryName});
-                    currentPath = found->first;
-                    currentName = found->second;
-                    own = &(data.m_ownKeys[currentPath].*list); // valid until the next insertion
-                }
-                const bool pathShared = sameCharacters(ref.libraryPath, currentPath);
-                const bool nameShared = sameCharacters(ref.libraryName, currentName) || ref.libraryName != currentName;
-                if (!pathShared || !nameShared) {
-                    MediaSourceReference &held = (*it)[i];
-                    held.libraryPath = currentPath;
-                    if (held.libraryName == currentName)
-                        held.libraryName = currentName;
-                }
-                if (i > 0 && last == currentPath)
-                    continue;
-                last = currentPath;
-                own->append(it.key());
+    for (const LibraryContribution &c : libraries) {
+        if (!c.pathPairs.isEmpty())
+            canonical.insert(c.libraryPath, {c.libraryPath, c.pathPairs.constFirst().second().libraryName});
+        else if (!c.nameSizePairs.isEmpty())
+            canonical.insert(c.libraryPath, {c.libraryPath, c.nameSizePairs.constFirst().shared.constFirst().libraryName});
+    }
+    QString currentPath, currentName;
+    QStringList *own = nullptr;
+    for (auto it = data.m_stable.begin(); it != data.m_stable.end(); ++it) {
+        QString last; // the library of the list's reference before
+        const QList<MediaSourceReference> &references = *it;
+        for (qsizetype i = 0; i < references.size(); ++i) {
+            const MediaSourceReference &ref = references.at(i);
+            if (!own || currentPath != ref.libraryPath) {
+                auto found = canonical.constFind(ref.libraryPath);
+                if (found == canonical.cend())
+                    found = canonical.insert(ref.libraryPath, {ref.libraryPath, ref.libraryName});
+                currentPath = found->first;
+                currentName = found->second;
+                own = &data.m_ownKeys[currentPath].stable; // valid until the next insertion
             }
+            const bool pathShared = sameCharacters(ref.libraryPath, currentPath);
+            const bool nameShared = sameCharacters(ref.libraryName, currentName) || ref.libraryName != currentName;
+            if (!pathShared || !nameShared) {
+                MediaSourceReference &held = (*it)[i];
+                held.libraryPath = currentPath;
+                if (held.libraryName == currentName)
+                    held.libraryName = currentName;
+            }
+            if (i > 0 && last == currentPath)
+                continue;
+            last = currentPath;
+            own->append(it.key());
         }
-    };
-    collect(data.m_primary, &OwnKeys::primary);
-    collect(data.m_stable, &OwnKeys::stable);
-    for (const LibraryContribution &c : libraries)
-        data.m_ownKeys[c.libraryPath].nameSize = ownKeysOf(c).nameSize;
-    nameSize.waitForFinished();
+    }
     return data;
 }
 

@@ -41,11 +41,6 @@ struct LibraryContribution {
     // name-size key -> reference, for every file of at least 1 byte (links
     // whether or not they have a target).
     QList<NameSizePair> nameSizePairs;
-    // Without the pairs above (a saved index is adopted instead): each
-    // file's path key and its reference, the same ones the pairs would hold
-    // and shared with the name-size pairs, so that the saved dictionaries
-    // can take these texts and lists in place of their own copies.
-    QList<ReferencePair> fileKeys;
     // The record's two file lists only: what the index's validity hash reads.
     StoredLibraryData files;
 };
@@ -83,11 +78,17 @@ public:
     // dictionaries are filled side by side.
     static ReverseIndexData fromContributions(const QList<LibraryContribution> &libraries);
 
-    // Dictionaries read from the saved file, with the contributions of the
-    // libraries they were saved for: only their name-size pairs and file
-    // lists are taken (the dictionaries already hold their references).
-    static ReverseIndexData fromSaved(MediaSourceReferenceIndex primary, MediaSourceReferenceIndex stable,
-                                      const QList<LibraryContribution> &libraries);
+    // A saved index taken over for the libraries it was saved for, given
+    // their contributions without volume keys: the primary dictionary and
+    // the name-size index are made from the contributions, as a build makes
+    // them, and the stable-key dictionary is the saved one. Nothing when the
+    // saved primary dictionary does not name exactly the keys the
+    // contributions give (a file written by another version, a link's real
+    // folder found or gone since): its stable keys then cannot be shown to
+    // be those of these files.
+    static std::optional<ReverseIndexData> adopt(const QStringList &savedPrimaryKeys,
+                                                 MediaSourceReferenceIndex savedStable,
+                                                 const QList<LibraryContribution> &libraries);
 
 private:
     // The keys each library added, so that replacing or dropping it touches

@@ -14,12 +14,10 @@
 
 namespace rc {
 
-// Reading and writing "cross_analysis_index.json". Runs on any thread.
+// Writing "cross_analysis_index.json". Runs on any thread.
 namespace ReverseIndexPersistence {
 
-// The saved index; nothing when the file is missing, unreadable or does not
-// decode (the caller then builds the index afresh).
-std::optional<StoredCrossAnalysisIndex> readSavedIndex(const QString &path);
+// Writing only: a start reads the file as SavedIndexForAdoption.
 
 // What one save writes, copied on the main thread (the containers are
 // implicitly shared, so the copy is cheap and stays stable while the index

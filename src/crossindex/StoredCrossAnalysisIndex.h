@@ -8,7 +8,8 @@
 
 namespace rc {
 
-// The content of "cross_analysis_index.json". Every member is required.
+// The content of "cross_analysis_index.json" as it is written (a start reads
+// it as SavedIndexForAdoption). Every member is required.
 struct StoredCrossAnalysisIndex {
     MediaSourceReferenceIndex primaryIndex;
     MediaSourceReferenceIndex stableKeyIndex;

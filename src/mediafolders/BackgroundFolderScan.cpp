@@ -320,7 +320,7 @@ QCoro::Task<ScanOutcome> BackgroundFolderScan::run(FolderScanJob job)
         piecesAhead.store = &structures;
         piecesAhead.folderId = folderId;
         piecesAhead.ahead = std::make_shared<StructurePiecesAhead>(
-            structures.structureFilePath(folderId),
+            structures.structureFilePath(folderId), path,
             [expanded = std::move(expanded), usage = std::move(usage)](const MediaSubfolder &subfolder) {
                 CachedMediaSubfolder cached = makeCachedSubfolder(subfolder, expanded);
                 if (!usage.isEmpty())

@@ -9,19 +9,23 @@
 #include "platform/EntryRemoval.h"
 #include "core/StoreFile.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <vector>
+
+#define XXH_INLINE_ALL
+#include <xxhash.h>
 
 namespace rc::structurefiles {
 namespace {
@@ -152,8 +156,9 @@ qsizetype textSizeOf(const CachedMediaSubfolder &subfolder)
     return size;
 }
 
-std::optional<QByteArray> encodeRun(const QList<CachedMediaSubfolder> &run)
+std::optional<QByteArray> encodeRun(const QString &root, const QList<CachedMediaSubfolder> &run)
 {
+    const FileRecordsBelow below(root);
     qsizetype size = 2;
     for (const CachedMediaSubfolder &subfolder : run)
         size += textSizeOf(subfolder);
@@ -173,12 +178,57 @@ std::optional<QByteArray> encodeRun(const QList<CachedMediaSubfolder> &run)
     return text;
 }
 
-// The digest of the piece's text: equal names, equal texts.
-QString pieceFileName(const QByteArray &text)
+// A hash of the piece's text under `seed` (XXH3, 128 bits, as 32 hex
+// digits, the form the pieces were always named in). Equal texts get equal
+// names; a name says nothing more until the file's content is compared.
+// MD5 named them before: at 0.57 GB/s it was the one large cost of writing a
+// new folder's structure of 108 MB (~190 ms of CPU beside the walk), where
+// this hash runs at ~16 GB/s.
+QString pieceFileName(const QByteArray &text, quint64 seed)
 {
-    return QString::fromLatin1(QCryptographicHash::hash(text, QCryptographicHash::Md5).toHex())
-           + QStringLiteral(".json");
+    XXH128_canonical_t canonical;
+    XXH128_canonicalFromHash(&canonical, XXH3_128bits_withSeed(text.constData(), size_t(text.size()), seed));
+    const QByteArray digest(reinterpret_cast<const char *>(canonical.digest), qsizetype(sizeof canonical.digest));
+    return QString::fromLatin1(digest.toHex()) + QStringLiteral(".json");
 }
+
+// Names whose file a writer of this process is making or checking right
+// now. A second writer of the same name (the writers ahead run side by
+// side, and so do the save's) waits its turn, so that it finds the first
+// one's file and compares it rather than writing over it unseen.
+class NamesInHand
+{
+public:
+    void take(const QString &path)
+    {
+        std::unique_lock lock(m_lock);
+        m_free.wait(lock, [&] { return !m_paths.contains(path); });
+        m_paths.insert(path);
+    }
+    void give(const QString &path)
+    {
+        {
+            std::lock_guard lock(m_lock);
+            m_paths.remove(path);
+        }
+        m_free.notify_all();
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_free;
+    QSet<QString> m_paths;
+};
+
+NamesInHand &namesInHand()
+{
+    static NamesInHand names;
+    return names;
+}
+
+// Seeds tried before a piece is given up: another text under a name is a
+// hash collision or a damaged file, each one far from likely.
+constexpr quint64 kNameSeeds = 8;
 
 bool isPieceFileName(const QString &name)
 {
@@ -242,23 +292,34 @@ bool belongsInPieces(const CachedMediaFolderStructure &structure)
     return false;
 }
 
-std::expected<QString, QString> writePiece(const QString &directory, const QList<CachedMediaSubfolder> &run,
-                                           const QSet<QString> *present, bool *created)
+std::expected<QString, QString> writePiece(const QString &directory, const QString &root,
+                                           const QList<CachedMediaSubfolder> &run, bool *created)
 {
     if (created)
         *created = false;
-    const std::optional<QByteArray> text = encodeRun(run);
+    const std::optional<QByteArray> text = encodeRun(root, run);
     if (!text)
         return std::unexpected(QStringLiteral("a value cannot be written"));
-    QString name = pieceFileName(*text);
-    const QString path = directory + u'/' + name;
-    if (present ? present->contains(name) : QFileInfo::exists(path))
+    for (quint64 seed = 0; seed < kNameSeeds; ++seed) {
+        QString name = pieceFileName(*text, seed);
+        const QString path = directory + u'/' + name;
+        namesInHand().take(path);
+        const auto handBack = qScopeGuard([&path] { namesInHand().give(path); });
+        if (QFileInfo::exists(path)) {
+            // Taken as this piece only when it holds this very text: a
+            // record on disk may name the file for what it holds.
+            const auto content = readStoreFile(path);
+            if (content && content->exists && content->bytes == *text)
+                return name;
+            continue;
+        }
+        if (auto done = writeFileAtomically(path, *text, platform::FolderSync::byCaller); !done)
+            return std::unexpected(done.error());
+        if (created)
+            *created = true;
         return name;
-    if (auto done = writeFileAtomically(path, *text, platform::FolderSync::byCaller); !done)
-        return std::unexpected(done.error());
-    if (created)
-        *created = true;
-    return name;
+    }
+    return std::unexpected(QStringLiteral("no free name for a piece in ") + directory);
 }
 
 struct RunsAhead::State {
@@ -348,7 +409,9 @@ std::expected<void, QString> writeStructurePieces(const QString &structurePath,
     };
     QMultiHash<QString, Known> knownByFirstPath;
     for (const StoredPieces *source : {static_cast<const StoredPieces *>(stored), ahead}) {
-        if (!source)
+        // Pieces written below another folder path would read otherwise
+        // below this one.
+        if (!source || source->root != structure.folderPath)
             continue;
         for (qsizetype i = 0; i < source->runs.size() && i < source->names.size(); ++i)
             if (!source->runs.at(i).isEmpty() && written.contains(source->names.at(i)))
@@ -371,7 +434,7 @@ std::expected<void, QString> writeStructurePieces(const QString &structurePath,
                 return;
             }
         }
-        auto name = writePiece(directory, run, &written, nullptr);
+        auto name = writePiece(directory, structure.folderPath, run, nullptr);
         if (!name) {
             std::lock_guard lock(failureLock);
             failure = name.error();
@@ -403,7 +466,7 @@ std::expected<void, QString> writeStructurePieces(const QString &structurePath,
     // of a write that failed or written ahead and not taken) can go.
     (void)platform::removeFolderContents(directory, pieceNames);
     if (stored)
-        *stored = {pieceNames, planner.runs};
+        *stored = {pieceNames, planner.runs, structure.folderPath};
     return {};
 }
 
@@ -416,15 +479,17 @@ std::expected<void, QString> joinPieces(const QString &structurePath, CachedMedi
         *stored = {};
     if (names.isEmpty())
         return {};
-    // The names come from a file: only a digest's name is a piece, never a
+    // The names come from a file: only a hash's name is a piece, never a
     // path leading out of the pieces' folder.
     for (const QString &name : std::as_const(names))
         if (!isPieceFileName(name))
             return std::unexpected(QStringLiteral("not a piece: ") + name);
     const QString directory = piecesDirectory(structurePath);
     using Read = std::expected<QList<CachedMediaSubfolder>, QString>;
-    const QList<Read> pieces = parallelMapped(names, [&directory](const QString &name) -> Read {
+    const QString &root = structure.folderPath;
+    const QList<Read> pieces = parallelMapped(names, [&directory, &root](const QString &name) -> Read {
         const QString path = directory + u'/' + name;
+        const FileRecordsBelow below(root);
         auto content = readStoreFile(path);
         if (!content)
             return std::unexpected(content.error());
@@ -447,7 +512,7 @@ std::expected<void, QString> joinPieces(const QString &structurePath, CachedMedi
     qsizetype next = 0;
     structure.subfolders = spliced(structure.subfolders, runs, next);
     if (stored)
-        *stored = {names, runs};
+        *stored = {names, runs, root};
     return {};
 }
 

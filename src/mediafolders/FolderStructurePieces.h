@@ -7,13 +7,21 @@
 // "<ID>.json" stays the structure record. Runs of sibling subfolders of at
 // most a few thousand records each go to files of their own in
 // "<ID>.pieces/" beside it, and in their place the record holds one entry
-// whose `storedIn` names the piece. A piece's file name is the digest of its
-// text: a piece whose text was written before is there already, and a file
-// is never written again with other content, so the record only ever names
-// complete pieces (they are synced before the record is replaced) and a
-// crash leaves at most unreferenced ones, which the next write removes. The
+// whose `storedIn` names the piece. A piece's file name is a hash of its
+// text: a piece whose text was written before is there already (taken only
+// once the file's content is compared equal; another text under the name
+// takes the next name), and a file is never written again with other
+// content, so the record only ever names complete pieces (they are synced
+// before the record is replaced) and a crash leaves at most unreferenced
+// ones, which the next write removes. Any name of that form reads, whatever
+// hash made it. The
 // runs end where a subfolder's name says (and at the size bound), so a
 // folder added or removed moves no boundary beyond the next such name.
+//
+// A piece's file records leave out what their paths give (FileRecordsBelow,
+// below the structure's folder path), so a piece is taken into a record only
+// of that same folder path; pieces with their records whole, as they were
+// first written, read as ever.
 //
 // A structure small enough is one file as before, and any structure file
 // without pieces reads as it always did. A new folder's pieces are mostly
@@ -23,8 +31,7 @@
 #include "model/CachedMediaFolderStructure.h"
 
 #include <QString>
-
-#include <QSet>
+#include <QStringList>
 
 #include <expected>
 #include <functional>
@@ -42,6 +49,9 @@ QString piecesDirectory(const QString &structurePath);
 struct StoredPieces {
     QStringList names;
     QList<QList<CachedMediaSubfolder>> runs;
+    // The folder the pieces' file records were written below
+    // (FileRecordsBelow): only a structure of that folder path names them.
+    QString root;
 };
 
 // Whether `structure` is stored in pieces: its subfolders hold more records
@@ -86,11 +96,12 @@ private:
     std::unique_ptr<State> m_state;
 };
 
-// One piece in `directory`: its text made and named, and written (synced,
-// the folder not) unless a file of that name is there, in `present` when
-// given. Gives the name; `created` tells whether this call wrote the file.
-std::expected<QString, QString> writePiece(const QString &directory, const QList<CachedMediaSubfolder> &run,
-                                           const QSet<QString> *present, bool *created);
+// One piece in `directory`: its text made (its file records below `root`,
+// the structure's folder path) and named, and written (synced, the folder
+// not) unless a file of that name holds that text already. Gives the name;
+// `created` tells whether this call wrote the file. Any thread.
+std::expected<QString, QString> writePiece(const QString &directory, const QString &root,
+                                           const QList<CachedMediaSubfolder> &run, bool *created);
 
 // Puts the runs of the pieces named in `structure` (read from
 // `structurePath`) back in their places. A piece that is missing or cannot

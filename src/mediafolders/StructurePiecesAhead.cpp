@@ -87,7 +87,7 @@ void writeRun(const std::shared_ptr<StructurePiecesAhead::State> &state, QList<C
         if (!skip && globalFactoryResetInProgress())
             skip = true;
         if (!skip) {
-            auto written = structurefiles::writePiece(state->directory, run, nullptr, &created);
+            auto written = structurefiles::writePiece(state->directory, state->written.pieces.root, run, &created);
             if (written)
                 name = std::move(*written);
             else
@@ -130,10 +130,12 @@ void convertInOrder(const std::shared_ptr<StructurePiecesAhead::State> &state)
 
 } // namespace
 
-StructurePiecesAhead::StructurePiecesAhead(QString structurePath, Convert convert, CancellationToken token)
+StructurePiecesAhead::StructurePiecesAhead(QString structurePath, QString root, Convert convert,
+                                           CancellationToken token)
     : m_state(std::make_shared<State>())
 {
     m_state->directory = structurefiles::piecesDirectory(structurePath);
+    m_state->written.pieces.root = std::move(root);
     m_state->convert = std::move(convert);
     m_state->token = std::move(token);
     // The cut runs under the lock; its runs go to the pool from there.

@@ -41,9 +41,11 @@ public:
     // A top-level subfolder's stored form as the save's conversion makes it.
     using Convert = std::function<CachedMediaSubfolder(const MediaSubfolder &subfolder)>;
 
-    // `structurePath`: the folder's structure file. Nothing is written once
-    // `token` is cancelled.
-    StructurePiecesAhead(QString structurePath, Convert convert,
+    // `structurePath`: the folder's structure file; `root`: the folder path
+    // its save will record (the pieces' file records are written below it,
+    // and a save of another path takes none of them). Nothing is written
+    // once `token` is cancelled.
+    StructurePiecesAhead(QString structurePath, QString root, Convert convert,
                          CancellationToken token = CancellationToken::none());
     // Waits for the work on its way.
     ~StructurePiecesAhead();

@@ -20,6 +20,40 @@ constexpr auto kFileMembers = json::members<F>(json::required("name", &F::name),
                                                json::optional("creationDate", &F::creationDate),
                                                json::optional("modificationDate", &F::modificationDate));
 
+// The folder the file records on this thread are below (FileRecordsBelow).
+thread_local const QString *t_recordsRoot = nullptr;
+
+// The name as the path's last part.
+QString nameOfPath(const F &file)
+{
+    const qsizetype at = file.filePath.lastIndexOf(u'/');
+    return at < 0 ? QString() : sharedTail(file.filePath, at + 1);
+}
+
+// The path below the root in force, with its "/" (as a scan makes it);
+// nothing without a root or for a path not below it.
+QString pathBelowRecordsRoot(const F &file)
+{
+    const QString *root = t_recordsRoot;
+    if (!root || root->isEmpty() || file.filePath.size() <= root->size() + 1
+        || file.filePath.at(root->size()) != u'/' || !file.filePath.startsWith(*root))
+        return QString();
+    return sharedTail(file.filePath, root->size());
+}
+
+// The same members where a root is in force: those the path gives are left
+// out where they are what it gives.
+constexpr auto kFileMembersBelowRoot =
+    json::members<F>(json::derivable("name", &F::name, nameOfPath),
+                     json::required("filePath", &F::filePath),
+                     json::derivable("relativePath", &F::relativePath, pathBelowRecordsRoot),
+                     json::required("sizeBytes", &F::sizeBytes),
+                     json::optional("sizeDisplay", &F::sizeDisplay),
+                     json::required("mediaType", &F::mediaType),
+                     json::derivable("isUsed", &F::isUsed, [](const F &) { return false; }),
+                     json::optional("creationDate", &F::creationDate),
+                     json::optional("modificationDate", &F::modificationDate));
+
 using Sub = CachedMediaSubfolder;
 constexpr auto kSubfolderMembers = json::members<Sub>(json::required("name", &Sub::name),
                                                       json::required("folderPath", &Sub::folderPath),
@@ -70,7 +104,20 @@ QJsonValue CachedMediaFile::toJson() const
 
 void CachedMediaFile::writeJson(json::StreamWriter &out) const
 {
-    json::writeJson<kFileMembers>(out, *this);
+    if (t_recordsRoot)
+        json::writeJson<kFileMembersBelowRoot>(out, *this);
+    else
+        json::writeJson<kFileMembers>(out, *this);
+}
+
+FileRecordsBelow::FileRecordsBelow(const QString &root) : m_outer(t_recordsRoot)
+{
+    t_recordsRoot = &root;
+}
+
+FileRecordsBelow::~FileRecordsBelow()
+{
+    t_recordsRoot = m_outer;
 }
 
 namespace {
@@ -98,7 +145,7 @@ void shareEndsOfPath(CachedMediaFile &file)
 
 bool CachedMediaFile::readJson(json::PullReader &in, CachedMediaFile &out)
 {
-    if (!json::readJson<kFileMembers>(in, out))
+    if (!(t_recordsRoot ? json::readJson<kFileMembersBelowRoot>(in, out) : json::readJson<kFileMembers>(in, out)))
         return false;
     shareEndsOfPath(out);
     if (out.sizeDisplay)

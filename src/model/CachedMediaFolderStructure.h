@@ -45,6 +45,24 @@ struct CachedMediaFile {
     friend bool operator==(const CachedMediaFile &a, const CachedMediaFile &b);
 };
 
+// While one is alive on a thread, the file records written on it leave out
+// what their path gives (the name as its last part, the path below `root`)
+// and isUsed when false, and the records read on it take those members from
+// the path where they are missing. The structure's pieces are written and
+// read in one (a third of their text, and of the time to make and write
+// it, was those members); the same `root` must be in force for both, so a
+// piece is only ever read below the folder it was written for.
+class FileRecordsBelow
+{
+public:
+    explicit FileRecordsBelow(const QString &root);
+    ~FileRecordsBelow();
+    Q_DISABLE_COPY_MOVE(FileRecordsBelow)
+
+private:
+    const QString *m_outer;
+};
+
 } // namespace rc
 
 // Moves by its bytes, as MediaFile does: the stored form of a tree is lists

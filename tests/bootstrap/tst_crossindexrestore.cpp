@@ -11,11 +11,18 @@ using namespace rc;
 
 namespace {
 
-QCoro::Task<> restore(CrossAnalysisIndexRestore *step, std::shared_ptr<bool> done)
+QCoro::Task<> restore(CrossAnalysisIndexRestore *step, std::shared_ptr<RestoreGate> structures,
+                      std::shared_ptr<RestoreGate> outcome, std::shared_ptr<bool> done)
 {
-    // No structure restore of a run to wait for.
-    co_await step->restoreCrossAnalysisIndex(std::make_shared<StructureRestoreState>());
+    co_await step->restoreCrossAnalysisIndex(std::move(structures), std::move(outcome));
     *done = true;
+}
+
+std::shared_ptr<RestoreGate> gate(bool ended)
+{
+    auto gate = std::make_shared<RestoreGate>();
+    gate->ended = ended;
+    return gate;
 }
 
 StoredLibraryData libraryWith(const QString &path, const QString &file)
@@ -36,10 +43,14 @@ struct Fixture {
     test::FakeRestoreServices services{clock};
     CrossAnalysisIndexRestore step{services};
 
+    // By default no structure restore and no outcome of a run to wait for.
+    std::shared_ptr<RestoreGate> structures = gate(true);
+    std::shared_ptr<RestoreGate> outcome = gate(true);
+
     bool run()
     {
         auto done = std::make_shared<bool>(false);
-        restore(&step, done);
+        restore(&step, structures, outcome, done);
         return test::runUntil(clock, [&] { return *done; });
     }
 };
@@ -122,6 +133,41 @@ private slots:
         QCOMPARE(f.services.idleWorkerStarts, 0);
         f.services.release(QStringLiteral("reconcile"));
         test::drainEvents();
+        QCOMPARE(f.services.idleWorkerStarts, 1);
+    }
+
+    // The reconciliation of a changed library empties its half (a cascade
+    // over every row) and waits for the pages; the signature waits for the
+    // structures. Whichever gate ends last lets it go, and only then.
+    void theReconciliationWaitsForTheOutcomeAndTheStructures_data()
+    {
+        QTest::addColumn<bool>("outcomeFirst");
+        QTest::newRow("outcome published, then the structures end") << true;
+        QTest::newRow("structures end, then the outcome is published") << false;
+    }
+
+    void theReconciliationWaitsForTheOutcomeAndTheStructures()
+    {
+        QFETCH(bool, outcomeFirst);
+        Fixture f;
+        const QString path = QStringLiteral("/Volumes/Work/Lib.fcpbundle");
+        f.services.libraries.insert(path, libraryWith(path, QStringLiteral("clip.mov")));
+        f.structures = gate(false);
+        f.outcome = gate(false);
+        QVERIFY(f.run()); // the step itself waits for neither
+        test::drainEvents();
+        QVERIFY(!f.services.started(QStringLiteral("reconcile")));
+
+        (outcomeFirst ? f.outcome : f.structures)->end();
+        test::drainEvents();
+        QVERIFY(!f.services.started(QStringLiteral("reconcile")));
+        QCOMPARE(f.services.idleWorkerStarts, 0);
+
+        (outcomeFirst ? f.structures : f.outcome)->end();
+        QVERIFY(test::runUntil(f.clock, [&] { return f.services.ended(QStringLiteral("reconcile")); }));
+        test::drainEvents();
+        QCOMPARE(f.services.reconciliations.size(), 1);
+        QCOMPARE(std::get<2>(f.services.reconciliations[0]), LibrarySnapshotID::compute(f.services.libraries).hash);
         QCOMPARE(f.services.idleWorkerStarts, 1);
     }
 };

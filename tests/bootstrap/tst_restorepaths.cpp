@@ -70,6 +70,46 @@ private slots:
         QCOMPARE(run.services.idleWorkerStarts, 1);
     }
 
+    // The reconciliation of a changed library is a cascade over its rows in
+    // the database; it waits until the run's outcome is out (the pages took
+    // over, or the start-up screen says the run failed or it was cancelled),
+    // and then runs even though the restore itself has not ended.
+    void theReconciliationWaitsForTheRunsOutcome_data()
+    {
+        QTest::addColumn<QString>("ending");
+        QTest::newRow("ready") << "ready";
+        QTest::newRow("past its limit, the usage still initializing") << "timeout";
+        QTest::newRow("cancelled, the usage still initializing") << "cancel";
+    }
+
+    void theReconciliationWaitsForTheRunsOutcome()
+    {
+        QFETCH(QString, ending);
+        test::BootstrapTestRun run(ending == "timeout" ? 2s : StartupBootstrapManager::kBootstrapTimeout);
+        bool startedAtOutcome = true;
+        QObject::connect(run.manager.get(), &StartupBootstrapManager::phaseChanged, run.manager.get(), [&] {
+            if (run.manager->phase() == StartupBootstrapPhase::ready
+                || run.manager->phase() == StartupBootstrapPhase::failed)
+                startedAtOutcome = run.services.started(QStringLiteral("reconcile"));
+        });
+        if (ending != "ready")
+            run.services.hanging.insert(QStringLiteral("usageInitialize"));
+        run.manager->startIfNeeded();
+        if (ending == "cancel") {
+            QVERIFY(run.runUntil([&] { return run.services.started(QStringLiteral("usageInitialize")); }));
+            QVERIFY(!run.services.started(QStringLiteral("reconcile")));
+            run.manager->cancel();
+        } else {
+            QVERIFY(run.runToOutcome());
+            QCOMPARE(run.manager->phase(),
+                     ending == "ready" ? StartupBootstrapPhase::ready : StartupBootstrapPhase::failed);
+            QVERIFY(!startedAtOutcome);
+        }
+        QVERIFY(run.runUntil([&] { return run.services.ended(QStringLiteral("reconcile")); }));
+        QCOMPARE(run.services.ended(QStringLiteral("usageInitialize")), ending == "ready");
+        QCOMPARE(run.services.idleWorkerStarts, 1);
+    }
+
     void parallelPathReportsEachStepInOrder()
     {
         test::BootstrapTestRun run;

@@ -112,6 +112,42 @@ bool Shape::readJson(PullReader &in, Shape &out)
     return json::readJson<kShape>(in, out);
 }
 
+// A member the record's other members give: left out where it is what they
+// give.
+struct Named {
+    QString path;
+    QString name;
+
+    QJsonValue toJson() const;
+    static Decoded<Named> fromJson(const QJsonValue &value, const QString &path);
+    void writeJson(StreamWriter &out) const;
+    static bool readJson(PullReader &in, Named &out);
+};
+
+QString lastPartOf(const Named &n)
+{
+    return n.path.section(u'/', -1);
+}
+
+constexpr auto kNamed = members<Named>(required("path", &Named::path), derivable("name", &Named::name, lastPartOf));
+
+QJsonValue Named::toJson() const
+{
+    return json::toJson<kNamed>(*this);
+}
+Decoded<Named> Named::fromJson(const QJsonValue &value, const QString &path)
+{
+    return json::fromJson<kNamed>(value, path);
+}
+void Named::writeJson(StreamWriter &out) const
+{
+    json::writeJson<kNamed>(out, *this);
+}
+bool Named::readJson(PullReader &in, Named &out)
+{
+    return json::readJson<kNamed>(in, out);
+}
+
 template<typename T>
 QString outcome(const Decoded<T> &decoded)
 {
@@ -225,6 +261,34 @@ private slots:
         PullReader in(json);
         Sample alone;
         QCOMPARE(Sample::readJson(in, alone) && in.atEnd(), !expected.startsWith(QLatin1String("error")));
+    }
+
+    // Written alike both ways: left out only where it is what the record
+    // gives; read alike both ways: missing or null, it is that.
+    void aDerivableMemberIsLeftOutOnlyWhereItIsDerived_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("written");
+        QTest::newRow("what the path gives") << "b.mov" << text("{'path':'/a/b.mov'}");
+        QTest::newRow("another text") << "B.mov" << text("{'name':'B.mov','path':'/a/b.mov'}");
+        QTest::newRow("a text that begins with it") << "b.mov2" << text("{'name':'b.mov2','path':'/a/b.mov'}");
+        QTest::newRow("empty") << "" << text("{'name':'','path':'/a/b.mov'}");
+    }
+    void aDerivableMemberIsLeftOutOnlyWhereItIsDerived()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, written);
+        const Named record{QStringLiteral("/a/b.mov"), name};
+        QCOMPARE(*sharedJSONEncoder().encode(record), written);
+        QCOMPARE(*encodeStreamed(record), written);
+        const auto tree = sharedJSONDecoder().decode<Named>(written);
+        const auto stream = decodeStreamed<Named>(written);
+        QVERIFY(tree && stream);
+        QCOMPARE(tree->name, name);
+        QCOMPARE(stream->name, name);
+        const QByteArray nulled = text("{'name':null,'path':'/a/b.mov'}");
+        QCOMPARE(decodeStreamed<Named>(nulled)->name, QStringLiteral("b.mov"));
+        QCOMPARE(sharedJSONDecoder().decode<Named>(nulled)->name, QStringLiteral("b.mov"));
     }
 
     void keyGivenTwiceCountsWithItsLastValue_data()

@@ -1,4 +1,5 @@
 #include "core/JsonCoding.h"
+#include "core/JsonStreamCodec.h"
 #include "crossindex/CrossAnalysisService.h"
 #include "crossindex/ReverseIndexPersistence.h"
 #include "crossindex/StoredCrossAnalysisIndex.h"
@@ -13,6 +14,7 @@
 #include "support/TestEnvironment.h"
 
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
@@ -180,6 +182,74 @@ private slots:
         QCOMPARE(m_service->libraryUsages("b.mov", 1000).size(), 0);
     }
 
+    // The adoption makes the primary dictionary from the records and takes
+    // the saved stable keys, but only from a file whose primary dictionary
+    // names exactly the keys the records give: otherwise its stable keys
+    // cannot be shown to be those of these files, and the index is built.
+    void theSavedFileIsAdoptedOnlyWhenItNamesTheRecordsKeys_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("adopted");
+        QTest::newRow("as written") << "none" << true;
+        QTest::newRow("a saved reference the records no longer give") << "reference" << true;
+        QTest::newRow("a key of the records missing") << "missing" << false;
+        QTest::newRow("a key no record gives") << "extra" << false;
+        QTest::newRow("a name in its decomposed form") << "decomposed" << false;
+        QTest::newRow("a link's target as its relative text") << "relative" << false;
+    }
+    void theSavedFileIsAdoptedOnlyWhenItNamesTheRecordsKeys()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, adopted);
+        const QString composed = QStringLiteral("/Volumes/Media/Caf") + QChar(0xE9) + QStringLiteral(".mov");
+        CrossAnalysisService::Libraries libraries = fixtureLibraries();
+        libraries.insert("/Volumes/Work/Gamma.fcpbundle",
+                         indexRecord({original(composed, 300), link("rel.mov", "../Media/r.mov", 400)}));
+        restart(libraries);
+        buildAndSave(libraries);
+        const QString relative = m_service->primaryIndex().keys().filter("/r.mov").value(0);
+        QVERIFY(!relative.isEmpty());
+
+        QJsonObject saved = savedObject(m_service->indexFilePath());
+        QJsonObject primary = saved.value("primaryIndex").toObject();
+        QJsonObject stable = saved.value("stableKeyIndex").toObject();
+        // A stable key no lookup here makes: it can only come from the file.
+        stable.insert("Elsewhere:planted.mov", primary.value("/Volumes/Media/t.mov"));
+        if (change == "reference") {
+            QJsonArray refs = primary.value("/Volumes/Media/t.mov").toArray();
+            QJsonObject ref = refs.at(0).toObject();
+            ref.insert("sizeBytes", 1);
+            refs.replace(0, ref);
+            primary.insert("/Volumes/Media/t.mov", refs);
+        } else if (change == "missing") {
+            primary.remove("/Volumes/Media/t.mov");
+        } else if (change == "extra") {
+            primary.insert("/Volumes/Media/gone.mov", primary.value("/Volumes/Media/t.mov"));
+        } else if (change == "decomposed") {
+            primary.insert(composed.normalized(QString::NormalizationForm_D), primary.take(composed));
+        } else if (change == "relative") {
+            primary.insert("../Media/r.mov", primary.take(relative));
+        }
+        saved.insert("primaryIndex", primary);
+        saved.insert("stableKeyIndex", stable);
+        QVERIFY(writeFileAtomically(m_service->indexFilePath(), QJsonDocument(saved).toJson(QJsonDocument::Compact)));
+
+        restart(libraries);
+        QCOMPARE(load(libraries), adopted);
+        if (!adopted) {
+            QVERIFY(!m_service->isIndexReady());
+            return;
+        }
+        QVERIFY(m_service->stableKeyIndex().contains("Elsewhere:planted.mov"));
+        // The references are the records' own.
+        QCOMPARE(m_service->references("/Volumes/Media/t.mov")->first().sizeBytes, 700);
+        QCOMPARE(m_service->references(composed)->first().sizeBytes, 300);
+        QVERIFY(m_service->references(relative));
+        // The planted key is the library's own: it leaves with the library.
+        QCoro::waitFor(m_service->updateIndex(kLibA, indexRecord({})));
+        QVERIFY(!m_service->stableKeyIndex().contains("Elsewhere:planted.mov"));
+    }
+
     // The start-up reads the file ahead, while the stores load: the load
     // then adopts that read, unless the index was emptied meanwhile.
     void aReadAheadIsAdoptedUnlessTheIndexWasClearedMeanwhile_data()
@@ -248,44 +318,63 @@ private slots:
         QCOMPARE(*bytes, *json::sharedJSONEncoder().encode(record));
     }
 
+    // The start reads the primary dictionary's keys and skips their lists
+    // (the records give the references): a reference there that the tree
+    // refuses does not keep the file from being read. Everything else reads
+    // as the tree reads it.
     void savedFileReadsAsTheTreeReadsIt_data()
     {
         QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("primaryUnread"); // read although the tree refuses a primary reference
         const QByteArray ref = "{\"libraryPath\":\"/l\",\"libraryName\":\"l\",\"matchType\":\"original\","
                                "\"fileName\":\"a\",\"sizeBytes\":5,\"mediaType\":{\"video\":{}}}";
         const QByteArray tail = "\"snapshotHash\":\"H\",\"storedAt\":\"2026-01-01T00:00:00Z\"}";
         QTest::newRow("two keys, two references")
             << "{\"primaryIndex\":{\"/a\":[" + ref + "," + ref + "],\"/b\":[" + ref + "]},\"stableKeyIndex\":{\"v:/a\":[" +
-                   ref + "]}," + tail;
+                   ref + "]}," + tail << false;
         QTest::newRow("members in another order, spaces")
-            << " { \"stableKeyIndex\" : { } , " + tail.chopped(1) + ", \"primaryIndex\":{\"/a\":[ " + ref + " ]} } ";
+            << " { \"stableKeyIndex\" : { } , " + tail.chopped(1) + ", \"primaryIndex\":{\"/a\":[ " + ref + " ]} } " << false;
         QTest::newRow("escaped and non-ASCII key")
-            << "{\"primaryIndex\":{\"/\\u00e9t\\\"\u00e9\\/x\":[" + ref + "]},\"stableKeyIndex\":{}," + tail;
-        QTest::newRow("a key put twice") << "{\"primaryIndex\":{\"/a\":[],\"/a\":[" + ref + "]},\"stableKeyIndex\":{}," + tail;
-        QTest::newRow("unknown members") << "{\"x\":[1,{\"y\":null}],\"primaryIndex\":{},\"stableKeyIndex\":{}," + tail;
+            << "{\"primaryIndex\":{\"/\\u00e9t\\\"\u00e9\\/x\":[" + ref + "]},\"stableKeyIndex\":{}," + tail << false;
+        QTest::newRow("a key put twice") << "{\"primaryIndex\":{\"/a\":[],\"/a\":[" + ref + "]},\"stableKeyIndex\":{}," + tail << false;
+        QTest::newRow("unknown members") << "{\"x\":[1,{\"y\":null}],\"primaryIndex\":{},\"stableKeyIndex\":{}," + tail << false;
+        QTest::newRow("a number only Qt's parser takes")
+            << "{\"x\":1.,\"primaryIndex\":{\"/a\":[" + ref + "]},\"stableKeyIndex\":{\"v:/a\":[" + ref + "]}," + tail
+            << false;
         QTest::newRow("size as a text")
-            << "{\"primaryIndex\":{\"/a\":[" + QByteArray(ref).replace("5", "\"5\"") + "]},\"stableKeyIndex\":{}," + tail;
+            << "{\"primaryIndex\":{\"/a\":[" + QByteArray(ref).replace("5", "\"5\"") + "]},\"stableKeyIndex\":{}," + tail << true;
+        QTest::newRow("size as a text, stable key")
+            << "{\"primaryIndex\":{},\"stableKeyIndex\":{\"v:/a\":[" + QByteArray(ref).replace("5", "\"5\"") + "]}," + tail
+            << false;
         QTest::newRow("unknown match type")
             << "{\"primaryIndex\":{\"/a\":[" + QByteArray(ref).replace("original", "copy") + "]},\"stableKeyIndex\":{}," +
-                   tail;
-        QTest::newRow("references not a list") << "{\"primaryIndex\":{\"/a\":" + ref + "},\"stableKeyIndex\":{}," + tail;
-        QTest::newRow("stableKeyIndex missing") << "{\"primaryIndex\":{}," + tail;
-        QTest::newRow("trailing text") << "{\"primaryIndex\":{},\"stableKeyIndex\":{}," + tail + "x";
-        QTest::newRow("cut short") << "{\"primaryIndex\":{\"/a\":[" + ref.left(40);
+                   tail << true;
+        QTest::newRow("unknown match type, stable key")
+            << "{\"primaryIndex\":{},\"stableKeyIndex\":{\"v:/a\":[" + QByteArray(ref).replace("original", "copy") + "]}," +
+                   tail << false;
+        QTest::newRow("references not a list") << "{\"primaryIndex\":{\"/a\":" + ref + "},\"stableKeyIndex\":{}," + tail << false;
+        QTest::newRow("stableKeyIndex missing") << "{\"primaryIndex\":{}," + tail << false;
+        QTest::newRow("trailing text") << "{\"primaryIndex\":{},\"stableKeyIndex\":{}," + tail + "x" << false;
+        QTest::newRow("cut short") << "{\"primaryIndex\":{\"/a\":[" + ref.left(40) << false;
     }
     void savedFileReadsAsTheTreeReadsIt()
     {
         QFETCH(QByteArray, content);
+        QFETCH(bool, primaryUnread);
         QVERIFY(QDir().mkpath(m_env->storageFolder()));
         QVERIFY(writeFileAtomically(m_service->indexFilePath(), content));
-        const auto read = ReverseIndexPersistence::readSavedIndex(m_service->indexFilePath());
+        const auto read = SavedIndexForAdoption::read(m_service->indexFilePath());
         const auto tree = json::sharedJSONDecoder().decode<StoredCrossAnalysisIndex>(content);
-        QCOMPARE(bool(read), bool(tree));
-        if (!read)
+        // The whole record's own reader, which the start used before: what
+        // it read, the start still reads.
+        const auto whole = json::decodeStreamed<StoredCrossAnalysisIndex>(content);
+        QCOMPARE(bool(whole), bool(tree));
+        QCOMPARE(bool(read), bool(tree) || primaryUnread);
+        if (!read || !tree)
             return;
-        QCOMPARE(read->primaryIndex.keys().size(), tree->primaryIndex.keys().size());
-        for (auto it = tree->primaryIndex.cbegin(); it != tree->primaryIndex.cend(); ++it)
-            QCOMPARE(json::encodeValue(read->primaryIndex.value(it.key())), json::encodeValue(it.value()));
+        // The primary dictionary's keys only (a key put twice is read twice).
+        const QStringList &keys = read->primaryIndex.keys;
+        QCOMPARE(QSet<QString>(keys.cbegin(), keys.cend()), QSet<QString>(tree->primaryIndex.keyBegin(), tree->primaryIndex.keyEnd()));
         QCOMPARE(json::encodeValue(read->stableKeyIndex), json::encodeValue(tree->stableKeyIndex));
         QCOMPARE(read->snapshotHash, tree->snapshotHash);
         QCOMPARE(read->storedAt, tree->storedAt);

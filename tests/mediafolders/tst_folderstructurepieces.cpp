@@ -1,3 +1,4 @@
+#include "core/JsonStreamCodec.h"
 #include "mediafolders/FolderStructureFiles.h"
 #include "mediafolders/FolderStructurePieces.h"
 #include "mediafolders/MediaFolderStructureStorageManager.h"
@@ -7,6 +8,7 @@
 #include "RegistryTesting.h"
 #include "support/LogCapture.h"
 
+#include <QCryptographicHash>
 #include <QtTest>
 
 #include <cerrno>
@@ -115,7 +117,7 @@ std::shared_ptr<StructurePiecesAhead> aheadOf(const QString &recordPath, const C
     for (const CachedMediaSubfolder &sub : s.subfolders)
         byPath.insert(sub.folderPath, sub);
     return std::make_shared<StructurePiecesAhead>(
-        recordPath, [byPath](const MediaSubfolder &walked) { return byPath.value(walked.url); }, token);
+        recordPath, s.folderPath, [byPath](const MediaSubfolder &walked) { return byPath.value(walked.url); }, token);
 }
 
 // The walk's ends of `s`'s top-level subfolders [from, to) in `order`:
@@ -141,6 +143,18 @@ void walkInto(StructurePiecesAhead &ahead, const CachedMediaFolderStructure &s, 
         walked.name = s.subfolders.at(i).name;
         ahead.topSubfolderWalked(i, count, walked);
     }
+}
+
+// A piece's text with its file records whole, as the former writer wrote
+// every piece.
+QByteArray wholeRecordsOf(const QByteArray &piece, const QString &root)
+{
+    QList<CachedMediaSubfolder> run;
+    {
+        const FileRecordsBelow below(root);
+        run = *json::decodeStreamed<QList<CachedMediaSubfolder>>(piece);
+    }
+    return *json::sharedJSONEncoder().encode(run);
 }
 
 } // namespace
@@ -208,6 +222,172 @@ private slots:
         MediaFolderStructureStorageManager inBackground;
         await(inBackground.loadAllInBackground());
         QVERIFY(encoded(inBackground.memoryStorage().value(a)) == encoded(saved));
+    }
+
+    // A piece is taken as written only where the file of its name holds its
+    // very text; another text there (a damaged file, or another piece's under
+    // the same name) is left as it is and the piece goes under a name of its
+    // own, so a record naming either one reads what it named.
+    void aPieceIsTakenOnlyWhereItsNameHoldsItsText_data()
+    {
+        QTest::addColumn<QString>("there"); // what the file of the piece's name holds
+        QTest::newRow("its own text: taken as it is") << QStringLiteral("same");
+        QTest::newRow("another piece's text") << QStringLiteral("other");
+        QTest::newRow("its text cut short") << QStringLiteral("cut");
+        QTest::newRow("its text and one byte more") << QStringLiteral("longer");
+        QTest::newRow("nothing: an empty file") << QStringLiteral("empty");
+    }
+    void aPieceIsTakenOnlyWhereItsNameHoldsItsText()
+    {
+        QFETCH(QString, there);
+        const CachedMediaFolderStructure s = structureOf(a, 40, 5);
+        const QList<CachedMediaSubfolder> run = s.subfolders.mid(0, 20);
+        const QList<CachedMediaSubfolder> other = s.subfolders.mid(20, 20);
+        // What the piece's own text is, and the name it takes where no file is.
+        QTemporaryDir fresh;
+        const auto name = structurefiles::writePiece(fresh.path(), s.folderPath, run, nullptr);
+        QVERIFY(name);
+        const QByteArray text = readBytes(fresh.path() + u'/' + *name);
+        const auto otherName = structurefiles::writePiece(fresh.path(), s.folderPath, other, nullptr);
+        QVERIFY(otherName);
+        QByteArray held = readBytes(fresh.path() + u'/' + *otherName);
+        if (there == QLatin1String("same"))
+            held = text;
+        else if (there == QLatin1String("cut"))
+            held = text.first(text.size() - 1);
+        else if (there == QLatin1String("longer"))
+            held = text + ' ';
+        else if (there == QLatin1String("empty"))
+            held.clear();
+
+        const QString directory = piecesOf(*m_env, a);
+        QVERIFY(QDir().mkpath(directory));
+        {
+            QFile file(directory + u'/' + *name);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(held);
+        }
+        const QHash<QString, quint64> before = piecesOnDisk(*m_env, a);
+        bool created = false;
+        const auto taken = structurefiles::writePiece(directory, s.folderPath, run, &created);
+        QVERIFY(taken);
+        QCOMPARE(readBytes(directory + u'/' + *name), held); // never written over
+        QCOMPARE(readBytes(directory + u'/' + *taken), text);
+        if (there == QLatin1String("same")) {
+            QCOMPARE(*taken, *name);
+            QVERIFY(!created);
+            QCOMPARE(piecesOnDisk(*m_env, a), before);
+        } else {
+            QVERIFY(*taken != *name);
+            QVERIFY(created);
+            QVERIFY(QRegularExpression(QStringLiteral("^[0-9a-f]{32}\\.json$")).match(*taken).hasMatch());
+            // The same text again finds its own file under that name.
+            bool again = true;
+            QCOMPARE(*structurefiles::writePiece(directory, s.folderPath, run, &again), *taken);
+            QVERIFY(!again);
+        }
+    }
+
+    // A store written by the former writer (pieces named by the MD5 of their
+    // text, their file records whole) reads as it is; a save after a change
+    // keeps those pieces it still names beside the new ones, and the store
+    // of both kinds reads back whole.
+    void piecesNamedByTheFormerDigestStillRead_data()
+    {
+        QTest::addColumn<bool>("changed");
+        QTest::newRow("read as it is, saved unchanged") << false;
+        QTest::newRow("a folder changed: both kinds of names") << true;
+    }
+    void piecesNamedByTheFormerDigestStillRead()
+    {
+        QFETCH(bool, changed);
+        CachedMediaFolderStructure s = structureOf(a, 1600, 20);
+        {
+            MediaFolderStructureStorageManager store;
+            store.save(a, s);
+            store.waitForPendingWrites();
+        }
+        // Each piece and the record as the former writer named them.
+        const QString directory = piecesOf(*m_env, a);
+        QByteArray record = readBytes(fileOf(*m_env, a));
+        QSet<QString> formerNames;
+        for (const QString &name : QDir(directory).entryList(QDir::Files)) {
+            const QByteArray text = wholeRecordsOf(readBytes(directory + u'/' + name), s.folderPath);
+            QVERIFY(text.contains("\"relativePath\""));
+            QVERIFY(QFile::remove(directory + u'/' + name));
+            {
+                QFile file(directory + u'/' + name);
+                QVERIFY(file.open(QIODevice::WriteOnly));
+                file.write(text);
+            }
+            const QString former =
+                QString::fromLatin1(QCryptographicHash::hash(text, QCryptographicHash::Md5).toHex()) + ".json";
+            QVERIFY(QFile::rename(directory + u'/' + name, directory + u'/' + former));
+            record.replace(name.toLatin1(), former.toLatin1());
+            formerNames.insert(former);
+        }
+        {
+            QFile file(fileOf(*m_env, a));
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(record);
+        }
+        // Read as the start reads the structures, which tells the store
+        // what the record names.
+        MediaFolderStructureStorageManager store;
+        await(store.loadAllInBackground());
+        QVERIFY(encoded(store.memoryStorage().value(a)) == encoded(s));
+
+        if (changed)
+            folderNamed(s, QStringLiteral("Day 800"))->files[3].sizeBytes += 1;
+        store.save(a, s);
+        store.waitForPendingWrites();
+        const QHash<QString, quint64> after = piecesOnDisk(*m_env, a);
+        qsizetype former = 0;
+        for (auto it = after.cbegin(); it != after.cend(); ++it)
+            former += formerNames.contains(it.key()) ? 1 : 0;
+        QCOMPARE(former, formerNames.size() - (changed ? 1 : 0));
+        QCOMPARE(after.size(), formerNames.size());
+        MediaFolderStructureStorageManager restarted;
+        QVERIFY(encoded(*restarted.loadStructure(a)) == encoded(s));
+        MediaFolderStructureStorageManager inBackground;
+        await(inBackground.loadAllInBackground());
+        QVERIFY(encoded(inBackground.memoryStorage().value(a)) == encoded(s));
+    }
+
+    // A piece's file records leave out their paths below the folder it was
+    // written for: a save whose folder path is another one (the same files
+    // recorded below "/Volumes/Media") takes none of the pieces stored or
+    // written ahead below the former path, and reads back as saved.
+    void piecesBelowAnotherFolderPathAreNotTaken_data()
+    {
+        QTest::addColumn<bool>("ahead"); // else stored by the former save
+        QTest::newRow("stored below the former path") << false;
+        QTest::newRow("written ahead below the former path") << true;
+    }
+    void piecesBelowAnotherFolderPathAreNotTaken()
+    {
+        QFETCH(bool, ahead);
+        const CachedMediaFolderStructure former = structureOf(a, 1600, 20);
+        CachedMediaFolderStructure moved = former;
+        moved.folderPath = QStringLiteral("/Volumes/Media");
+        MediaFolderStructureStorageManager store;
+        std::shared_ptr<StructurePiecesAhead> pieces;
+        if (ahead) {
+            pieces = aheadOf(store.structureFilePath(a), former);
+            walkInto(*pieces, former, QStringLiteral("tree"));
+            pieces->walkEnded();
+            pieces->settle();
+            QVERIFY(!pieces->finish().created.isEmpty());
+        } else {
+            store.save(a, former);
+            store.waitForPendingWrites();
+        }
+        store.save(a, moved, pieces);
+        store.waitForPendingWrites();
+        MediaFolderStructureStorageManager restarted;
+        const std::optional<CachedMediaFolderStructure> read = restarted.loadStructure(a);
+        QVERIFY(read);
+        QVERIFY(encoded(*read) == encoded(moved));
     }
 
     // A save after a change writes the pieces holding it and keeps the rest

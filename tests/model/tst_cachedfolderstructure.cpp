@@ -2,6 +2,8 @@
 #include "model/CachedMediaFolderStructure.h"
 #include "model/FileSizeFormat.h"
 #include "model/MediaFolder.h"
+#include "core/JsonStreamCodec.h"
+#include "core/JsonStreamWriter.h"
 
 #include <QtTest>
 
@@ -80,6 +82,96 @@ private slots:
         expected = edited("subfolders/0/isExpanded", false);
         QCOMPARE(s.toJson().toObject(), expected);
         QCOMPARE(s.subfolders[0].isExpanded, false);
+    }
+
+    // Below a folder (as a structure's pieces are written and read) a file
+    // record leaves out only what its path gives back exactly, and reads
+    // back member for member; the same text read without that folder fails
+    // where something was left out, and the full form reads the same there.
+    void fileRecordsBelowAFolderLeaveOutOnlyWhatThePathGives_data()
+    {
+        QTest::addColumn<QString>("root");
+        QTest::addColumn<QString>("filePath");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("relativePath");
+        QTest::addColumn<bool>("isUsed");
+        QTest::addColumn<QStringList>("leftOut");
+        const QString root = QStringLiteral("/Volumes/Media/Shoot");
+        const QString clip = root + QStringLiteral("/Day 1/A001.mov");
+        const QStringList all{"isUsed", "name", "relativePath"};
+        QTest::newRow("as a scan makes it") << root << clip << "A001.mov" << "/Day 1/A001.mov" << false << all;
+        QTest::newRow("used") << root << clip << "A001.mov" << "/Day 1/A001.mov" << true
+                              << QStringList{"name", "relativePath"};
+        QTest::newRow("a name that is not the path's end")
+            << root << clip << "a001.mov" << "/Day 1/A001.mov" << false << QStringList{"isUsed", "relativePath"};
+        QTest::newRow("the path's end with one character more")
+            << root << clip << "A001.movx" << "/Day 1/A001.mov" << false << QStringList{"isUsed", "relativePath"};
+        QTest::newRow("below the folder without the slash")
+            << root << clip << "A001.mov" << "Day 1/A001.mov" << false << QStringList{"isUsed", "name"};
+        QTest::newRow("below a sibling whose name starts with the folder's")
+            << root << root + QStringLiteral(" 2/A001.mov") << "A001.mov" << " 2/A001.mov" << false
+            << QStringList{"isUsed", "name"};
+        QTest::newRow("not below the folder: the path itself")
+            << root << "/Volumes/Other/A001.mov" << "A001.mov" << "/Volumes/Other/A001.mov" << false
+            << QStringList{"isUsed", "name"};
+        QTest::newRow("no path below kept") << root << clip << "A001.mov" << "" << false
+                                            << QStringList{"isUsed", "name"};
+        QTest::newRow("the folder given with its slash")
+            << root + u'/' << clip << "A001.mov" << "/Day 1/A001.mov" << false << QStringList{"isUsed", "name"};
+        QTest::newRow("a path without a folder") << root << "A001.mov" << "A001.mov" << "A001.mov" << false
+                                                 << QStringList{"isUsed"};
+    }
+    void fileRecordsBelowAFolderLeaveOutOnlyWhatThePathGives()
+    {
+        QFETCH(QString, root);
+        QFETCH(QString, filePath);
+        QFETCH(QString, name);
+        QFETCH(QString, relativePath);
+        QFETCH(bool, isUsed);
+        QFETCH(QStringList, leftOut);
+        CachedMediaFile file;
+        file.filePath = filePath;
+        file.name = name;
+        file.relativePath = relativePath;
+        file.isUsed = isUsed;
+        file.sizeBytes = 1500;
+        file.sizeDisplay = QStringLiteral("2 KB");
+        file.modificationDate = QDateTime(QDate(2024, 5, 30), QTime(9, 5), Qt::UTC);
+        const auto write = [&file] {
+            QByteArray text;
+            json::StreamWriter writer(text);
+            file.writeJson(writer);
+            writer.finish();
+            return text;
+        };
+        const QByteArray full = write();
+        QByteArray below;
+        std::optional<CachedMediaFile> read;
+        std::optional<CachedMediaFile> fullRead;
+        {
+            const FileRecordsBelow scope(root);
+            below = write();
+            auto decoded = json::decodeStreamed<CachedMediaFile>(below);
+            QVERIFY2(decoded, qPrintable(decoded ? QString() : decoded.error().toString()));
+            read = *decoded;
+            auto decodedFull = json::decodeStreamed<CachedMediaFile>(full);
+            QVERIFY(decodedFull);
+            fullRead = *decodedFull;
+        }
+        QStringList missing;
+        for (const QString &key : {QStringLiteral("isUsed"), QStringLiteral("name"), QStringLiteral("relativePath")})
+            if (!parsed(QString::fromUtf8(below)).contains(key))
+                missing.append(key);
+        QCOMPARE(missing, leftOut);
+        QVERIFY(*read == file);
+        QCOMPARE(read->relativePath, file.relativePath);
+        QVERIFY(*fullRead == file);
+        // Outside the scope: the full form as ever, and what left out a
+        // required member is no record.
+        QCOMPARE(write(), full);
+        const bool requiredLeftOut = leftOut.contains(QStringLiteral("name"))
+                                     || leftOut.contains(QStringLiteral("relativePath"));
+        QCOMPARE(bool(json::decodeStreamed<CachedMediaFile>(below)), !requiredLeftOut);
     }
 
     void minimalFormOmitsAbsentMembers()

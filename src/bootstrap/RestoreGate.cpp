@@ -1,10 +1,10 @@
-#include "bootstrap/StructureRestoreState.h"
+#include "bootstrap/RestoreGate.h"
 
 #include <utility>
 
 namespace rc {
 
-void StructureRestoreState::end()
+void RestoreGate::end()
 {
     ended = true;
     for (const Continuation &continuation : std::exchange(waiting, {}))

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "core/JsonDecoded.h"
+#include "core/JsonPullReader.h"
+#include "storage/ReverseIndexView.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace rc {
+
+// What a start reads of "cross_analysis_index.json" to adopt it: the keys
+// of the primary dictionary without their references, the stable-key
+// dictionary whole, and the hash. The primary dictionary is a function of
+// the library records (and of the links' real folders): the adoption makes
+// it again from the records, which the start reads anyway, and only checks
+// that the saved one names exactly the same keys. The stable-key dictionary
+// holds what the records do not: each file's volume key, looked up on its
+// volume when the index was built. Every member is required; a reference
+// list of the primary dictionary must be a list.
+struct SavedIndexForAdoption {
+    // The primary dictionary's keys, in the file's order (a key given twice
+    // is there twice).
+    struct Keys {
+        QStringList keys;
+    };
+    Keys primaryIndex;
+    MediaSourceReferenceIndex stableKeyIndex;
+    QString snapshotHash;
+    QDateTime storedAt;
+
+    static json::Decoded<SavedIndexForAdoption> fromJson(const QJsonValue &value, const QString &path);
+    static bool readJson(json::PullReader &in, SavedIndexForAdoption &out);
+
+    // The file read; nothing when it is missing, unreadable or does not
+    // decode as a saved index.
+    static std::optional<SavedIndexForAdoption> read(const QString &path);
+};
+
+} // namespace rc
