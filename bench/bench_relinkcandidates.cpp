@@ -5,7 +5,7 @@
 // paths, absent from the disk, per link). The search runs as the broken
 // entries load runs it: eight files at a time.
 
-#include "relink/AutoRelinkViewModel.h"
+#include "relink/FixBrokenLoad.h"
 #include "relink/CandidateSearch.h"
 #include "relink/RelinkVolumes.h"
 #include "relink/SharedMediaIndex.h"
@@ -124,7 +124,7 @@ void BM_CandidatesForEveryBrokenLink(benchmark::State &state)
     for (const FCPMediaFile &file : corpus().broken)
         inputs.expectedSizes.insert(file.id, file.sizeBytes);
     QThreadPool pool;
-    pool.setMaxThreadCount(AutoRelinkViewModel::relinkWidth(QThread::idealThreadCount()));
+    pool.setMaxThreadCount(FixBrokenLoad::relinkWidth(QThread::idealThreadCount()));
     qint64 candidates = 0;
     for (auto _ : state) {
         const QList<RelinkEntry> rows =

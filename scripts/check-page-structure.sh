@@ -19,18 +19,9 @@ status=0
 # Not cut yet: named on every run without failing it. Nothing joins these
 # lists; an entry leaves with its cut, and one that no longer needs its place
 # fails the check, so the lists only shrink.
-pending_headers=(
-    src/appservices/AppPreferences.h
-    src/core/JsonMember.h
-    src/mediafolders/MediaFoldersManager.h
-    src/storage/LibrarySnapshotStore.h
-)
+pending_headers=()
 pending_classes=(
-    AutoRelinkViewModel
     CrossAnalysisService
-    CrossAnalysisStore
-    FileDuplicationTracker
-    FolderAnalysisStorageManager
     GlobalFileUsageManager
 )
 declare -A pending_seen=()

@@ -16,38 +16,103 @@ QString keyText(const char *key)
     return QString::fromLatin1(key);
 }
 
+// A stored value that is missing or not of the preference's type reads as
+// the fallback.
+bool readBool(const UserDefaults &settings, const char *key, bool fallback)
+{
+    const QVariant value = settings.value(keyText(key));
+    return value.typeId() == QMetaType::Bool ? value.toBool() : fallback;
+}
+
+double readNumber(const UserDefaults &settings, const char *key, double fallback)
+{
+    const QVariant value = settings.value(keyText(key));
+    switch (value.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return value.toDouble();
+    default:
+        return fallback;
+    }
+}
+
+std::optional<QString> readText(const UserDefaults &settings, const char *key)
+{
+    const QVariant value = settings.value(keyText(key));
+    if (value.typeId() != QMetaType::QString)
+        return std::nullopt;
+    return value.toString();
+}
+
+template<json::TextEnum E>
+E readEnum(const UserDefaults &settings, const char *key, E fallback)
+{
+    const std::optional<QString> text = readText(settings, key);
+    if (!text)
+        return fallback;
+    return json::enumFromText<E>(*text).value_or(fallback);
+}
+
+void store(UserDefaults &settings, const char *key, bool value)
+{
+    settings.setValue(keyText(key), value);
+}
+
+void store(UserDefaults &settings, const char *key, double value)
+{
+    settings.setValue(keyText(key), value);
+}
+
+void store(UserDefaults &settings, const char *key, const std::optional<QString> &value)
+{
+    if (value)
+        settings.setValue(keyText(key), *value);
+    else
+        settings.remove(keyText(key));
+}
+
+template<json::TextEnum E>
+void store(UserDefaults &settings, const char *key, E value)
+{
+    settings.setValue(keyText(key), json::enumText(value));
+}
+
 } // namespace
 
 AppPreferences::AppPreferences(UserDefaults &settings, QObject *parent) : QObject(parent), m_settings(settings)
 {
-    m_autoLoadLastLibrary = readBool("autoLoadLastLibrary", true);
-    m_analyticsEnabled = readBool("analyticsEnabled", true);
-    m_nasDeletePolicy = readEnum("nasDeletePolicy", NASDeletePolicy::askEachTime);
-    m_lastLibraryPath = readText("lastLibraryPath");
-    m_appLanguage = readEnum("appLanguage", AppLanguage::system);
-    m_uiTextSize = readEnum("uiTextSize", UITextSize::small);
-    m_librarySortField = readEnum("librarySortField", LibrarySortField::name);
-    m_librarySortDirection = readEnum("librarySortDirection", LibrarySortDirection::ascending);
-    m_mediaFolderSortField = readEnum("mediaFolderSortField", LibrarySortField::name);
-    m_mediaFolderSortDirection = readEnum("mediaFolderSortDirection", LibrarySortDirection::ascending);
-    m_mediaFileSortField = readEnum("mediaFileSortField", LibrarySortField::name);
-    m_mediaFileSortDirection = readEnum("mediaFileSortDirection", LibrarySortDirection::ascending);
-    m_playerHeightRatio = readNumber("playerHeightRatio", 0.45);
-    m_viewerInfoRatio = readNumber("viewerInfoRatio", 0.78);
-    m_isPreviewSectionHidden = readBool("isPreviewSectionHidden", false);
-    m_listRatio = readNumber("listRatio", 0.5);
-    m_leftPanelRatio = readNumber("leftPanelRatio", 0.5);
-    m_page1HorizontalRatio = readNumber("page1HorizontalRatio", 0.4);
-    m_page2HorizontalRatio = readNumber("page2HorizontalRatio", 0.4);
-    m_page3HorizontalRatio = readNumber("page3HorizontalRatio", 0.4);
-    m_page3LeftPanelRatio = readNumber("page3LeftPanelRatio", 0.5);
-    m_mediaManageSidePanelRatio = readNumber("mediaManageSidePanelRatio", 0.72);
-    m_askBeforeMediaChangeApply = readBool("askBeforeMediaChangeApply", true);
-    m_askBeforeExternalizeOriginal = readBool("askBeforeExternalizeOriginal", true);
-    m_askBeforeFixBrokenApply = readBool("askBeforeFixBrokenApply", true);
-    m_askBeforeDeleteMedia = readBool("askBeforeDeleteMedia", true);
-    m_askBeforeRemoveLibrary = readBool("askBeforeRemoveLibrary", true);
-    m_askBeforeRemoveMediaFolder = readBool("askBeforeRemoveMediaFolder", true);
+    m_autoLoadLastLibrary = readBool(m_settings, "autoLoadLastLibrary", true);
+    m_analyticsEnabled = readBool(m_settings, "analyticsEnabled", true);
+    m_nasDeletePolicy = readEnum(m_settings, "nasDeletePolicy", NASDeletePolicy::askEachTime);
+    m_lastLibraryPath = readText(m_settings, "lastLibraryPath");
+    m_appLanguage = readEnum(m_settings, "appLanguage", AppLanguage::system);
+    m_uiTextSize = readEnum(m_settings, "uiTextSize", UITextSize::small);
+    m_librarySortField = readEnum(m_settings, "librarySortField", LibrarySortField::name);
+    m_librarySortDirection = readEnum(m_settings, "librarySortDirection", LibrarySortDirection::ascending);
+    m_mediaFolderSortField = readEnum(m_settings, "mediaFolderSortField", LibrarySortField::name);
+    m_mediaFolderSortDirection = readEnum(m_settings, "mediaFolderSortDirection", LibrarySortDirection::ascending);
+    m_mediaFileSortField = readEnum(m_settings, "mediaFileSortField", LibrarySortField::name);
+    m_mediaFileSortDirection = readEnum(m_settings, "mediaFileSortDirection", LibrarySortDirection::ascending);
+    m_playerHeightRatio = readNumber(m_settings, "playerHeightRatio", 0.45);
+    m_viewerInfoRatio = readNumber(m_settings, "viewerInfoRatio", 0.78);
+    m_isPreviewSectionHidden = readBool(m_settings, "isPreviewSectionHidden", false);
+    m_listRatio = readNumber(m_settings, "listRatio", 0.5);
+    m_leftPanelRatio = readNumber(m_settings, "leftPanelRatio", 0.5);
+    m_page1HorizontalRatio = readNumber(m_settings, "page1HorizontalRatio", 0.4);
+    m_page2HorizontalRatio = readNumber(m_settings, "page2HorizontalRatio", 0.4);
+    m_page3HorizontalRatio = readNumber(m_settings, "page3HorizontalRatio", 0.4);
+    m_page3LeftPanelRatio = readNumber(m_settings, "page3LeftPanelRatio", 0.5);
+    m_mediaManageSidePanelRatio = readNumber(m_settings, "mediaManageSidePanelRatio", 0.72);
+    m_askBeforeMediaChangeApply = readBool(m_settings, "askBeforeMediaChangeApply", true);
+    m_askBeforeExternalizeOriginal = readBool(m_settings, "askBeforeExternalizeOriginal", true);
+    m_askBeforeFixBrokenApply = readBool(m_settings, "askBeforeFixBrokenApply", true);
+    m_askBeforeDeleteMedia = readBool(m_settings, "askBeforeDeleteMedia", true);
+    m_askBeforeRemoveLibrary = readBool(m_settings, "askBeforeRemoveLibrary", true);
+    m_askBeforeRemoveMediaFolder = readBool(m_settings, "askBeforeRemoveMediaFolder", true);
     applyLanguage(m_appLanguage);
 }
 
@@ -63,73 +128,6 @@ AppPreferences &AppPreferences::shared()
     return *instance;
 }
 
-// ---- reading -------------------------------------------------------------------
-
-bool AppPreferences::readBool(const char *key, bool fallback) const
-{
-    const QVariant value = m_settings.value(keyText(key));
-    return value.typeId() == QMetaType::Bool ? value.toBool() : fallback;
-}
-
-double AppPreferences::readNumber(const char *key, double fallback) const
-{
-    const QVariant value = m_settings.value(keyText(key));
-    switch (value.typeId()) {
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-        return value.toDouble();
-    default:
-        return fallback;
-    }
-}
-
-std::optional<QString> AppPreferences::readText(const char *key) const
-{
-    const QVariant value = m_settings.value(keyText(key));
-    if (value.typeId() != QMetaType::QString)
-        return std::nullopt;
-    return value.toString();
-}
-
-template<json::TextEnum E>
-E AppPreferences::readEnum(const char *key, E fallback) const
-{
-    const std::optional<QString> text = readText(key);
-    if (!text)
-        return fallback;
-    return json::enumFromText<E>(*text).value_or(fallback);
-}
-
-// ---- writing -------------------------------------------------------------------
-
-void AppPreferences::store(const char *key, bool value)
-{
-    m_settings.setValue(keyText(key), value);
-}
-
-void AppPreferences::store(const char *key, double value)
-{
-    m_settings.setValue(keyText(key), value);
-}
-
-void AppPreferences::store(const char *key, const std::optional<QString> &value)
-{
-    if (value)
-        m_settings.setValue(keyText(key), *value);
-    else
-        m_settings.remove(keyText(key));
-}
-
-template<json::TextEnum E>
-void AppPreferences::store(const char *key, E value)
-{
-    m_settings.setValue(keyText(key), json::enumText(value));
-}
-
 // Every assignment writes its key, also when the value is the one held, and
 // announces it; observers read the new value (and the domain holds it) by
 // the time the signal arrives.
@@ -137,7 +135,7 @@ template<typename T, typename Signal>
 void AppPreferences::assign(T &field, const T &value, const char *key, Signal changed)
 {
     field = value;
-    store(key, field);
+    store(m_settings, key, field);
     emit(this->*changed)(field);
 }
 
@@ -182,7 +180,7 @@ void AppPreferences::setLastLibraryPath(const std::optional<QString> &value)
 void AppPreferences::setAppLanguage(AppLanguage value)
 {
     m_appLanguage = value;
-    store("appLanguage", value);
+    store(m_settings, "appLanguage", value);
     applyLanguage(value);
     emit appLanguageChanged(value);
 }

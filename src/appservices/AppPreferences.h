@@ -12,7 +12,6 @@
 
 #include <optional>
 
-
 namespace rc {
 
 // Every user preference of the system. One process-wide instance, shared(),
@@ -257,18 +256,6 @@ signals:
     void askBeforeRemoveMediaFolderChanged(bool value);
 
 private:
-    bool readBool(const char *key, bool fallback) const;
-    double readNumber(const char *key, double fallback) const;
-    std::optional<QString> readText(const char *key) const;
-    template<json::TextEnum E>
-    E readEnum(const char *key, E fallback) const;
-
-    void store(const char *key, bool value);
-    void store(const char *key, double value);
-    void store(const char *key, const std::optional<QString> &value);
-    template<json::TextEnum E>
-    void store(const char *key, E value);
-
     template<typename T, typename Signal>
     void assign(T &field, const T &value, const char *key, Signal changed);
 
@@ -305,7 +292,6 @@ private:
     bool m_askBeforeDeleteMedia = true;
     bool m_askBeforeRemoveLibrary = true;
     bool m_askBeforeRemoveMediaFolder = true;
-
 };
 
 } // namespace rc

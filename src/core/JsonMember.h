@@ -1,68 +1,21 @@
 #pragma once
 
 // One member of a record's keyed JSON: its key, the field it fills, the rule
-// for a missing or null value, and the coder of its value. Records list
-// these in a json::members description (core/JsonMembers.h), which derives
-// every JSON form of the record from them.
-//
-// Rules (missing and null read alike):
-//   required(key, &R::field)            missing fails the record
-//   optional(key, &R::optionalField)    std::optional field; left out when
-//                                       absent, missing reads as absent
-//   withDefault(key, &R::field, value)  missing reads as `value` (a literal;
-//                                       without one, the field type's {})
-//   withDefaultFrom(key, &R::field, f)  missing reads as f(record), worked
-//                                       out once every other member is read
-//   derivable(key, &R::field, f)        read as withDefaultFrom; left out
-//                                       when written where the field equals
-//                                       f(record), so that it reads the same
-//   writtenOnly(key, &R::field)         written, never read back
-// Any present member of the wrong type fails the record.
-//
-// A coder as a third argument keeps the value in another form in the file
-// (json::asFileURL: a path written as its file URL text); without one the
-// field's own codec is used (ValueCodec / StreamCodec).
-//
-// Modifiers:
-//   .refusing(check)          check(value) -> std::optional<QString>: a text
-//                             refuses the record with a DataCorrupted error
-//                             at the member; refusingRecord(check) places the
-//                             error at the record itself
-//   .entryByEntry()           a list or text-keyed dictionary whose entries
-//                             fail alone when the record is read with
-//                             json::fromJsonEachEntry
+// for a missing or null value, and the coder of its value, coded in either
+// form (the tree, the stream). The rules that make one, and what each
+// means, are in core/JsonMemberRules.h.
 
+#include "core/JsonEntryByEntry.h"
+#include "core/JsonMemberCoders.h"
+#include "core/JsonMemberKeys.h"
+#include "core/JsonSkippedEntry.h"
 #include "core/JsonStreamCodec.h"
 
-#include <QLatin1StringView>
-
-#include <cstring>
 #include <optional>
 #include <string_view>
 #include <type_traits>
 
 namespace rc::json {
-
-// ---- coders ----------------------------------------------------------------
-
-template<typename M>
-struct AsItself {
-    using Coded = M;
-};
-
-struct AsFileURL {
-    using Coded = FileURL;
-    static FileURL toCoded(const QString &path) { return FileURL{path}; }
-    static QString fromCoded(FileURL &&url) { return std::move(url.path); }
-};
-inline constexpr AsFileURL asFileURL{};
-
-// An entry of a list or dictionary read with json::fromJsonEachEntry that did
-// not decode: its key in a dictionary (empty in a list) and why.
-struct SkippedEntry {
-    QString key;
-    DecodeError error;
-};
 
 // ---- the member ----------------------------------------------------------------
 
@@ -81,46 +34,6 @@ template<typename T>
 struct OptionalOf<std::optional<T>> {
     using type = T;
 };
-
-template<typename T>
-inline constexpr bool kIsEntryList = false;
-template<typename V>
-inline constexpr bool kIsEntryList<QList<V>> = true;
-template<typename T>
-inline constexpr bool kIsEntryDictionary = false;
-template<typename V>
-inline constexpr bool kIsEntryDictionary<QHash<QString, V>> = true;
-
-inline QLatin1StringView latin1(std::string_view key)
-{
-    return QLatin1StringView(key.data(), qsizetype(key.size()));
-}
-
-// Printable ASCII without quotes or backslashes: written as it is, and in
-// the byte order QJsonObject sorts it by.
-constexpr bool isPlainKey(std::string_view key)
-{
-    if (key.empty())
-        return false;
-    for (char c : key) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u >= 0x7F || c == '"' || c == '\\')
-            return false;
-    }
-    return true;
-}
-
-// `"key":` for a key of plain ASCII (the descriptions check their keys).
-inline void writeKey(StreamWriter &out, std::string_view key)
-{
-    char *p = out.reserve(qsizetype(key.size()) + 3);
-    *p++ = '"';
-    std::memcpy(p, key.data(), key.size());
-    p += key.size();
-    *p++ = '"';
-    *p++ = ':';
-    out.advance(p);
-}
 
 } // namespace detail
 
@@ -344,99 +257,9 @@ private:
         if constexpr (!kHasEntries) {
             return false;
         } else {
-            return decodeEachEntry(reader, out, skipped);
+            return detail::decodeEachEntry(reader, key, P == Presence::required, out, skipped);
         }
-    }
-    bool decodeEachEntry(ObjectReader &reader, Value &out, QList<SkippedEntry> *skipped) const
-        requires kHasEntries
-    {
-        if (!reader.ok())
-            return true;
-        const QLatin1StringView k = detail::latin1(key);
-        const QJsonValue v = reader.object().value(k);
-        if (v.isUndefined() || v.isNull()) {
-            if constexpr (P == Presence::required)
-                reader.fail(missingKey(joinPath(reader.path(), QString(k))));
-            return false;
-        }
-        const QString path = joinPath(reader.path(), QString(k));
-        if constexpr (detail::kIsEntryList<Value>) {
-            using Entry = typename Value::value_type;
-            if (!v.isArray()) {
-                reader.fail(typeMismatch(path, QStringLiteral("array")));
-                return true;
-            }
-            const QJsonArray array = v.toArray();
-            out.reserve(array.size());
-            for (qsizetype i = 0; i < array.size(); ++i) {
-                auto entry = ValueCodec<Entry>::decode(array.at(i), joinPath(path, i));
-                if (entry)
-                    out.append(std::move(*entry));
-                else
-                    skipped->append({QString(), entry.error()});
-            }
-        } else {
-            using Entry = typename Value::mapped_type;
-            if (!v.isObject()) {
-                reader.fail(typeMismatch(path, QStringLiteral("object")));
-                return true;
-            }
-            const QJsonObject object = v.toObject();
-            out.reserve(object.size());
-            for (auto it = object.begin(); it != object.end(); ++it) {
-                auto entry = ValueCodec<Entry>::decode(it.value(), joinPath(path, it.key()));
-                if (entry)
-                    out.insert(it.key(), std::move(*entry));
-                else
-                    skipped->append({it.key(), entry.error()});
-            }
-        }
-        return true;
     }
 };
-
-// ---- the rules ---------------------------------------------------------------------
-
-template<typename Owner, typename F, typename Coder = AsItself<F>>
-constexpr auto required(std::string_view key, F Owner::*field, Coder = {})
-{
-    return Member<Presence::required, Owner, F, Coder>{key, field};
-}
-
-template<typename Owner, typename T, typename Coder = AsItself<T>>
-constexpr auto optional(std::string_view key, std::optional<T> Owner::*field, Coder = {})
-{
-    return Member<Presence::optional, Owner, std::optional<T>, Coder>{key, field};
-}
-
-template<typename Owner, typename F>
-constexpr auto withDefault(std::string_view key, F Owner::*field)
-{
-    return Member<Presence::withDefault, Owner, F, AsItself<F>>{key, field};
-}
-
-template<typename Owner, typename F, typename D>
-constexpr auto withDefault(std::string_view key, F Owner::*field, D fallback)
-{
-    return Member<Presence::withDefault, Owner, F, AsItself<F>, D>{key, field, fallback};
-}
-
-template<typename Owner, typename F, typename Compute>
-constexpr auto withDefaultFrom(std::string_view key, F Owner::*field, Compute compute)
-{
-    return Member<Presence::withDefaultFrom, Owner, F, AsItself<F>, Compute>{key, field, compute};
-}
-
-template<typename Owner, typename F, typename Compute>
-constexpr auto derivable(std::string_view key, F Owner::*field, Compute compute)
-{
-    return Member<Presence::derivable, Owner, F, AsItself<F>, Compute>{key, field, compute};
-}
-
-template<typename Owner, typename F>
-constexpr auto writtenOnly(std::string_view key, F Owner::*field)
-{
-    return Member<Presence::writtenOnly, Owner, F, AsItself<F>>{key, field};
-}
 
 } // namespace rc::json

@@ -28,15 +28,15 @@
 //     void FCPEvent::writeJson(json::StreamWriter &out) const { json::writeJson<kMembers>(out, *this); }
 //     bool FCPEvent::readJson(json::PullReader &in, FCPEvent &out) { return json::readJson<kMembers>(in, out); }
 //
-// The rules and coders of a member are in core/JsonMember.h. A description
-// may start with another one (the members a family of records shares, as
-// json::members<Derived>(kBaseMembers, ...)). Records that are one of a few
-// cases under a "type" key use core/JsonTagged.h instead.
+// The rules and coders of a member are in core/JsonMemberRules.h. A
+// description may start with another one (the members a family of records
+// shares, as json::members<Derived>(kBaseMembers, ...)). Records that are one
+// of a few cases under a "type" key use core/JsonTagged.h instead.
 //
 // The stream form gives the tree form's bytes and accepts what the tree form
 // accepts; its errors are the tree's (core/JsonStreamCodec.h).
 
-#include "core/JsonMember.h"
+#include "core/JsonMemberRules.h"
 
 #include <algorithm>
 #include <array>

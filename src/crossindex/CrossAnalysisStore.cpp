@@ -1,50 +1,36 @@
 #include "crossindex/CrossAnalysisStore.h"
 
-#include "crossindex/ManagementFirstPaintGateView.h"
+#include "crossindex/CrossStoreSnapshots.h"
+#include "crossindex/LibraryScanSync.h"
+#include "crossindex/MediaScanSync.h"
+#include "crossindex/PermitRelease.h"
+#include "crossindex/ScanReplacement.h"
 #include "storage/StorageFacade.h"
+
+#include <qcoro/qcorofuture.h>
 
 namespace rc {
 
-namespace {
-constexpr qint64 kChunkYieldCapMs = 500;
-} // namespace
-
-QString sqlPlaceholders(qsizetype count)
-{
-    QString text;
-    text.reserve(count * 2);
-    for (qsizetype i = 0; i < count; ++i) {
-        if (i > 0)
-            text += QLatin1Char(',');
-        text += QLatin1Char('?');
-    }
-    return text;
-}
-
-QString sqlRowGroups(qsizetype rows, qsizetype columns)
-{
-    const QString group = QLatin1Char('(') + sqlPlaceholders(columns) + QLatin1Char(')');
-    QString text;
-    text.reserve(rows * (group.size() + 1));
-    for (qsizetype i = 0; i < rows; ++i) {
-        if (i > 0)
-            text += QLatin1Char(',');
-        text += group;
-    }
-    return text;
-}
-
 CrossAnalysisStore::CrossAnalysisStore(QString dbPath, Clock &clock, CrossStoreDirtyQueue &queue)
-    : m_db(std::move(dbPath)), m_clock(clock), m_queue(queue)
+    : m_connection(std::move(dbPath), clock), m_queue(queue),
+      m_replacement(std::make_unique<ScanReplacement>(m_connection)),
+      m_librarySync(std::make_unique<LibraryScanSync>(m_connection, *m_replacement)),
+      m_mediaSync(std::make_unique<MediaScanSync>(m_connection, *m_replacement)),
+      m_snapshots(std::make_unique<CrossStoreSnapshots>(m_connection, queue))
 {
-    m_databaseThread.setMaxThreadCount(1);
     // A damaged file was replaced by an empty one: everything it mirrored
     // is synced again (the idle worker lists what there is). Told on the
     // database thread; the queue lives on this one. Posted before the
     // statement's own answer, so it is seen before the operation goes on.
-    m_db.setOnRebuilt([this] {
-        QMetaObject::invokeMethod(&m_ownerThread, [this] { m_queue.requestFullSync(); }, Qt::QueuedConnection);
+    m_connection.db().setOnRebuilt([this] {
+        QMetaObject::invokeMethod(&m_connection.ownerThread(), [this] { m_queue.requestFullSync(); },
+                                  Qt::QueuedConnection);
     });
+}
+
+CrossAnalysisStore::~CrossAnalysisStore()
+{
+    m_connection.waitForDatabaseThread();
 }
 
 CrossAnalysisStore &CrossAnalysisStore::shared()
@@ -54,40 +40,95 @@ CrossAnalysisStore &CrossAnalysisStore::shared()
     return store;
 }
 
-double CrossAnalysisStore::nowSeconds() const
+QCoro::Task<bool> CrossAnalysisStore::syncLibraryScan(QString libraryPath, QString libraryName,
+                                                      QDateTime libraryModified, QList<LibraryAssetRefRow> rows)
 {
-    return double(m_clock.now().toMSecsSinceEpoch()) / 1000.0;
+    return m_librarySync->sync(libraryPath, libraryName, libraryModified, rows);
 }
 
-QCoro::Task<> CrossAnalysisStore::yieldToFirstPaint()
+QCoro::Task<bool> CrossAnalysisStore::syncMediaScan(QString folderPath, QString folderName, QDateTime folderModified,
+                                                    QList<MediaAssetInput> inputs)
 {
-    co_await yieldToManagementFirstPaint(m_clock, kChunkYieldCapMs);
+    return m_mediaSync->sync(folderPath, folderName, folderModified, inputs);
 }
 
-QCoro::Task<> CrossAnalysisStore::lock()
+QCoro::Task<bool> CrossAnalysisStore::removeLibraryScan(QString libraryPath)
 {
-    (void)co_await m_permit.wait();
+    co_await m_connection.lock();
+    PermitRelease release(m_connection.permit());
+    QFuture<bool> removing = m_connection.onDatabaseThread([this, libraryPath] {
+        return db().execute(QStringLiteral("DELETE FROM cross_library_scan WHERE library_path = ?"), {libraryPath})
+            .has_value();
+    });
+    co_return co_await removing;
 }
 
-QSet<QString> CrossAnalysisStore::readIDs(const char *sql, const QString &path)
+QCoro::Task<bool> CrossAnalysisStore::removeMediaScan(QString folderPath)
 {
-    QSet<QString> ids;
-    const auto rows = m_db.query(QString::fromUtf8(sql), {path});
-    if (!rows)
-        return ids;
-    ids.reserve(rows->size());
-    for (const SqliteRow &row : *rows) {
-        if (auto id = sqliteText(row.constBegin().value()))
-            ids.insert(*id);
-    }
-    return ids;
+    co_await m_connection.lock();
+    PermitRelease release(m_connection.permit());
+    QFuture<bool> removing = m_connection.onDatabaseThread([this, folderPath] {
+        return db().execute(QStringLiteral("DELETE FROM cross_media_scan WHERE folder_path = ?"), {folderPath})
+            .has_value();
+    });
+    co_return co_await removing;
+}
+
+QCoro::Task<std::expected<std::optional<QString>, DatabaseError>> CrossAnalysisStore::metaValue(QString key)
+{
+    return m_snapshots->metaValue(key);
+}
+
+QCoro::Task<CrossAnalysisStore::Result> CrossAnalysisStore::setMetaValue(QString key, QString value)
+{
+    return m_snapshots->setMetaValue(key, value);
+}
+
+QCoro::Task<bool> CrossAnalysisStore::reconcileSnapshotMeta(QStringList libraryPaths, QStringList folderPaths,
+                                                            QString librarySnapshotID, QString mediaSignature)
+{
+    return m_snapshots->reconcileSnapshotMeta(libraryPaths, folderPaths, librarySnapshotID, mediaSignature);
+}
+
+bool CrossAnalysisStore::awaitsQueuedSyncs() const
+{
+    return m_snapshots->awaitsQueuedSyncs();
+}
+
+QStringList CrossAnalysisStore::failedQueuedSyncs() const
+{
+    return m_snapshots->failedQueuedSyncs();
+}
+
+QCoro::Task<> CrossAnalysisStore::entryFinished(CrossStoreDirtyQueue::Kind kind, QString path, bool succeeded)
+{
+    return m_snapshots->entryFinished(kind, path, succeeded);
+}
+
+QCoro::Task<> CrossAnalysisStore::clearScanTables()
+{
+    return m_snapshots->clearScanTables();
+}
+
+QCoro::Task<> CrossAnalysisStore::releaseCacheMemory()
+{
+    co_await m_connection.lock();
+    PermitRelease release(m_connection.permit());
+    QFuture<void> releasing = m_connection.onDatabaseThread([this] {
+        DatabaseActor &db = m_connection.db();
+        if (db.isSetUp())
+            (void)db.execute(QStringLiteral("PRAGMA shrink_memory"));
+    });
+    co_await releasing;
 }
 
 // The waits end the job first: a future's result() runs a job that has not
 // started yet in the waiting thread itself.
 QSet<QString> CrossAnalysisStore::assetRefIDs(const QString &libraryPath)
 {
-    QFuture<QSet<QString>> reading = onDatabaseThread([this, libraryPath] { return readIDs(kLibraryRefIDsSQL, libraryPath); });
+    QFuture<QSet<QString>> reading = m_connection.onDatabaseThread([this, libraryPath] {
+        return m_connection.readIDs(CrossStoreConnection::kLibraryRefIDsSQL, libraryPath);
+    });
     waitForDatabaseThread();
     return reading.result();
 }

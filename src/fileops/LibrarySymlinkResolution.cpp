@@ -274,6 +274,17 @@ QList<FCPMediaFile> hydrateSymlinkSizesFromCache(const QList<FCPMediaFile> &entr
     return out;
 }
 
+std::optional<QString> existingLinkTargetURL(const QString &linkPath)
+{
+    const std::optional<QString> destination = platform::symbolicLinkDestination(linkPath);
+    if (!destination || destination->isEmpty())
+        return std::nullopt;
+    const QString path = resolveSymlinkDestinationPath(*destination, linkPath);
+    if (!QFileInfo::exists(path))
+        return std::nullopt;
+    return path;
+}
+
 QSet<QUuid> brokenLinkIds(const QHash<QUuid, LinkResolutionState> &states)
 {
     QSet<QUuid> ids;

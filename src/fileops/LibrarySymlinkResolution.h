@@ -57,6 +57,10 @@ LinkResolutionResult quickResolveLinkStates(const QList<FCPMediaFile> &entries, 
 // Unknown link sizes from the metadata cache alone.
 QList<FCPMediaFile> hydrateSymlinkSizesFromCache(const QList<FCPMediaFile> &entries);
 
+// The existing destination of a link, a relative one read from the link's
+// folder; nothing for a missing destination or a path that is no link.
+std::optional<QString> existingLinkTargetURL(const QString &linkPath);
+
 QSet<QUuid> brokenLinkIds(const QHash<QUuid, LinkResolutionState> &states);    // missing, incompatible, ambiguous
 QSet<QUuid> unmountedLinkIds(const QHash<QUuid, LinkResolutionState> &states); // unmounted
 LinkResolutionSummary tally(const QHash<QUuid, LinkResolutionState> &states);

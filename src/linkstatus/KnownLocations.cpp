@@ -2,7 +2,7 @@
 
 #include "core/ParallelMap.h"
 #include "crossindex/FileDuplicationView.h"
-#include "relink/AutoRelinkViewModel.h"
+#include "relink/FixBrokenLoad.h"
 #include "relink/CandidateSearch.h"
 #include "relink/RelinkVolumes.h"
 
@@ -30,7 +30,7 @@ qint64 effectiveSize(const FCPMediaFile &file, const QHash<QUuid, qint64> &measu
 std::optional<std::pair<QUuid, qint64>> symlinkTargetSize(const FCPMediaFile &link, const QHash<QUuid, qint64> &known,
                                                           const QSet<QString> &mountedRoots)
 {
-    const qint64 size = AutoRelinkViewModel::resolveExpectedSize(link, known, mountedRoots);
+    const qint64 size = FixBrokenLoad::resolveExpectedSize(link, known, mountedRoots);
     if (size <= 0)
         return std::nullopt;
     return std::pair{link.id, size};

@@ -828,7 +828,7 @@ QCoro::Task<LinkStatusModel::Outcome> LinkStatusModel::applyLink(LinkStatusEntry
         check.candidatePath = candidate;
         check.expectedName = row.file.name;
         check.expectedSize = expectedSize;
-        check.currentTarget = AutoRelinkViewModel::existingLinkTargetURL(linkPath);
+        check.currentTarget = LibrarySymlinkResolution::existingLinkTargetURL(linkPath);
         check.checkName = !rename;
         if (!check.currentTarget) {
             check.expectedDuration = row.file.missing().expectedDurationSeconds;

@@ -3,6 +3,7 @@
 #include "core/Clock.h"
 #include "mediafolders/FolderAnalysisLaunching.h"
 #include "mediafolders/FolderTreeEditResults.h"
+#include "mediafolders/MediaFolderRegistryServices.h"
 #include "mediafolders/MediaFolderScanning.h"
 #include "mediafolders/ScanRecords.h"
 #include "model/SubfolderAnalysisProgress.h"
@@ -28,25 +29,16 @@
 namespace rc {
 
 class AnalysisCheckpointStore;
-class AnalysisTaskManager;
-class CrossStoreDirtyQueue;
-class FileAnalysisStorageManager;
 class FileUsageHooks;
-class FolderAnalysisStorageManager;
 class FolderExpansionState;
 class FolderRegistration;
 class FolderRemoval;
-class GlobalFileMetadataCache;
 class MediaFolderListStore;
-class MediaFolderStructureStorageManager;
 class MetadataPreloadHooks;
-class P2RestartProfiler;
-class MediaFolderEventBus;
 class RegistryRestore;
 class StateRevisionThrottle;
 class StructurePiecesAhead;
 class SubfolderAnalysisCache;
-class VolumeEventService;
 struct FolderAnalysisCheckpoint;
 
 // The media folders the user registers on page 2: the ordered list with
@@ -69,23 +61,7 @@ class MediaFoldersManager final : public MediaFoldersService, public MediaFolder
 {
     Q_OBJECT
 public:
-    struct Services {
-        Clock &clock;
-        FolderAnalysisStorageManager &folderAnalyses;
-        FileAnalysisStorageManager &fileAnalyses;
-        MediaFolderStructureStorageManager &structures;
-        GlobalFileMetadataCache &metadataCache;
-        P2RestartProfiler &profiler;
-        MediaFolderEventBus &page2Bus;
-        CrossStoreDirtyQueue &dirtyQueue;
-        AnalysisTaskManager &taskManager;
-        // Not owned; none: the seam's defaults, which do nothing.
-        VolumeEventService *volumeEvents = nullptr;
-        MediaFolderScanning *scanning = nullptr;
-        FolderAnalysisLaunching *analysis = nullptr;
-        FileUsageHooks *usage = nullptr;
-        MetadataPreloadHooks *metadata = nullptr;
-    };
+    using Services = MediaFolderRegistryServices;
 
     using SubfolderStates = QHash<QString, SubfolderAnalysisProgress>;
     using AppendResult = rc::AppendResult;

@@ -12,7 +12,9 @@
 #include "platform/MountedVolumes.h"
 #include "relink/AllFilesDistribution.h"
 #include "relink/AutoRelinkSnapshotStorageManager.h"
+#include "relink/FixBrokenApply.h"
 #include "relink/FixBrokenChoices.h"
+#include "relink/FixBrokenLoad.h"
 #include "relink/RelinkOrdering.h"
 #include "relink/RelinkVolumes.h"
 #include "storage/LibraryEventBus.h"
@@ -33,7 +35,8 @@ using namespace std::chrono_literals;
 
 AutoRelinkViewModel::AutoRelinkViewModel(Services services, QObject *parent)
     : QObject(parent), m_services(std::move(services)),
-      m_relinkActivity(std::make_unique<RelinkActivityState>(m_services.clock))
+      m_relinkActivity(std::make_unique<RelinkActivityState>(m_services.clock)),
+      m_fixBrokenLoad(std::make_unique<FixBrokenLoad>(*this)), m_fixBrokenApply(std::make_unique<FixBrokenApply>(*this))
 {
     QPointer<AutoRelinkViewModel> self(this);
     m_relinkActivity->setOnRelinkProgressUpdate([self](qint64 completed, qint64 total, const QString &) {
@@ -54,11 +57,8 @@ AutoRelinkViewModel::~AutoRelinkViewModel()
 {
     for (const QMetaObject::Connection &connection : std::as_const(m_connections))
         disconnect(connection);
-    for (std::optional<CancellationToken> *task :
-         {&m_brokenFilesLoadTask, &m_candidateDurationTask, &m_linkStatusValidationTask}) {
-        if (*task)
-            (*task)->cancel();
-    }
+    if (m_linkStatusValidationTask)
+        m_linkStatusValidationTask->cancel();
 }
 
 int AutoRelinkViewModel::processorCount() const
@@ -421,6 +421,42 @@ int AutoRelinkViewModel::allFilesDistributionTotal() const
     for (const VolumeDistributionItem &item : m_state.cachedAllFilesDistribution)
         total += item.currentCount;
     return total;
+}
+
+// ---- fix broken ----
+
+void AutoRelinkViewModel::loadBrokenFiles(const QList<FCPMediaFile> &files, const QSet<QUuid> &brokenIds,
+                                          const QSet<QUuid> &unmountedIds)
+{
+    m_fixBrokenLoad->loadBrokenFiles(files, brokenIds, unmountedIds);
+}
+
+void AutoRelinkViewModel::loadCandidateDurations()
+{
+    m_fixBrokenLoad->loadCandidateDurations();
+}
+
+void AutoRelinkViewModel::markFixBrokenStale()
+{
+    if (m_state.relinkMode == RelinkMode::fixBroken)
+        reloadBrokenFilesFromLinkStatus();
+    else if (!m_state.entries.isEmpty())
+        m_fixBrokenNeedsReload = true;
+}
+
+QCoro::Task<FileJobResult> AutoRelinkViewModel::applyFixBroken(FileJobControl job)
+{
+    return m_fixBrokenApply->applyFixBroken(std::move(job));
+}
+
+QCoro::Task<FileJobResult> AutoRelinkViewModel::applyFixBroken()
+{
+    return applyFixBroken(FileJobControl{});
+}
+
+RelinkResult AutoRelinkViewModel::fixBrokenRelinkResult() const
+{
+    return m_fixBrokenApply->relinkResult();
 }
 
 // ---- fix broken: choices ----

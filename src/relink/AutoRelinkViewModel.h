@@ -37,6 +37,8 @@ class Debouncer;
 class AppPreferences;
 class AutoRelinkSnapshotStorageManager;
 class FCPLibraryWatcher;
+class FixBrokenApply;
+class FixBrokenLoad;
 class GlobalFileMetadataCache;
 class MediaIndexCache;
 class MonitoredFoldersManager;
@@ -48,8 +50,9 @@ class VolumeEventService;
 // published state (one AutoRelinkViewState value; stateChanged names the
 // member that changed), the tab switch and search, the lists derived from
 // the link-status rows, location validation and volume bars, and the whole
-// fix-broken flow: loading the broken links with ranked candidates, their
-// durations, the user's choices, and applying them.
+// fix-broken flow: loading the broken links with ranked candidates and their
+// durations (FixBrokenLoad), the user's choices, and applying them
+// (FixBrokenApply).
 //
 // Main thread only. Background stages hold the model weakly and publish only
 // while their load generation is still current.
@@ -115,7 +118,6 @@ public:
     std::optional<QHash<QString, FileExistenceState>> currentStoredFileExistence;
     std::optional<QDateTime> lastInWindowReloadAt;
     qint64 linkStatusLoadGeneration() const { return m_linkStatusLoadGeneration; }
-    qint64 brokenFilesLoadGeneration() const { return m_brokenFilesLoadGeneration; }
     bool fixBrokenNeedsReload() const { return m_fixBrokenNeedsReload; }
     RelinkActivityState &relinkActivity() { return *m_relinkActivity; }
     int subscriptionCount() const { return int(m_connections.size()); }
@@ -148,12 +150,10 @@ public:
     ExternalizeSummary externalizeSummary() const;
     int allFilesDistributionTotal() const;
 
-    // ---- fix broken: loading ----
+    // ---- fix broken: loading (FixBrokenLoad) ----
     void loadBrokenFiles(const QList<FCPMediaFile> &files, const QSet<QUuid> &brokenIds,
                          const QSet<QUuid> &unmountedIds);
     void markFixBrokenStale();
-    static qint64 resolveExpectedSize(const FCPMediaFile &file, const QHash<QUuid, qint64> &loadedSizes,
-                                      const QSet<QString> &mountedRoots);
     void loadCandidateDurations();
 
     // The rows and known existence as a load would publish them, without a
@@ -169,7 +169,7 @@ public:
     void rebuildFixBrokenVolumeBars();
     bool isAttributeMatch(const RelinkEntry &row, const AlternativeCandidate &candidate) const;
 
-    // ---- fix broken: applying ----
+    // ---- fix broken: applying (FixBrokenApply) ----
     // `job`'s cancel is read between files: the rows it stops go back to
     // ready, their links untouched. Its progress counts the links re-pointed.
     // The result has one item per row of the run (by the row's id and its
@@ -179,13 +179,6 @@ public:
     // argument is a temporary GCC 12 destroys twice in a co_await).
     QCoro::Task<FileJobResult> applyFixBroken();
     RelinkResult fixBrokenRelinkResult() const;
-    // Probes the new target, then re-points the row's link (a missing
-    // reference gets its link made). Any thread.
-    static bool executeRelink(const RelinkEntry &row, const QString &newTargetPath, RelinkFileOperations &operations);
-    // The existing destination of a link, a relative one read from the link's
-    // folder; nothing for a missing destination or a path that is no link.
-    static std::optional<QString> existingLinkTargetURL(const QString &linkPath);
-    static int relinkWidth(int activeProcessors);
 
 signals:
     void stateChanged(rc::AutoRelinkField field);
@@ -197,32 +190,14 @@ signals:
     void locationValidationFinished(qint64 generation);
 
 private:
-    struct DurationJob {
-        QUuid id;
-        QString path;
-        bool isVideo = true;
-        qint64 sizeBytes = 0;
-        std::optional<QDateTime> modDate;
-    };
+    // The parts reach the published state and its derived lists.
+    friend class FixBrokenLoad;
+    friend class FixBrokenApply;
 
     void publishEntries(QList<RelinkEntry> entries);
     void afterChoiceChange();
     void makeSubscriptions();
     int processorCount() const;
-
-    QCoro::Task<> runBrokenFilesLoad(QList<FCPMediaFile> brokenFiles, QList<FCPMediaFile> toCheck,
-                                     QHash<QUuid, qint64> loadedSizes, QList<MediaFolder> folders, quint64 revision,
-                                     QSet<QUuid> unmountedIds, qint64 generation);
-    void publishNoBrokenFiles();
-    // Of the links given, those whose target is gone (on a mounted volume)
-    // or lies on a volume that is not mounted. Any thread; reads the disk.
-    struct LinksOnDisk {
-        QList<FCPMediaFile> broken;
-        QSet<QUuid> unmounted;
-    };
-    static LinksOnDisk checkLinksOnDisk(const QList<FCPMediaFile> &links);
-    QCoro::Task<> measureDurations(QList<DurationJob> jobs, qint64 generation, CancellationToken token);
-    void applyCandidateDurationBatch(qint64 generation, const QHash<QUuid, double> &batch);
     QCoro::Task<> runLocationValidation(QList<QString> paths, QSet<QString> known, qint64 generation,
                                         CancellationToken token);
 
@@ -231,13 +206,10 @@ private:
     LinkStatusComponent *m_linkStatus = nullptr;
     std::unique_ptr<RelinkActivityState> m_relinkActivity;
     qint64 m_linkStatusLoadGeneration = 0;
-    qint64 m_brokenFilesLoadGeneration = 0;
     bool m_fixBrokenNeedsReload = false;
-    std::optional<CancellationToken> m_brokenFilesLoadTask;
-    std::optional<CancellationToken> m_candidateDurationTask;
     std::optional<CancellationToken> m_linkStatusValidationTask;
-    // Where each applied row's link now points (a renamed file's new path).
-    QHash<QUuid, QString> m_appliedTargets;
+    std::unique_ptr<FixBrokenLoad> m_fixBrokenLoad;
+    std::unique_ptr<FixBrokenApply> m_fixBrokenApply;
 
     // Subscriptions; the latest values the throttles deliver.
     QList<QMetaObject::Connection> m_connections;

@@ -1,13 +1,16 @@
 #include "storage/FolderAnalysisStorageManager.h"
 
 #include "core/Debouncer.h"
-#include "core/Log.h"
 #include "core/PathContainment.h"
 #include "core/VolumePaths.h"
+#include "storage/FolderAnalysisLookups.h"
+#include "storage/FolderAnalysisMatchUpdates.h"
+#include "storage/FolderAnalysisRecords.h"
+#include "storage/FolderAnalysisRecordsFile.h"
+#include "storage/FolderAnalysisRemoval.h"
+#include "storage/FolderAnalysisTombstones.h"
 #include "storage/P2RestartProfiler.h"
-#include "storage/RecordFile.h"
 #include "storage/ReverseIndexView.h"
-#include "storage/StorageFacade.h"
 #include "storage/TerminationFlush.h"
 #include "storage/VolumeKeyedRecords.h"
 
@@ -15,8 +18,6 @@
 #include <QThread>
 
 #include <qcoro/qcorofuture.h>
-
-#include <algorithm>
 
 namespace rc {
 
@@ -32,74 +33,52 @@ FolderAnalysisStorageManager::FolderAnalysisStorageManager(Clock &clock, P2Resta
 }
 
 FolderAnalysisStorageManager::FolderAnalysisStorageManager(Clock &clock, P2RestartProfiler &profiler, Options options)
-    : m_clock(clock),
-      m_profiler(profiler),
-      m_options(options),
+    : m_profiler(profiler),
+      m_records(std::make_unique<FolderAnalysisRecords>(clock, options)),
       m_saveDebouncer(std::make_unique<Debouncer>(kSaveDelay, [this] { startPendingSave(); }, clock)),
-      m_lruCache(std::make_unique<LRUCache<QString, StoredFolderAnalysis>>(options.cacheMaxEntries,
-                                                                            options.cacheMaxBytes)),
-      m_recordsFile(storageFileURL(QLatin1StringView(kStorageFileName)), QStringLiteral("FolderAnalysisStorage"),
-                    QStringLiteral("JSON 저장소 저장 실패: ")),
-      m_tombstoneFile(storageFileURL(QLatin1StringView(kTombstoneFileName)), QStringLiteral("Tombstone"),
-                      QStringLiteral("🪦 [Tombstone] 기록 실패: "))
+      m_file(std::make_unique<FolderAnalysisRecordsFile>(*m_records, profiler, *this)),
+      m_tombstones(std::make_unique<FolderAnalysisTombstones>(*m_records)),
+      m_lookups(std::make_unique<FolderAnalysisLookups>(*m_records, *m_file, profiler, *this)),
+      m_updates(std::make_unique<FolderAnalysisMatchUpdates>(*m_records, *m_lookups, [this] { scheduleJSONSave(); })),
+      m_removal(std::make_unique<FolderAnalysisRemoval>(*m_records, *m_file, *m_tombstones))
 {
     TerminationFlush::shared().add(this, [this] {
-        if (m_factoryResetInProgress.load())
+        if (m_records->factoryResetInProgress.load())
             return;
         // The second call finds no pending save and returns at once unless
         // tombstones are still recorded (the first write failed): one more try.
         flushPendingJSONSave();
         flushPendingJSONSave();
     });
-    loadTombstones();
+    m_tombstones->load();
 }
 
 FolderAnalysisStorageManager::~FolderAnalysisStorageManager()
 {
-    std::optional<PendingSave> pending;
+    std::optional<FolderAnalysisRecords::PendingSave> pending;
     {
-        QMutexLocker lock(&m_lock);
-        pending = std::exchange(m_pendingSave, std::nullopt);
+        QMutexLocker lock(&m_records->mutex);
+        pending = std::exchange(m_records->pendingSave, std::nullopt);
     }
     if (pending)
         pending->token.cancel();
-    m_loadPool.waitForDone();
-    m_recordsFile.waitForIdle();
-    m_tombstoneFile.waitForIdle();
-}
-
-// ---- saving --------------------------------------------------------------------
-
-QDateTime FolderAnalysisStorageManager::storedAtNowLocked() const
-{
-    // Dates reach the files as whole seconds. A tombstone is recorded on the
-    // next whole second after its removal and no record built later is dated
-    // before it, so "stored at or after the tombstone" means the same in
-    // memory and after a restart, also within one second.
-    const QDateTime now = m_clock.now();
-    return m_tombstoneTimeFloor.isValid() && now < m_tombstoneTimeFloor ? m_tombstoneTimeFloor : now;
-}
-
-void FolderAnalysisStorageManager::storeRecordLocked(const QString &key, const StoredFolderAnalysis &record)
-{
-    m_memoryStorage->insert(key, record);
-    if (key != record.folderPath)
-        m_pathToStableKeyIndex.insert(record.folderPath, key);
+    m_file->waitForBackgroundWork();
+    m_tombstones->waitForIdle();
 }
 
 void FolderAnalysisStorageManager::saveAnalysis(const QString &folderURL, const QDateTime &modificationDate,
                                                 const FolderAnalysisResult &result)
 {
-    if (m_factoryResetInProgress.load())
+    if (m_records->factoryResetInProgress.load())
         return;
     const QString key = volumeKeyOrPath(folderURL);
     if (result.totalFiles == 0 && result.libraryMatches.isEmpty()) {
         // An empty result must not wipe an analysis that found files (a scan
         // that saw nothing yet, an unmounted volume).
-        QMutexLocker lock(&m_lock);
-        if (m_memoryStorage) {
-            const auto it = m_memoryStorage->constFind(key);
-            if (it != m_memoryStorage->cend() && it->analysisResult.totalFiles >= 1)
+        QMutexLocker lock(&m_records->mutex);
+        if (m_records->memoryStorage) {
+            const auto it = m_records->memoryStorage->constFind(key);
+            if (it != m_records->memoryStorage->cend() && it->analysisResult.totalFiles >= 1)
                 return;
         }
     }
@@ -109,21 +88,21 @@ void FolderAnalysisStorageManager::saveAnalysis(const QString &folderURL, const 
     record.analysisResult = result;
     record.librarySnapshotID = currentLibrarySnapshotID();
     {
-        QMutexLocker lock(&m_lock);
-        if (!m_memoryStorage)
-            m_memoryStorage.emplace();
-        record.storedAt = storedAtNowLocked();
-        storeRecordLocked(key, record);
-        if (m_memoryStorage->size() > m_options.maxMemoryStorageSize)
-            trimMemoryStorageLocked();
-        m_lruCache->setValue(key, record, kRecordCost);
+        QMutexLocker lock(&m_records->mutex);
+        if (!m_records->memoryStorage)
+            m_records->memoryStorage.emplace();
+        record.storedAt = m_records->storedAtNowLocked();
+        m_records->storeRecordLocked(key, record);
+        if (m_records->memoryStorage->size() > m_records->options.maxMemoryStorageSize)
+            m_records->trimMemoryStorageLocked();
+        m_records->cache.setValue(key, record, FolderAnalysisRecords::kRecordCost);
     }
     scheduleJSONSave();
 }
 
 void FolderAnalysisStorageManager::saveAnalyses(const QList<SaveEntry> &entries)
 {
-    if (m_factoryResetInProgress.load())
+    if (m_records->factoryResetInProgress.load())
         return;
     QList<BatchEntry> batch;
     batch.reserve(entries.size());
@@ -166,7 +145,7 @@ FolderAnalysisStorageManager::makeBatchRecord(const BatchEntry &entry, const std
 
 void FolderAnalysisStorageManager::saveRecordsBatch(const QList<BatchEntry> &entries)
 {
-    if (m_factoryResetInProgress.load() || entries.isEmpty())
+    if (m_records->factoryResetInProgress.load() || entries.isEmpty())
         return;
     // One volume look-up for the whole batch, from its first folder.
     const QString &first = entries.first().folderURL;
@@ -174,8 +153,8 @@ void FolderAnalysisStorageManager::saveRecordsBatch(const QList<BatchEntry> &ent
     const std::optional<QString> volumeRoot = volumeRootURL(first);
     QDateTime time;
     {
-        QMutexLocker lock(&m_lock);
-        time = storedAtNowLocked();
+        QMutexLocker lock(&m_records->mutex);
+        time = m_records->storedAtNowLocked();
     }
     QList<BatchRecord> built;
     built.reserve(entries.size());
@@ -185,75 +164,29 @@ void FolderAnalysisStorageManager::saveRecordsBatch(const QList<BatchEntry> &ent
     QList<LRUCache<QString, StoredFolderAnalysis>::Item> items;
     items.reserve(built.size());
     {
-        QMutexLocker lock(&m_lock);
-        if (!m_memoryStorage)
-            m_memoryStorage.emplace();
-        m_memoryStorage->reserve(m_memoryStorage->size() + built.size());
+        QMutexLocker lock(&m_records->mutex);
+        if (!m_records->memoryStorage)
+            m_records->memoryStorage.emplace();
+        m_records->memoryStorage->reserve(m_records->memoryStorage->size() + built.size());
         for (const BatchRecord &record : std::as_const(built)) {
-            storeRecordLocked(record.storageKey, record.data);
-            items.append({record.storageKey, record.data, kRecordCost});
+            m_records->storeRecordLocked(record.storageKey, record.data);
+            items.append({record.storageKey, record.data, FolderAnalysisRecords::kRecordCost});
         }
-        m_lruCache->setValues(std::move(items));
-        if (m_memoryStorage->size() > m_options.maxMemoryStorageSize)
-            trimMemoryStorageLocked();
+        m_records->cache.setValues(std::move(items));
+        if (m_records->memoryStorage->size() > m_records->options.maxMemoryStorageSize)
+            m_records->trimMemoryStorageLocked();
     }
     scheduleJSONSave();
 }
 
-void FolderAnalysisStorageManager::trimMemoryStorageLocked()
-{
-    if (!m_memoryStorage || m_memoryStorage->size() <= m_options.maxMemoryStorageSize)
-        return;
-    const qint64 n = m_memoryStorage->size() - m_options.maxMemoryStorageSize;
-    QList<std::pair<QString, QDateTime>> byDate;
-    byDate.reserve(m_memoryStorage->size());
-    for (auto it = m_memoryStorage->cbegin(); it != m_memoryStorage->cend(); ++it)
-        byDate.append({it.key(), it->storedAt});
-    std::stable_sort(byDate.begin(), byDate.end(), [](const auto &a, const auto &b) { return a.second < b.second; });
-    for (qint64 i = 0; i < n; ++i) {
-        const QString &key = byDate.at(i).first;
-        const auto it = m_memoryStorage->find(key);
-        if (it == m_memoryStorage->end())
-            continue;
-        m_lruCache->setValue(key, *it, kRecordCost);
-        m_memoryStorage->erase(it);
-    }
-    logLine(QStringLiteral("🧹 [FolderAnalysisStorage] memoryStorage 정리: %1개 제거 (LRU 승격), 현재 %2개")
-                .arg(n)
-                .arg(m_memoryStorage->size()));
-}
-
-void FolderAnalysisStorageManager::rebuildPathIndexLocked()
-{
-    m_pathToStableKeyIndex.clear();
-    if (!m_memoryStorage)
-        return;
-    auto add = [this](const QString &key, const StoredFolderAnalysis &record) {
-        if (record.folderPath.isEmpty())
-            return;
-        // A volume key wins over a path key for the same folder.
-        if (key.startsWith(u'/')) {
-            if (!m_pathToStableKeyIndex.contains(record.folderPath))
-                m_pathToStableKeyIndex.insert(record.folderPath, key);
-        } else {
-            m_pathToStableKeyIndex.insert(record.folderPath, key);
-        }
-    };
-    for (auto it = m_memoryStorage->cbegin(); it != m_memoryStorage->cend(); ++it)
-        add(it.key(), it.value());
-    // Records the memory bound moved into the cache stay findable by path.
-    for (const auto &[key, record] : m_lruCache->allEntries())
-        if (!m_memoryStorage->contains(key))
-            add(key, record);
-}
-
 void FolderAnalysisStorageManager::scheduleJSONSave()
 {
-    std::optional<PendingSave> previous;
+    std::optional<FolderAnalysisRecords::PendingSave> previous;
     {
-        QMutexLocker lock(&m_lock);
-        const qint64 generation = ++m_jsonSaveGeneration;
-        previous = std::exchange(m_pendingSave, PendingSave{generation, CancellationToken()});
+        QMutexLocker lock(&m_records->mutex);
+        const qint64 generation = ++m_records->jsonSaveGeneration;
+        previous =
+            std::exchange(m_records->pendingSave, FolderAnalysisRecords::PendingSave{generation, CancellationToken()});
     }
     // A save of an earlier change that is still loading gives way to this one.
     if (previous)
@@ -266,10 +199,10 @@ void FolderAnalysisStorageManager::scheduleJSONSave()
 
 void FolderAnalysisStorageManager::startPendingSave()
 {
-    std::optional<PendingSave> pending;
+    std::optional<FolderAnalysisRecords::PendingSave> pending;
     {
-        QMutexLocker lock(&m_lock);
-        pending = m_pendingSave;
+        QMutexLocker lock(&m_records->mutex);
+        pending = m_records->pendingSave;
     }
     // Nothing when a flush or a factory reset took the change meanwhile.
     if (!pending || pending->token.isCancelled())
@@ -280,168 +213,231 @@ void FolderAnalysisStorageManager::startPendingSave()
 QCoro::Task<> FolderAnalysisStorageManager::runSaveTask(qint64 generation, CancellationToken token)
 {
     QPointer<FolderAnalysisStorageManager> self(this);
-    if (!isLoaded()) {
+    if (!m_records->isLoaded()) {
         // Never replace the file before its records have been merged.
-        co_await loadAsync();
+        co_await m_file->loadAsync();
         if (!self || token.isCancelled())
             co_return;
     }
-    if (auto submitted = submitRecordsWrite(false)) {
+    if (auto submitted = m_file->submitRecordsWrite(false)) {
         const bool written = co_await submitted->done;
         if (!self)
             co_return;
         if (written)
-            pruneTombstones(submitted->tombstoneGeneration, submitted->snapshot, false);
+            m_tombstones->prune(submitted->tombstoneGeneration, submitted->snapshot, false);
     }
-    QMutexLocker lock(&m_lock);
-    if (m_jsonSaveGeneration == generation)
-        m_pendingSave.reset();
-}
-
-StoredFolderAnalyses FolderAnalysisStorageManager::makeSaveSnapshot() const
-{
-    StoredFolderAnalyses snapshot;
-    QList<std::pair<QString, StoredFolderAnalysis>> cached;
-    {
-        QMutexLocker lock(&m_lock);
-        if (m_memoryStorage)
-            snapshot = *m_memoryStorage;
-        cached = m_lruCache->allEntries();
-    }
-    for (auto &[key, record] : cached)
-        if (!snapshot.contains(key))
-            snapshot.insert(key, std::move(record));
-    return snapshot;
-}
-
-FolderAnalysisStorageManager::SubmittedWrite FolderAnalysisStorageManager::snapshotForWrite() const
-{
-    SubmittedWrite write;
-    {
-        // Read before the snapshot: every tombstone up to it is reflected.
-        QMutexLocker lock(&m_lock);
-        write.tombstoneGeneration = m_tombstoneGeneration;
-    }
-    write.snapshot = makeSaveSnapshot();
-    return write;
-}
-
-std::optional<FolderAnalysisStorageManager::SubmittedWrite> FolderAnalysisStorageManager::submitRecordsWrite(bool allowEmpty)
-{
-    QMutexLocker submit(&m_recordsSubmitLock);
-    SubmittedWrite write = snapshotForWrite();
-    if (write.snapshot.isEmpty() && !allowEmpty)
-        return std::nullopt;
-    write.done = m_recordsFile.writeAsync([snapshot = write.snapshot] { return encodeRecordFile(snapshot); });
-    return write;
-}
-
-std::optional<FolderAnalysisStorageManager::SubmittedWrite>
-FolderAnalysisStorageManager::writeRecordsNow(bool allowEmpty, bool *written)
-{
-    QMutexLocker submit(&m_recordsSubmitLock);
-    SubmittedWrite write = snapshotForWrite();
-    *written = false;
-    if (write.snapshot.isEmpty() && !allowEmpty)
-        return std::nullopt;
-    *written = m_recordsFile.writeNow([&snapshot = write.snapshot] { return encodeRecordFile(snapshot); });
-    return write;
+    QMutexLocker lock(&m_records->mutex);
+    if (m_records->jsonSaveGeneration == generation)
+        m_records->pendingSave.reset();
 }
 
 void FolderAnalysisStorageManager::flushPendingJSONSave()
 {
-    if (m_factoryResetInProgress.load())
+    if (m_records->factoryResetInProgress.load())
         return;
-    std::optional<PendingSave> pending;
+    std::optional<FolderAnalysisRecords::PendingSave> pending;
     bool noTombstones;
     {
-        QMutexLocker lock(&m_lock);
-        pending = std::exchange(m_pendingSave, std::nullopt);
-        noTombstones = m_tombstoneRecords.isEmpty();
+        QMutexLocker lock(&m_records->mutex);
+        pending = std::exchange(m_records->pendingSave, std::nullopt);
+        noTombstones = m_records->tombstoneRecords.isEmpty();
     }
     if (pending)
         pending->token.cancel();
     else if (noTombstones)
         return;
-    ensureLoadedBlocking();
+    m_file->ensureLoadedBlocking();
     bool written = false;
-    const auto write = writeRecordsNow(false, &written);
+    const auto write = m_file->writeRecordsNow(false, &written);
     if (write && written)
-        pruneTombstones(write->tombstoneGeneration, write->snapshot, true);
+        m_tombstones->prune(write->tombstoneGeneration, write->snapshot, true);
 }
 
 void FolderAnalysisStorageManager::prepareForFactoryReset()
 {
-    std::optional<PendingSave> pending;
+    std::optional<FolderAnalysisRecords::PendingSave> pending;
     {
-        QMutexLocker lock(&m_lock);
-        m_factoryResetInProgress.store(true);
-        pending = std::exchange(m_pendingSave, std::nullopt);
-        m_memoryStorage.reset();
-        m_pathToStableKeyIndex.clear();
-        m_lruCache->removeAll();
-        m_tombstoneRecords.clear();
-        m_tombstoneGeneration = 0;
+        QMutexLocker lock(&m_records->mutex);
+        m_records->factoryResetInProgress.store(true);
+        pending = std::exchange(m_records->pendingSave, std::nullopt);
+        m_records->memoryStorage.reset();
+        m_records->pathToStableKeyIndex.clear();
+        m_records->cache.removeAll();
+        m_records->tombstoneRecords.clear();
+        m_records->tombstoneGeneration = 0;
     }
     if (pending)
         pending->token.cancel();
+}
+
+StoredFolderAnalyses FolderAnalysisStorageManager::makeSaveSnapshot() const
+{
+    return m_records->makeSaveSnapshot();
+}
+
+// ---- loading ---------------------------------------------------------------------
+
+QCoro::Task<StoredFolderAnalyses> FolderAnalysisStorageManager::loadAsync()
+{
+    return m_file->loadAsync();
+}
+
+QCoro::Task<> FolderAnalysisStorageManager::preloadStorageAsync()
+{
+    return m_file->preloadStorageAsync();
+}
+
+// ---- lookups ---------------------------------------------------------------------
+
+std::optional<StoredFolderAnalysis> FolderAnalysisStorageManager::storedRecord(const QString &key)
+{
+    return m_lookups->storedRecord(key);
+}
+
+std::optional<StoredFolderAnalysis> FolderAnalysisStorageManager::getFromMemory(const QString &folderURL, bool noDiskIO)
+{
+    return m_lookups->getFromMemory(folderURL, noDiskIO);
+}
+
+QCoro::Task<std::optional<StoredFolderAnalysis>> FolderAnalysisStorageManager::getStoredAsync(QString folderURL)
+{
+    QPointer<FolderAnalysisStorageManager> self(this);
+    QCoro::Task<std::optional<StoredFolderAnalysis>> finding = m_lookups->findStoredAsync(folderURL);
+    const std::optional<StoredFolderAnalysis> found = co_await std::move(finding);
+    if (!self || !found)
+        co_return found;
+    if (auto refreshed = m_updates->refreshForCurrentSnapshot(*found, folderURL))
+        co_return refreshed;
+    co_return found;
+}
+
+QSet<QString> FolderAnalysisStorageManager::allMatchedFilePaths() const
+{
+    return m_lookups->allMatchedFilePaths();
+}
+
+QSet<QString> FolderAnalysisStorageManager::folderUsageStatuses() const
+{
+    return m_lookups->folderUsageStatuses();
+}
+
+// ---- match updates ---------------------------------------------------------------
+
+std::optional<FolderAnalysisStorageManager::UpdatedEntry>
+FolderAnalysisStorageManager::storeUpdatedRecord(const QString &folderURL, const FolderAnalysisResult &updated)
+{
+    return m_updates->storeUpdatedRecord(folderURL, updated);
+}
+
+QList<FolderAnalysisStorageManager::UpdatedEntry>
+FolderAnalysisStorageManager::applyAppendedMatches(const QList<AppendedMatch> &matches)
+{
+    return m_updates->applyAppendedMatches(matches);
+}
+
+QList<FolderAnalysisStorageManager::UpdatedEntry>
+FolderAnalysisStorageManager::applyRemovedMatches(const QList<RemovedMatch> &removals)
+{
+    return m_updates->applyRemovedMatches(removals);
+}
+
+QList<FolderAnalysisStorageManager::UpdatedEntry>
+FolderAnalysisStorageManager::addReusableFiles(const QString &folderURL, qint64 count, const QStringList &paths)
+{
+    return m_updates->addReusableFiles(folderURL, count, paths);
+}
+
+// ---- removal ---------------------------------------------------------------------
+
+void FolderAnalysisStorageManager::removeAnalysis(const QString &folderURL)
+{
+    m_removal->removeAnalysis(folderURL);
+}
+
+void FolderAnalysisStorageManager::removeAnalysesUnderPath(const QString &folderPath, const KeptPath &keep)
+{
+    m_removal->removeAnalysesUnderPath(folderPath, keep);
+}
+
+QCoro::Task<> FolderAnalysisStorageManager::removeAnalysesAsync(QString folderPath, KeptPath keep)
+{
+    return m_removal->removeAnalysesAsync(folderPath, keep);
+}
+
+QCoro::Task<> FolderAnalysisStorageManager::removeRecordsAsync(QStringList folderURLs)
+{
+    return m_removal->removeRecordsAsync(folderURLs);
+}
+
+void FolderAnalysisStorageManager::deleteStorageFiles()
+{
+    m_removal->deleteStorageFiles();
+}
+
+// ---- tombstones ------------------------------------------------------------------
+
+QCoro::Task<> FolderAnalysisStorageManager::recordTombstones(QList<RemovedMatch> removed)
+{
+    return m_tombstones->recordTombstones(removed);
 }
 
 // ---- inspection ------------------------------------------------------------------
 
 bool FolderAnalysisStorageManager::isLoaded() const
 {
-    QMutexLocker lock(&m_lock);
-    return isLoadedLocked();
+    return m_records->isLoaded();
 }
 
 std::optional<qsizetype> FolderAnalysisStorageManager::memoryStorageCount() const
 {
-    QMutexLocker lock(&m_lock);
-    return m_memoryStorage ? std::optional<qsizetype>(m_memoryStorage->size()) : std::nullopt;
+    return m_records->memoryStorageCount();
 }
 
 bool FolderAnalysisStorageManager::memoryContains(const QString &key) const
 {
-    QMutexLocker lock(&m_lock);
-    return m_memoryStorage && m_memoryStorage->contains(key);
+    QMutexLocker lock(&m_records->mutex);
+    return m_records->memoryStorage && m_records->memoryStorage->contains(key);
 }
 
 bool FolderAnalysisStorageManager::cacheContains(const QString &key) const
 {
-    QMutexLocker lock(&m_lock);
-    return m_lruCache->contains(key);
+    QMutexLocker lock(&m_records->mutex);
+    return m_records->cache.contains(key);
 }
 
 QHash<QString, QString> FolderAnalysisStorageManager::pathToStableKeyIndex() const
 {
-    QMutexLocker lock(&m_lock);
-    return m_pathToStableKeyIndex;
+    QMutexLocker lock(&m_records->mutex);
+    return m_records->pathToStableKeyIndex;
 }
 
 QList<FolderAnalysisStorageManager::TombstoneRecord> FolderAnalysisStorageManager::tombstoneRecords() const
 {
-    QMutexLocker lock(&m_lock);
-    return m_tombstoneRecords;
+    QMutexLocker lock(&m_records->mutex);
+    return m_records->tombstoneRecords;
 }
 
 qint64 FolderAnalysisStorageManager::tombstoneGeneration() const
 {
-    QMutexLocker lock(&m_lock);
-    return m_tombstoneGeneration;
+    QMutexLocker lock(&m_records->mutex);
+    return m_records->tombstoneGeneration;
 }
 
 bool FolderAnalysisStorageManager::hasPendingSave() const
 {
-    QMutexLocker lock(&m_lock);
-    return m_pendingSave.has_value();
+    QMutexLocker lock(&m_records->mutex);
+    return m_records->pendingSave.has_value();
+}
+
+bool FolderAnalysisStorageManager::factoryResetInProgress() const
+{
+    return m_records->factoryResetInProgress.load();
 }
 
 void FolderAnalysisStorageManager::waitForBackgroundWork()
 {
-    m_loadPool.waitForDone();
-    m_recordsFile.waitForIdle();
-    m_tombstoneFile.waitForIdle();
+    m_file->waitForBackgroundWork();
+    m_tombstones->waitForIdle();
 }
 
 } // namespace rc

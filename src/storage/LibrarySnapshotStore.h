@@ -1,22 +1,18 @@
 #pragma once
 
-#include "core/BookmarkResolution.h"
 #include "core/CancellationToken.h"
 #include "core/Clock.h"
-#include "core/JsonStreamCodec.h"
 #include "core/LRUCache.h"
-#include "core/Log.h"
 #include "platform/EntryRemoval.h"
+#include "storage/LibrarySnapshotFile.h"
+#include "storage/LibrarySnapshotStoreBase.h"
 #include "storage/StorageFacade.h"
-#include "core/StoreFile.h"
 #include "storage/TerminationFlush.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFuture>
 #include <QFutureInterface>
 #include <QHash>
-#include <QJsonDocument>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -33,22 +29,6 @@
 #include <utility>
 
 namespace rc {
-
-// The part of a per-library snapshot store that does not depend on the
-// snapshot type: the signal (moc cannot read a template) and the file naming.
-class LibrarySnapshotStoreBase : public QObject
-{
-    Q_OBJECT
-public:
-    using QObject::QObject;
-
-    // The first 16 hex digits of the SHA-256 of the path's UTF-8 bytes. Any thread.
-    static QString snapshotKey(const QString &libraryPath) { return sha256Hex(libraryPath).left(16); }
-
-signals:
-    // After each debounced write batch (false when a write failed).
-    void persisted(bool ok);
-};
 
 // One snapshot per library: a small memory cache in front of one JSON file per
 // library in `Traits::folderName()` inside the storage folder, named by
@@ -118,7 +98,7 @@ public:
             co_return cached;
         QPointer<LibrarySnapshotStoreBase> self(this);
         const quint64 generation = m_generation;
-        QFuture<std::optional<Snapshot>> reading = QtConcurrent::run(&readSnapshotFile, filePath(libraryPath));
+        QFuture<std::optional<Snapshot>> reading = QtConcurrent::run(&readSnapshotFile<Snapshot>, filePath(libraryPath));
         std::optional<Snapshot> read = co_await reading;
         // A snapshot saved or removed while the file was read is newer than
         // what was read: the file must not come back into the cache over it.
@@ -212,31 +192,6 @@ private:
             return kEntryCost;
     }
 
-    static std::optional<Snapshot> readSnapshotFile(const QString &path)
-    {
-        QFile file(path);
-        if (!file.exists() || !file.open(QIODevice::ReadOnly))
-            return std::nullopt;
-        const QByteArray bytes = file.readAll();
-        // A snapshot with a streaming form is read without a tree (ten
-        // times the speed on a 100 MB file); a text it does not read goes
-        // through the tree, which decides.
-        if constexpr (json::StreamRecord<Snapshot>) {
-            json::PullReader in(bytes);
-            Snapshot streamed{};
-            if (Snapshot::readJson(in, streamed) && in.atEnd())
-                return streamed;
-        }
-        QJsonParseError error;
-        const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
-        if (error.error != QJsonParseError::NoError || !document.isObject())
-            return std::nullopt;
-        auto decoded = Snapshot::fromJson(document.object(), QString());
-        if (!decoded)
-            return std::nullopt;
-        return *std::move(decoded);
-    }
-
     void schedulePersist()
     {
         if (m_pendingSaveTask)
@@ -278,37 +233,13 @@ private:
 
     static bool writeBatch(const Batch &batch, const QString &failurePrefix)
     {
-        if (std::expected<void, QString> made = ensureStorageDirectory(); !made) {
-            logLine(failurePrefix + made.error());
+        if (!prepareSnapshotFolder(folderPath(), failurePrefix))
             return false;
-        }
-        // A failure to make the folder shows as the first write's failure.
-        QDir().mkpath(folderPath());
         for (auto it = batch.cbegin(); it != batch.cend(); ++it) {
-            const QByteArray bytes = encodeSnapshot(it.value());
-            if (std::expected<void, QString> written = writeFileAtomically(filePath(it.key()), bytes);
-                !written) {
-                logLine(failurePrefix + written.error());
+            if (!writeSnapshotFile(filePath(it.key()), encodeSnapshot(it.value()), failurePrefix))
                 return false;
-            }
         }
         return true;
-    }
-
-    static QByteArray encodeSnapshot(const Snapshot &snapshot)
-    {
-        if constexpr (json::StreamRecord<Snapshot>) {
-            QByteArray out;
-            bool failed = false;
-            {
-                json::StreamWriter writer(out);
-                snapshot.writeJson(writer);
-                failed = writer.failed();
-            }
-            if (!failed)
-                return out;
-        }
-        return QJsonDocument(snapshot.toJson().toObject()).toJson(QJsonDocument::Compact);
     }
 
     void runOnWriter(std::function<void()> work) { m_writer.start(std::move(work)); }

@@ -2,6 +2,7 @@
 
 #include "core/Debouncer.h"
 #include "usage/BackgroundWork.h"
+#include "usage/DuplicationUpdates.h"
 
 #include "core/JsonCoding.h"
 #include "core/Log.h"
@@ -13,6 +14,11 @@
 #include "storage/StoredFileDuplicationCache.h"
 #include "storage/TerminationFlush.h"
 #include "platform/MappedFile.h"
+
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
 
 #include <cerrno>
 
@@ -99,9 +105,9 @@ FileDuplicationTracker::FileDuplicationTracker(Clock &clock, QObject *parent)
       m_clock(clock),
       m_writer(storageFileURL(QString::fromLatin1(kStorageFileName)), QStringLiteral("FileDuplicationTracker"),
                QStringLiteral("❌ ") + kFileDuplicationTrackerTag + QStringLiteral("JSON 저장 실패: ")),
-      m_saveDebouncer(std::make_unique<Debouncer>(kSaveDelay, [this] { saveToDisk(); }, clock))
+      m_saveDebouncer(std::make_unique<Debouncer>(kSaveDelay, [this] { saveToDisk(); }, clock)),
+      m_updates(std::make_unique<DuplicationUpdates>(m_records, clock, [this] { scheduleSave(); }))
 {
-    m_updates.setMaxThreadCount(1);
     m_terminateObserver = new QObject(this);
     TerminationFlush::shared().add(m_terminateObserver, [this] {
         if (!m_factoryResetInProgress)
@@ -112,7 +118,7 @@ FileDuplicationTracker::FileDuplicationTracker(Clock &clock, QObject *parent)
 
 FileDuplicationTracker::~FileDuplicationTracker()
 {
-    m_updates.waitForDone(); // the operations on their way use the records
+    m_updates->waitForUpdates(); // the operations on their way use the records
     if (fileDuplicationView() == this)
         installFileDuplicationView(nullptr);
     m_writer.waitForIdle();
@@ -135,68 +141,37 @@ QCoro::Task<> FileDuplicationTracker::loadAsync()
         m_writer.original().recordsWereSkipped(loaded.skipped);
     if (!loaded.ok) {
         {
-            QMutexLocker lock(&m_stateLock);
-            m_hasLoaded = true;
-            m_locationRemovalsBeforeLoad.clear();
-            m_folderRemovalsBeforeLoad.clear();
+            QMutexLocker lock(&m_records.mutex);
+            m_records.hasLoaded = true;
+            m_records.locationRemovalsBeforeLoad.clear();
+            m_records.folderRemovalsBeforeLoad.clear();
         }
         logLine(QStringLiteral("⚠️ ") + kFileDuplicationTrackerTag + QStringLiteral("저장소 로드 실패 (빈 상태로 시작)"));
         co_return;
     }
     qsizetype count = 0;
     {
-        QMutexLocker lock(&m_stateLock);
+        QMutexLocker lock(&m_records.mutex);
         // What changed since the last write (before the load, everything
         // recorded) goes over the file's content; its keys stay marked, so
         // the next write carries the merged records.
-        for (const QString &key : std::as_const(m_dirtyKeys)) {
-            const auto recorded = m_duplications.constFind(key);
-            if (recorded == m_duplications.cend())
+        for (const QString &key : std::as_const(m_records.dirtyKeys)) {
+            const auto recorded = m_records.map.constFind(key);
+            if (recorded == m_records.map.cend())
                 continue;
             const auto read = loaded.map.constFind(key);
             loaded.map.insert(key, read == loaded.map.cend()
                                        ? *recorded
                                        : CompactDuplicationRecord(mergedRecord(read->expanded(), recorded->expanded())));
         }
-        for (const QString &key : std::as_const(m_deletedKeys))
+        for (const QString &key : std::as_const(m_records.deletedKeys))
             loaded.map.remove(key);
-        m_duplications = std::move(loaded.map);
-        applyRemovalsBeforeLoadLocked();
-        m_hasLoaded = true;
-        count = m_duplications.size();
+        m_records.map = std::move(loaded.map);
+        m_records.applyRemovalsBeforeLoadLocked();
+        m_records.hasLoaded = true;
+        count = m_records.map.size();
     }
     logLine(QStringLiteral("✅ ") + kFileDuplicationTrackerTag + QStringLiteral("JSON 로드 (async): %1개 파일").arg(count));
-}
-
-template<typename Matches>
-void FileDuplicationTracker::removeMatchingLocationsLocked(Matches matches)
-{
-    const QStringList keys = m_duplications.keys();
-    for (const QString &key : keys) {
-        FileDuplicationInfo record = m_duplications.value(key).expanded();
-        if (record.locations.removeIf(matches) > 0)
-            afterRemovalLocked(key, std::move(record));
-    }
-}
-
-void FileDuplicationTracker::applyRemovalsBeforeLoadLocked()
-{
-    for (const LocationRemoval &item : std::as_const(m_locationRemovalsBeforeLoad)) {
-        const QString key = duplicationIdentityKey(item.name, item.sizeBytes);
-        const auto found = m_duplications.constFind(key);
-        if (found == m_duplications.cend())
-            continue;
-        FileDuplicationInfo record = found->expanded();
-        if (record.locations.removeIf([&](const FileLocation &location) {
-                return canonicallyEqual(location.absolutePath, item.absolutePath);
-            }) > 0)
-            afterRemovalLocked(key, std::move(record));
-    }
-    for (const QString &folder : std::as_const(m_folderRemovalsBeforeLoad))
-        removeMatchingLocationsLocked(
-            [&](const FileLocation &location) { return isLocationUnderFolder(location.absolutePath, folder); });
-    m_locationRemovalsBeforeLoad.clear();
-    m_folderRemovalsBeforeLoad.clear();
 }
 
 // ---- saving ----------------------------------------------------------------------------------
@@ -212,23 +187,6 @@ void FileDuplicationTracker::flushNow()
         return;
     m_saveDebouncer->cancel();
     saveToDisk();
-}
-
-FileDuplicationTracker::TakenChanges FileDuplicationTracker::takeChanges()
-{
-    QMutexLocker lock(&m_stateLock);
-    TakenChanges taken;
-    taken.dirty = std::exchange(m_dirtyKeys, {});
-    taken.deleted = std::exchange(m_deletedKeys, {});
-    taken.map = m_duplications;
-    return taken;
-}
-
-void FileDuplicationTracker::restoreChanges(const TakenChanges &taken)
-{
-    QMutexLocker lock(&m_stateLock);
-    m_dirtyKeys.unite(taken.dirty);
-    m_deletedKeys.unite(taken.deleted);
 }
 
 SerialFileWriter::StreamEncoder FileDuplicationTracker::encoderFor(QHash<QString, CompactDuplicationRecord> map) const
@@ -250,7 +208,7 @@ QCoro::Task<bool> FileDuplicationTracker::saveToDisk()
 {
     if (m_factoryResetInProgress)
         co_return false;
-    TakenChanges taken = takeChanges();
+    TakenChanges taken = m_records.takeChanges();
     if (!taken.any())
         co_return false; // nothing changed since the last write
     QPointer<FileDuplicationTracker> self(this);
@@ -264,7 +222,7 @@ QCoro::Task<bool> FileDuplicationTracker::saveToDisk()
         // write carries them (a refusal by the factory reset writes nothing
         // anyway).
         if (!written && !m_factoryResetInProgress && !globalFactoryResetInProgress())
-            restoreChanges(taken);
+            m_records.restoreChanges(taken);
     }
     releaseOffMainThread(std::move(taken)); // a refresh's 50,000 keys
     co_return written;
@@ -274,7 +232,7 @@ void FileDuplicationTracker::flushOnTerminate()
 {
     m_saveDebouncer->cancel();
     waitForUpdates(); // what was recorded or removed before the end is written
-    const TakenChanges taken = takeChanges();
+    const TakenChanges taken = m_records.takeChanges();
     if (!taken.any())
         return;
     // An emptied map is written too: the records deleted since the last
@@ -282,42 +240,61 @@ void FileDuplicationTracker::flushOnTerminate()
     const QString failurePrefix = QStringLiteral("❌ ") + kFileDuplicationTrackerTag + QStringLiteral("willTerminate flush 실패: ");
     const bool written = m_writer.writeStreamNow(encoderFor(taken.map), failurePrefix);
     if (!written)
-        restoreChanges(taken);
+        m_records.restoreChanges(taken);
 }
 
-// ---- the entry limit --------------------------------------------------------------------------
+// ---- records and removals ------------------------------------------------------------------
 
-void FileDuplicationTracker::enforceEntryLimit(quint64 generation)
+QString FileDuplicationTracker::identityKey(const FileIdentity &identity)
 {
-    // Only records seen in one place go: a record seen in two places or more
-    // is a known duplicate, which the next start must still know (a backed-up
-    // drive of a million files keeps a million of them). Memory is bounded by
-    // the records' compact form, not by forgetting them.
-    QStringList single;
+    return duplicationIdentityKey(identity.name, identity.sizeBytes);
+}
+
+void FileDuplicationTracker::recordLocation(const FileIdentity &identity, const FileLocation &location)
+{
+    if (!m_factoryResetInProgress)
+        m_updates->recordLocation(identity, location);
+}
+
+QCoro::Task<> FileDuplicationTracker::recordLocations(const QList<IdentifiedLocation> &pairs)
+{
+    return m_updates->recordLocations(pairs);
+}
+
+QCoro::Task<> FileDuplicationTracker::removeIdentities(const QList<FileIdentity> &identities)
+{
+    return m_updates->removeIdentities(identities);
+}
+
+QCoro::Task<> FileDuplicationTracker::removeLocations(const QList<LocationRemoval> &items)
+{
+    return m_updates->removeLocations(items);
+}
+
+QCoro::Task<qsizetype> FileDuplicationTracker::removeLocationsUnderFolder(const QString &folderPath)
+{
+    return m_updates->removeLocationsUnderFolder(folderPath);
+}
+
+QCoro::Task<qsizetype> FileDuplicationTracker::purgeInBundleLocations()
+{
+    if (m_factoryResetInProgress)
+        co_return 0;
+    // Named, not a temporary of the co_await expression: GCC 12 destroys
+    // those twice.
+    QCoro::Task<qsizetype> purging = m_updates->purgeInBundleLocations();
+    co_return co_await std::move(purging);
+}
+
+void FileDuplicationTracker::purgeInBundleLocationsIfNeeded()
+{
     {
-        QMutexLocker lock(&m_stateLock);
-        if (clearedSinceLocked(generation) || m_duplications.size() <= kMaxDuplicationEntries)
+        QMutexLocker lock(&m_records.mutex);
+        if (m_records.didPurgeInBundleThisSession)
             return;
-        for (auto it = m_duplications.cbegin(); it != m_duplications.cend(); ++it)
-            if (it->locationCount() < 2)
-                single.append(it.key());
+        m_records.didPurgeInBundleThisSession = true;
     }
-    // Dropped in steps, each under its own hold of the lock: trimming 50,000
-    // records at once kept every lookup (the page's duplicate answers, on
-    // pool threads the window's painting needs too) waiting for tens of ms.
-    constexpr qsizetype kStep = 1000;
-    for (qsizetype from = 0; from < single.size(); from += kStep) {
-        QMutexLocker lock(&m_stateLock);
-        if (clearedSinceLocked(generation))
-            return;
-        for (qsizetype i = from; i < std::min(from + kStep, single.size()); ++i) {
-            if (m_duplications.size() <= kTrimmedEntryCount)
-                return;
-            const auto found = m_duplications.constFind(single.at(i));
-            if (found != m_duplications.cend() && found->locationCount() < 2)
-                m_duplications.erase(found);
-        }
-    }
+    purgeInBundleLocations(); // lands on the update thread; the caller's lists load meanwhile
 }
 
 // ---- reset and clearing -------------------------------------------------------------------------
@@ -326,28 +303,28 @@ void FileDuplicationTracker::prepareForFactoryReset()
 {
     delete m_terminateObserver.data();
     {
-        QMutexLocker lock(&m_stateLock);
+        QMutexLocker lock(&m_records.mutex);
         m_factoryResetInProgress = true;
-        m_dirtyKeys.clear();
-        m_deletedKeys.clear();
+        m_records.dirtyKeys.clear();
+        m_records.deletedKeys.clear();
     }
     m_saveDebouncer->cancel();
     {
-        QMutexLocker lock(&m_stateLock);
-        m_duplications.clear();
+        QMutexLocker lock(&m_records.mutex);
+        m_records.map.clear();
     }
-    m_lruCache.removeAll();
+    m_records.secondLevel.removeAll();
 }
 
 void FileDuplicationTracker::deleteStorageFile()
 {
     {
-        QMutexLocker lock(&m_stateLock);
-        ++m_clearGeneration;
-        m_duplications.clear();
-        m_lruCache.removeAll();
-        m_dirtyKeys.clear();
-        m_deletedKeys.clear();
+        QMutexLocker lock(&m_records.mutex);
+        ++m_records.clearGeneration;
+        m_records.map.clear();
+        m_records.secondLevel.removeAll();
+        m_records.dirtyKeys.clear();
+        m_records.deletedKeys.clear();
     }
     m_writer.original().forget();
     m_writer.removeNow();
@@ -358,30 +335,41 @@ void FileDuplicationTracker::deleteStorageFile()
 
 QHash<QString, FileDuplicationInfo> FileDuplicationTracker::duplications() const
 {
-    QMutexLocker lock(&m_stateLock);
+    QMutexLocker lock(&m_records.mutex);
     QHash<QString, FileDuplicationInfo> out;
-    out.reserve(m_duplications.size());
-    for (auto it = m_duplications.cbegin(); it != m_duplications.cend(); ++it)
+    out.reserve(m_records.map.size());
+    for (auto it = m_records.map.cbegin(); it != m_records.map.cend(); ++it)
         out.insert(it.key(), it->expanded());
     return out;
 }
 
 qsizetype FileDuplicationTracker::recordCount() const
 {
-    QMutexLocker lock(&m_stateLock);
-    return m_duplications.size();
+    QMutexLocker lock(&m_records.mutex);
+    return m_records.map.size();
 }
 
 QSet<QString> FileDuplicationTracker::dirtyKeys() const
 {
-    QMutexLocker lock(&m_stateLock);
-    return m_dirtyKeys;
+    QMutexLocker lock(&m_records.mutex);
+    return m_records.dirtyKeys;
 }
 
 QSet<QString> FileDuplicationTracker::deletedKeys() const
 {
-    QMutexLocker lock(&m_stateLock);
-    return m_deletedKeys;
+    QMutexLocker lock(&m_records.mutex);
+    return m_records.deletedKeys;
+}
+
+void FileDuplicationTracker::waitForUpdates()
+{
+    m_updates->waitForUpdates();
+}
+
+void FileDuplicationTracker::waitForPendingWrites()
+{
+    waitForUpdates();
+    m_writer.waitForIdle();
 }
 
 bool FileDuplicationTracker::hasPendingSave() const

@@ -1,7 +1,9 @@
 #include "RelinkTesting.h"
 
 #include "core/StandardizedPath.h"
+#include "fileops/LibrarySymlinkResolution.h"
 #include "relink/FixBrokenChoices.h"
+#include "relink/FixBrokenLoad.h"
 #include "library/FCPLibraryWatcher.h"
 #include "monitored/MonitoredFoldersManager.h"
 #include "storage/FCPLibraryStorageManager.h"
@@ -337,11 +339,11 @@ private slots:
         const QString link = rig.media + "/Rel/Links/clip.mov";
         cache.storeMetadata(rig.media + "/Rel/Media/clip.mov", 4321, rig.clock.now(), std::nullopt);
         FCPMediaFile file = brokenLink(link, "../Media/clip.mov", 0);
-        QCOMPARE(AutoRelinkViewModel::resolveExpectedSize(file, {}, {"/"}), 4321);
+        QCOMPARE(FixBrokenLoad::resolveExpectedSize(file, {}, {"/"}), 4321);
         file.sizeBytes = 7;
-        QCOMPARE(AutoRelinkViewModel::resolveExpectedSize(file, {{file.id, 99}}, {"/"}), 7);
+        QCOMPARE(FixBrokenLoad::resolveExpectedSize(file, {{file.id, 99}}, {"/"}), 7);
         file.sizeBytes = -1;
-        QCOMPARE(AutoRelinkViewModel::resolveExpectedSize(file, {{file.id, 99}}, {"/"}), 99);
+        QCOMPARE(FixBrokenLoad::resolveExpectedSize(file, {{file.id, 99}}, {"/"}), 99);
     }
 
     // ---- durations ----
@@ -730,7 +732,7 @@ private slots:
     {
         QFETCH(int, processors);
         QFETCH(int, width);
-        QCOMPARE(AutoRelinkViewModel::relinkWidth(processors), width);
+        QCOMPARE(FixBrokenLoad::relinkWidth(processors), width);
         QCOMPARE(MediaIndexCache::statWidth(processors), std::min(width, 6));
     }
 
@@ -742,9 +744,9 @@ private slots:
         QDir().mkpath(root + "/Links");
         QVERIFY(QFile::link("../Media/a.mov", root + "/Links/a.mov"));
         QVERIFY(QFile::link("../Media/gone.mov", root + "/Links/gone.mov"));
-        QCOMPARE(AutoRelinkViewModel::existingLinkTargetURL(root + "/Links/a.mov"), std::optional(root + "/Media/a.mov"));
-        QCOMPARE(AutoRelinkViewModel::existingLinkTargetURL(root + "/Links/gone.mov"), std::nullopt);
-        QCOMPARE(AutoRelinkViewModel::existingLinkTargetURL(root + "/Media/a.mov"), std::nullopt);
+        QCOMPARE(LibrarySymlinkResolution::existingLinkTargetURL(root + "/Links/a.mov"), std::optional(root + "/Media/a.mov"));
+        QCOMPARE(LibrarySymlinkResolution::existingLinkTargetURL(root + "/Links/gone.mov"), std::nullopt);
+        QCOMPARE(LibrarySymlinkResolution::existingLinkTargetURL(root + "/Media/a.mov"), std::nullopt);
     }
 
 private:

@@ -1,6 +1,9 @@
-#include "crossindex/CrossAnalysisStore.h"
+#include "crossindex/LibraryScanSync.h"
 
+#include "crossindex/CrossStoreConnection.h"
 #include "crossindex/PermitRelease.h"
+
+#include <qcoro/qcorofuture.h>
 
 namespace rc {
 
@@ -42,9 +45,7 @@ const char *const kUpsertRefsTail =
 
 constexpr qsizetype kRefColumns = 14;
 
-} // namespace
-
-const CrossAnalysisStore::ScanSide CrossAnalysisStore::kLibrarySide = {
+const ScanSide kLibrarySide = {
     "cross_library_asset_ref",
     "ref_stable_id",
     "cross_library_asset_ref r",
@@ -60,19 +61,26 @@ const CrossAnalysisStore::ScanSide CrossAnalysisStore::kLibrarySide = {
     "a.root_folder_path",
 };
 
-QCoro::Task<bool> CrossAnalysisStore::syncLibraryScan(QString libraryPath, QString libraryName,
-                                                      QDateTime libraryModified, QList<LibraryAssetRefRow> rows)
-{
-    co_await lock();
-    PermitRelease release(m_permit);
+} // namespace
 
-    const double now = nowSeconds();
+LibraryScanSync::LibraryScanSync(CrossStoreConnection &connection, ScanReplacement &replacement)
+    : m_connection(connection), m_replacement(replacement)
+{
+}
+
+QCoro::Task<bool> LibraryScanSync::sync(QString libraryPath, QString libraryName,
+                                        QDateTime libraryModified, QList<LibraryAssetRefRow> rows)
+{
+    co_await m_connection.lock();
+    PermitRelease release(m_connection.permit());
+
+    const double now = m_connection.nowSeconds();
     const double mtime = double(libraryModified.toMSecsSinceEpoch()) / 1000.0;
     // A large library's ids are 100,000 texts read and hashed: on the
     // database thread as well.
     QSet<QString> existing, incoming;
-    QFuture<void> reading = onDatabaseThread([&] {
-        existing = readIDs(kLibraryRefIDsSQL, libraryPath);
+    QFuture<void> reading = m_connection.onDatabaseThread([&] {
+        existing = m_connection.readIDs(CrossStoreConnection::kLibraryRefIDsSQL, libraryPath);
         incoming.reserve(rows.size());
         for (const LibraryAssetRefRow &row : rows)
             incoming.insert(row.id);
@@ -80,15 +88,15 @@ QCoro::Task<bool> CrossAnalysisStore::syncLibraryScan(QString libraryPath, QStri
     co_await reading;
     // Named, not temporaries of the co_await: those can be destroyed twice.
     const QList<SqliteValue> scanRow{libraryPath, libraryName, mtime, qint64(rows.size()), now};
-    const UpsertStep upsert = [&] { return upsertAssetRefs(rows, libraryPath, now); };
-    co_return co_await replaceScan(kLibrarySide, kUpsertLibraryScan, scanRow, libraryPath, now, existing, incoming,
-                                   upsert);
+    const ScanReplacement::UpsertStep upsert = [&] { return upsertAssetRefs(rows, libraryPath, now); };
+    co_return co_await m_replacement.replaceScan(kLibrarySide, kUpsertLibraryScan, scanRow, libraryPath, now, existing,
+                                                 incoming, upsert);
 }
 
-QCoro::Task<CrossAnalysisStore::Result> CrossAnalysisStore::upsertAssetRefs(const QList<LibraryAssetRefRow> &rows,
-                                                                            const QString &libraryPath, double time)
+QCoro::Task<ScanReplacement::Result> LibraryScanSync::upsertAssetRefs(const QList<LibraryAssetRefRow> &rows,
+                                                                      const QString &libraryPath, double time)
 {
-    co_return co_await upsertInBatches(
+    co_return co_await m_replacement.upsertInBatches(
         rows.size(), kUpsertRefsHead, kUpsertRefsTail, kRefColumns,
         [&](qsizetype i, QList<SqliteValue> &parameters) {
             const LibraryAssetRefRow &row = rows[i];

@@ -1,12 +1,14 @@
-#include "storage/FolderAnalysisStorageManager.h"
+#include "storage/FolderAnalysisRecordsFile.h"
 
 #include "core/Log.h"
-#include "core/PathContainment.h"
 #include "core/VolumePaths.h"
+#include "storage/FolderAnalysisRecords.h"
 #include "storage/P2RestartProfiler.h"
 #include "storage/RecordFile.h"
+#include "storage/StorageFacade.h"
 #include "storage/VolumeKeyedRecords.h"
 
+#include <QFile>
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -16,20 +18,25 @@
 
 namespace rc {
 
-// The one load of the file: whoever needs the records first starts it, and
-// everyone else (the preload, a lookup that missed, a save or removal that
-// must not write before it) waits for the same one. Caller holds m_lock.
-QFuture<void> FolderAnalysisStorageManager::startLoadLocked()
+FolderAnalysisRecordsFile::FolderAnalysisRecordsFile(FolderAnalysisRecords &records, P2RestartProfiler &profiler,
+                                                     QObject &owner)
+    : m_records(records), m_profiler(profiler), m_owner(owner),
+      m_file(storageFileURL(QLatin1StringView(kFolderAnalysisStorageFileName)),
+             QStringLiteral("FolderAnalysisStorage"), QStringLiteral("JSON 저장소 저장 실패: "))
 {
-    if (m_inFlightLoad)
-        return *m_inFlightLoad;
-    const quint64 epoch = m_loadEpoch;
+}
+
+QFuture<void> FolderAnalysisRecordsFile::startLoadLocked()
+{
+    if (m_records.inFlightLoad)
+        return *m_records.inFlightLoad;
+    const quint64 epoch = m_records.loadEpoch;
     QFuture<void> load = QtConcurrent::run(&m_loadPool, [this, epoch] { runLoad(epoch); });
-    m_inFlightLoad = load;
+    m_records.inFlightLoad = load;
     return load;
 }
 
-void FolderAnalysisStorageManager::runLoad(quint64 epoch)
+void FolderAnalysisRecordsFile::runLoad(quint64 epoch)
 {
     m_profiler.begin(QStringLiteral("load.folderAnalysis.disk"));
     const LoadOutcome outcome = readAndMigrate();
@@ -37,29 +44,29 @@ void FolderAnalysisStorageManager::runLoad(quint64 epoch)
                    {{QStringLiteral("entries"), QString::number(outcome.records.size())}});
     bool writeNow = false;
     {
-        QMutexLocker lock(&m_lock);
-        if (epoch != m_loadEpoch)
+        QMutexLocker lock(&m_records.mutex);
+        if (epoch != m_records.loadEpoch)
             return; // the store was emptied meanwhile: what was read is gone too
-        m_inFlightLoad.reset();
+        m_records.inFlightLoad.reset();
         if (outcome.unreadable)
-            m_recordsFile.original().fileWasUnreadable();
+            m_file.original().fileWasUnreadable();
         else
-            m_recordsFile.original().recordsWereSkipped(outcome.skipped);
-        mergeLoadedLocked(outcome.records);
-        m_loadKeysChanged = outcome.keysChanged;
-        writeNow = std::exchange(m_writeAfterLoad, false);
+            m_file.original().recordsWereSkipped(outcome.skipped);
+        m_records.mergeLoadedLocked(outcome.records);
+        m_records.loadKeysChanged = outcome.keysChanged;
+        writeNow = std::exchange(m_records.writeAfterLoad, false);
     }
     // Removals that came before the load reach the file now that it can be
     // written whole.
-    if (writeNow && !m_factoryResetInProgress.load())
+    if (writeNow && !m_records.factoryResetInProgress.load())
         submitRecordsWrite(true);
 }
 
-FolderAnalysisStorageManager::LoadOutcome FolderAnalysisStorageManager::readAndMigrate() const
+FolderAnalysisRecordsFile::LoadOutcome FolderAnalysisRecordsFile::readAndMigrate() const
 {
     LoadOutcome outcome;
     const auto read = readRecordFile<StoredFolderAnalysis>(
-        m_recordsFile.path(), [](const QString &key, const json::DecodeError &error) {
+        m_file.path(), [](const QString &key, const json::DecodeError &error) {
             logLine(QStringLiteral("⚠️ [FolderAnalysisStorage] 읽을 수 없는 기록 건너뜀: %1 (%2)")
                         .arg(key, error.toString()));
         });
@@ -74,7 +81,7 @@ FolderAnalysisStorageManager::LoadOutcome FolderAnalysisStorageManager::readAndM
     return outcome;
 }
 
-StoredFolderAnalyses FolderAnalysisStorageManager::migrateToVolumeKeys(const StoredFolderAnalyses &records)
+StoredFolderAnalyses FolderAnalysisRecordsFile::migrateToVolumeKeys(const StoredFolderAnalyses &records)
 {
     StoredFolderAnalyses out;
     out.reserve(records.size());
@@ -110,78 +117,47 @@ StoredFolderAnalyses FolderAnalysisStorageManager::migrateToVolumeKeys(const Sto
     return out;
 }
 
-void FolderAnalysisStorageManager::mergeLoadedLocked(const StoredFolderAnalyses &loaded)
-{
-    m_hasLoadedFromDisk = true;
-    if (!m_memoryStorage)
-        m_memoryStorage.emplace();
-    qsizetype dropped = 0;
-    for (auto it = loaded.cbegin(); it != loaded.cend(); ++it) {
-        // What the store already holds is newer than the file, in memory or
-        // in the cache (saved before the load, then trimmed).
-        if (m_memoryStorage->contains(it.key()) || m_lruCache->contains(it.key()))
-            continue;
-        const QString &folderPath = it->folderPath;
-        const bool removed =
-            m_removedKeysBeforeLoad.contains(it.key()) ||
-            std::any_of(m_removedFoldersBeforeLoad.cbegin(), m_removedFoldersBeforeLoad.cend(), [&](const QString &folder) {
-                return isSameOrInside(folderPath, folder);
-            });
-        if (removed) {
-            ++dropped;
-            continue;
-        }
-        m_memoryStorage->insert(it.key(), it.value());
-    }
-    m_removedKeysBeforeLoad.clear();
-    m_removedFoldersBeforeLoad.clear();
-    if (dropped > 0)
-        m_writeAfterLoad = true;
-    rebuildPathIndexLocked();
-    applyTombstonesLocked();
-}
-
-void FolderAnalysisStorageManager::ensureLoadedBlocking()
+void FolderAnalysisRecordsFile::ensureLoadedBlocking()
 {
     QFuture<void> load;
     {
-        QMutexLocker lock(&m_lock);
-        if (isLoadedLocked())
+        QMutexLocker lock(&m_records.mutex);
+        if (m_records.isLoadedLocked())
             return;
         load = startLoadLocked();
     }
     load.waitForFinished();
 }
 
-QCoro::Task<StoredFolderAnalyses> FolderAnalysisStorageManager::loadAsync()
+QCoro::Task<StoredFolderAnalyses> FolderAnalysisRecordsFile::loadAsync()
 {
     QFuture<void> load;
     {
-        QMutexLocker lock(&m_lock);
+        QMutexLocker lock(&m_records.mutex);
         // as_const: QCoro 0.8 moves from a non-const lvalue given to
         // co_return, which would empty the store's own dictionary.
-        if (isLoadedLocked())
-            co_return std::as_const(*m_memoryStorage);
+        if (m_records.isLoadedLocked())
+            co_return std::as_const(*m_records.memoryStorage);
         load = startLoadLocked();
     }
-    QPointer<FolderAnalysisStorageManager> self(this);
+    QPointer<QObject> self(&m_owner);
     co_await load;
     if (!self)
         co_return StoredFolderAnalyses();
-    QMutexLocker lock(&m_lock);
-    co_return m_memoryStorage ? *m_memoryStorage : StoredFolderAnalyses();
+    QMutexLocker lock(&m_records.mutex);
+    co_return m_records.memoryStorage ? *m_records.memoryStorage : StoredFolderAnalyses();
 }
 
-QCoro::Task<> FolderAnalysisStorageManager::preloadStorageAsync()
+QCoro::Task<> FolderAnalysisRecordsFile::preloadStorageAsync()
 {
     {
         bool loaded;
         qsizetype count = 0;
         {
-            QMutexLocker lock(&m_lock);
-            loaded = isLoadedLocked();
+            QMutexLocker lock(&m_records.mutex);
+            loaded = m_records.isLoadedLocked();
             if (loaded)
-                count = m_memoryStorage->size();
+                count = m_records.memoryStorage->size();
         }
         if (loaded) {
             m_profiler.mark(QStringLiteral("preload.skip"), {{QStringLiteral("count"), QString::number(count)}});
@@ -191,18 +167,18 @@ QCoro::Task<> FolderAnalysisStorageManager::preloadStorageAsync()
     }
     m_profiler.begin(QStringLiteral("preload.folderAnalysis"));
     logLine(QStringLiteral("📦 [preloadStorageAsync] 백그라운드 로드 시작"));
-    const qint64 started = m_clock.monotonicMs();
-    QPointer<FolderAnalysisStorageManager> self(this);
+    const qint64 started = m_records.clock.monotonicMs();
+    QPointer<QObject> self(&m_owner);
     co_await loadAsync();
     if (!self)
         co_return;
-    const double elapsed = double(m_clock.monotonicMs() - started) / 1000.0;
+    const double elapsed = double(m_records.clock.monotonicMs() - started) / 1000.0;
     qsizetype entries = 0;
     qsizetype indexCount = 0;
     {
-        QMutexLocker lock(&m_lock);
-        entries = m_memoryStorage ? m_memoryStorage->size() : 0;
-        indexCount = m_pathToStableKeyIndex.size();
+        QMutexLocker lock(&m_records.mutex);
+        entries = m_records.memoryStorage ? m_records.memoryStorage->size() : 0;
+        indexCount = m_records.pathToStableKeyIndex.size();
     }
     m_profiler.end(QStringLiteral("preload.folderAnalysis"),
                    {{QStringLiteral("entries"), QString::number(entries)},
@@ -211,37 +187,52 @@ QCoro::Task<> FolderAnalysisStorageManager::preloadStorageAsync()
             QStringLiteral("초"));
 }
 
-void FolderAnalysisStorageManager::promoteToMemoryLocked(const QString &key, const StoredFolderAnalysis &record)
+FolderAnalysisRecordsFile::SubmittedWrite FolderAnalysisRecordsFile::snapshotForWrite() const
 {
-    if (!m_memoryStorage)
-        m_memoryStorage.emplace();
-    m_memoryStorage->insert(key, record);
+    SubmittedWrite write;
+    {
+        // Read before the snapshot: every tombstone up to it is reflected.
+        QMutexLocker lock(&m_records.mutex);
+        write.tombstoneGeneration = m_records.tombstoneGeneration;
+    }
+    write.snapshot = m_records.makeSaveSnapshot();
+    return write;
 }
 
-std::optional<StoredFolderAnalysis> FolderAnalysisStorageManager::storedRecord(const QString &key)
+std::optional<FolderAnalysisRecordsFile::SubmittedWrite> FolderAnalysisRecordsFile::submitRecordsWrite(bool allowEmpty)
 {
-    if (auto found = memoryOrCachedRecord(key))
-        return found;
-    QFuture<void> load;
-    {
-        QMutexLocker lock(&m_lock);
-        if (m_hasLoadedFromDisk)
-            return std::nullopt;
-        load = startLoadLocked();
-    }
-    // A load under way (the preload) is joined, not repeated.
-    load.waitForFinished();
-    std::optional<StoredFolderAnalysis> found;
-    bool rewrite = false;
-    {
-        QMutexLocker lock(&m_lock);
-        rewrite = std::exchange(m_loadKeysChanged, false);
-        found = findInMemoryLocked(key);
-    }
-    // Re-keyed records reach the file at once on this road.
-    if (rewrite && !m_factoryResetInProgress.load())
-        submitRecordsWrite(false);
-    return found;
+    QMutexLocker submit(&m_submitLock);
+    SubmittedWrite write = snapshotForWrite();
+    if (write.snapshot.isEmpty() && !allowEmpty)
+        return std::nullopt;
+    write.done = m_file.writeAsync([snapshot = write.snapshot] { return encodeRecordFile(snapshot); });
+    return write;
+}
+
+std::optional<FolderAnalysisRecordsFile::SubmittedWrite>
+FolderAnalysisRecordsFile::writeRecordsNow(bool allowEmpty, bool *written)
+{
+    QMutexLocker submit(&m_submitLock);
+    SubmittedWrite write = snapshotForWrite();
+    *written = false;
+    if (write.snapshot.isEmpty() && !allowEmpty)
+        return std::nullopt;
+    *written = m_file.writeNow([&snapshot = write.snapshot] { return encodeRecordFile(snapshot); });
+    return write;
+}
+
+void FolderAnalysisRecordsFile::deleteFile()
+{
+    QMutexLocker submit(&m_submitLock);
+    m_file.waitForIdle();
+    m_file.original().forget();
+    QFile::remove(m_file.path());
+}
+
+void FolderAnalysisRecordsFile::waitForBackgroundWork()
+{
+    m_loadPool.waitForDone();
+    m_file.waitForIdle();
 }
 
 } // namespace rc

@@ -1,6 +1,9 @@
-#include "crossindex/CrossAnalysisStore.h"
+#include "crossindex/MediaScanSync.h"
 
+#include "crossindex/CrossStoreConnection.h"
 #include "crossindex/PermitRelease.h"
+
+#include <qcoro/qcorofuture.h>
 
 namespace rc {
 
@@ -37,9 +40,7 @@ const char *const kUpsertAssetsTail =
 
 constexpr qsizetype kAssetColumns = 11;
 
-} // namespace
-
-const CrossAnalysisStore::ScanSide CrossAnalysisStore::kFolderSide = {
+const ScanSide kFolderSide = {
     "cross_media_asset",
     "asset_row_id",
     "cross_media_asset a",
@@ -55,19 +56,26 @@ const CrossAnalysisStore::ScanSide CrossAnalysisStore::kFolderSide = {
     "r.library_path",
 };
 
-QCoro::Task<bool> CrossAnalysisStore::syncMediaScan(QString folderPath, QString folderName, QDateTime folderModified,
-                                                    QList<MediaAssetInput> inputs)
-{
-    co_await lock();
-    PermitRelease release(m_permit);
+} // namespace
 
-    const double now = nowSeconds();
+MediaScanSync::MediaScanSync(CrossStoreConnection &connection, ScanReplacement &replacement)
+    : m_connection(connection), m_replacement(replacement)
+{
+}
+
+QCoro::Task<bool> MediaScanSync::sync(QString folderPath, QString folderName, QDateTime folderModified,
+                                      QList<MediaAssetInput> inputs)
+{
+    co_await m_connection.lock();
+    PermitRelease release(m_connection.permit());
+
+    const double now = m_connection.nowSeconds();
     const double mtime = double(folderModified.toMSecsSinceEpoch()) / 1000.0;
     // Each row id is a digest of the file's path: 100,000 of them for a
     // large folder, made on the database thread with the ids read there.
     QSet<QString> existing, incoming;
-    QFuture<void> reading = onDatabaseThread([&] {
-        existing = readIDs(kFolderAssetIDsSQL, folderPath);
+    QFuture<void> reading = m_connection.onDatabaseThread([&] {
+        existing = m_connection.readIDs(CrossStoreConnection::kFolderAssetIDsSQL, folderPath);
         incoming.reserve(inputs.size());
         for (const MediaAssetInput &input : inputs)
             incoming.insert(mediaAssetRowID(folderPath, input.absPath));
@@ -75,15 +83,15 @@ QCoro::Task<bool> CrossAnalysisStore::syncMediaScan(QString folderPath, QString 
     co_await reading;
     // Named, not temporaries of the co_await: those can be destroyed twice.
     const QList<SqliteValue> scanRow{folderPath, folderName, mtime, qint64(inputs.size()), now};
-    const UpsertStep upsert = [&] { return upsertMediaAssets(inputs, folderPath, now); };
-    co_return co_await replaceScan(kFolderSide, kUpsertMediaScan, scanRow, folderPath, now, existing, incoming,
-                                   upsert);
+    const ScanReplacement::UpsertStep upsert = [&] { return upsertMediaAssets(inputs, folderPath, now); };
+    co_return co_await m_replacement.replaceScan(kFolderSide, kUpsertMediaScan, scanRow, folderPath, now, existing,
+                                                 incoming, upsert);
 }
 
-QCoro::Task<CrossAnalysisStore::Result> CrossAnalysisStore::upsertMediaAssets(const QList<MediaAssetInput> &inputs,
-                                                                              const QString &folderPath, double time)
+QCoro::Task<ScanReplacement::Result> MediaScanSync::upsertMediaAssets(const QList<MediaAssetInput> &inputs,
+                                                                      const QString &folderPath, double time)
 {
-    co_return co_await upsertInBatches(
+    co_return co_await m_replacement.upsertInBatches(
         inputs.size(), kUpsertAssetsHead, kUpsertAssetsTail, kAssetColumns,
         [&](qsizetype i, QList<SqliteValue> &parameters) {
             const MediaAssetInput &input = inputs[i];

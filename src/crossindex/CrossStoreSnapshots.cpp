@@ -1,9 +1,12 @@
-#include "crossindex/CrossAnalysisStore.h"
+#include "crossindex/CrossStoreSnapshots.h"
 
 #include "core/Log.h"
+#include "crossindex/CrossStoreConnection.h"
 #include "crossindex/PermitRelease.h"
 
 #include <QLocale>
+
+#include <qcoro/qcorofuture.h>
 
 namespace rc {
 
@@ -13,31 +16,19 @@ const QString kMediaSignatureKey = QStringLiteral("last_media_signature");
 const QString kRebuildAtKey = QStringLiteral("last_rebuild_at");
 } // namespace
 
-QCoro::Task<bool> CrossAnalysisStore::removeLibraryScan(QString libraryPath)
+CrossStoreSnapshots::CrossStoreSnapshots(CrossStoreConnection &connection, CrossStoreDirtyQueue &queue)
+    : m_connection(connection), m_queue(queue)
 {
-    co_await lock();
-    PermitRelease release(m_permit);
-    QFuture<bool> removing = onDatabaseThread([this, libraryPath] {
-        return m_db.execute(QStringLiteral("DELETE FROM cross_library_scan WHERE library_path = ?"), {libraryPath})
-            .has_value();
-    });
-    co_return co_await removing;
 }
 
-QCoro::Task<bool> CrossAnalysisStore::removeMediaScan(QString folderPath)
+DatabaseActor &CrossStoreSnapshots::db()
 {
-    co_await lock();
-    PermitRelease release(m_permit);
-    QFuture<bool> removing = onDatabaseThread([this, folderPath] {
-        return m_db.execute(QStringLiteral("DELETE FROM cross_media_scan WHERE folder_path = ?"), {folderPath})
-            .has_value();
-    });
-    co_return co_await removing;
+    return m_connection.db();
 }
 
-std::expected<std::optional<QString>, DatabaseError> CrossAnalysisStore::readMeta(const QString &key)
+std::expected<std::optional<QString>, DatabaseError> CrossStoreSnapshots::readMeta(const QString &key)
 {
-    const auto rows = m_db.query(QStringLiteral("SELECT value FROM cross_meta WHERE key = ?"), {key});
+    const auto rows = db().query(QStringLiteral("SELECT value FROM cross_meta WHERE key = ?"), {key});
     if (!rows)
         return std::unexpected(rows.error());
     if (rows->isEmpty())
@@ -45,35 +36,35 @@ std::expected<std::optional<QString>, DatabaseError> CrossAnalysisStore::readMet
     return sqliteText(rows->first().value(QStringLiteral("value")));
 }
 
-CrossAnalysisStore::Result CrossAnalysisStore::setMeta(const QString &key, const QString &value)
+CrossStoreSnapshots::Result CrossStoreSnapshots::setMeta(const QString &key, const QString &value)
 {
-    return m_db.execute(QStringLiteral("    INSERT INTO cross_meta (key, value) VALUES (?, ?)\n"
+    return db().execute(QStringLiteral("    INSERT INTO cross_meta (key, value) VALUES (?, ?)\n"
                                        "    ON CONFLICT(key) DO UPDATE SET value = excluded.value"),
                         {key, value});
 }
 
-QCoro::Task<std::expected<std::optional<QString>, DatabaseError>> CrossAnalysisStore::metaValue(QString key)
+QCoro::Task<std::expected<std::optional<QString>, DatabaseError>> CrossStoreSnapshots::metaValue(QString key)
 {
-    co_await lock();
-    PermitRelease release(m_permit);
+    co_await m_connection.lock();
+    PermitRelease release(m_connection.permit());
     QFuture<std::expected<std::optional<QString>, DatabaseError>> reading =
-        onDatabaseThread([this, key] { return readMeta(key); });
+        m_connection.onDatabaseThread([this, key] { return readMeta(key); });
     co_return co_await reading;
 }
 
-QCoro::Task<CrossAnalysisStore::Result> CrossAnalysisStore::setMetaValue(QString key, QString value)
+QCoro::Task<CrossStoreSnapshots::Result> CrossStoreSnapshots::setMetaValue(QString key, QString value)
 {
-    co_await lock();
-    PermitRelease release(m_permit);
-    QFuture<Result> writing = onDatabaseThread([this, key, value] { return setMeta(key, value); });
+    co_await m_connection.lock();
+    PermitRelease release(m_connection.permit());
+    QFuture<Result> writing = m_connection.onDatabaseThread([this, key, value] { return setMeta(key, value); });
     co_return co_await writing;
 }
 
-QCoro::Task<bool> CrossAnalysisStore::reconcileSnapshotMeta(QStringList libraryPaths, QStringList folderPaths,
+QCoro::Task<bool> CrossStoreSnapshots::reconcileSnapshotMeta(QStringList libraryPaths, QStringList folderPaths,
                                                             QString librarySnapshotID, QString mediaSignature)
 {
-    co_await lock();
-    PermitRelease release(m_permit);
+    co_await m_connection.lock();
+    PermitRelease release(m_connection.permit());
 
     // What changed, found and cleared on the database thread (emptying the
     // half of a large library is a cascade over every one of its rows).
@@ -82,13 +73,13 @@ QCoro::Task<bool> CrossAnalysisStore::reconcileSnapshotMeta(QStringList libraryP
         bool libraryCleared = false;
         bool mediaCleared = false;
     };
-    QFuture<Halves> clearing = onDatabaseThread([this, &librarySnapshotID, &mediaSignature] {
+    QFuture<Halves> clearing = m_connection.onDatabaseThread([this, &librarySnapshotID, &mediaSignature] {
         Halves halves;
         const auto storedLibrary = readMeta(kLibrarySnapshotKey);
         if (!storedLibrary)
             return halves;
         if (!*storedLibrary || **storedLibrary != librarySnapshotID) {
-            if (!m_db.execute(QStringLiteral("DELETE FROM cross_library_scan")))
+            if (!db().execute(QStringLiteral("DELETE FROM cross_library_scan")))
                 return halves;
             halves.libraryCleared = true;
         }
@@ -96,7 +87,7 @@ QCoro::Task<bool> CrossAnalysisStore::reconcileSnapshotMeta(QStringList libraryP
         if (!storedMedia)
             return halves;
         if (!*storedMedia || **storedMedia != mediaSignature) {
-            if (!m_db.execute(QStringLiteral("DELETE FROM cross_media_scan")))
+            if (!db().execute(QStringLiteral("DELETE FROM cross_media_scan")))
                 return halves;
             halves.mediaCleared = true;
         }
@@ -126,10 +117,10 @@ QCoro::Task<bool> CrossAnalysisStore::reconcileSnapshotMeta(QStringList libraryP
     co_return recorded.has_value();
 }
 
-QCoro::Task<> CrossAnalysisStore::entryFinished(CrossStoreDirtyQueue::Kind kind, QString path, bool succeeded)
+QCoro::Task<> CrossStoreSnapshots::entryFinished(CrossStoreDirtyQueue::Kind kind, QString path, bool succeeded)
 {
-    co_await lock();
-    PermitRelease release(m_permit);
+    co_await m_connection.lock();
+    PermitRelease release(m_connection.permit());
     auto &pending = kind == CrossStoreDirtyQueue::Kind::library ? m_pendingLibrarySnapshot : m_pendingMediaSignature;
     if (!succeeded) {
         logLine(QStringLiteral("❌ [CrossAnalysisStore] 동기화 실패: ") + path);
@@ -147,7 +138,7 @@ QCoro::Task<> CrossAnalysisStore::entryFinished(CrossStoreDirtyQueue::Kind kind,
     (void)co_await recordFinishedSnapshots();
 }
 
-QStringList CrossAnalysisStore::failedQueuedSyncs() const
+QStringList CrossStoreSnapshots::failedQueuedSyncs() const
 {
     QStringList paths;
     for (const auto *pending : {&m_pendingLibrarySnapshot, &m_pendingMediaSignature})
@@ -157,7 +148,7 @@ QStringList CrossAnalysisStore::failedQueuedSyncs() const
     return paths;
 }
 
-QCoro::Task<CrossAnalysisStore::Result> CrossAnalysisStore::recordFinishedSnapshots()
+QCoro::Task<CrossStoreSnapshots::Result> CrossStoreSnapshots::recordFinishedSnapshots()
 {
     std::optional<QString> library, media;
     const auto complete = [](const std::optional<PendingSnapshot> &pending) {
@@ -170,13 +161,13 @@ QCoro::Task<CrossAnalysisStore::Result> CrossAnalysisStore::recordFinishedSnapsh
     if (!library && !media)
         co_return Result{};
     const bool completesBoth = (library || !m_pendingLibrarySnapshot) && (media || !m_pendingMediaSignature);
-    const QString now = QString::number(nowSeconds(), 'f', QLocale::FloatingPointShortest);
+    const QString now = QString::number(m_connection.nowSeconds(), 'f', QLocale::FloatingPointShortest);
     struct Recorded {
         Result result;
         bool library = false;
         bool media = false;
     };
-    QFuture<Recorded> recording = onDatabaseThread([this, library, media, completesBoth, now] {
+    QFuture<Recorded> recording = m_connection.onDatabaseThread([this, library, media, completesBoth, now] {
         Recorded recorded;
         if (library) {
             if (recorded.result = setMeta(kLibrarySnapshotKey, *library); !recorded.result)
@@ -200,27 +191,16 @@ QCoro::Task<CrossAnalysisStore::Result> CrossAnalysisStore::recordFinishedSnapsh
     co_return recorded.result;
 }
 
-QCoro::Task<> CrossAnalysisStore::releaseCacheMemory()
+QCoro::Task<> CrossStoreSnapshots::clearScanTables()
 {
-    co_await lock();
-    PermitRelease release(m_permit);
-    QFuture<void> releasing = onDatabaseThread([this] {
-        if (m_db.isSetUp())
-            (void)m_db.execute(QStringLiteral("PRAGMA shrink_memory"));
-    });
-    co_await releasing;
-}
-
-QCoro::Task<> CrossAnalysisStore::clearScanTables()
-{
-    co_await lock();
-    PermitRelease release(m_permit);
-    QFuture<void> clearing = onDatabaseThread([this] {
-        (void)m_db.execute(QStringLiteral("DELETE FROM cross_library_scan"));
-        (void)m_db.execute(QStringLiteral("DELETE FROM cross_media_scan"));
+    co_await m_connection.lock();
+    PermitRelease release(m_connection.permit());
+    QFuture<void> clearing = m_connection.onDatabaseThread([this] {
+        (void)db().execute(QStringLiteral("DELETE FROM cross_library_scan"));
+        (void)db().execute(QStringLiteral("DELETE FROM cross_media_scan"));
         // Without this the next start would find the snapshots unchanged and
         // leave the emptied mirror empty for good.
-        (void)m_db.execute(QStringLiteral("DELETE FROM cross_meta WHERE key IN (?, ?)"),
+        (void)db().execute(QStringLiteral("DELETE FROM cross_meta WHERE key IN (?, ?)"),
                            {kLibrarySnapshotKey, kMediaSignatureKey});
     });
     co_await clearing;

@@ -1,9 +1,12 @@
-#include "crossindex/CrossAnalysisStore.h"
+#include "crossindex/ScanReplacement.h"
 
+#include "crossindex/CrossStoreConnection.h"
 #include "crossindex/SqliteTransaction.h"
 
 #include <algorithm>
 #include <memory>
+
+#include <qcoro/qcorofuture.h>
 
 namespace rc {
 
@@ -16,7 +19,34 @@ QString sqlText(const char *text)
 
 } // namespace
 
-QString CrossAnalysisStore::edgeInsertSQL(const ScanSide &side, const EdgeRule &rule, const QString &p)
+QString sqlPlaceholders(qsizetype count)
+{
+    QString text;
+    text.reserve(count * 2);
+    for (qsizetype i = 0; i < count; ++i) {
+        if (i > 0)
+            text += QLatin1Char(',');
+        text += QLatin1Char('?');
+    }
+    return text;
+}
+
+QString sqlRowGroups(qsizetype rows, qsizetype columns)
+{
+    const QString group = QLatin1Char('(') + sqlPlaceholders(columns) + QLatin1Char(')');
+    QString text;
+    text.reserve(rows * (group.size() + 1));
+    for (qsizetype i = 0; i < rows; ++i) {
+        if (i > 0)
+            text += QLatin1Char(',');
+        text += group;
+    }
+    return text;
+}
+
+ScanReplacement::ScanReplacement(CrossStoreConnection &connection) : m_connection(connection) {}
+
+QString ScanReplacement::edgeInsertSQL(const ScanSide &side, const ScanSide::EdgeRule &rule, const QString &p)
 {
     return QStringLiteral("    INSERT OR IGNORE INTO cross_asset_match_edge (ref_stable_id, asset_row_id, match_kind, detected_at)\n"
                           "    SELECT r.ref_stable_id, a.asset_row_id, '")
@@ -26,7 +56,7 @@ QString CrossAnalysisStore::edgeInsertSQL(const ScanSide &side, const EdgeRule &
            + QStringLiteral(")\n       AND ") + sqlText(rule.condition);
 }
 
-QString CrossAnalysisStore::candidateInsertSQL(const ScanSide &side, const QString &p)
+QString ScanReplacement::candidateInsertSQL(const ScanSide &side, const QString &p)
 {
     return QStringLiteral("    INSERT OR IGNORE INTO cross_relink_candidate_edge (ref_stable_id, asset_row_id, candidate_kind, confidence, detected_at)\n"
                           "    SELECT r.ref_stable_id, a.asset_row_id, 'nameSize', 60, ?\n      FROM ")
@@ -43,9 +73,9 @@ QString CrossAnalysisStore::candidateInsertSQL(const ScanSide &side, const QStri
                             "       )");
 }
 
-QCoro::Task<bool> CrossAnalysisStore::replaceScan(const ScanSide &side, const char *scanUpsert,
-                                                  QList<SqliteValue> scanRow, QString path, double now,
-                                                  QSet<QString> existing, QSet<QString> incoming, UpsertStep upsertRows)
+QCoro::Task<bool> ScanReplacement::replaceScan(const ScanSide &side, const char *scanUpsert,
+                                               QList<SqliteValue> scanRow, QString path, double now,
+                                               QSet<QString> existing, QSet<QString> incoming, UpsertStep upsertRows)
 {
     const QStringList stale = (existing - incoming).values();
     // The transaction lives across the chunk waits; the store's permit keeps
@@ -53,9 +83,9 @@ QCoro::Task<bool> CrossAnalysisStore::replaceScan(const ScanSide &side, const ch
     // rolls back on the database thread, and whatever way the steps end, it
     // has ended there before the operation returns.
     std::unique_ptr<SqliteTransaction> transaction;
-    QFuture<bool> beginning = onDatabaseThread([&] {
-        transaction = std::make_unique<SqliteTransaction>(m_db.connection());
-        return transaction->began() && m_db.execute(sqlText(scanUpsert), scanRow);
+    QFuture<bool> beginning = m_connection.onDatabaseThread([&] {
+        transaction = std::make_unique<SqliteTransaction>(m_connection.db().connection());
+        return transaction->began() && m_connection.db().execute(sqlText(scanUpsert), scanRow);
     });
     const bool began = co_await beginning;
     bool committed = false;
@@ -63,7 +93,7 @@ QCoro::Task<bool> CrossAnalysisStore::replaceScan(const ScanSide &side, const ch
         const bool replaced = co_await replaceRows(side, stale, std::move(incoming), upsertRows);
         committed = replaced;
     }
-    QFuture<bool> ending = onDatabaseThread([&, committed] {
+    QFuture<bool> ending = m_connection.onDatabaseThread([&, committed] {
         const bool done = committed && rebuildSummary(side, path, now) && transaction->commit();
         transaction.reset(); // rolls back what did not commit
         return done;
@@ -71,8 +101,8 @@ QCoro::Task<bool> CrossAnalysisStore::replaceScan(const ScanSide &side, const ch
     co_return co_await ending;
 }
 
-QCoro::Task<bool> CrossAnalysisStore::replaceRows(const ScanSide &side, QStringList stale, QSet<QString> incoming,
-                                                  const UpsertStep &upsertRows)
+QCoro::Task<bool> ScanReplacement::replaceRows(const ScanSide &side, QStringList stale, QSet<QString> incoming,
+                                               const UpsertStep &upsertRows)
 {
     // Each result named before it is tested: GCC 12 mishandles a co_await
     // inside a condition or a larger expression.
@@ -87,18 +117,18 @@ QCoro::Task<bool> CrossAnalysisStore::replaceRows(const ScanSide &side, QStringL
     co_return rebuilt.has_value();
 }
 
-QCoro::Task<CrossAnalysisStore::Result> CrossAnalysisStore::forEachIdChunk(QStringList ids, ChunkBody body)
+QCoro::Task<ScanReplacement::Result> ScanReplacement::forEachIdChunk(QStringList ids, ChunkBody body)
 {
     // The ids are hashes, spread over the whole key space. In sorted order
     // each chunk covers one narrow key range, so the indexes keyed by them
     // (the rows' primary key, the edges') are walked once from end to end
     // instead of being touched all over by every chunk: several times fewer
     // pages to read and write back in a large file.
-    QFuture<void> sorting = onDatabaseThread([&ids] { std::sort(ids.begin(), ids.end()); });
+    QFuture<void> sorting = m_connection.onDatabaseThread([&ids] { std::sort(ids.begin(), ids.end()); });
     co_await sorting;
     for (qsizetype start = 0; start < ids.size(); start += kChunkSize) {
-        co_await yieldToFirstPaint();
-        QFuture<Result> running = onDatabaseThread([&, start] {
+        co_await m_connection.yieldToFirstPaint();
+        QFuture<Result> running = m_connection.onDatabaseThread([&, start] {
             const qsizetype count = std::min(kChunkSize, ids.size() - start);
             QList<SqliteValue> chunk;
             chunk.reserve(count);
@@ -113,21 +143,21 @@ QCoro::Task<CrossAnalysisStore::Result> CrossAnalysisStore::forEachIdChunk(QStri
     co_return Result{};
 }
 
-QCoro::Task<CrossAnalysisStore::Result> CrossAnalysisStore::upsertInBatches(qsizetype rowCount, const char *head,
-                                                                            const char *tail, qsizetype columns,
-                                                                            RowBinder bindRow)
+QCoro::Task<ScanReplacement::Result> ScanReplacement::upsertInBatches(qsizetype rowCount, const char *head,
+                                                                      const char *tail, qsizetype columns,
+                                                                      RowBinder bindRow)
 {
     QList<SqliteValue> parameters;
     for (qsizetype start = 0; start < rowCount; start += kRowBatch) {
-        co_await yieldToFirstPaint();
-        QFuture<Result> running = onDatabaseThread([&, start] {
+        co_await m_connection.yieldToFirstPaint();
+        QFuture<Result> running = m_connection.onDatabaseThread([&, start] {
             const qsizetype count = std::min(kRowBatch, rowCount - start);
             const QString sql = sqlText(head) + sqlRowGroups(count, columns) + sqlText(tail);
             parameters.clear();
             parameters.reserve(count * columns);
             for (qsizetype i = start; i < start + count; ++i)
                 bindRow(i, parameters);
-            return m_db.execute(sql, parameters);
+            return m_connection.db().execute(sql, parameters);
         });
         const Result done = co_await running;
         if (!done)
@@ -136,18 +166,18 @@ QCoro::Task<CrossAnalysisStore::Result> CrossAnalysisStore::upsertInBatches(qsiz
     co_return Result{};
 }
 
-QCoro::Task<CrossAnalysisStore::Result> CrossAnalysisStore::deleteRows(const ScanSide &side, QStringList ids)
+QCoro::Task<ScanReplacement::Result> ScanReplacement::deleteRows(const ScanSide &side, QStringList ids)
 {
     const QString head = QStringLiteral("DELETE FROM ") + sqlText(side.rowTable) + QStringLiteral(" WHERE ")
                          + sqlText(side.key) + QStringLiteral(" IN (");
     co_return co_await forEachIdChunk(std::move(ids), [this, &head](const QList<SqliteValue> &chunk, const QString &p) {
-        return m_db.execute(head + p + QLatin1Char(')'), chunk);
+        return m_connection.db().execute(head + p + QLatin1Char(')'), chunk);
     });
 }
 
-QCoro::Task<CrossAnalysisStore::Result> CrossAnalysisStore::rebuildEdges(const ScanSide &side, QStringList ids)
+QCoro::Task<ScanReplacement::Result> ScanReplacement::rebuildEdges(const ScanSide &side, QStringList ids)
 {
-    const double detectedAt = nowSeconds();
+    const double detectedAt = m_connection.nowSeconds();
     const QString key = sqlText(side.key);
     co_return co_await forEachIdChunk(std::move(ids), [&](const QList<SqliteValue> &chunk, const QString &p) {
         const QList<SqliteValue> timed = QList<SqliteValue>{detectedAt} + chunk;
@@ -166,21 +196,22 @@ QCoro::Task<CrossAnalysisStore::Result> CrossAnalysisStore::rebuildEdges(const S
             {candidateInsertSQL(side, p), &timed},
         };
         for (const auto &[sql, parameters] : statements) {
-            if (Result done = m_db.execute(sql, *parameters); !done)
+            if (Result done = m_connection.db().execute(sql, *parameters); !done)
                 return done;
         }
         return Result{};
     });
 }
 
-CrossAnalysisStore::Result CrossAnalysisStore::rebuildSummary(const ScanSide &side, const QString &path, double time)
+ScanReplacement::Result ScanReplacement::rebuildSummary(const ScanSide &side, const QString &path, double time)
 {
-    if (Result done = m_db.execute(QStringLiteral("DELETE FROM cross_folder_match_summary WHERE ")
-                                       + sqlText(side.summaryColumn) + QStringLiteral(" = ?"),
-                                   {path});
+    DatabaseActor &db = m_connection.db();
+    if (Result done = db.execute(QStringLiteral("DELETE FROM cross_folder_match_summary WHERE ")
+                                     + sqlText(side.summaryColumn) + QStringLiteral(" = ?"),
+                                 {path});
         !done)
         return done;
-    return m_db.execute(
+    return db.execute(
         QStringLiteral("    INSERT INTO cross_folder_match_summary (folder_path, library_path, matched_count, last_match_at)\n"
                        "    SELECT ")
             + sqlText(side.summarySelect)
