@@ -189,26 +189,7 @@ std::optional<QList<MediaSourceReference>> CrossAnalysisService::references(cons
     return stable.value();
 }
 
-std::optional<QList<MediaSourceReference>>
-CrossAnalysisService::lookupReferences(const QString &path, const std::optional<QString> &volumeKey,
-                                       const MediaSourceReferenceIndex &primary,
-                                       const MediaSourceReferenceIndex &stable)
-{
-    if (const auto found = primary.constFind(usagePathKey(path)); found != primary.cend())
-        return found.value();
-    if (!volumeKey)
-        return std::nullopt;
-    if (const auto found = stable.constFind(*volumeKey); found != stable.cend())
-        return found.value();
-    return std::nullopt;
-}
-
 // ---- persistence ------------------------------------------------------------
-
-QCoro::Task<bool> CrossAnalysisService::loadIndexFromDisk(QString expectedHash, QSet<QString> libraryPaths)
-{
-    co_return co_await loadIndexFromDisk(QtFuture::makeReadyFuture(std::move(expectedHash)), std::move(libraryPaths));
-}
 
 QFuture<std::optional<SavedIndexForAdoption>> CrossAnalysisService::readSavedIndexAsync() const
 {

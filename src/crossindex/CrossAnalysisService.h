@@ -71,10 +71,6 @@ public:
     // ---- building and reading ----
     QCoro::Task<> buildIndexAsync(Libraries libraries);
     std::optional<QList<MediaSourceReference>> references(const QString &path) const;
-    static std::optional<QList<MediaSourceReference>> lookupReferences(const QString &path,
-                                                                       const std::optional<QString> &volumeKey,
-                                                                       const MediaSourceReferenceIndex &primary,
-                                                                       const MediaSourceReferenceIndex &stable);
 
     // ---- updates and usage queries ----
     QCoro::Task<> updateIndex(QString libraryPath, StoredLibraryData data);
@@ -164,8 +160,8 @@ public:
     QCoro::Task<> refreshStoredLibraryLocations(QStringList libraryPaths);
 
     // ---- persistence ----
-    QCoro::Task<bool> loadIndexFromDisk(QString expectedHash, QSet<QString> libraryPaths);
-    // The same, reading the file while the digest is made.
+    // Adopts the saved index when it was written for these libraries (the
+    // digest, made meanwhile, says so); reads the file while the digest is made.
     QCoro::Task<bool> loadIndexFromDisk(QFuture<QString> expectedHash, QSet<QString> libraryPaths);
     // Starts reading the saved file now; the next loadIndexFromDisk takes
     // this read instead of starting its own. The start-up reads it while the

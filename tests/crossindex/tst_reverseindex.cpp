@@ -177,12 +177,6 @@ private slots:
         QCOMPARE(m_service->references("/mnt/media/shared.mov")->size(), 2);
         QCOMPARE(m_service->stableKeyIndex().value("Media:shared.mov").size(), 2);
         QVERIFY(!m_service->references("/mnt/media/other.mov"));
-        const auto viaCopy = CrossAnalysisService::lookupReferences(
-            "/elsewhere/shared.mov", QStringLiteral("Media:shared.mov"), m_service->primaryIndex(),
-            m_service->stableKeyIndex());
-        QCOMPARE(viaCopy->size(), 2);
-        QVERIFY(!CrossAnalysisService::lookupReferences("/elsewhere/shared.mov", std::nullopt,
-                                                        m_service->primaryIndex(), m_service->stableKeyIndex()));
     }
 
     void libraryUsagesByNameAndSize_data()

@@ -82,7 +82,8 @@ class TestReverseIndexPersistence : public QObject
     bool load(const CrossAnalysisService::Libraries &libraries)
     {
         return QCoro::waitFor(
-            m_service->loadIndexFromDisk(LibrarySnapshotID::compute(libraries).hash, keysOf(libraries)));
+            m_service->loadIndexFromDisk(QtFuture::makeReadyFuture(LibrarySnapshotID::compute(libraries).hash),
+                                         keysOf(libraries)));
     }
     void buildAndSave(const CrossAnalysisService::Libraries &libraries)
     {
