@@ -22,7 +22,6 @@ status=0
 pending_headers=()
 pending_classes=(
     CrossAnalysisService
-    GlobalFileUsageManager
 )
 declare -A pending_seen=()
 is_pending() {

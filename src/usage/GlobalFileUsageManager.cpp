@@ -52,16 +52,16 @@ ReverseIndexView *GlobalFileUsageManager::index() const
 
 void GlobalFileUsageManager::incrementCacheVersion()
 {
-    ++m_cacheVersion;
-    emit cacheVersionChanged(m_cacheVersion);
+    ++m_state.cacheVersion;
+    emit cacheVersionChanged(m_state.cacheVersion);
 }
 
 void GlobalFileUsageManager::setInitialized(bool value)
 {
-    if (m_isInitialized == value)
+    if (m_state.isInitialized == value)
         return;
     const bool before = isUsageKnown();
-    m_isInitialized = value;
+    m_state.isInitialized = value;
     emit isInitializedChanged();
     noteUsageKnownChange(before);
 }
@@ -69,27 +69,27 @@ void GlobalFileUsageManager::setInitialized(bool value)
 void GlobalFileUsageManager::setInitializing(bool value)
 {
     // The views show loading exactly while an initialisation runs.
-    if (m_isInitializing != value) {
-        m_isInitializing = value;
+    if (m_state.isInitializing != value) {
+        m_state.isInitializing = value;
         emit isInitializingChanged();
     }
-    if (m_isLoading != value) {
-        m_isLoading = value;
+    if (m_state.isLoading != value) {
+        m_state.isLoading = value;
         emit isLoadingChanged();
     }
 }
 
 void GlobalFileUsageManager::setProgress(double value)
 {
-    if (m_progress == value)
+    if (m_state.progress == value)
         return;
-    m_progress = value;
+    m_state.progress = value;
     emit progressChanged();
 }
 
 void GlobalFileUsageManager::taskEnded()
 {
-    --m_backgroundTasks;
+    --m_state.backgroundTasks;
     emit backgroundTaskEnded();
 }
 
@@ -97,7 +97,7 @@ void GlobalFileUsageManager::taskEnded()
 
 bool GlobalFileUsageManager::isUsageKnown() const
 {
-    return m_isInitialized && m_keyIndexBuilt && m_pendingKeyBuilds == 0;
+    return m_state.isInitialized && m_state.keyIndexBuilt && m_state.pendingKeyBuilds == 0;
 }
 
 void GlobalFileUsageManager::noteUsageKnownChange(bool before)
@@ -110,10 +110,10 @@ std::optional<bool> GlobalFileUsageManager::fileUsage(const QString &path) const
 {
     if (!isUsageKnown())
         return std::nullopt;
-    if (containsUsagePath(m_usedFilePaths, path))
+    if (containsUsagePath(m_state.usedFilePaths, path))
         return true;
     const std::optional<QString> key = volumeKeyReadThrough(path);
-    return key && m_normalizedPathCache.contains(*key);
+    return key && m_state.normalizedPathCache.contains(*key);
 }
 
 std::optional<QHash<QString, bool>> GlobalFileUsageManager::filterUsedURLs(const QStringList &paths) const
@@ -132,24 +132,61 @@ std::optional<QHash<QString, bool>> GlobalFileUsageManager::filterUsedURLs(const
 
 bool GlobalFileUsageManager::isFileUsed(const QString &path) const
 {
-    if (containsUsagePath(m_usedFilePaths, path))
+    if (containsUsagePath(m_state.usedFilePaths, path))
         return true;
     const std::optional<QString> key = cachedVolumeKeyOf(path);
-    return key && m_normalizedPathCache.contains(*key);
+    return key && m_state.normalizedPathCache.contains(*key);
 }
 
 const QSet<QString> &GlobalFileUsageManager::reusableFolderPaths()
 {
     // Validated by count alone, as the page asks for it on every redraw; a
     // change that keeps the count is seen at the next change of count.
-    if (m_reusableFolderPathsCacheCount == m_reusableFilePaths.size())
-        return m_cachedReusableFolderPaths;
+    if (m_state.reusableFolderPathsCacheCount == m_state.reusableFilePaths.size())
+        return m_state.cachedReusableFolderPaths;
     QSet<QString> folders;
-    for (const QString &path : std::as_const(m_reusableFilePaths))
+    for (const QString &path : std::as_const(m_state.reusableFilePaths))
         collectAncestors(path, folders, true);
-    m_cachedReusableFolderPaths = std::move(folders);
-    m_reusableFolderPathsCacheCount = m_reusableFilePaths.size();
-    return m_cachedReusableFolderPaths;
+    m_state.cachedReusableFolderPaths = std::move(folders);
+    m_state.reusableFolderPathsCacheCount = m_state.reusableFilePaths.size();
+    return m_state.cachedReusableFolderPaths;
 }
+
+// ---- the parts' entry points ----------------------------------------------------------------
+
+bool GlobalFileUsageManager::isFolderUsed(const QString &folderPath) { return m_colours.isFolderUsed(folderPath); }
+void GlobalFileUsageManager::recalculateFolderStatus() { m_colours.recalculateFolderStatus(); }
+void GlobalFileUsageManager::refreshFolderColorsForPaths(const QSet<QString> &paths)
+{
+    m_colours.refreshFolderColorsForPaths(paths);
+}
+
+void GlobalFileUsageManager::updateUsedPaths(const FolderAnalysisResult &result) { m_updates.updateUsedPaths(result); }
+void GlobalFileUsageManager::applyPreparedPayload(const QSet<QString> &mergedPaths, const QSet<QString> &parentFolders)
+{
+    m_updates.applyPreparedPayload(mergedPaths, parentFolders);
+}
+void GlobalFileUsageManager::addUsedFilePaths(const QSet<QString> &paths) { m_updates.addUsedFilePaths(paths); }
+void GlobalFileUsageManager::removeUsedFilePaths(const QSet<QString> &paths) { m_updates.removeUsedFilePaths(paths); }
+void GlobalFileUsageManager::refreshFromIndex() { m_updates.refreshFromIndex(); }
+void GlobalFileUsageManager::rebuildNormalizedPathCache(const QSet<QString> &paths)
+{
+    m_updates.rebuildNormalizedPathCache(paths);
+}
+void GlobalFileUsageManager::buildKeyIndex() { m_updates.buildKeyIndex(); }
+
+QCoro::Task<> GlobalFileUsageManager::loadCacheAsync() { return m_restore.loadCacheAsync(); }
+void GlobalFileUsageManager::applyCachedUsage(const StoredGlobalFileUsage &snapshot, bool initialized)
+{
+    m_restore.applyCachedUsage(snapshot, initialized);
+}
+void GlobalFileUsageManager::restoreFromAnalysisCache() { m_restore.restoreFromAnalysisCache(); }
+QCoro::Task<> GlobalFileUsageManager::initialize() { return m_restore.initialize(); }
+QCoro::Task<> GlobalFileUsageManager::handleStructureRestoreCompleted()
+{
+    return m_restore.handleStructureRestoreCompleted();
+}
+QCoro::Task<> GlobalFileUsageManager::saveGlobalCache() { return m_restore.saveGlobalCache(); }
+UsageFingerprint GlobalFileUsageManager::currentFingerprint() const { return m_restore.currentFingerprint(); }
 
 } // namespace rc

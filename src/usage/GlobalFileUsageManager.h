@@ -8,7 +8,11 @@
 #include "repositories/FileUsageService.h"
 #include "storage/StoredGlobalFileUsage.h"
 #include "model/UsageColor.h"
+#include "usage/GlobalUsageState.h"
+#include "usage/UsageFolderColours.h"
+#include "usage/UsagePathUpdates.h"
 #include "usage/UsagePaths.h"
+#include "usage/UsageRestore.h"
 
 #include <QHash>
 #include <QList>
@@ -99,25 +103,25 @@ public:
     }
 
     // ---- published state ------------------------------------------------------------
-    const QSet<QString> &usedFilePaths() const { return m_usedFilePaths; }
-    const QSet<QString> &reusableFilePaths() const override { return m_reusableFilePaths; }
-    const QHash<QString, bool> &cachedFolderStatus() const { return m_cachedFolderStatus; }
-    const QHash<QString, UsageColor> &folderColors() const override { return m_folderColors; }
-    const QHash<QString, UsageColor> &fileColors() const override { return m_fileColors; }
-    const QSet<QString> &normalizedPathCache() const { return m_normalizedPathCache; }
-    const QSet<QString> &usedFolderPaths() const { return m_usedFolderPaths; }
-    qint64 cacheVersion() const override { return m_cacheVersion; }
-    bool needsRecalculation() const { return m_needsRecalculation; }
-    bool isInitializing() const override { return m_isInitializing; }
-    bool isInitialized() const { return m_isInitialized; }
-    bool isLoading() const { return m_isLoading; }
-    double progress() const { return m_progress; }
-    qint64 pathIndexGeneration() const { return m_pathIndexGeneration; }
-    quint64 recalcGeneration() const { return m_recalcGeneration; }
-    bool isRecalculating() const { return m_recalcRunning; }
-    qsizetype appliedUsageGuardKeyCount() const { return m_appliedUsageGuardKeys.size(); }
+    const QSet<QString> &usedFilePaths() const { return m_state.usedFilePaths; }
+    const QSet<QString> &reusableFilePaths() const override { return m_state.reusableFilePaths; }
+    const QHash<QString, bool> &cachedFolderStatus() const { return m_state.cachedFolderStatus; }
+    const QHash<QString, UsageColor> &folderColors() const override { return m_state.folderColors; }
+    const QHash<QString, UsageColor> &fileColors() const override { return m_state.fileColors; }
+    const QSet<QString> &normalizedPathCache() const { return m_state.normalizedPathCache; }
+    const QSet<QString> &usedFolderPaths() const { return m_state.usedFolderPaths; }
+    qint64 cacheVersion() const override { return m_state.cacheVersion; }
+    bool needsRecalculation() const { return m_state.needsRecalculation; }
+    bool isInitializing() const override { return m_state.isInitializing; }
+    bool isInitialized() const { return m_state.isInitialized; }
+    bool isLoading() const { return m_state.isLoading; }
+    double progress() const { return m_state.progress; }
+    qint64 pathIndexGeneration() const { return m_state.pathIndexGeneration; }
+    quint64 recalcGeneration() const { return m_state.recalcGeneration; }
+    bool isRecalculating() const { return m_state.recalcRunning; }
+    qsizetype appliedUsageGuardKeyCount() const { return m_state.appliedUsageGuardKeys.size(); }
     // Background tasks started and not yet applied or dropped (tests).
-    int backgroundTaskCount() const { return m_backgroundTasks; }
+    int backgroundTaskCount() const { return m_state.backgroundTasks; }
 
     // ---- what a deletion trusts ---------------------------------------------------------
     bool isUsageKnown() const;
@@ -134,8 +138,6 @@ public:
     bool isFileUsed(const QString &path) const;
     bool isFolderUsed(const QString &folderPath) override;
     const QSet<QString> &reusableFolderPaths() override;
-    // The registered folders' paths and their subfolders', in pre-order.
-    static QStringList allFolderPaths(const QList<MediaFolder> &folders);
 
     // ---- updates ---------------------------------------------------------------------------
     void updateUsedPaths(const FolderAnalysisResult &result) override;
@@ -155,25 +157,21 @@ public:
     // parameter twice.)
     QCoro::Task<> clearUsageForFolderAsync(const MediaFolder &folder, const QStringList &kept = {})
     {
-        return runClearUsageForFolder(folder, kept);
+        return m_updates.clearUsageForFolder(folder, kept);
     }
     // Replaces the used paths by the index's, in the background. An index
     // that is not built, or that is empty while paths are used, is never
     // swapped in: an unloaded index would make every file look unused.
     void refreshFromIndex() override;
     void rebuildNormalizedPathCache(const QSet<QString> &paths);
-    void cacheNormalizedPath(const QString &path);
-    void addParentFolderPaths(const QSet<QString> &paths);
-    void scheduleRecalculation();
 
     // ---- outside writers (the registry's folder removal) ------------------------------------
-    void setNeedsRecalculation() { m_needsRecalculation = true; }
+    void setNeedsRecalculation() { m_state.needsRecalculation = true; }
     void incrementCacheVersion();
-    void clearAppliedUsageGuardKeys() { m_appliedUsageGuardKeys.clear(); }
+    void clearAppliedUsageGuardKeys() { m_state.appliedUsageGuardKeys.clear(); }
 
     // ---- folder colours ---------------------------------------------------------------------
     void recalculateFolderStatus();
-    QCoro::Task<> recalculateFolderStatusAsync();
     void refreshFolderColorsForPaths(const QSet<QString> &paths);
 
     // ---- start-up -----------------------------------------------------------------------------
@@ -181,12 +179,8 @@ public:
     void applyCachedUsage(const StoredGlobalFileUsage &snapshot, bool initialized);
     void restoreFromAnalysisCache();
     QCoro::Task<> initialize() override;
-    QCoro::Task<> completeInitialization();
     QCoro::Task<> handleStructureRestoreCompleted();
     QCoro::Task<> saveGlobalCache();
-    // The rebuild from the stored libraries (the full initialisation's step 2).
-    QCoro::Task<> loadAllCaches();
-    void mergeLoadedUsedPaths(const QSet<QString> &paths, double elapsedSeconds);
 
     // The fingerprint of the registered folders now (main thread).
     UsageFingerprint currentFingerprint() const;
@@ -202,71 +196,29 @@ signals:
     void backgroundTaskEnded();
 
 private:
-    // The ancestor forms of a snapshot's paths, made on the pool.
-    struct SnapshotForms {
-        QSet<QString> folders;
-    };
-    void installSnapshot(const StoredGlobalFileUsage &snapshot, bool initialized, const SnapshotForms *forms);
+    // The parts work on the state in place and reach one another, and the
+    // owner's bookkeeping, through the owner.
+    friend class UsageFolderColours;
+    friend class UsagePathUpdates;
+    friend class UsageRestore;
 
     QList<MediaFolder> registeredFolders() const;
     ReverseIndexView *index() const;
     void setInitialized(bool value);
     void setInitializing(bool value);
     void setProgress(double value);
-    QCoro::Task<> runClearUsageForFolder(MediaFolder folder, QStringList kept);
-    void startNormalization(const QSet<QString> &paths, qint64 generation, bool logResult);
-    QCoro::Task<> runNormalization(QSet<QString> paths, qint64 generation, bool logResult);
-    QCoro::Task<> runIndexRefresh(QSet<QString> paths, qint64 generation, qsizetype before);
-    QCoro::Task<> runColorRefresh(QSet<QString> paths, QSet<QString> usedFolders);
-    QCoro::Task<> runRecalculation(quint64 generation);
-    QCoro::Task<> runDebouncedRecalculation();
     // The volume keys of every used path, built in the background; until it
     // has been applied the usage is not known.
     void buildKeyIndex();
-    QCoro::Task<> runKeyIndexBuild(QSet<QString> paths, quint64 generation);
     void noteUsageKnownChange(bool before);
-    StoredGlobalFileUsage makeSnapshot() const;
-    void saveSnapshotWhenColoured();
-    LibrarySnapshotID librarySnapshot() const;
-    void taskStarted() { ++m_backgroundTasks; }
+    void taskStarted() { ++m_state.backgroundTasks; }
     void taskEnded();
 
     Services m_services;
-
-    QSet<QString> m_usedFilePaths;
-    QSet<QString> m_reusableFilePaths;
-    QHash<QString, bool> m_cachedFolderStatus;
-    QHash<QString, UsageColor> m_folderColors;
-    QHash<QString, UsageColor> m_fileColors;
-    QSet<QString> m_normalizedPathCache;
-    QSet<QString> m_usedFolderPaths;
-    qint64 m_lastNormalizedCacheUpdateMs = -1; // never
-    bool m_needsRecalculation = true;
-    QSet<QString> m_previousUsedFolderPaths;
-    QSet<QString> m_previousAllFolderPathSet;
-    qint64 m_cacheVersion = 0;
-    qint64 m_lastRecalculateMs = -1; // never
-    quint64 m_recalcGeneration = 0;
-    bool m_recalcRunning = false;
-    bool m_snapshotAfterRecalculation = false;
-    bool m_usedFoldersChangedDuringRecalc = false;
-    bool m_debounceRunning = false;
-    bool m_pendingUIUpdate = false;
-    QSet<size_t> m_appliedUsageGuardKeys;
-    bool m_isInitializing = false;
-    bool m_isInitialized = false;
-    bool m_isLoading = false;
-    double m_progress = 0.0;
-    QSet<QString> m_cachedReusableFolderPaths;
-    qsizetype m_reusableFolderPathsCacheCount = -1;
-    qint64 m_pathIndexGeneration = 0;
-
-    // The key index: built once the state exists; key builds of later
-    // updates are counted until they land.
-    bool m_keyIndexBuilt = false;
-    quint64 m_keyIndexGeneration = 0;
-    int m_pendingKeyBuilds = 0;
-    int m_backgroundTasks = 0;
+    GlobalUsageState m_state;
+    UsageFolderColours m_colours{*this, m_state};
+    UsagePathUpdates m_updates{*this, m_state};
+    UsageRestore m_restore{*this, m_state};
 };
 
 } // namespace rc

@@ -1,6 +1,4 @@
-// How the usage state comes into being after a start: from the snapshot when
-// it still fits, seeded from a stale one, from the stored folder analyses,
-// or by the full initialisation that rebuilds it from the stored libraries.
+#include "usage/UsageRestore.h"
 
 #include "usage/GlobalFileUsageManager.h"
 
@@ -40,37 +38,37 @@ QHash<QString, UsageColor> colorsOf(const QHash<QString, bool> &status)
 
 } // namespace
 
-UsageFingerprint GlobalFileUsageManager::currentFingerprint() const
+UsageFingerprint UsageRestore::currentFingerprint() const
 {
-    return UsageFingerprint::of(m_services.monitoredFolderCount ? m_services.monitoredFolderCount() : 0,
-                                registeredFolders(), librarySnapshot());
+    return UsageFingerprint::of(m_owner.m_services.monitoredFolderCount ? m_owner.m_services.monitoredFolderCount() : 0,
+                                m_owner.registeredFolders(), librarySnapshot());
 }
 
-LibrarySnapshotID GlobalFileUsageManager::librarySnapshot() const
+LibrarySnapshotID UsageRestore::librarySnapshot() const
 {
-    const ReverseIndexView *source = index();
+    const ReverseIndexView *source = m_owner.index();
     return source ? source->currentSnapshotID() : LibrarySnapshotID{};
 }
 
-StoredGlobalFileUsage GlobalFileUsageManager::makeSnapshot() const
+StoredGlobalFileUsage UsageRestore::makeSnapshot() const
 {
     StoredGlobalFileUsage snapshot;
     snapshot.version = StoredGlobalFileUsage::currentVersion;
-    snapshot.usedFilePaths = m_usedFilePaths;
-    snapshot.cachedFolderStatus = m_cachedFolderStatus;
-    snapshot.storedAt = m_services.clock.now();
+    snapshot.usedFilePaths = m_state.usedFilePaths;
+    snapshot.cachedFolderStatus = m_state.cachedFolderStatus;
+    snapshot.storedAt = m_owner.m_services.clock.now();
     return snapshot;
 }
 
 // ---- the snapshot --------------------------------------------------------------------------
 
-QCoro::Task<> GlobalFileUsageManager::loadCacheAsync()
+QCoro::Task<> UsageRestore::loadCacheAsync()
 {
-    if (m_isInitialized)
+    if (m_state.isInitialized)
         co_return;
     logLine(QStringLiteral("🔵 [loadCacheAsync] 전역 캐시 비동기 로드 시작"));
-    QPointer<GlobalFileUsageManager> self(this);
-    const std::optional<StoredGlobalFileUsage> snapshot = co_await m_services.snapshots.loadAsync();
+    QPointer<GlobalFileUsageManager> self(&m_owner);
+    const std::optional<StoredGlobalFileUsage> snapshot = co_await m_owner.m_services.snapshots.loadAsync();
     if (!self)
         co_return;
     if (!snapshot) {
@@ -83,10 +81,10 @@ QCoro::Task<> GlobalFileUsageManager::loadCacheAsync()
     // main thread only compares and swaps in. The volume keys follow in the
     // background: until they land the state is restored, coloured and
     // queried, but not yet trusted by a deletion.
-    const qint64 monitored = m_services.monitoredFolderCount ? m_services.monitoredFolderCount() : 0;
-    const QList<MediaFolder> folders = registeredFolders();
+    const qint64 monitored = m_owner.m_services.monitoredFolderCount ? m_owner.m_services.monitoredFolderCount() : 0;
+    const QList<MediaFolder> folders = m_owner.registeredFolders();
     const LibrarySnapshotID libraries = librarySnapshot();
-    taskStarted();
+    m_owner.taskStarted();
     QFuture<UsageFingerprint> digesting =
         QtConcurrent::run([=] { return UsageFingerprint::of(monitored, folders, libraries); });
     QList<QFuture<QSet<QString>>> folderForms;
@@ -102,14 +100,14 @@ QCoro::Task<> GlobalFileUsageManager::loadCacheAsync()
     co_await nextTurn();
     if (!self)
         co_return;
-    taskEnded();
+    m_owner.taskEnded();
 
     QString reason;
     if (snapshot->version != StoredGlobalFileUsage::currentVersion) {
         reason = QStringLiteral("version_mismatch");
     } else if (UsageFingerprint::of(*snapshot) == current) {
         installSnapshot(*snapshot, true, &forms);
-        m_needsRecalculation = false;
+        m_state.needsRecalculation = false;
         logLine(QStringLiteral("⚡️ [loadCacheAsync] 전역 캐시 복원 완료(valid): %1개 경로")
                     .arg(snapshot->usedFilePaths.size()));
         co_return;
@@ -117,77 +115,77 @@ QCoro::Task<> GlobalFileUsageManager::loadCacheAsync()
         reason = QStringLiteral("empty_payload");
     } else {
         installSnapshot(*snapshot, false, &forms);
-        m_needsRecalculation = true;
+        m_state.needsRecalculation = true;
         logLine(QStringLiteral("⚠️ [loadCacheAsync] stale cache seed 적용(count_mismatch) - 백그라운드 재계산 예정"));
         co_return;
     }
     logLine(QStringLiteral("❌ [loadCacheAsync] 캐시 무효화(%1) - 백그라운드 초기화 필요").arg(reason));
 }
 
-void GlobalFileUsageManager::applyCachedUsage(const StoredGlobalFileUsage &snapshot, bool initialized)
+void UsageRestore::applyCachedUsage(const StoredGlobalFileUsage &snapshot, bool initialized)
 {
     installSnapshot(snapshot, initialized, nullptr);
 }
 
-void GlobalFileUsageManager::installSnapshot(const StoredGlobalFileUsage &snapshot, bool initialized,
+void UsageRestore::installSnapshot(const StoredGlobalFileUsage &snapshot, bool initialized,
                                              const SnapshotForms *forms)
 {
-    const bool before = isUsageKnown();
-    m_usedFilePaths = withUsageKeys(snapshot.usedFilePaths);
-    m_cachedFolderStatus = snapshot.cachedFolderStatus;
+    const bool before = m_owner.isUsageKnown();
+    m_state.usedFilePaths = withUsageKeys(snapshot.usedFilePaths);
+    m_state.cachedFolderStatus = snapshot.cachedFolderStatus;
     // Into an empty set the prepared one is taken whole.
     if (forms)
-        uniteInto(m_usedFolderPaths, forms->folders);
+        uniteInto(m_state.usedFolderPaths, forms->folders);
     else
-        rebuildNormalizedPathCache(snapshot.usedFilePaths);
-    m_folderColors = colorsOf(snapshot.cachedFolderStatus);
-    incrementCacheVersion();
-    emit usedFilePathsChanged();
-    emit cachedFolderStatusChanged();
-    emit folderColorsChanged();
-    if (m_isInitialized != initialized) {
-        m_isInitialized = initialized;
-        emit isInitializedChanged();
+        m_owner.rebuildNormalizedPathCache(snapshot.usedFilePaths);
+    m_state.folderColors = colorsOf(snapshot.cachedFolderStatus);
+    m_owner.incrementCacheVersion();
+    emit m_owner.usedFilePathsChanged();
+    emit m_owner.cachedFolderStatusChanged();
+    emit m_owner.folderColorsChanged();
+    if (m_state.isInitialized != initialized) {
+        m_state.isInitialized = initialized;
+        emit m_owner.isInitializedChanged();
     }
-    noteUsageKnownChange(before);
-    buildKeyIndex();
+    m_owner.noteUsageKnownChange(before);
+    m_owner.buildKeyIndex();
 }
 
 // ---- the stored analyses ---------------------------------------------------------------------
 
-void GlobalFileUsageManager::restoreFromAnalysisCache()
+void UsageRestore::restoreFromAnalysisCache()
 {
-    const QSet<QString> reusable = m_services.folderAnalyses.folderUsageStatuses();
+    const QSet<QString> reusable = m_owner.m_services.folderAnalyses.folderUsageStatuses();
     if (!reusable.isEmpty())
-        m_reusableFilePaths.unite(reusable);
-    if (m_isInitializing || m_isInitialized)
+        m_state.reusableFilePaths.unite(reusable);
+    if (m_state.isInitializing || m_state.isInitialized)
         return;
-    const qint64 start = m_services.clock.monotonicMs();
-    const QSet<QString> matched = m_services.folderAnalyses.allMatchedFilePaths();
+    const qint64 start = m_owner.m_services.clock.monotonicMs();
+    const QSet<QString> matched = m_owner.m_services.folderAnalyses.allMatchedFilePaths();
     if (matched.isEmpty())
         return;
-    m_usedFilePaths.unite(withUsageKeys(matched));
-    emit usedFilePathsChanged();
-    rebuildNormalizedPathCache(matched);
-    m_needsRecalculation = true;
-    recalculateFolderStatus();
-    setInitialized(true);
-    incrementCacheVersion();
-    buildKeyIndex();
+    m_state.usedFilePaths.unite(withUsageKeys(matched));
+    emit m_owner.usedFilePathsChanged();
+    m_owner.rebuildNormalizedPathCache(matched);
+    m_state.needsRecalculation = true;
+    m_owner.recalculateFolderStatus();
+    m_owner.setInitialized(true);
+    m_owner.incrementCacheVersion();
+    m_owner.buildKeyIndex();
     logLine(QStringLiteral("⚡️ [restoreFromAnalysisCache] 캐시 복원 완료: %1개 파일 경로, %2개 폴더 색상, %3초")
                 .arg(matched.size())
-                .arg(m_cachedFolderStatus.size())
-                .arg(QString::number(double(m_services.clock.monotonicMs() - start) / 1000.0, 'f', 3)));
+                .arg(m_state.cachedFolderStatus.size())
+                .arg(QString::number(double(m_owner.m_services.clock.monotonicMs() - start) / 1000.0, 'f', 3)));
     saveSnapshotWhenColoured();
 }
 
-void GlobalFileUsageManager::saveSnapshotWhenColoured()
+void UsageRestore::saveSnapshotWhenColoured()
 {
     // A snapshot taken while the colours are still being worked out would
     // hold none, and restoring it as valid would leave every folder
     // uncoloured with no recalculation due: it waits for the run to publish.
-    if (m_recalcRunning) {
-        m_snapshotAfterRecalculation = true;
+    if (m_state.recalcRunning) {
+        m_state.snapshotAfterRecalculation = true;
         return;
     }
     saveGlobalCache(); // runs on; the snapshot is written in the background
@@ -195,68 +193,68 @@ void GlobalFileUsageManager::saveSnapshotWhenColoured()
 
 // ---- the full initialisation -------------------------------------------------------------------
 
-QCoro::Task<> GlobalFileUsageManager::initialize()
+QCoro::Task<> UsageRestore::initialize()
 {
-    if (m_isInitialized || m_isInitializing)
+    if (m_state.isInitialized || m_state.isInitializing)
         co_return;
     co_await completeInitialization();
 }
 
-QCoro::Task<> GlobalFileUsageManager::completeInitialization()
+QCoro::Task<> UsageRestore::completeInitialization()
 {
-    if (m_isInitialized)
+    if (m_state.isInitialized)
         co_return;
     restoreFromAnalysisCache();
-    if (m_isInitialized)
+    if (m_state.isInitialized)
         co_return;
-    setInitializing(true);
-    QPointer<GlobalFileUsageManager> self(this);
-    if (m_services.structures)
-        co_await m_services.structures->loadAllInBackground();
+    m_owner.setInitializing(true);
+    QPointer<GlobalFileUsageManager> self(&m_owner);
+    if (m_owner.m_services.structures)
+        co_await m_owner.m_services.structures->loadAllInBackground();
     if (!self)
         co_return;
     co_await loadAllCaches();
     if (!self)
         co_return;
-    setInitializing(false);
-    setInitialized(true);
-    buildKeyIndex();
-    if (m_needsRecalculation)
-        recalculateFolderStatus();
+    m_owner.setInitializing(false);
+    m_owner.setInitialized(true);
+    m_owner.buildKeyIndex();
+    if (m_state.needsRecalculation)
+        m_owner.recalculateFolderStatus();
     saveSnapshotWhenColoured();
-    logLine(QStringLiteral("🟢 [completeInitialization] 완료: %1개 경로").arg(m_usedFilePaths.size()));
+    logLine(QStringLiteral("🟢 [completeInitialization] 완료: %1개 경로").arg(m_state.usedFilePaths.size()));
 }
 
-QCoro::Task<> GlobalFileUsageManager::handleStructureRestoreCompleted()
+QCoro::Task<> UsageRestore::handleStructureRestoreCompleted()
 {
-    if (m_isInitialized && !m_needsRecalculation)
+    if (m_state.isInitialized && !m_state.needsRecalculation)
         co_return;
     qint64 total = 0;
-    for (const MediaFolder &folder : registeredFolders())
+    for (const MediaFolder &folder : m_owner.registeredFolders())
         total += folder.cachedTotalFileCount;
     if (total <= 0)
         co_return; // nothing registered, or nothing counted yet
-    QPointer<GlobalFileUsageManager> self(this);
-    if (!m_isInitialized) {
+    QPointer<GlobalFileUsageManager> self(&m_owner);
+    if (!m_state.isInitialized) {
         co_await loadCacheAsync();
         if (!self)
             co_return;
     }
-    if (m_isInitialized && !m_needsRecalculation) {
+    if (m_state.isInitialized && !m_state.needsRecalculation) {
         logLine(QStringLiteral("⚡️ [handleStructureRestoreCompleted] loadCacheAsync valid → completeInitialization 스킵"));
         co_return;
     }
     co_await completeInitialization();
 }
 
-QCoro::Task<> GlobalFileUsageManager::saveGlobalCache()
+QCoro::Task<> UsageRestore::saveGlobalCache()
 {
     StoredGlobalFileUsage snapshot = makeSnapshot();
-    const qint64 monitored = m_services.monitoredFolderCount ? m_services.monitoredFolderCount() : 0;
-    const QList<MediaFolder> folders = registeredFolders();
+    const qint64 monitored = m_owner.m_services.monitoredFolderCount ? m_owner.m_services.monitoredFolderCount() : 0;
+    const QList<MediaFolder> folders = m_owner.registeredFolders();
     const LibrarySnapshotID libraries = librarySnapshot();
-    QPointer<GlobalFileUsageManager> self(this);
-    taskStarted();
+    QPointer<GlobalFileUsageManager> self(&m_owner);
+    m_owner.taskStarted();
     QFuture<UsageFingerprint> fingerprintRunning = QtConcurrent::run([=] { return UsageFingerprint::of(monitored, folders, libraries); });
     const UsageFingerprint fingerprint = co_await fingerprintRunning;
     co_await nextTurn();
@@ -266,23 +264,23 @@ QCoro::Task<> GlobalFileUsageManager::saveGlobalCache()
     snapshot.mediaFolderCount = fingerprint.mediaFolderCount;
     snapshot.totalFileCount = fingerprint.totalFileCount;
     snapshot.contentHash = fingerprint.contentHash;
-    m_services.snapshots.save(snapshot);
-    taskEnded();
+    m_owner.m_services.snapshots.save(snapshot);
+    m_owner.taskEnded();
 }
 
 // ---- the rebuild from the stored libraries -------------------------------------------------------
 
-QCoro::Task<> GlobalFileUsageManager::loadAllCaches()
+QCoro::Task<> UsageRestore::loadAllCaches()
 {
-    const QList<MediaFolder> folders = registeredFolders();
-    const LibraryRecords libraries = m_services.libraries.allLibraryData();
+    const QList<MediaFolder> folders = m_owner.registeredFolders();
+    const LibraryRecords libraries = m_owner.m_services.libraries.allLibraryData();
     if (libraries.isEmpty()) {
-        setProgress(1.0);
+        m_owner.setProgress(1.0);
         co_return;
     }
-    const qint64 start = m_services.clock.monotonicMs();
-    QPointer<GlobalFileUsageManager> self(this);
-    taskStarted();
+    const qint64 start = m_owner.m_services.clock.monotonicMs();
+    QPointer<GlobalFileUsageManager> self(&m_owner);
+    m_owner.taskStarted();
     QFuture<UsageRebuildResult> rebuiltRunning = QtConcurrent::run([folders, libraries] {
         return rebuildUsage(folders, libraries, libraryMediaKeys(libraries), fileModificationDate);
     });
@@ -295,17 +293,17 @@ QCoro::Task<> GlobalFileUsageManager::loadAllCaches()
         if (analysis.result.totalFiles != 0 || !analysis.result.libraryMatches.isEmpty())
             entries.append({analysis.folderURL, analysis.modificationDate, analysis.result});
     if (!entries.isEmpty())
-        m_services.folderAnalyses.saveAnalyses(entries);
-    mergeLoadedUsedPaths(rebuilt.usedPaths, double(m_services.clock.monotonicMs() - start) / 1000.0);
-    taskEnded();
+        m_owner.m_services.folderAnalyses.saveAnalyses(entries);
+    mergeLoadedUsedPaths(rebuilt.usedPaths, double(m_owner.m_services.clock.monotonicMs() - start) / 1000.0);
+    m_owner.taskEnded();
 }
 
-void GlobalFileUsageManager::mergeLoadedUsedPaths(const QSet<QString> &paths, double elapsedSeconds)
+void UsageRestore::mergeLoadedUsedPaths(const QSet<QString> &paths, double elapsedSeconds)
 {
-    const qsizetype before = m_usedFilePaths.size();
-    m_usedFilePaths.unite(withUsageKeys(paths));
-    rebuildNormalizedPathCache(paths);
-    const qsizetype after = m_usedFilePaths.size();
+    const qsizetype before = m_state.usedFilePaths.size();
+    m_state.usedFilePaths.unite(withUsageKeys(paths));
+    m_owner.rebuildNormalizedPathCache(paths);
+    const qsizetype after = m_state.usedFilePaths.size();
     const qsizetype net = after - before;
     logLine(QStringLiteral("🟢 [loadAllCaches] 병합 완료: 기존 %1 + 신규 %2 = 총 %3 (순증 %4) [%5초]")
                 .arg(before)
@@ -314,10 +312,10 @@ void GlobalFileUsageManager::mergeLoadedUsedPaths(const QSet<QString> &paths, do
                 .arg(net)
                 .arg(QString::number(elapsedSeconds, 'f', 1)));
     if (net >= 1) {
-        emit usedFilePathsChanged();
-        m_needsRecalculation = true;
+        emit m_owner.usedFilePathsChanged();
+        m_state.needsRecalculation = true;
     }
-    setProgress(1.0);
+    m_owner.setProgress(1.0);
 }
 
 } // namespace rc

@@ -1,6 +1,4 @@
-// The changes made to the usage state after start-up: merges of analysis
-// results, removals, folder purges, the refresh from the cross-library index,
-// and the debounced recalculation they request.
+#include "usage/UsagePathUpdates.h"
 
 #include "usage/GlobalFileUsageManager.h"
 
@@ -52,97 +50,97 @@ void removeKeys(Map &map, const QSet<QString> &keys)
 
 // ---- merges --------------------------------------------------------------------------------
 
-void GlobalFileUsageManager::updateUsedPaths(const FolderAnalysisResult &result)
+void UsagePathUpdates::updateUsedPaths(const FolderAnalysisResult &result)
 {
     const size_t fingerprint = resultFingerprint(result);
-    if (m_appliedUsageGuardKeys.contains(fingerprint))
+    if (m_state.appliedUsageGuardKeys.contains(fingerprint))
         return;
-    m_appliedUsageGuardKeys.insert(fingerprint);
-    if (m_appliedUsageGuardKeys.size() > kMaxGuardKeys)
-        m_appliedUsageGuardKeys.clear();
+    m_state.appliedUsageGuardKeys.insert(fingerprint);
+    if (m_state.appliedUsageGuardKeys.size() > GlobalFileUsageManager::kMaxGuardKeys)
+        m_state.appliedUsageGuardKeys.clear();
 
     const QSet<QString> matched = allMatchedFilePaths(result.libraryMatches);
-    const qsizetype before = m_usedFilePaths.size();
-    m_usedFilePaths.unite(withUsageKeys(matched));
+    const qsizetype before = m_state.usedFilePaths.size();
+    m_state.usedFilePaths.unite(withUsageKeys(matched));
     for (const QString &path : result.reusableFilePaths)
-        m_reusableFilePaths.insert(path);
-    const qsizetype added = m_usedFilePaths.size() - before;
+        m_state.reusableFilePaths.insert(path);
+    const qsizetype added = m_state.usedFilePaths.size() - before;
     if (added > 0) {
-        emit usedFilePathsChanged();
+        emit m_owner.usedFilePathsChanged();
         addParentFolderPaths(matched);
-        refreshFolderColorsForPaths(matched);
-        startNormalization(matched, m_pathIndexGeneration, true);
+        m_owner.refreshFolderColorsForPaths(matched);
+        startNormalization(matched, m_state.pathIndexGeneration, true);
     }
     logLine(QStringLiteral("🟢 [updateUsedPaths] 경로 처리: %1개 스캔, 추가: %2개, 총: %3개")
                 .arg(matched.size())
                 .arg(added)
-                .arg(m_usedFilePaths.size()));
+                .arg(m_state.usedFilePaths.size()));
 }
 
-void GlobalFileUsageManager::applyPreparedPayload(const QSet<QString> &mergedPaths, const QSet<QString> &parentFolders)
+void UsagePathUpdates::applyPreparedPayload(const QSet<QString> &mergedPaths, const QSet<QString> &parentFolders)
 {
     if (mergedPaths.isEmpty())
         return;
-    const qsizetype before = m_usedFilePaths.size();
-    m_usedFilePaths.unite(withUsageKeys(mergedPaths));
-    m_usedFolderPaths.unite(parentFolders);
-    const qsizetype added = m_usedFilePaths.size() - before;
+    const qsizetype before = m_state.usedFilePaths.size();
+    m_state.usedFilePaths.unite(withUsageKeys(mergedPaths));
+    m_state.usedFolderPaths.unite(parentFolders);
+    const qsizetype added = m_state.usedFilePaths.size() - before;
     if (added > 0) {
-        emit usedFilePathsChanged();
-        refreshFolderColorsForPaths(mergedPaths);
-        startNormalization(mergedPaths, m_pathIndexGeneration, false);
+        emit m_owner.usedFilePathsChanged();
+        m_owner.refreshFolderColorsForPaths(mergedPaths);
+        startNormalization(mergedPaths, m_state.pathIndexGeneration, false);
     }
     logLine(QStringLiteral("🟢 [applyPreparedPayload] 반영: 경로 %1개, 추가 %2개, 총 %3개")
                 .arg(mergedPaths.size())
                 .arg(added)
-                .arg(m_usedFilePaths.size()));
+                .arg(m_state.usedFilePaths.size()));
 }
 
-void GlobalFileUsageManager::addUsedFilePaths(const QSet<QString> &paths)
+void UsagePathUpdates::addUsedFilePaths(const QSet<QString> &paths)
 {
-    const qsizetype before = m_usedFilePaths.size();
-    m_usedFilePaths.unite(withUsageKeys(paths));
-    if (m_usedFilePaths.size() == before)
+    const qsizetype before = m_state.usedFilePaths.size();
+    m_state.usedFilePaths.unite(withUsageKeys(paths));
+    if (m_state.usedFilePaths.size() == before)
         return;
-    emit usedFilePathsChanged();
+    emit m_owner.usedFilePathsChanged();
     rebuildNormalizedPathCache(paths);
     // Their volume keys too: a deletion asks by any mount point's path.
-    startNormalization(paths, m_pathIndexGeneration, false);
-    m_needsRecalculation = true;
+    startNormalization(paths, m_state.pathIndexGeneration, false);
+    m_state.needsRecalculation = true;
     scheduleRecalculation();
     logLine(QStringLiteral("⚡️ [addUsedFilePaths] %1개 추가, 총 %2개, 디바운싱 재계산 예약")
                 .arg(paths.size())
-                .arg(m_usedFilePaths.size()));
+                .arg(m_state.usedFilePaths.size()));
 }
 
 // ---- removals -------------------------------------------------------------------------------
 
-void GlobalFileUsageManager::removeUsedFilePaths(const QSet<QString> &paths)
+void UsagePathUpdates::removeUsedFilePaths(const QSet<QString> &paths)
 {
     if (paths.isEmpty())
         return;
-    const qsizetype before = m_usedFilePaths.size();
-    m_usedFilePaths.subtract(withUsageKeys(paths));
-    if (m_usedFilePaths.size() != before) {
-        emit usedFilePathsChanged();
-        m_usedFolderPaths.clear();
-        rebuildNormalizedPathCache(m_usedFilePaths);
-        m_needsRecalculation = true;
-        incrementCacheVersion();
+    const qsizetype before = m_state.usedFilePaths.size();
+    m_state.usedFilePaths.subtract(withUsageKeys(paths));
+    if (m_state.usedFilePaths.size() != before) {
+        emit m_owner.usedFilePathsChanged();
+        m_state.usedFolderPaths.clear();
+        rebuildNormalizedPathCache(m_state.usedFilePaths);
+        m_state.needsRecalculation = true;
+        m_owner.incrementCacheVersion();
     }
     // The cache holds volume keys, which no absolute path equals; the keys of
     // removed files stay until the next index refresh replaces the cache,
     // so they err on the side of "used" (a deletion refuses rather than
     // deletes).
-    m_normalizedPathCache.subtract(paths);
+    m_state.normalizedPathCache.subtract(paths);
     bool colorsChanged = false;
     for (const QString &path : paths)
-        colorsChanged |= m_fileColors.remove(path);
+        colorsChanged |= m_state.fileColors.remove(path);
     if (colorsChanged)
-        emit fileColorsChanged();
+        emit m_owner.fileColorsChanged();
 }
 
-QCoro::Task<> GlobalFileUsageManager::runClearUsageForFolder(MediaFolder folder, QStringList kept)
+QCoro::Task<> UsagePathUpdates::runClearUsageForFolder(MediaFolder folder, QStringList kept)
 {
     if (!folder.resolvedURL)
         co_return;
@@ -159,12 +157,12 @@ QCoro::Task<> GlobalFileUsageManager::runClearUsageForFolder(MediaFolder folder,
     // The copies live in the worker's task only, not in this frame: held
     // here, they would make the subtraction below copy every used path of
     // every folder on the main thread before removing this folder's.
-    QPointer<GlobalFileUsageManager> self(this);
-    taskStarted();
-    QFuture<Found> foundRunning = QtConcurrent::run([folderPath, folderKey, kept, used = m_usedFilePaths,
-                                                     reusable = m_reusableFilePaths, keys = m_normalizedPathCache,
-                                                     files = m_fileColors, folders = m_folderColors,
-                                                     statuses = m_cachedFolderStatus] {
+    QPointer<GlobalFileUsageManager> self(&m_owner);
+    m_owner.taskStarted();
+    QFuture<Found> foundRunning = QtConcurrent::run([folderPath, folderKey, kept, used = m_state.usedFilePaths,
+                                                     reusable = m_state.reusableFilePaths, keys = m_state.normalizedPathCache,
+                                                     files = m_state.fileColors, folders = m_state.folderColors,
+                                                     statuses = m_state.cachedFolderStatus] {
         // Each kept folder in both its spellings, as the keys come.
         QStringList keptForms;
         for (const QString &folder : kept)
@@ -192,163 +190,163 @@ QCoro::Task<> GlobalFileUsageManager::runClearUsageForFolder(MediaFolder folder,
     if (!self)
         co_return;
     const bool pathsChanged = !found.usedFilePaths.isEmpty();
-    m_usedFilePaths.subtract(found.usedFilePaths);
-    m_reusableFilePaths.subtract(found.reusableFilePaths);
-    m_normalizedPathCache.subtract(found.normalizedPathCache);
-    removeKeys(m_fileColors, found.fileColors);
-    removeKeys(m_folderColors, found.folderColors);
-    removeKeys(m_cachedFolderStatus, found.cachedFolderStatus);
+    m_state.usedFilePaths.subtract(found.usedFilePaths);
+    m_state.reusableFilePaths.subtract(found.reusableFilePaths);
+    m_state.normalizedPathCache.subtract(found.normalizedPathCache);
+    removeKeys(m_state.fileColors, found.fileColors);
+    removeKeys(m_state.folderColors, found.folderColors);
+    removeKeys(m_state.cachedFolderStatus, found.cachedFolderStatus);
     if (pathsChanged) {
-        emit usedFilePathsChanged();
-        m_usedFolderPaths.clear();
-        rebuildNormalizedPathCache(m_usedFilePaths);
+        emit m_owner.usedFilePathsChanged();
+        m_state.usedFolderPaths.clear();
+        rebuildNormalizedPathCache(m_state.usedFilePaths);
     }
-    emit fileColorsChanged();
-    emit folderColorsChanged();
-    emit cachedFolderStatusChanged();
-    m_needsRecalculation = true;
-    incrementCacheVersion();
+    emit m_owner.fileColorsChanged();
+    emit m_owner.folderColorsChanged();
+    emit m_owner.cachedFolderStatusChanged();
+    m_state.needsRecalculation = true;
+    m_owner.incrementCacheVersion();
     // The analysis that follows a purge merges its results again, even
     // those equal to what was merged before: skipped, the folder's used
     // files would stay unmarked.
-    m_appliedUsageGuardKeys.clear();
-    taskEnded();
+    m_state.appliedUsageGuardKeys.clear();
+    m_owner.taskEnded();
 }
 
 // ---- the refresh from the index ------------------------------------------------------------
 
-void GlobalFileUsageManager::refreshFromIndex()
+void UsagePathUpdates::refreshFromIndex()
 {
-    const ReverseIndexView *source = index();
+    const ReverseIndexView *source = m_owner.index();
     if (!source || !source->isIndexReady()) {
         logLine(QStringLiteral("⏸️ [GlobalFileUsage] refreshFromIndex: 인덱스 미완성 - 유지 (%1개 경로)")
-                    .arg(m_usedFilePaths.size()));
+                    .arg(m_state.usedFilePaths.size()));
         return;
     }
     const MediaSourceReferenceIndex primary = source->primaryIndex();
-    if (primary.isEmpty() && !m_usedFilePaths.isEmpty()) {
+    if (primary.isEmpty() && !m_state.usedFilePaths.isEmpty()) {
         logLine(QStringLiteral("⏸️ [GlobalFileUsage] refreshFromIndex: 빈 인덱스 - 유지 (%1개 경로)")
-                    .arg(m_usedFilePaths.size()));
+                    .arg(m_state.usedFilePaths.size()));
         return;
     }
-    ++m_pathIndexGeneration;
+    ++m_state.pathIndexGeneration;
     QSet<QString> paths;
     paths.reserve(primary.size());
     for (auto it = primary.cbegin(); it != primary.cend(); ++it)
         paths.insert(it.key());
-    runIndexRefresh(std::move(paths), m_pathIndexGeneration, m_usedFilePaths.size());
+    runIndexRefresh(std::move(paths), m_state.pathIndexGeneration, m_state.usedFilePaths.size());
 }
 
-QCoro::Task<> GlobalFileUsageManager::runIndexRefresh(QSet<QString> paths, qint64 generation, qsizetype before)
+QCoro::Task<> UsagePathUpdates::runIndexRefresh(QSet<QString> paths, qint64 generation, qsizetype before)
 {
-    QPointer<GlobalFileUsageManager> self(this);
-    taskStarted();
+    QPointer<GlobalFileUsageManager> self(&m_owner);
+    m_owner.taskStarted();
     QFuture<NormalizedPathSets> setsRunning = QtConcurrent::run([paths] { return buildNormalizedPathSets(paths); });
     const NormalizedPathSets sets = co_await setsRunning;
     co_await nextTurn();
     if (!self)
         co_return;
-    if (m_pathIndexGeneration == generation) {
-        const QSet<QString> old = std::exchange(m_usedFilePaths, paths);
-        m_usedFolderPaths = sets.folders;
-        m_normalizedPathCache = sets.fileKeys;
-        m_lastNormalizedCacheUpdateMs = m_services.clock.monotonicMs();
+    if (m_state.pathIndexGeneration == generation) {
+        const QSet<QString> old = std::exchange(m_state.usedFilePaths, paths);
+        m_state.usedFolderPaths = sets.folders;
+        m_state.normalizedPathCache = sets.fileKeys;
+        m_state.lastNormalizedCacheUpdateMs = m_owner.m_services.clock.monotonicMs();
         QSet<QString> changed;
         for (const QString &path : old)
-            if (!m_usedFilePaths.contains(path))
+            if (!m_state.usedFilePaths.contains(path))
                 changed.insert(path);
-        for (const QString &path : std::as_const(m_usedFilePaths))
+        for (const QString &path : std::as_const(m_state.usedFilePaths))
             if (!old.contains(path))
                 changed.insert(path);
-        emit usedFilePathsChanged();
+        emit m_owner.usedFilePathsChanged();
         if (!changed.isEmpty())
-            refreshFolderColorsForPaths(changed);
+            m_owner.refreshFolderColorsForPaths(changed);
         logLine(QStringLiteral("🔄 [GlobalFileUsage] refreshFromIndex: %1 → %2개 경로 (gen=%3, 변경 %4개)")
                     .arg(before)
-                    .arg(m_usedFilePaths.size())
+                    .arg(m_state.usedFilePaths.size())
                     .arg(generation)
                     .arg(changed.size()));
     }
-    taskEnded();
+    m_owner.taskEnded();
 }
 
 // ---- folder bookkeeping ----------------------------------------------------------------------
 
-void GlobalFileUsageManager::addParentFolderPaths(const QSet<QString> &paths)
+void UsagePathUpdates::addParentFolderPaths(const QSet<QString> &paths)
 {
     for (const QString &path : paths)
-        collectAncestors(path, m_usedFolderPaths, true);
+        collectAncestors(path, m_state.usedFolderPaths, true);
 }
 
-void GlobalFileUsageManager::cacheNormalizedPath(const QString &path)
+void UsagePathUpdates::cacheNormalizedPath(const QString &path)
 {
     std::optional<QString> folder = usageParentFolder(path);
     while (folder && *folder != u"/") {
-        if (m_usedFolderPaths.contains(*folder))
+        if (m_state.usedFolderPaths.contains(*folder))
             return;
-        m_usedFolderPaths.insert(*folder);
+        m_state.usedFolderPaths.insert(*folder);
         if (const std::optional<QString> key = cachedVolumeKeyOf(*folder))
-            m_usedFolderPaths.insert(*key);
+            m_state.usedFolderPaths.insert(*key);
         if (folder->size() < 2)
             return;
         folder = usageParentFolder(*folder);
     }
 }
 
-void GlobalFileUsageManager::rebuildNormalizedPathCache(const QSet<QString> &paths)
+void UsagePathUpdates::rebuildNormalizedPathCache(const QSet<QString> &paths)
 {
     for (const QString &path : paths)
         cacheNormalizedPath(path);
 }
 
-void GlobalFileUsageManager::startNormalization(const QSet<QString> &paths, qint64 generation, bool logResult)
+void UsagePathUpdates::startNormalization(const QSet<QString> &paths, qint64 generation, bool logResult)
 {
-    const bool before = isUsageKnown();
-    ++m_pendingKeyBuilds;
-    noteUsageKnownChange(before);
+    const bool before = m_owner.isUsageKnown();
+    ++m_state.pendingKeyBuilds;
+    m_owner.noteUsageKnownChange(before);
     runNormalization(paths, generation, logResult);
 }
 
-QCoro::Task<> GlobalFileUsageManager::runNormalization(QSet<QString> paths, qint64 generation, bool logResult)
+QCoro::Task<> UsagePathUpdates::runNormalization(QSet<QString> paths, qint64 generation, bool logResult)
 {
-    QPointer<GlobalFileUsageManager> self(this);
-    taskStarted();
+    QPointer<GlobalFileUsageManager> self(&m_owner);
+    m_owner.taskStarted();
     QFuture<NormalizedPathSets> setsRunning = QtConcurrent::run([paths] { return buildNormalizedPathSets(paths); });
     const NormalizedPathSets sets = co_await setsRunning;
     co_await nextTurn();
     if (!self)
         co_return;
-    const bool before = isUsageKnown();
-    --m_pendingKeyBuilds;
+    const bool before = m_owner.isUsageKnown();
+    --m_state.pendingKeyBuilds;
     // A newer index refresh replaced the sets these keys would extend; its
     // own keys cover the paths it installed.
-    if (m_pathIndexGeneration == generation) {
-        m_usedFolderPaths.unite(sets.folders);
-        m_normalizedPathCache.unite(sets.fileKeys);
-        m_lastNormalizedCacheUpdateMs = m_services.clock.monotonicMs();
-        refreshFolderColorsForPaths(paths);
+    if (m_state.pathIndexGeneration == generation) {
+        m_state.usedFolderPaths.unite(sets.folders);
+        m_state.normalizedPathCache.unite(sets.fileKeys);
+        m_state.lastNormalizedCacheUpdateMs = m_owner.m_services.clock.monotonicMs();
+        m_owner.refreshFolderColorsForPaths(paths);
         if (logResult)
             logLine(QStringLiteral("✅ [Phase E] 정규화 경로 캐시 업데이트: +%1개 (총 %2개)")
                         .arg(sets.fileKeys.size())
-                        .arg(m_normalizedPathCache.size()));
+                        .arg(m_state.normalizedPathCache.size()));
     }
-    noteUsageKnownChange(before);
-    taskEnded();
+    m_owner.noteUsageKnownChange(before);
+    m_owner.taskEnded();
 }
 
-void GlobalFileUsageManager::buildKeyIndex()
+void UsagePathUpdates::buildKeyIndex()
 {
-    const bool before = isUsageKnown();
-    m_keyIndexBuilt = false;
-    ++m_keyIndexGeneration;
-    noteUsageKnownChange(before);
-    runKeyIndexBuild(m_usedFilePaths, m_keyIndexGeneration);
+    const bool before = m_owner.isUsageKnown();
+    m_state.keyIndexBuilt = false;
+    ++m_state.keyIndexGeneration;
+    m_owner.noteUsageKnownChange(before);
+    runKeyIndexBuild(m_state.usedFilePaths, m_state.keyIndexGeneration);
 }
 
-QCoro::Task<> GlobalFileUsageManager::runKeyIndexBuild(QSet<QString> paths, quint64 generation)
+QCoro::Task<> UsagePathUpdates::runKeyIndexBuild(QSet<QString> paths, quint64 generation)
 {
-    QPointer<GlobalFileUsageManager> self(this);
-    taskStarted();
+    QPointer<GlobalFileUsageManager> self(&m_owner);
+    m_owner.taskStarted();
     // A million keys: made in chunks side by side, then put into one set.
     QList<QFuture<QList<QString>>> parts;
     const int chunks = std::max(2, QThreadPool::globalInstance()->maxThreadCount() / 2);
@@ -373,43 +371,43 @@ QCoro::Task<> GlobalFileUsageManager::runKeyIndexBuild(QSet<QString> paths, quin
     co_await nextTurn();
     if (!self)
         co_return;
-    if (m_keyIndexGeneration == generation) {
-        const bool before = isUsageKnown();
-        if (m_normalizedPathCache.isEmpty())
-            m_normalizedPathCache = keys; // whole: a million inserts would hold the main thread
+    if (m_state.keyIndexGeneration == generation) {
+        const bool before = m_owner.isUsageKnown();
+        if (m_state.normalizedPathCache.isEmpty())
+            m_state.normalizedPathCache = keys; // whole: a million inserts would hold the main thread
         else
-            m_normalizedPathCache.unite(keys);
-        m_lastNormalizedCacheUpdateMs = m_services.clock.monotonicMs();
-        m_keyIndexBuilt = true;
-        noteUsageKnownChange(before);
+            m_state.normalizedPathCache.unite(keys);
+        m_state.lastNormalizedCacheUpdateMs = m_owner.m_services.clock.monotonicMs();
+        m_state.keyIndexBuilt = true;
+        m_owner.noteUsageKnownChange(before);
     }
-    taskEnded();
+    m_owner.taskEnded();
 }
 
 // ---- the debounced recalculation ---------------------------------------------------------------
 
-void GlobalFileUsageManager::scheduleRecalculation()
+void UsagePathUpdates::scheduleRecalculation()
 {
-    m_pendingUIUpdate = true;
-    if (m_debounceRunning)
+    m_state.pendingUIUpdate = true;
+    if (m_state.debounceRunning)
         return; // the running loop picks the request up
-    m_debounceRunning = true;
+    m_state.debounceRunning = true;
     runDebouncedRecalculation();
 }
 
-QCoro::Task<> GlobalFileUsageManager::runDebouncedRecalculation()
+QCoro::Task<> UsagePathUpdates::runDebouncedRecalculation()
 {
-    QPointer<GlobalFileUsageManager> self(this);
-    while (self && m_pendingUIUpdate) {
-        m_pendingUIUpdate = false;
-        (void)co_await m_services.clock.sleep(kRecalculationDelay);
+    QPointer<GlobalFileUsageManager> self(&m_owner);
+    while (self && m_state.pendingUIUpdate) {
+        m_state.pendingUIUpdate = false;
+        (void)co_await m_owner.m_services.clock.sleep(GlobalFileUsageManager::kRecalculationDelay);
         if (!self)
             co_return;
-        recalculateFolderStatus();
-        emit willChange();
+        m_owner.recalculateFolderStatus();
+        emit m_owner.willChange();
     }
     if (self)
-        m_debounceRunning = false;
+        m_state.debounceRunning = false;
 }
 
 } // namespace rc

@@ -1,5 +1,4 @@
-// Folder colours: the full recalculation over every registered folder, the
-// incremental refresh above given files, and the folder query of page 2.
+#include "usage/UsageFolderColours.h"
 
 #include "usage/GlobalFileUsageManager.h"
 
@@ -77,7 +76,7 @@ QString seconds(qint64 ms)
 
 } // namespace
 
-QStringList GlobalFileUsageManager::allFolderPaths(const QList<MediaFolder> &folders)
+QStringList UsageFolderColours::allFolderPaths(const QList<MediaFolder> &folders)
 {
     QStringList paths;
     for (const MediaFolder &folder : folders) {
@@ -91,59 +90,59 @@ QStringList GlobalFileUsageManager::allFolderPaths(const QList<MediaFolder> &fol
 
 // ---- the full recalculation -------------------------------------------------------------------
 
-void GlobalFileUsageManager::recalculateFolderStatus()
+void UsageFolderColours::recalculateFolderStatus()
 {
-    if (!m_needsRecalculation)
+    if (!m_state.needsRecalculation)
         return;
-    const qsizetype n = countFolderPaths(registeredFolders());
-    const quint64 generation = ++m_recalcGeneration;
-    if (m_recalcRunning) {
+    const qsizetype n = countFolderPaths(m_owner.registeredFolders());
+    const quint64 generation = ++m_state.recalcGeneration;
+    if (m_state.recalcRunning) {
         logLine(QStringLiteral("🔵 [recalculateFolderStatus] 이미 실행 중 — generation %1으로 스킵").arg(generation));
         return;
     }
-    if (n >= kLargeFolderCount)
+    if (n >= GlobalFileUsageManager::kLargeFolderCount)
         logLine(QStringLiteral("⚠️ [recalculateFolderStatus] 폴더 개수 매우 많음(%1개) - 백그라운드 전환").arg(n));
-    m_recalcRunning = true;
+    m_state.recalcRunning = true;
     runRecalculation(generation);
 }
 
-QCoro::Task<> GlobalFileUsageManager::runRecalculation(quint64 generation)
+QCoro::Task<> UsageFolderColours::runRecalculation(quint64 generation)
 {
-    QPointer<GlobalFileUsageManager> self(this);
+    QPointer<GlobalFileUsageManager> self(&m_owner);
     co_await recalculateFolderStatusAsync();
     if (!self)
         co_return;
-    m_recalcRunning = false;
-    if (std::exchange(m_snapshotAfterRecalculation, false))
-        saveGlobalCache();
+    m_state.recalcRunning = false;
+    if (std::exchange(m_state.snapshotAfterRecalculation, false))
+        m_owner.saveGlobalCache();
     // Requests that came meanwhile were not queued: one more run serves
     // them all, while a recalculation is still due. So does a change of the
     // used folders made while the run worked on its copy (the volume-key
     // forms of new paths, which recolour folders registered under another
     // mount point): without a run of its own it would wait for the next
     // request, which may never come.
-    const bool changedMeanwhile = std::exchange(m_usedFoldersChangedDuringRecalc, false);
-    if ((m_recalcGeneration != generation || changedMeanwhile) && m_needsRecalculation)
+    const bool changedMeanwhile = std::exchange(m_state.usedFoldersChangedDuringRecalc, false);
+    if ((m_state.recalcGeneration != generation || changedMeanwhile) && m_state.needsRecalculation)
         recalculateFolderStatus();
 }
 
-QCoro::Task<> GlobalFileUsageManager::recalculateFolderStatusAsync()
+QCoro::Task<> UsageFolderColours::recalculateFolderStatusAsync()
 {
     logLine(QStringLiteral("🔵 [recalculateFolderStatusAsync] 시작"));
-    Clock &clock = m_services.clock;
+    Clock &clock = m_owner.m_services.clock;
     const qint64 start = clock.monotonicMs();
-    QPointer<GlobalFileUsageManager> self(this);
-    taskStarted();
+    QPointer<GlobalFileUsageManager> self(&m_owner);
+    m_owner.taskStarted();
     // Let the caller's turn of the event loop finish first.
     co_await suspendUntilResumed([](Continuation continuation) { continuation.resume(); });
     if (!self)
         co_return;
 
-    const QList<MediaFolder> folders = registeredFolders();
-    const QSet<QString> used = m_usedFolderPaths;
-    const QSet<QString> previousUsed = m_previousUsedFolderPaths;
-    const QSet<QString> previousAll = m_previousAllFolderPathSet;
-    const bool hasStatus = !m_cachedFolderStatus.isEmpty();
+    const QList<MediaFolder> folders = m_owner.registeredFolders();
+    const QSet<QString> used = m_state.usedFolderPaths;
+    const QSet<QString> previousUsed = m_state.previousUsedFolderPaths;
+    const QSet<QString> previousAll = m_state.previousAllFolderPathSet;
+    const bool hasStatus = !m_state.cachedFolderStatus.isEmpty();
 
     struct Computed {
         bool unchanged = false;
@@ -169,23 +168,23 @@ QCoro::Task<> GlobalFileUsageManager::recalculateFolderStatusAsync()
         co_return;
 
     if (computed.unchanged) {
-        if (m_usedFolderPaths == used)
-            m_needsRecalculation = false;
+        if (m_state.usedFolderPaths == used)
+            m_state.needsRecalculation = false;
         else
-            m_usedFoldersChangedDuringRecalc = true;
+            m_state.usedFoldersChangedDuringRecalc = true;
         logLine(QStringLiteral("⏩ [recalculateFolderStatusAsync] 증분 스킵 (변경 없음), %1초")
                     .arg(seconds(clock.monotonicMs() - start)));
-        taskEnded();
+        m_owner.taskEnded();
         co_return;
     }
 
     // Page 2 paints first: the publication waits while its gate is open, at
     // most a second, looking again every 50 ms at most.
     const qint64 waitStart = clock.monotonicMs();
-    while (m_services.mediaFoldersActiveUntilMs) {
+    while (m_owner.m_services.mediaFoldersActiveUntilMs) {
         const qint64 now = clock.monotonicMs();
-        const qint64 left = m_services.mediaFoldersActiveUntilMs() - now;
-        const qint64 budget = kFirstPaintWaitMs - (now - waitStart);
+        const qint64 left = m_owner.m_services.mediaFoldersActiveUntilMs() - now;
+        const qint64 budget = GlobalFileUsageManager::kFirstPaintWaitMs - (now - waitStart);
         if (left <= 0 || budget <= 0)
             break;
         // (No braced list here: GCC 12 cannot keep one in a coroutine frame.)
@@ -196,36 +195,36 @@ QCoro::Task<> GlobalFileUsageManager::recalculateFolderStatusAsync()
     }
 
     const qsizetype count = computed.states.status.size();
-    m_cachedFolderStatus = std::move(computed.states.status);
-    m_folderColors = std::move(computed.states.colors);
-    incrementCacheVersion();
-    m_previousUsedFolderPaths = used;
-    m_previousAllFolderPathSet = std::move(computed.allFolders);
+    m_state.cachedFolderStatus = std::move(computed.states.status);
+    m_state.folderColors = std::move(computed.states.colors);
+    m_owner.incrementCacheVersion();
+    m_state.previousUsedFolderPaths = used;
+    m_state.previousAllFolderPathSet = std::move(computed.allFolders);
     // A change of the used folders after the copy was taken is not in what
     // was published: the recalculation stays due for it.
-    if (m_usedFolderPaths == used)
-        m_needsRecalculation = false;
+    if (m_state.usedFolderPaths == used)
+        m_state.needsRecalculation = false;
     else
-        m_usedFoldersChangedDuringRecalc = true;
-    emit cachedFolderStatusChanged();
-    emit folderColorsChanged();
+        m_state.usedFoldersChangedDuringRecalc = true;
+    emit m_owner.cachedFolderStatusChanged();
+    emit m_owner.folderColorsChanged();
     logLine(QStringLiteral("🟢 [recalculateFolderStatusAsync] 완료: %1개 폴더 색상 업데이트, %2초")
                 .arg(count)
                 .arg(seconds(clock.monotonicMs() - start)));
-    taskEnded();
+    m_owner.taskEnded();
 }
 
 // ---- the refresh above given files ---------------------------------------------------------------
 
-void GlobalFileUsageManager::refreshFolderColorsForPaths(const QSet<QString> &paths)
+void UsageFolderColours::refreshFolderColorsForPaths(const QSet<QString> &paths)
 {
-    runColorRefresh(paths, m_usedFolderPaths);
+    runColorRefresh(paths, m_state.usedFolderPaths);
 }
 
-QCoro::Task<> GlobalFileUsageManager::runColorRefresh(QSet<QString> paths, QSet<QString> usedFolders)
+QCoro::Task<> UsageFolderColours::runColorRefresh(QSet<QString> paths, QSet<QString> usedFolders)
 {
-    QPointer<GlobalFileUsageManager> self(this);
-    taskStarted();
+    QPointer<GlobalFileUsageManager> self(&m_owner);
+    m_owner.taskStarted();
     QFuture<FolderStates> statesRunning = QtConcurrent::run([paths, usedFolders] {
         QSet<QString> folders;
         for (const QString &path : paths)
@@ -237,28 +236,28 @@ QCoro::Task<> GlobalFileUsageManager::runColorRefresh(QSet<QString> paths, QSet<
     if (!self)
         co_return;
     for (auto it = states.status.cbegin(); it != states.status.cend(); ++it)
-        m_cachedFolderStatus.insert(it.key(), it.value());
+        m_state.cachedFolderStatus.insert(it.key(), it.value());
     for (auto it = states.colors.cbegin(); it != states.colors.cend(); ++it)
-        m_folderColors.insert(it.key(), it.value());
-    incrementCacheVersion();
-    emit cachedFolderStatusChanged();
-    emit folderColorsChanged();
-    taskEnded();
+        m_state.folderColors.insert(it.key(), it.value());
+    m_owner.incrementCacheVersion();
+    emit m_owner.cachedFolderStatusChanged();
+    emit m_owner.folderColorsChanged();
+    m_owner.taskEnded();
 }
 
 // ---- the folder query ---------------------------------------------------------------------------
 
-bool GlobalFileUsageManager::isFolderUsed(const QString &folderPath)
+bool UsageFolderColours::isFolderUsed(const QString &folderPath)
 {
-    if (const auto found = m_cachedFolderStatus.constFind(folderPath); found != m_cachedFolderStatus.cend())
+    if (const auto found = m_state.cachedFolderStatus.constFind(folderPath); found != m_state.cachedFolderStatus.cend())
         return *found;
-    if (folderIsUsed(folderPath, m_usedFolderPaths))
+    if (folderIsUsed(folderPath, m_state.usedFolderPaths))
         return true;
     // The page asks for every row: a pending recalculation is requested at
     // most once per interval.
-    const qint64 now = m_services.clock.monotonicMs();
-    if (m_needsRecalculation && (m_lastRecalculateMs < 0 || now - m_lastRecalculateMs >= kRecalculateIntervalMs)) {
-        m_lastRecalculateMs = now;
+    const qint64 now = m_owner.m_services.clock.monotonicMs();
+    if (m_state.needsRecalculation && (m_state.lastRecalculateMs < 0 || now - m_state.lastRecalculateMs >= GlobalFileUsageManager::kRecalculateIntervalMs)) {
+        m_state.lastRecalculateMs = now;
         recalculateFolderStatus();
     }
     return false;
