@@ -21,7 +21,6 @@ status=0
 # fails the check, so the lists only shrink.
 pending_headers=()
 pending_classes=(
-    CrossAnalysisService
     GlobalFileUsageManager
 )
 declare -A pending_seen=()
