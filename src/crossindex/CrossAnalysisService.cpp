@@ -1,6 +1,5 @@
 #include "crossindex/CrossAnalysisService.h"
 
-#include "core/Debouncer.h"
 #include "core/Log.h"
 #include "core/UsageKeys.h"
 #include "core/VolumePaths.h"
@@ -19,7 +18,6 @@
 #include "storage/TerminationFlush.h"
 
 #include <QElapsedTimer>
-#include <QFile>
 #include <QFuture>
 #include <QUuid>
 #include <QtConcurrent/QtConcurrentRun>
@@ -74,8 +72,7 @@ CrossAnalysisService &CrossAnalysisService::shared()
 CrossAnalysisService::CrossAnalysisService(Clock &clock, FCPLibraryStorageManager &libraryStore,
                                            FolderAnalysisStorageManager &folderStore, QObject *parent)
     : QObject(parent), m_clock(clock), m_libraryStore(libraryStore),
-      m_persistDebouncer(std::make_unique<Debouncer>(kPersistDelay, [this] { persistIndex(); }, clock)),
-      m_writer(storageFileURL(kIndexFileName)), m_affected(clock, folderStore, m_index), m_locations(libraryStore)
+      m_file(storageFileURL(kIndexFileName), kPersistDelay, [this] { persistIndex(); }, clock), m_affected(clock, folderStore, m_index), m_locations(libraryStore)
 {
     TerminationFlush::shared().add(this, [this] {
         if (m_flushAtTermination)
@@ -88,8 +85,8 @@ CrossAnalysisService::~CrossAnalysisService()
 {
     if (reverseIndexView() == this)
         installReverseIndexView(nullptr);
-    m_persistDebouncer->cancel();
-    m_writer.waitForIdle();
+    m_file.cancelPersist();
+    m_file.waitForWrites();
 }
 
 CrossAnalysisService::Libraries CrossAnalysisService::currentStoredLibraries()
@@ -388,23 +385,17 @@ QList<MediaSourceReference> CrossAnalysisService::libraryUsages(const QString &f
 
 // ---- persistence ------------------------------------------------------------
 
-QFuture<std::optional<SavedIndexForAdoption>> CrossAnalysisService::readSavedIndexAsync() const
-{
-    return QtConcurrent::run([path = m_writer.path()] { return SavedIndexForAdoption::read(path); });
-}
-
 void CrossAnalysisService::prefetchSavedIndex()
 {
-    if (!m_prefetchedIndex.isValid() && !m_isIndexReady && !m_factoryResetInProgress)
-        m_prefetchedIndex = readSavedIndexAsync();
+    if (!m_isIndexReady && !m_factoryResetInProgress)
+        m_file.prefetch();
 }
 
 QCoro::Task<bool> CrossAnalysisService::loadIndexFromDisk(QFuture<QString> expectedHash, QSet<QString> libraryPaths)
 {
     const bool granted = co_await m_turn.wait();
     Q_UNUSED(granted);
-    QFuture<std::optional<SavedIndexForAdoption>> reading =
-        m_prefetchedIndex.isValid() ? std::exchange(m_prefetchedIndex, {}) : readSavedIndexAsync();
+    QFuture<std::optional<SavedIndexForAdoption>> reading = m_file.takeRead();
     // What the library store holds now, for the dictionaries the adoption
     // makes from the records, taken in the same turn as the file is read.
     Libraries stored = currentStoredLibraries();
@@ -455,7 +446,7 @@ void CrossAnalysisService::schedulePersist()
 {
     if (m_factoryResetInProgress)
         return;
-    m_persistDebouncer->schedule();
+    m_file.schedulePersist();
 }
 
 QCoro::Task<> CrossAnalysisService::persistIndex()
@@ -466,8 +457,7 @@ QCoro::Task<> CrossAnalysisService::persistIndex()
         co_return;
     const ReverseIndexPersistence::Snapshot snapshot{m_index.primaryIndex(), m_index.stableKeyIndex(),
                                                      m_index.indexedLibraries(), m_clock.now()};
-    SerialFileWriter::Encoder encoder = [snapshot] { return ReverseIndexPersistence::encode(snapshot); };
-    QFuture<SerialFileWriter::Result> writing = m_writer.writeAsync(std::move(encoder));
+    QFuture<SerialFileWriter::Result> writing = m_file.writeAsync(snapshot);
     const SerialFileWriter::Result result = co_await writing;
     if (!result)
         logLine(QStringLiteral("❌ [CrossAnalysis:Phase-C] persist 실패: ") + result.error());
@@ -475,46 +465,42 @@ QCoro::Task<> CrossAnalysisService::persistIndex()
 
 void CrossAnalysisService::flushNow()
 {
-    m_persistDebouncer->cancel();
+    m_file.cancelPersist();
     if (!m_hasMeaningfulIndex || m_factoryResetInProgress)
         return;
     const ReverseIndexPersistence::Snapshot snapshot{m_index.primaryIndex(), m_index.stableKeyIndex(),
                                                      m_index.indexedLibraries(), m_clock.now()};
-    const SerialFileWriter::Result result =
-        m_writer.writeNow([&snapshot] { return ReverseIndexPersistence::encode(snapshot); });
+    const SerialFileWriter::Result result = m_file.writeNow(snapshot);
     if (!result)
         logLine(QStringLiteral("❌ [CrossAnalysis:Phase-C] willTerminate flush 실패: ") + result.error());
 }
 
 void CrossAnalysisService::prepareForFactoryReset()
 {
-    m_prefetchedIndex = {};
+    m_file.dropPrefetch();
     m_hasMeaningfulIndex = false;
     m_factoryResetInProgress = true;
-    m_persistDebouncer->cancel();
+    m_file.cancelPersist();
     m_flushAtTermination = false;
 }
 
 void CrossAnalysisService::clearIndex()
 {
     // A read begun before the file goes must not be adopted after it.
-    m_prefetchedIndex = {};
-    m_persistDebouncer->cancel();
+    m_file.dropPrefetch();
+    m_file.cancelPersist();
     applySerially([this] {
         m_index = ReverseIndexData();
         setSnapshotID({});
         m_hasMeaningfulIndex = false;
         // In order with the writes already asked for, so none lands after it.
-        m_writer.runAsync([](const QString &path) -> SerialFileWriter::Result {
-            QFile::remove(path);
-            return {};
-        });
+        m_file.removeAsync();
     });
 }
 
 bool CrossAnalysisService::hasPendingPersist() const
 {
-    return m_persistDebouncer->isPending();
+    return m_file.hasPendingPersist();
 }
 
 } // namespace rc

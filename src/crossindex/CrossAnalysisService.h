@@ -6,13 +6,12 @@
 #include "crossindex/AffectedFolderResults.h"
 #include "crossindex/AffectedFolderUpdates.h"
 #include "crossindex/ReverseIndexData.h"
-#include "crossindex/SavedIndexForAdoption.h"
+#include "crossindex/SavedIndexFile.h"
 #include "crossindex/StoredCrossAnalysisIndex.h"
 #include "crossindex/StoredLocationRefresh.h"
 #include "model/FolderAnalysisResult.h"
 #include "model/LibrarySnapshotID.h"
 #include "storage/ReverseIndexView.h"
-#include "storage/SerialFileWriter.h"
 #include "storage/StoredLibraryData.h"
 
 #include <QHash>
@@ -32,7 +31,6 @@
 
 namespace rc {
 
-class Debouncer;
 class FCPLibraryStorageManager;
 class FolderAnalysisStorageManager;
 
@@ -144,11 +142,11 @@ public:
     bool hasMeaningfulIndex() const { return m_hasMeaningfulIndex; }
     bool factoryResetInProgress() const { return m_factoryResetInProgress; }
     bool hasPendingPersist() const;
-    QString indexFilePath() const { return m_writer.path(); }
+    QString indexFilePath() const { return m_file.path(); }
     // Resolves once every change asked for so far has been applied (tests).
     QCoro::Task<> waitForIndexChanges();
     // Waits until every write asked for so far has ended.
-    void waitForWrites() { m_writer.waitForIdle(); }
+    void waitForWrites() { m_file.waitForWrites(); }
 
 private:
     // Starts the location refresh of these libraries and their announcement
@@ -162,7 +160,6 @@ private:
     void setSnapshotID(const LibrarySnapshotID &id);
     Libraries currentStoredLibraries();
     FCPLibraryStorageManager &libraryStore() const { return m_libraryStore; }
-    QFuture<std::optional<SavedIndexForAdoption>> readSavedIndexAsync() const;
 
     Clock &m_clock;
     FCPLibraryStorageManager &m_libraryStore;
@@ -175,14 +172,12 @@ private:
     bool m_hasMeaningfulIndex = false;
     bool m_factoryResetInProgress = false;
     bool m_flushAtTermination = true;
-    std::unique_ptr<Debouncer> m_persistDebouncer;
 
     // One turn at a time: the serial path of every index change.
     AsyncSemaphore m_turn{1};
-    SerialFileWriter m_writer;
-    // A read of the saved file started ahead (prefetchSavedIndex), until the
+    // Its read started ahead (prefetchSavedIndex) waits there until the
     // load takes it; dropped by whatever empties or abandons the index.
-    QFuture<std::optional<SavedIndexForAdoption>> m_prefetchedIndex;
+    SavedIndexFile m_file;
 
     // After m_index, which it reads.
     AffectedFolderUpdates m_affected;
