@@ -20,9 +20,7 @@ status=0
 # lists; an entry leaves with its cut, and one that no longer needs its place
 # fails the check, so the lists only shrink.
 pending_headers=()
-pending_classes=(
-    CrossAnalysisService
-)
+pending_classes=()
 declare -A pending_seen=()
 is_pending() {
     local name=$1; shift

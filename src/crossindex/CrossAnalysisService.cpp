@@ -1,20 +1,25 @@
 #include "crossindex/CrossAnalysisService.h"
 
-#include "core/Debouncer.h"
 #include "core/Log.h"
 #include "core/UsageKeys.h"
 #include "core/VolumePaths.h"
 #include "platform/FreeMemoryRelease.h"
+#include "crossindex/ManagementFirstPaintGateView.h"
+#include "crossindex/GlobalFileUsageView.h"
+#include "crossindex/LibrariesFirstPaintGateView.h"
 #include "crossindex/ReverseIndexBuilder.h"
 #include "crossindex/ReverseIndexPersistence.h"
+#include "model/FileSizeFormat.h"
+#include "model/MediaFolderEventBus.h"
+#include "storage/LibraryEventBus.h"
 #include "storage/FCPLibraryStorageManager.h"
 #include "storage/FolderAnalysisStorageManager.h"
 #include "storage/StorageFacade.h"
 #include "storage/TerminationFlush.h"
 
 #include <QElapsedTimer>
-#include <QFile>
 #include <QFuture>
+#include <QUuid>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
@@ -37,6 +42,24 @@ QString elapsedText(const QElapsedTimer &timer, const char *format)
     return QString::asprintf(format, double(timer.nsecsElapsed()) / 1e6);
 }
 
+constexpr qint64 kFirstPaintCapMs = 1000;
+
+// The libraries whose references sit under any of `paths` (by path key; the
+// volume-key index is not consulted). Any thread: it only reads the index.
+template<typename Paths>
+QStringList librariesReferencing(const MediaSourceReferenceIndex &primary, const Paths &paths)
+{
+    QSet<QString> libraries;
+    for (const QString &path : paths) {
+        const auto found = primary.constFind(usagePathKey(path));
+        if (found == primary.cend())
+            continue;
+        for (const MediaSourceReference &ref : *found)
+            libraries.insert(ref.libraryPath);
+    }
+    return QStringList(libraries.cbegin(), libraries.cend());
+}
+
 } // namespace
 
 CrossAnalysisService &CrossAnalysisService::shared()
@@ -48,9 +71,8 @@ CrossAnalysisService &CrossAnalysisService::shared()
 
 CrossAnalysisService::CrossAnalysisService(Clock &clock, FCPLibraryStorageManager &libraryStore,
                                            FolderAnalysisStorageManager &folderStore, QObject *parent)
-    : QObject(parent), m_clock(clock), m_libraryStore(libraryStore), m_folderStore(folderStore),
-      m_persistDebouncer(std::make_unique<Debouncer>(kPersistDelay, [this] { persistIndex(); }, clock)),
-      m_writer(storageFileURL(kIndexFileName))
+    : QObject(parent), m_clock(clock), m_libraryStore(libraryStore),
+      m_file(storageFileURL(kIndexFileName), kPersistDelay, [this] { persistIndex(); }, clock), m_affected(clock, folderStore, m_index), m_locations(libraryStore)
 {
     TerminationFlush::shared().add(this, [this] {
         if (m_flushAtTermination)
@@ -63,8 +85,8 @@ CrossAnalysisService::~CrossAnalysisService()
 {
     if (reverseIndexView() == this)
         installReverseIndexView(nullptr);
-    m_persistDebouncer->cancel();
-    m_writer.waitForIdle();
+    m_file.cancelPersist();
+    m_file.waitForWrites();
 }
 
 CrossAnalysisService::Libraries CrossAnalysisService::currentStoredLibraries()
@@ -189,25 +211,191 @@ std::optional<QList<MediaSourceReference>> CrossAnalysisService::references(cons
     return stable.value();
 }
 
-// ---- persistence ------------------------------------------------------------
+// ---- updates and usage queries -------------------------------------------
 
-QFuture<std::optional<SavedIndexForAdoption>> CrossAnalysisService::readSavedIndexAsync() const
+QCoro::Task<> CrossAnalysisService::updateIndex(QString libraryPath, StoredLibraryData data)
 {
-    return QtConcurrent::run([path = m_writer.path()] { return SavedIndexForAdoption::read(path); });
+    QElapsedTimer timer;
+    timer.start();
+    // The library's pairs come from its record alone: they are made while
+    // earlier updates still hold the turn. The turn is asked for at once,
+    // so updates still apply in the order they were asked for, each to the
+    // index the one before left. (Named before it is awaited: GCC 12 and
+    // lambda temporaries in co_await.)
+    QFuture<LibraryContribution> computing =
+        QtConcurrent::run([libraryPath, data] { return ReverseIndexBuilder::contribution(libraryPath, data); });
+    const bool granted = co_await m_turn.wait();
+    Q_UNUSED(granted);
+    const LibraryContribution contribution = co_await computing;
+    co_await yieldToManagementFirstPaint(m_clock, kFirstPaintCapMs);
+    co_await yieldToLibrariesFirstPaint(m_clock, kFirstPaintCapMs);
+
+    m_index.replaceLibrary(contribution);
+    m_indexedLibraryPaths.insert(libraryPath);
+    m_hasMeaningfulIndex = !m_index.primaryIndex().isEmpty();
+    if (m_hasMeaningfulIndex)
+        schedulePersist();
+    logLine(QStringLiteral("⚡️ [CrossAnalysis] 인덱스 갱신 (") +
+            QString::asprintf("%.2f", double(timer.nsecsElapsed()) / 1e6) + QStringLiteral("ms)"));
+    m_turn.signal();
 }
+
+void CrossAnalysisService::removeLibraryEntries(const QString &libraryPath)
+{
+    applySerially([this, libraryPath] { dropLibraryEntries(libraryPath); });
+}
+
+void CrossAnalysisService::dropLibraryEntries(const QString &libraryPath)
+{
+    m_indexedLibraryPaths.remove(libraryPath);
+    m_index.removeLibrary(libraryPath); // its name-size keys leave with it
+}
+
+QCoro::Task<> CrossAnalysisService::removeLibrary(QString libraryPath, std::optional<StoredLibraryData> oldData)
+{
+    QPointer<CrossAnalysisService> self(this);
+    const bool hadOldData = oldData.has_value();
+    const QList<AffectedFolder> affected = co_await updateAffectedFolders(libraryPath, std::nullopt, std::move(oldData));
+    if (!self)
+        co_return;
+    QStringList urls;
+    urls.reserve(affected.size());
+    for (const AffectedFolder &folder : affected)
+        urls.append(folder.folderURL);
+
+    // The removal takes its turn on the index's serial path; from then on
+    // nothing suspends, so the usage service and page 2 hear of an index
+    // that no longer holds the library.
+    const bool granted = co_await m_turn.wait();
+    Q_UNUSED(granted);
+    if (!self)
+        co_return;
+    dropLibraryEntries(libraryPath);
+    m_turn.signal();
+    QMetaObject::invokeMethod(this, [this] { recomputeSnapshotIDAsync(); }, Qt::QueuedConnection);
+    if (GlobalFileUsageView *usage = globalFileUsageView())
+        usage->refreshFromIndex();
+    if (!urls.isEmpty())
+        emit MediaFolderEventBus::shared().foldersInvalidated(urls);
+    logLine(QStringLiteral("🗑️ [CrossAnalysis] 라이브러리 제거 + invalidation: ") + libraryPath.section(u'/', -1) +
+            QStringLiteral(", 영향 폴더 ") + QString::number(urls.size()) + QStringLiteral("개 (oldData=") +
+            (hadOldData ? QStringLiteral("provided") : QStringLiteral("nil")) + QStringLiteral(")"));
+}
+
+void CrossAnalysisService::refreshLibrariesReferencing(const QSet<QString> &changedPaths)
+{
+    startLocationRefresh(librariesReferencing(m_index.primaryIndex(), changedPaths));
+}
+
+QCoro::Task<> CrossAnalysisService::refreshLibrariesReferencingAsync(QStringList changedPaths)
+{
+    QPointer<CrossAnalysisService> self(this);
+    // A scan's 50,000 path keys took the main thread about 20 ms to make and
+    // look up. The worker reads the index as it is now (a shared copy, which
+    // reading never detaches) and frees the paths with its task.
+    QFuture<QStringList> finding =
+        QtConcurrent::run([primary = m_index.primaryIndex(), paths = std::move(changedPaths)] {
+            return librariesReferencing(primary, paths);
+        });
+    const QStringList libraries = co_await finding;
+    if (self)
+        startLocationRefresh(libraries);
+}
+
+void CrossAnalysisService::startLocationRefresh(const QStringList &libraries)
+{
+    if (libraries.isEmpty())
+        return;
+    QMetaObject::invokeMethod(this, [this, libraries] { refreshStoredLibraryLocations(libraries); },
+                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [libraries] {
+            for (const QString &path : libraries)
+                emit LibraryEventBus::shared().indexChanged(path);
+        },
+        Qt::QueuedConnection);
+}
+
+QCoro::Task<> CrossAnalysisService::recomputeSnapshotIDAsync()
+{
+    const Libraries libraries = currentStoredLibraries();
+    QFuture<LibrarySnapshotID> computing =
+        QtConcurrent::run([libraries] { return LibrarySnapshotID::compute(libraries); });
+    const LibrarySnapshotID id = co_await computing;
+    setSnapshotID(id);
+    logLine(QStringLiteral("📇 [CrossAnalysis] snapshotID 비동기 재계산 완료: ") + id.hash.left(12) +
+            QStringLiteral("..."));
+}
+
+QCoro::Task<QList<AffectedFolder>> CrossAnalysisService::updateAffectedFolders(
+    QString libraryPath, std::optional<StoredLibraryData> cachedData, std::optional<StoredLibraryData> oldData)
+{
+    return m_affected.update({std::move(libraryPath), std::move(cachedData), std::move(oldData)});
+}
+
+QCoro::Task<QStringList> CrossAnalysisService::updateAffectedFoldersBatch(QList<AffectedFolderUpdate> updates)
+{
+    return m_affected.updateBatch(std::move(updates));
+}
+
+LibraryMatch CrossAnalysisService::makeLibraryMatch(const QString &libraryPath,
+                                                    const QList<MediaSourceReference> &refs,
+                                                    const QString &filePath)
+{
+    LibraryMatch match;
+    match.id = QUuid::createUuid();
+    match.libraryPath = libraryPath;
+    match.libraryName = refs.isEmpty() ? QString() : refs.first().libraryName;
+    match.matchedFiles.reserve(refs.size());
+    for (const MediaSourceReference &ref : refs)
+        match.matchedFiles.append(MatchedFile{QUuid::createUuid(), filePath, ref.fileName, ref.matchType,
+                                              ref.sizeBytes, ref.mediaType, formatFileSize(ref.sizeBytes, NoSizeText::emptyBelowOne)});
+    return match;
+}
+
+FolderAnalysisResult CrossAnalysisService::libraryMatches(const QString &filePath,
+                                                          const QList<MediaSourceReference> &refs)
+{
+    QStringList order; // libraries in the order they first appear
+    QHash<QString, QList<MediaSourceReference>> byLibrary;
+    for (const MediaSourceReference &ref : refs) {
+        auto it = byLibrary.find(ref.libraryPath);
+        if (it == byLibrary.end()) {
+            order.append(ref.libraryPath);
+            it = byLibrary.insert(ref.libraryPath, {});
+        }
+        it->append(ref);
+    }
+    FolderAnalysisResult result;
+    result.totalFiles = 1;
+    for (const QString &library : std::as_const(order))
+        result.libraryMatches.append(makeLibraryMatch(library, byLibrary.value(library), filePath));
+    result.usedFiles = result.libraryMatches.isEmpty() ? 0 : 1;
+    return result;
+}
+
+QList<MediaSourceReference> CrossAnalysisService::libraryUsages(const QString &fileName, qint64 sizeBytes) const
+{
+    const std::optional<QString> key = ReverseIndexBuilder::nameSizeKey(fileName, sizeBytes);
+    if (!key)
+        return {};
+    return m_index.nameSizeIndex().references(*key);
+}
+
+// ---- persistence ------------------------------------------------------------
 
 void CrossAnalysisService::prefetchSavedIndex()
 {
-    if (!m_prefetchedIndex.isValid() && !m_isIndexReady && !m_factoryResetInProgress)
-        m_prefetchedIndex = readSavedIndexAsync();
+    if (!m_isIndexReady && !m_factoryResetInProgress)
+        m_file.prefetch();
 }
 
 QCoro::Task<bool> CrossAnalysisService::loadIndexFromDisk(QFuture<QString> expectedHash, QSet<QString> libraryPaths)
 {
     const bool granted = co_await m_turn.wait();
     Q_UNUSED(granted);
-    QFuture<std::optional<SavedIndexForAdoption>> reading =
-        m_prefetchedIndex.isValid() ? std::exchange(m_prefetchedIndex, {}) : readSavedIndexAsync();
+    QFuture<std::optional<SavedIndexForAdoption>> reading = m_file.takeRead();
     // What the library store holds now, for the dictionaries the adoption
     // makes from the records, taken in the same turn as the file is read.
     Libraries stored = currentStoredLibraries();
@@ -258,7 +446,7 @@ void CrossAnalysisService::schedulePersist()
 {
     if (m_factoryResetInProgress)
         return;
-    m_persistDebouncer->schedule();
+    m_file.schedulePersist();
 }
 
 QCoro::Task<> CrossAnalysisService::persistIndex()
@@ -269,8 +457,7 @@ QCoro::Task<> CrossAnalysisService::persistIndex()
         co_return;
     const ReverseIndexPersistence::Snapshot snapshot{m_index.primaryIndex(), m_index.stableKeyIndex(),
                                                      m_index.indexedLibraries(), m_clock.now()};
-    SerialFileWriter::Encoder encoder = [snapshot] { return ReverseIndexPersistence::encode(snapshot); };
-    QFuture<SerialFileWriter::Result> writing = m_writer.writeAsync(std::move(encoder));
+    QFuture<SerialFileWriter::Result> writing = m_file.writeAsync(snapshot);
     const SerialFileWriter::Result result = co_await writing;
     if (!result)
         logLine(QStringLiteral("❌ [CrossAnalysis:Phase-C] persist 실패: ") + result.error());
@@ -278,46 +465,42 @@ QCoro::Task<> CrossAnalysisService::persistIndex()
 
 void CrossAnalysisService::flushNow()
 {
-    m_persistDebouncer->cancel();
+    m_file.cancelPersist();
     if (!m_hasMeaningfulIndex || m_factoryResetInProgress)
         return;
     const ReverseIndexPersistence::Snapshot snapshot{m_index.primaryIndex(), m_index.stableKeyIndex(),
                                                      m_index.indexedLibraries(), m_clock.now()};
-    const SerialFileWriter::Result result =
-        m_writer.writeNow([&snapshot] { return ReverseIndexPersistence::encode(snapshot); });
+    const SerialFileWriter::Result result = m_file.writeNow(snapshot);
     if (!result)
         logLine(QStringLiteral("❌ [CrossAnalysis:Phase-C] willTerminate flush 실패: ") + result.error());
 }
 
 void CrossAnalysisService::prepareForFactoryReset()
 {
-    m_prefetchedIndex = {};
+    m_file.dropPrefetch();
     m_hasMeaningfulIndex = false;
     m_factoryResetInProgress = true;
-    m_persistDebouncer->cancel();
+    m_file.cancelPersist();
     m_flushAtTermination = false;
 }
 
 void CrossAnalysisService::clearIndex()
 {
     // A read begun before the file goes must not be adopted after it.
-    m_prefetchedIndex = {};
-    m_persistDebouncer->cancel();
+    m_file.dropPrefetch();
+    m_file.cancelPersist();
     applySerially([this] {
         m_index = ReverseIndexData();
         setSnapshotID({});
         m_hasMeaningfulIndex = false;
         // In order with the writes already asked for, so none lands after it.
-        m_writer.runAsync([](const QString &path) -> SerialFileWriter::Result {
-            QFile::remove(path);
-            return {};
-        });
+        m_file.removeAsync();
     });
 }
 
 bool CrossAnalysisService::hasPendingPersist() const
 {
-    return m_persistDebouncer->isPending();
+    return m_file.hasPendingPersist();
 }
 
 } // namespace rc

@@ -4,13 +4,14 @@
 #include "core/CancellationToken.h"
 #include "core/Clock.h"
 #include "crossindex/AffectedFolderResults.h"
+#include "crossindex/AffectedFolderUpdates.h"
 #include "crossindex/ReverseIndexData.h"
-#include "crossindex/SavedIndexForAdoption.h"
+#include "crossindex/SavedIndexFile.h"
 #include "crossindex/StoredCrossAnalysisIndex.h"
+#include "crossindex/StoredLocationRefresh.h"
 #include "model/FolderAnalysisResult.h"
 #include "model/LibrarySnapshotID.h"
 #include "storage/ReverseIndexView.h"
-#include "storage/SerialFileWriter.h"
 #include "storage/StoredLibraryData.h"
 
 #include <QHash>
@@ -30,7 +31,6 @@
 
 namespace rc {
 
-class Debouncer;
 class FCPLibraryStorageManager;
 class FolderAnalysisStorageManager;
 
@@ -93,45 +93,6 @@ public:
     QList<MediaSourceReference> libraryUsages(const QString &fileName, qint64 sizeBytes) const;
 
     // ---- folder analyses touched by a library change ----
-    struct FolderMatchInfo {
-        QString folderURL;                  // the registered folder's resolved path
-        QSet<QString> allMatchedPaths;      // changed paths in the folder's tree
-        QList<MatchedFile> newMatchedFiles; // those the library references now
-    };
-    static FolderFileSets buildFolderFileSets(const QList<MediaFolder> &folders);
-    // A changed library path as the folders' key maps know it: its usage
-    // key, and its volume key unless it is media inside a bundle (matched by
-    // path only, as every analysis does).
-    struct ChangedPath {
-        QString key;
-        QString volumeKey; // null: none, or not to be matched by it
-    };
-    // What one library change looks for in the folders, made from the two
-    // records alone: it reads no store, so the changes of a batch make
-    // theirs side by side.
-    struct LibraryChangeKeys {
-        QString libraryPath;
-        QString libraryName;
-        QHash<QString, MediaSourceReference> current; // usage key -> the library's reference now
-        QList<ChangedPath> changed;                   // every path the change touches; empty: none
-        QSet<QString> libraryKeys;                    // name-size keys of both records
-    };
-    static LibraryChangeKeys libraryChangeKeys(const QString &libraryPath,
-                                               const std::optional<StoredLibraryData> &cachedData,
-                                               const std::optional<StoredLibraryData> &oldData);
-    // Whether any accessible folder has files the keys could find.
-    static bool anyFolderToMatch(const QList<MediaFolder> &folders, const FolderFileSets &sets);
-    static QList<AffectedFolderResult> computeAffectedFolderResults(const LibraryChangeKeys &keys,
-                                                                    const QList<MediaFolder> &folders,
-                                                                    const FolderFileSets &sets,
-                                                                    const NameSizeIndex &libraryNameSizes,
-                                                                    FolderAnalysisStorageManager &store);
-    static QList<AffectedFolderResult>
-    computeAffectedFolderResults(const QString &libraryPath, const std::optional<StoredLibraryData> &cachedData,
-                                 const std::optional<StoredLibraryData> &oldData, const QList<MediaFolder> &folders,
-                                 const FolderFileSets &sets, const NameSizeIndex &libraryNameSizes,
-                                 FolderAnalysisStorageManager &store);
-
     // One change after the other, in call order, each seeing the stores as
     // the one before left them. In batch mode a single update is only
     // recorded (and returns nothing) until the batch call.
@@ -146,18 +107,18 @@ public:
     // next starts): each end closes one, and only the last one open gets
     // every update recorded meanwhile, for the batch call; the others get
     // nothing, so no batch empties another's.
-    bool affectedBatchMode() const { return m_openAffectedBatches > 0; }
-    void beginAffectedBatch() { ++m_openAffectedBatches; }
-    QList<AffectedFolderUpdate> endAffectedBatch();
+    bool affectedBatchMode() const { return m_affected.batchMode(); }
+    void beginAffectedBatch() { m_affected.beginBatch(); }
+    QList<AffectedFolderUpdate> endAffectedBatch() { return m_affected.endBatch(); }
     // Page 1's quick scans hold back the index-changed notices the same way:
     // the last hold to end gets every held library path.
-    bool suppressIndexChangedDuringQuickScan() const { return m_indexChangedHolds > 0; }
-    void beginIndexChangedHold() { ++m_indexChangedHolds; }
-    QStringList endIndexChangedHold();
+    bool suppressIndexChangedDuringQuickScan() const { return m_affected.holdsIndexChanged(); }
+    void beginIndexChangedHold() { m_affected.beginIndexChangedHold(); }
+    QStringList endIndexChangedHold() { return m_affected.endIndexChangedHold(); }
 
     // Asks the duplicate tracker again where each file of these libraries
     // lives and stores the answers that differ. One library at a time.
-    QCoro::Task<> refreshStoredLibraryLocations(QStringList libraryPaths);
+    QCoro::Task<> refreshStoredLibraryLocations(QStringList libraryPaths) { return m_locations.refresh(std::move(libraryPaths)); }
 
     // ---- persistence ----
     // Adopts the saved index when it was written for these libraries (the
@@ -181,22 +142,17 @@ public:
     bool hasMeaningfulIndex() const { return m_hasMeaningfulIndex; }
     bool factoryResetInProgress() const { return m_factoryResetInProgress; }
     bool hasPendingPersist() const;
-    QString indexFilePath() const { return m_writer.path(); }
+    QString indexFilePath() const { return m_file.path(); }
     // Resolves once every change asked for so far has been applied (tests).
     QCoro::Task<> waitForIndexChanges();
     // Waits until every write asked for so far has ended.
-    void waitForWrites() { m_writer.waitForIdle(); }
+    void waitForWrites() { m_file.waitForWrites(); }
 
 private:
-    QCoro::Task<QList<AffectedFolder>> applyAffectedFolderUpdate(AffectedFolderUpdate update);
-    QCoro::Task<QStringList> applyAffectedFolderUpdatesBatch(QList<AffectedFolderUpdate> updates);
-    bool storeAffectedResult(const AffectedFolderResult &update, AffectedFolder *stored);
-    void announceIndexChanged(const QString &libraryPath);
     // Starts the location refresh of these libraries and their announcement
     // on page 1's bus, as two later main-thread tasks; nothing when empty.
     void startLocationRefresh(const QStringList &libraries);
     void dropLibraryEntries(const QString &libraryPath);
-    FolderAnalysisStorageManager &folderStore() const { return m_folderStore; }
     QCoro::Task<> completeStableKeys(QStringList paths);
     void applyStableKeys(const QHash<QString, QString> &volumeKeys);
     void applySerially(std::function<void()> change);
@@ -204,11 +160,9 @@ private:
     void setSnapshotID(const LibrarySnapshotID &id);
     Libraries currentStoredLibraries();
     FCPLibraryStorageManager &libraryStore() const { return m_libraryStore; }
-    QFuture<std::optional<SavedIndexForAdoption>> readSavedIndexAsync() const;
 
     Clock &m_clock;
     FCPLibraryStorageManager &m_libraryStore;
-    FolderAnalysisStorageManager &m_folderStore;
 
     ReverseIndexData m_index;
     bool m_isIndexReady = false;
@@ -218,20 +172,16 @@ private:
     bool m_hasMeaningfulIndex = false;
     bool m_factoryResetInProgress = false;
     bool m_flushAtTermination = true;
-    std::unique_ptr<Debouncer> m_persistDebouncer;
 
     // One turn at a time: the serial path of every index change.
     AsyncSemaphore m_turn{1};
-    // The chain of folder-analysis updates (first in, first out).
-    AsyncSemaphore m_affectedChain{1};
-    int m_openAffectedBatches = 0;
-    QList<AffectedFolderUpdate> m_batchedAffectedUpdates;
-    int m_indexChangedHolds = 0;
-    QStringList m_pendingBatchPaths;
-    SerialFileWriter m_writer;
-    // A read of the saved file started ahead (prefetchSavedIndex), until the
+    // Its read started ahead (prefetchSavedIndex) waits there until the
     // load takes it; dropped by whatever empties or abandons the index.
-    QFuture<std::optional<SavedIndexForAdoption>> m_prefetchedIndex;
+    SavedIndexFile m_file;
+
+    // After m_index, which it reads.
+    AffectedFolderUpdates m_affected;
+    StoredLocationRefresh m_locations;
 };
 
 } // namespace rc

@@ -1,4 +1,5 @@
-#include "crossindex/CrossAnalysisService.h"
+#include "crossindex/AffectedFolderMatching.h"
+#include "crossindex/ReverseIndexBuilder.h"
 
 #include "FolderUpdateFixture.h"
 #include "model/FileSizeFormat.h"
@@ -30,7 +31,7 @@ class TestAffectedFolders : public QObject
                                         const std::optional<StoredLibraryData> &old,
                                         const QList<MediaFolder> &folders, const QSet<QString> &refKeys = {})
     {
-        const FolderFileSets sets = CrossAnalysisService::buildFolderFileSets(folders);
+        const FolderFileSets sets = AffectedFolderMatching::buildFolderFileSets(folders);
         // The index by name-size key that holds these keys: a reference of
         // each key's name and size.
         NameSizeIndex nameSizes;
@@ -41,7 +42,7 @@ class TestAffectedFolders : public QObject
             reference.sizeBytes = key.mid(zero + 1).toLongLong();
             nameSizes.append(NameSizeIndex::digestOfKey(key), {reference});
         }
-        return CrossAnalysisService::computeAffectedFolderResults(kLib, cached, old, folders, sets, nameSizes,
+        return AffectedFolderMatching::computeAffectedFolderResults(kLib, cached, old, folders, sets, nameSizes,
                                                                   *m_store);
     }
     static const AffectedFolderResult *resultFor(const QList<AffectedFolderResult> &results, const QString &dir)
@@ -90,7 +91,7 @@ private slots:
                      folderFile(m_root + "/a/empty.mov", 0)});
         MediaFolder unresolved = registeredFolder("/elsewhere", {folderFile("/elsewhere/x.mov")});
         unresolved.resolvedURL.reset();
-        const FolderFileSets sets = CrossAnalysisService::buildFolderFileSets({folder, unresolved});
+        const FolderFileSets sets = AffectedFolderMatching::buildFolderFileSets({folder, unresolved});
         QCOMPARE(sets.folderFileSets.keys(), QStringList{m_root});
         QCOMPARE(sets.folderFileSets.value(m_root),
                  (QSet<QString>{m_root + "/top.mov", m_root + "/a/b/deep.MOV", m_root + "/a/empty.mov"}));
@@ -101,7 +102,7 @@ private slots:
 
         // A later folder with the same root replaces the earlier one.
         const MediaFolder again = registeredFolder(m_root, {folderFile(m_root + "/only.mov")});
-        QCOMPARE(CrossAnalysisService::buildFolderFileSets({folder, again}).folderFileSets.value(m_root),
+        QCOMPARE(AffectedFolderMatching::buildFolderFileSets({folder, again}).folderFileSets.value(m_root),
                  QSet<QString>{m_root + "/only.mov"});
     }
 

@@ -1,17 +1,17 @@
-// CrossAnalysisService: bringing the stored folder analyses up to date after
-// a library change, one change (or one batch) at a time.
-
-#include "crossindex/CrossAnalysisService.h"
+#include "crossindex/AffectedFolderUpdates.h"
 
 #include "core/Log.h"
 #include "core/ParallelMap.h"
+#include "crossindex/AffectedFolderMatching.h"
 #include "crossindex/LibrariesFirstPaintGateView.h"
+#include "crossindex/ReverseIndexData.h"
 #include "storage/FolderAnalysisStorageManager.h"
 #include "storage/MediaFolderRegistryView.h"
 #include "storage/LibraryEventBus.h"
 
 #include <QElapsedTimer>
 #include <QFuture>
+#include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
@@ -34,65 +34,69 @@ QString millisText(const QElapsedTimer &timer)
 
 } // namespace
 
-QList<AffectedFolderUpdate> CrossAnalysisService::endAffectedBatch()
+AffectedFolderUpdates::AffectedFolderUpdates(Clock &clock, FolderAnalysisStorageManager &folderStore,
+                                             const ReverseIndexData &index)
+    : m_clock(clock), m_folderStore(folderStore), m_index(index)
 {
-    if (m_openAffectedBatches > 0)
-        --m_openAffectedBatches;
-    if (m_openAffectedBatches > 0)
-        return {};
-    return std::exchange(m_batchedAffectedUpdates, {});
 }
 
-QStringList CrossAnalysisService::endIndexChangedHold()
+QList<AffectedFolderUpdate> AffectedFolderUpdates::endBatch()
+{
+    if (m_openBatches > 0)
+        --m_openBatches;
+    if (m_openBatches > 0)
+        return {};
+    return std::exchange(m_batched, {});
+}
+
+QStringList AffectedFolderUpdates::endIndexChangedHold()
 {
     if (m_indexChangedHolds > 0)
         --m_indexChangedHolds;
     if (m_indexChangedHolds > 0)
         return {};
-    return std::exchange(m_pendingBatchPaths, {});
+    return std::exchange(m_heldPaths, {});
 }
 
-QCoro::Task<QList<AffectedFolder>> CrossAnalysisService::updateAffectedFolders(
-    QString libraryPath, std::optional<StoredLibraryData> cachedData, std::optional<StoredLibraryData> oldData)
+QCoro::Task<QList<AffectedFolder>> AffectedFolderUpdates::update(AffectedFolderUpdate update)
 {
-    AffectedFolderUpdate update{std::move(libraryPath), std::move(cachedData), std::move(oldData)};
-    if (m_openAffectedBatches > 0) {
-        m_batchedAffectedUpdates.append(std::move(update));
+    if (m_openBatches > 0) {
+        m_batched.append(std::move(update));
         co_return QList<AffectedFolder>();
     }
-    QPointer<CrossAnalysisService> self(this);
-    const bool granted = co_await m_affectedChain.wait();
+    QPointer<AffectedFolderUpdates> self(this);
+    const bool granted = co_await m_chain.wait();
     Q_UNUSED(granted);
     if (!self)
         co_return QList<AffectedFolder>();
-    const QList<AffectedFolder> result = co_await applyAffectedFolderUpdate(std::move(update));
+    const QList<AffectedFolder> result = co_await apply(std::move(update));
     if (self)
-        m_affectedChain.signal();
+        m_chain.signal();
     co_return result;
 }
 
-QCoro::Task<QStringList> CrossAnalysisService::updateAffectedFoldersBatch(QList<AffectedFolderUpdate> updates)
+QCoro::Task<QStringList> AffectedFolderUpdates::updateBatch(QList<AffectedFolderUpdate> updates)
 {
     if (updates.isEmpty())
         co_return QStringList();
-    QPointer<CrossAnalysisService> self(this);
-    const bool granted = co_await m_affectedChain.wait();
+    QPointer<AffectedFolderUpdates> self(this);
+    const bool granted = co_await m_chain.wait();
     Q_UNUSED(granted);
     if (!self)
         co_return QStringList();
-    const QStringList result = co_await applyAffectedFolderUpdatesBatch(std::move(updates));
+    const QStringList result = co_await applyBatch(std::move(updates));
     if (self)
-        m_affectedChain.signal();
+        m_chain.signal();
     co_return result;
 }
 
-bool CrossAnalysisService::storeAffectedResult(const AffectedFolderResult &update, AffectedFolder *stored)
+bool AffectedFolderUpdates::storeResult(const AffectedFolderResult &update, AffectedFolder *stored)
 {
     // The result was built on the record as the computation read it, before
     // the awaits; a record replaced since then (a scan, a file analysis)
     // gets this change applied again instead of being overwritten with the
     // older copy.
-    FolderAnalysisStorageManager &store = folderStore();
+    FolderAnalysisStorageManager &store = m_folderStore;
     const std::optional<StoredFolderAnalysis> current = store.getFromMemory(update.folderURL, true);
     if (!current) { // gone meanwhile: nothing to write
         *stored = AffectedFolder{update.folderURL, update.result};
@@ -107,26 +111,26 @@ bool CrossAnalysisService::storeAffectedResult(const AffectedFolderResult &updat
     return store.storeUpdatedRecord(update.folderURL, *rebuilt).has_value();
 }
 
-void CrossAnalysisService::announceIndexChanged(const QString &libraryPath)
+void AffectedFolderUpdates::announceIndexChanged(const QString &libraryPath)
 {
     if (m_indexChangedHolds > 0)
-        m_pendingBatchPaths.append(libraryPath);
+        m_heldPaths.append(libraryPath);
     else
         emit LibraryEventBus::shared().indexChanged(libraryPath);
 }
 
-QCoro::Task<QList<AffectedFolder>> CrossAnalysisService::applyAffectedFolderUpdate(AffectedFolderUpdate update)
+QCoro::Task<QList<AffectedFolder>> AffectedFolderUpdates::apply(AffectedFolderUpdate update)
 {
     QElapsedTimer timer;
     timer.start();
-    QPointer<CrossAnalysisService> self(this);
+    QPointer<AffectedFolderUpdates> self(this);
     const QList<MediaFolder> folders = registeredFolders();
     const NameSizeIndex refKeys = m_index.nameSizeIndex();
-    FolderAnalysisStorageManager *store = &folderStore();
+    FolderAnalysisStorageManager *store = &m_folderStore;
 
     QFuture<QList<AffectedFolderResult>> computing = QtConcurrent::run([update, folders, refKeys, store] {
-        const FolderFileSets sets = buildFolderFileSets(folders);
-        return computeAffectedFolderResults(update.libraryPath, update.cachedData, update.oldData, folders,
+        const FolderFileSets sets = AffectedFolderMatching::buildFolderFileSets(folders);
+        return AffectedFolderMatching::computeAffectedFolderResults(update.libraryPath, update.cachedData, update.oldData, folders,
                                             sets, refKeys, *store);
     });
     const QList<AffectedFolderResult> updates = co_await computing;
@@ -141,7 +145,7 @@ QCoro::Task<QList<AffectedFolder>> CrossAnalysisService::applyAffectedFolderUpda
     int persisted = 0, roots = 0, subfolders = 0;
     for (const AffectedFolderResult &entry : updates) {
         AffectedFolder stored;
-        if (storeAffectedResult(entry, &stored))
+        if (storeResult(entry, &stored))
             ++persisted;
         out.append(std::move(stored));
         ++(entry.isRoot ? roots : subfolders);
@@ -155,15 +159,15 @@ QCoro::Task<QList<AffectedFolder>> CrossAnalysisService::applyAffectedFolderUpda
     co_return out;
 }
 
-QCoro::Task<QStringList> CrossAnalysisService::applyAffectedFolderUpdatesBatch(QList<AffectedFolderUpdate> updates)
+QCoro::Task<QStringList> AffectedFolderUpdates::applyBatch(QList<AffectedFolderUpdate> updates)
 {
     QElapsedTimer timer;
     timer.start();
-    QPointer<CrossAnalysisService> self(this);
+    QPointer<AffectedFolderUpdates> self(this);
     const QList<MediaFolder> folders = registeredFolders();
-    FolderAnalysisStorageManager *store = &folderStore();
+    FolderAnalysisStorageManager *store = &m_folderStore;
     // Built once: the folder file sets serve every library of the batch.
-    QFuture<FolderFileSets> building = QtConcurrent::run([folders] { return buildFolderFileSets(folders); });
+    QFuture<FolderFileSets> building = QtConcurrent::run([folders] { return AffectedFolderMatching::buildFolderFileSets(folders); });
     const FolderFileSets sets = co_await building;
     if (!self)
         co_return QStringList();
@@ -171,11 +175,11 @@ QCoro::Task<QStringList> CrossAnalysisService::applyAffectedFolderUpdatesBatch(Q
 
     // What each library looks for depends on its records alone: made side
     // by side for the whole batch (none without a folder to look in).
-    QList<LibraryChangeKeys> keys;
-    if (anyFolderToMatch(folders, sets)) {
-        QFuture<QList<LibraryChangeKeys>> making = QtConcurrent::run([updates] {
+    QList<AffectedFolderMatching::LibraryChangeKeys> keys;
+    if (AffectedFolderMatching::anyFolderToMatch(folders, sets)) {
+        QFuture<QList<AffectedFolderMatching::LibraryChangeKeys>> making = QtConcurrent::run([updates] {
             return parallelMapped(updates, [](const AffectedFolderUpdate &update) {
-                return libraryChangeKeys(update.libraryPath, update.cachedData, update.oldData);
+                return AffectedFolderMatching::libraryChangeKeys(update.libraryPath, update.cachedData, update.oldData);
             });
         });
         keys = co_await making;
@@ -189,16 +193,16 @@ QCoro::Task<QStringList> CrossAnalysisService::applyAffectedFolderUpdatesBatch(Q
         if (i < keys.size()) {
             // One library at a time: each computes from the store as the
             // one before left it.
-            const LibraryChangeKeys change = keys.at(i);
+            const AffectedFolderMatching::LibraryChangeKeys change = keys.at(i);
             QFuture<QList<AffectedFolderResult>> computing = QtConcurrent::run([change, folders, sets, refKeys, store] {
-                return computeAffectedFolderResults(change, folders, sets, refKeys, *store);
+                return AffectedFolderMatching::computeAffectedFolderResults(change, folders, sets, refKeys, *store);
             });
             const QList<AffectedFolderResult> results = co_await computing;
             if (!self)
                 co_return QStringList();
             for (const AffectedFolderResult &entry : results) {
                 AffectedFolder stored;
-                if (storeAffectedResult(entry, &stored))
+                if (storeResult(entry, &stored))
                     ++persisted;
                 distinct.insert(entry.folderURL);
                 ++(entry.isRoot ? roots : subfolders);

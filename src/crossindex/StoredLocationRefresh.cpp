@@ -1,12 +1,10 @@
-// CrossAnalysisService: refreshing the known file locations stored with the
-// libraries that use changed files.
-
-#include "crossindex/CrossAnalysisService.h"
+#include "crossindex/StoredLocationRefresh.h"
 
 #include "core/ReleaseOffMainThread.h"
 #include "crossindex/FileDuplicationView.h"
 #include "storage/FCPLibraryStorageManager.h"
 
+#include <QPointer>
 #include <QScopeGuard>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -79,12 +77,16 @@ QCoro::Task<TrackerAnswer> askTracker(StoredLibraryData record)
 
 } // namespace
 
-QCoro::Task<> CrossAnalysisService::refreshStoredLibraryLocations(QStringList libraryPaths)
+StoredLocationRefresh::StoredLocationRefresh(FCPLibraryStorageManager &libraryStore) : m_libraryStore(libraryStore)
 {
-    QPointer<CrossAnalysisService> self(this);
+}
+
+QCoro::Task<> StoredLocationRefresh::refresh(QStringList libraryPaths)
+{
+    QPointer<StoredLocationRefresh> self(this);
     for (const QString &path : std::as_const(libraryPaths)) {
         for (int attempt = 0; attempt < kAttemptsPerLibrary; ++attempt) {
-            const std::optional<StoredLibraryData> asked = libraryStore().libraryData(path);
+            const std::optional<StoredLibraryData> asked = m_libraryStore.libraryData(path);
             if (!asked || !hasFiles(*asked))
                 break;
             TrackerAnswer answer = co_await askTracker(*asked);
@@ -96,7 +98,7 @@ QCoro::Task<> CrossAnalysisService::refreshStoredLibraryLocations(QStringList li
             // The record may have been replaced while the tracker answered
             // (the library analysed again): the locations go into the record
             // as it is now, never into the copy read before the wait.
-            std::optional<StoredLibraryData> current = libraryStore().libraryData(path);
+            std::optional<StoredLibraryData> current = m_libraryStore.libraryData(path);
             if (!current)
                 break; // removed meanwhile
             if (!sameFileLists(*current, *asked) && identityEntries(*current) != answer.entries)
@@ -112,7 +114,7 @@ QCoro::Task<> CrossAnalysisService::refreshStoredLibraryLocations(QStringList li
             current->version = 9;
             current->enrichmentVersion = 6;
             current->locationsByFileId = answer.locations;
-            libraryStore().saveLibraryData(path, *current);
+            m_libraryStore.saveLibraryData(path, *current);
             break;
         }
     }

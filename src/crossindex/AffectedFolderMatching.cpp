@@ -1,7 +1,4 @@
-// CrossAnalysisService: which stored folder analyses one library change
-// touches, and their new results.
-
-#include "crossindex/CrossAnalysisService.h"
+#include "crossindex/AffectedFolderMatching.h"
 
 #include "core/PathNormalizer.h"
 #include "core/RealFolderPaths.h"
@@ -39,7 +36,7 @@ void gatherFiles(const QList<MediaSubfolder> &subfolders, QList<MediaFile> &out)
     }
 }
 
-using ChangedPath = CrossAnalysisService::ChangedPath;
+using ChangedPath = AffectedFolderMatching::ChangedPath;
 
 QList<ChangedPath> changedPathsWithKeys(const QSet<QString> &changed, const QSet<QString> &pathOnly)
 {
@@ -143,7 +140,7 @@ std::optional<FolderAnalysisResult> AffectedFolderResult::reappliedTo(const Fold
     return rebuiltFolderResult(stored, libraryPath, libraryName, newFiles, candidates);
 }
 
-FolderFileSets CrossAnalysisService::buildFolderFileSets(const QList<MediaFolder> &folders)
+FolderFileSets AffectedFolderMatching::buildFolderFileSets(const QList<MediaFolder> &folders)
 {
     FolderFileSets sets;
     for (const MediaFolder &folder : folders) {
@@ -181,7 +178,7 @@ FolderFileSets CrossAnalysisService::buildFolderFileSets(const QList<MediaFolder
     return sets;
 }
 
-bool CrossAnalysisService::anyFolderToMatch(const QList<MediaFolder> &folders, const FolderFileSets &sets)
+bool AffectedFolderMatching::anyFolderToMatch(const QList<MediaFolder> &folders, const FolderFileSets &sets)
 {
     for (const MediaFolder &folder : folders) {
         if (!folder.isAccessible || !folder.resolvedURL)
@@ -193,7 +190,7 @@ bool CrossAnalysisService::anyFolderToMatch(const QList<MediaFolder> &folders, c
     return false;
 }
 
-CrossAnalysisService::LibraryChangeKeys CrossAnalysisService::libraryChangeKeys(
+AffectedFolderMatching::LibraryChangeKeys AffectedFolderMatching::libraryChangeKeys(
     const QString &libraryPath, const std::optional<StoredLibraryData> &cachedData,
     const std::optional<StoredLibraryData> &oldData)
 {
@@ -255,7 +252,7 @@ CrossAnalysisService::LibraryChangeKeys CrossAnalysisService::libraryChangeKeys(
     return keys;
 }
 
-QList<AffectedFolderResult> CrossAnalysisService::computeAffectedFolderResults(
+QList<AffectedFolderResult> AffectedFolderMatching::computeAffectedFolderResults(
     const QString &libraryPath, const std::optional<StoredLibraryData> &cachedData,
     const std::optional<StoredLibraryData> &oldData, const QList<MediaFolder> &folders,
     const FolderFileSets &sets, const NameSizeIndex &libraryNameSizes, FolderAnalysisStorageManager &store)
@@ -268,7 +265,7 @@ QList<AffectedFolderResult> CrossAnalysisService::computeAffectedFolderResults(
                                         libraryNameSizes, store);
 }
 
-QList<AffectedFolderResult> CrossAnalysisService::computeAffectedFolderResults(
+QList<AffectedFolderResult> AffectedFolderMatching::computeAffectedFolderResults(
     const LibraryChangeKeys &keys, const QList<MediaFolder> &folders, const FolderFileSets &sets,
     const NameSizeIndex &libraryNameSizes, FolderAnalysisStorageManager &store)
 {
