@@ -16,6 +16,8 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace rc {
 
 namespace LibrarySymlinkResolution {
@@ -338,24 +340,28 @@ void recordFileLocation(FCPLibraryStorageManager &store, const QString &libraryP
 void recordFileLocations(FCPLibraryStorageManager &store, const QString &libraryPath,
                          const QList<FileObservation> &observations, const MountedRoots &mounted)
 {
+    // The mount table is read only when some file is absent.
+    const bool anyAbsent = std::any_of(observations.cbegin(), observations.cend(),
+                                       [](const FileObservation &observation) { return !observation.exists; });
+    recordFileLocations(store, libraryPath, observations, anyAbsent ? mountedVolumeNames(mounted) : QSet<QString>());
+}
+
+void recordFileLocations(FCPLibraryStorageManager &store, const QString &libraryPath,
+                         const QList<FileObservation> &observations, const QSet<QString> &mountedNames)
+{
     if (observations.isEmpty())
         return;
     auto record = store.libraryData(libraryPath);
     if (!record)
         return;
-    std::optional<QSet<QString>> mountedNames;
     QHash<QString, FileExistenceState> map = record->fileExistenceMap.value_or(QHash<QString, FileExistenceState>());
     QSet<QString> broken = record->brokenSymlinkIds.value_or(QSet<QString>());
     // A file looked at on its volume says the volume is there.
     QSet<QString> unmounted = record->unmountedVolumeSymlinkIds.value_or(QSet<QString>());
     bool changed = false;
     for (const FileObservation &observation : observations) {
-        if (!observation.exists) {
-            if (!mountedNames)
-                mountedNames = mountedVolumeNames(mounted);
-            if (!platform::isPathVolumeMounted(observation.filePath, *mountedNames))
-                continue;
-        }
+        if (!observation.exists && !platform::isPathVolumeMounted(observation.filePath, mountedNames))
+            continue;
         const QString key = standardizedPath(observation.filePath);
         const QString idText = observation.entryId.toString(QUuid::WithoutBraces).toUpper();
         const FileExistenceState state = observation.exists ? FileExistenceState::healthy : FileExistenceState::missing;

@@ -83,6 +83,11 @@ struct FileObservation {
 // of them says something the record does not.
 void recordFileLocations(FCPLibraryStorageManager &store, const QString &libraryPath,
                          const QList<FileObservation> &observations, const MountedRoots &mounted = std::nullopt);
+// The same against the mounted volume names (mountedVolumeNames) the
+// observations were made with: a check that already read them is not
+// followed by a second read of the mount table.
+void recordFileLocations(FCPLibraryStorageManager &store, const QString &libraryPath,
+                         const QList<FileObservation> &observations, const QSet<QString> &mountedNames);
 
 // The pieces, for their own tests.
 QString baseVolumeName(const QString &name); // "Media-2" -> "Media"

@@ -321,8 +321,14 @@ QCoro::Task<> LinkStatusModel::runTargetExistence(QList<std::pair<QUuid, QString
                                                   std::optional<QString> library, CancellationToken token)
 {
     QPointer<LinkStatusModel> self(this);
-    const QSet<QString> mounted = mountedVolumeNames();
-    QFuture<QHash<QUuid, LinkResolutionState>> checking = QtConcurrent::run([requests, mounted] {
+    struct Seen {
+        QHash<QUuid, LinkResolutionState> states;
+        QSet<QString> mounted;
+    };
+    // The mount table, too, is read on the worker, once for the check and
+    // for the record that follows it.
+    QFuture<Seen> checking = QtConcurrent::run([requests] {
+        const QSet<QString> mounted = mountedVolumeNames();
         QStringList targets;
         for (const auto &[id, target] : requests)
             if (!targets.contains(target))
@@ -331,12 +337,12 @@ QCoro::Task<> LinkStatusModel::runTargetExistence(QList<std::pair<QUuid, QString
         QHash<QUuid, LinkResolutionState> states;
         for (const auto &[id, target] : requests)
             states.insert(id, byTarget.value(target, LinkResolutionState::healthy));
-        return states;
+        return Seen{states, mounted};
     });
-    const QHash<QUuid, LinkResolutionState> seen = co_await checking;
+    const Seen seen = co_await checking;
     if (!self || token.isCancelled())
         co_return;
-    self->applyTargetExistence(generation, seen, library);
+    self->applyTargetExistence(generation, seen.states, seen.mounted, library);
     emit self->targetExistenceFinished(generation);
 }
 
@@ -588,7 +594,7 @@ void LinkStatusModel::applyLocationValidation(qint64 generation, const QList<std
 }
 
 void LinkStatusModel::applyTargetExistence(qint64 generation, const QHash<QUuid, LinkResolutionState> &seen,
-                                           const std::optional<QString> &library)
+                                           const QSet<QString> &mountedNames, const std::optional<QString> &library)
 {
     if (generation != this->generation() || seen.isEmpty())
         return;
@@ -616,7 +622,7 @@ void LinkStatusModel::applyTargetExistence(qint64 generation, const QHash<QUuid,
         changed = true;
     }
     if (library && m_services.libraryStore)
-        LibrarySymlinkResolution::recordFileLocations(*m_services.libraryStore, *library, observed);
+        LibrarySymlinkResolution::recordFileLocations(*m_services.libraryStore, *library, observed, mountedNames);
     if (!changed)
         return;
     m_model.setLinkStatusEntries(std::move(rows));

@@ -80,8 +80,9 @@ public:
                                  const QList<NormalizedLocationSnapshot> &snapshots);
     // The states the disk gave the link rows' targets (healthy, missing,
     // unmounted); the rows that differ take them and the record learns it.
+    // `mountedNames`: the volumes mounted when the disk was asked.
     void applyTargetExistence(qint64 generation, const QHash<QUuid, LinkResolutionState> &seen,
-                              const std::optional<QString> &library);
+                              const QSet<QString> &mountedNames, const std::optional<QString> &library);
     void selectLocation(const QUuid &entryId, int index);
     // Whether a changed original lies on a volume that does not report itself
     // as local (unknown counts as not local). The search text is not applied.
