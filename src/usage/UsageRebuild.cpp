@@ -114,15 +114,23 @@ void analyzeSubfoldersForUsage(const QList<MediaSubfolder> &subfolders, const Li
 }
 
 UsageRebuildResult rebuildUsage(const QList<MediaFolder> &folders, const LibraryRecords &libraries,
-                                const QSet<QString> &keys, const ModificationDate &modificationDate)
+                                const ModificationDate &modificationDate)
 {
     UsageRebuildResult out;
-    const LibraryUsageKeys keyed(libraries);
+    // Keying a library of 100,000 files costs more than the rest of a start
+    // without it; when every folder's drive is away there is nothing to
+    // match it against.
+    std::optional<LibraryUsageKeys> keyed;
+    QSet<QString> keys;
     for (const MediaFolder &folder : folders) {
         if (!folder.resolvedURL || !shouldAnalyzeFolder(folder.resolvedURL, folder.cachedTotalFileCount))
             continue;
-        addAnalysis(*folder.resolvedURL, folder.files, keyed, keys, modificationDate, out);
-        analyzeSubfoldersForUsage(folder.subfolders, keyed, keys, modificationDate, out);
+        if (!keyed) {
+            keyed.emplace(libraries);
+            keys = libraryMediaKeys(libraries);
+        }
+        addAnalysis(*folder.resolvedURL, folder.files, *keyed, keys, modificationDate, out);
+        analyzeSubfoldersForUsage(folder.subfolders, *keyed, keys, modificationDate, out);
     }
     return out;
 }

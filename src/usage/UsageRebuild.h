@@ -59,7 +59,9 @@ void analyzeSubfoldersForUsage(const QList<MediaSubfolder> &subfolders, const Li
                                const QSet<QString> &keys, const ModificationDate &modificationDate,
                                UsageRebuildResult &out);
 // Every folder in order, skipping absent and excluded ones with their trees.
+// The libraries are keyed (usage keys and reuse keys) only once a folder is
+// to be analysed.
 UsageRebuildResult rebuildUsage(const QList<MediaFolder> &folders, const LibraryRecords &libraries,
-                                const QSet<QString> &keys, const ModificationDate &modificationDate);
+                                const ModificationDate &modificationDate);
 
 } // namespace rc

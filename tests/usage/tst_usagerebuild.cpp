@@ -217,19 +217,35 @@ private slots:
 
     void aSkippedFolderTakesItsTreeAlong()
     {
+        // The skipped folder comes first: the libraries are keyed only at
+        // the second, and its files still find their uses and their twins.
         const QString inBuild = QStringLiteral("/Volumes/Media/Build/Deep/clip.mov");
         const QString inBuildLower = QStringLiteral("/Volumes/Media/build/Deep/clip2.mov");
-        const LibraryRecords libs = libraries({libraryFile(inBuild, 100), libraryFile(inBuildLower, 100)});
+        const LibraryRecords libs = libraries({libraryFile(inBuild, 100), libraryFile(inBuildLower, 100),
+                                               libraryFile(QStringLiteral("/Volumes/Archive/twin.mov"), 100)});
         const QList<MediaFolder> folders{
             mediaFolder("/Volumes/Media/Build", {}, {subfolder("/Volumes/Media/Build/Deep", {"clip.mov"})}),
-            mediaFolder("/Volumes/Media/build", {}, {subfolder("/Volumes/Media/build/Deep", {"clip2.mov"})})};
-        const UsageRebuildResult rebuilt = rebuildUsage(folders, libs, libraryMediaKeys(libs), anyDate);
+            mediaFolder("/Volumes/Media/build", {}, {subfolder("/Volumes/Media/build/Deep", {"clip2.mov", "twin.mov"})})};
+        const UsageRebuildResult rebuilt = rebuildUsage(folders, libs, anyDate);
         QCOMPARE(rebuilt.usedPaths, QSet<QString>{inBuildLower});
         QCOMPARE(rebuilt.processed, 2);
         // The folder of subfolders alone has no files of its own.
         QCOMPARE(rebuilt.analyses.size(), 2);
         QCOMPARE(rebuilt.analyses.at(0).result.totalFiles, 0);
         QCOMPARE(rebuilt.analyses.at(1).folderURL, "/Volumes/Media/build/Deep");
+        QCOMPARE(rebuilt.analyses.at(1).result.reusableFilePaths, QStringList{"/Volumes/Media/build/Deep/twin.mov"});
+    }
+
+    void foldersAllAwayGiveNothingToMatch()
+    {
+        const LibraryRecords libs = libraries({libraryFile(QStringLiteral("/Volumes/Media/Shoot/a.mov"), 100)});
+        MediaFolder away = mediaFolder("/Volumes/Media/Shoot", {"a.mov"});
+        away.resolvedURL.reset();
+        const UsageRebuildResult rebuilt =
+            rebuildUsage({away, mediaFolder("/Volumes/Media/Build", {"a.mov"})}, libs, anyDate);
+        QVERIFY(rebuilt.usedPaths.isEmpty());
+        QVERIFY(rebuilt.analyses.isEmpty());
+        QCOMPARE(rebuilt.processed, 0);
     }
 };
 
