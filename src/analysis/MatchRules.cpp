@@ -49,7 +49,14 @@ QString reuseKey(const QString &fileName, qint64 sizeBytes)
 
 QSet<QString> libraryReuseKeys(const LibraryRecords &libraries)
 {
+    // Sized once: grown key by key, a library of 100,000 files rehashed its
+    // keys a dozen times, about as long as making them.
+    qsizetype files = 0;
+    for (const StoredLibraryData &record : libraries)
+        files += (record.originalFiles ? record.originalFiles->size() : 0) +
+                 (record.symbolicLinkFiles ? record.symbolicLinkFiles->size() : 0);
     QSet<QString> keys;
+    keys.reserve(files);
     for (const StoredLibraryData &record : libraries) {
         for (const auto *list : {&record.originalFiles, &record.symbolicLinkFiles}) {
             if (!*list)

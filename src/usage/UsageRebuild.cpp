@@ -12,7 +12,9 @@ namespace {
 
 QString lastPathComponent(const QString &path)
 {
-    return path.section(u'/', -1);
+    // section() splits the whole path into a list first; asked for every
+    // file of every folder in a rebuild.
+    return path.mid(path.lastIndexOf(u'/') + 1);
 }
 
 void appendMatch(QList<MatchedFile> &matched, const FCPMediaFile &file, const QString &path, MatchType type)
