@@ -17,11 +17,11 @@ struct ValueCodec<SavedIndexForAdoption::Keys> {
             return std::unexpected(typeMismatch(path, QStringLiteral("object")));
         const QJsonObject object = v.toObject();
         SavedIndexForAdoption::Keys out;
-        out.keys.reserve(object.size());
+        out.ends.reserve(object.size());
         for (auto it = object.begin(); it != object.end(); ++it) {
             if (!it.value().isArray())
                 return std::unexpected(typeMismatch(joinPath(path, it.key()), QStringLiteral("array")));
-            out.keys.append(it.key());
+            out.append(it.key().toUtf8());
         }
         return out;
     }
@@ -33,20 +33,20 @@ struct StreamCodec<SavedIndexForAdoption::Keys> {
     {
         if (!in.beginObject())
             return false;
-        QStringList keys;
+        SavedIndexForAdoption::Keys keys;
         bool ok = true;
         bool first = true;
         QByteArrayView key;
         while (in.nextMember(first, key)) {
             if (ok && in.peek() == PullReader::Kind::Array)
-                keys.append(QString::fromUtf8(key.data(), key.size()));
+                keys.append(key);
             else
                 ok = false;
             in.skipValue();
         }
         if (!ok || in.syntaxError())
             return false;
-        out.keys = std::move(keys);
+        out = std::move(keys);
         return true;
     }
 };
@@ -63,6 +63,15 @@ constexpr auto kMembers = json::members<S>(json::required("primaryIndex", &S::pr
                                            json::required("storedAt", &S::storedAt));
 
 } // namespace
+
+QStringList SavedIndexForAdoption::Keys::texts() const
+{
+    QStringList out;
+    out.reserve(size());
+    for (qsizetype i = 0; i < size(); ++i)
+        out.append(QString::fromUtf8(at(i)));
+    return out;
+}
 
 json::Decoded<SavedIndexForAdoption> SavedIndexForAdoption::fromJson(const QJsonValue &value, const QString &path)
 {

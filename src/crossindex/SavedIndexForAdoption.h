@@ -23,9 +23,24 @@ namespace rc {
 // list of the primary dictionary must be a list.
 struct SavedIndexForAdoption {
     // The primary dictionary's keys, in the file's order (a key given twice
-    // is there twice).
+    // is there twice), as UTF-8 side by side in one buffer: only looked up
+    // once, 100,000 texts of their own cost more than the lookups.
     struct Keys {
-        QStringList keys;
+        QByteArray utf8;
+        QList<qsizetype> ends; // where each key ends in `utf8`
+
+        qsizetype size() const { return ends.size(); }
+        QByteArrayView at(qsizetype i) const
+        {
+            const qsizetype from = i == 0 ? 0 : ends.at(i - 1);
+            return QByteArrayView(utf8.constData() + from, ends.at(i) - from);
+        }
+        void append(QByteArrayView key)
+        {
+            utf8.append(key);
+            ends.append(utf8.size());
+        }
+        QStringList texts() const;
     };
     Keys primaryIndex;
     MediaSourceReferenceIndex stableKeyIndex;
