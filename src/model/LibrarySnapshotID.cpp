@@ -3,9 +3,9 @@
 #include "core/JsonMembers.h"
 #include "core/BookmarkResolution.h"
 #include "core/ParallelMap.h"
+#include "core/Sha256.h"
 #include "core/UnicodeText.h"
 
-#include <QCryptographicHash>
 #include <QThread>
 
 #include <algorithm>
@@ -195,7 +195,7 @@ LibrarySnapshotID LibrarySnapshotID::compute(QList<Entry> entries)
         bytes += RS;
         return bytes;
     };
-    QCryptographicHash digest(QCryptographicHash::Sha256);
+    Sha256 digest;
     // A bounded group at a time, so that the parts waiting to be fed stay few.
     const qsizetype group = std::max(2, QThread::idealThreadCount());
     for (qsizetype from = 0; from < entries.size(); from += group) {
