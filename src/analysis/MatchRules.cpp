@@ -47,28 +47,6 @@ QString reuseKey(const QString &fileName, qint64 sizeBytes)
     return usageNameSizeKey(fileName, sizeBytes);
 }
 
-QSet<QString> libraryReuseKeys(const LibraryRecords &libraries)
-{
-    // Sized once: grown key by key, a library of 100,000 files rehashed its
-    // keys a dozen times, about as long as making them.
-    qsizetype files = 0;
-    for (const StoredLibraryData &record : libraries)
-        files += (record.originalFiles ? record.originalFiles->size() : 0) +
-                 (record.symbolicLinkFiles ? record.symbolicLinkFiles->size() : 0);
-    QSet<QString> keys;
-    keys.reserve(files);
-    for (const StoredLibraryData &record : libraries) {
-        for (const auto *list : {&record.originalFiles, &record.symbolicLinkFiles}) {
-            if (!*list)
-                continue;
-            for (const FCPMediaFile &file : **list)
-                if (file.sizeBytes >= 1)
-                    keys.insert(reuseKey(file.name, file.sizeBytes));
-        }
-    }
-    return keys;
-}
-
 QString libraryDisplayName(const QString &libraryPath)
 {
     QString name = libraryPath;

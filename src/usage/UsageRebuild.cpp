@@ -24,7 +24,7 @@ void appendMatch(QList<MatchedFile> &matched, const FCPMediaFile &file, const QS
 }
 
 void addAnalysis(const QString &folderURL, const QList<MediaFile> &files, const LibraryUsageKeys &libraries,
-                 const QSet<QString> &keys, const ModificationDate &modificationDate, UsageRebuildResult &out)
+                 const LibraryReuseKeys &keys, const ModificationDate &modificationDate, UsageRebuildResult &out)
 {
     FolderAnalysisResult result = analyzeFolderFiles(files, libraries, keys);
     out.usedPaths.unite(allMatchedFilePaths(result.libraryMatches));
@@ -58,7 +58,7 @@ bool shouldAnalyzeFolder(const std::optional<QString> &folderPath, qint64 fileCo
 }
 
 FolderAnalysisResult analyzeFolderFiles(const QList<MediaFile> &files, const LibraryUsageKeys &libraries,
-                                        const QSet<QString> &keys)
+                                        const LibraryReuseKeys &keys)
 {
     // Folder files by their usage keys: a link's target and an original's
     // path find the file in another spelling of its name.
@@ -93,7 +93,7 @@ FolderAnalysisResult analyzeFolderFiles(const QList<MediaFile> &files, const Lib
         for (const MediaFile &file : files) {
             if (usedPaths.contains(file.url) || file.sizeBytes < 1)
                 continue;
-            if (keys.contains(reuseKey(lastPathComponent(file.url), file.sizeBytes)))
+            if (keys.contains(lastPathComponent(file.url), file.sizeBytes))
                 result.reusableFilePaths.append(file.url);
         }
     }
@@ -104,7 +104,7 @@ FolderAnalysisResult analyzeFolderFiles(const QList<MediaFile> &files, const Lib
 }
 
 void analyzeSubfoldersForUsage(const QList<MediaSubfolder> &subfolders, const LibraryUsageKeys &libraries,
-                               const QSet<QString> &keys, const ModificationDate &modificationDate,
+                               const LibraryReuseKeys &keys, const ModificationDate &modificationDate,
                                UsageRebuildResult &out)
 {
     for (const MediaSubfolder &subfolder : subfolders) {
@@ -123,13 +123,13 @@ UsageRebuildResult rebuildUsage(const QList<MediaFolder> &folders, const Library
     // without it; when every folder's drive is away there is nothing to
     // match it against.
     std::optional<LibraryUsageKeys> keyed;
-    QSet<QString> keys;
+    LibraryReuseKeys keys;
     for (const MediaFolder &folder : folders) {
         if (!folder.resolvedURL || !shouldAnalyzeFolder(folder.resolvedURL, folder.cachedTotalFileCount))
             continue;
         if (!keyed) {
             keyed.emplace(libraries);
-            keys = libraryMediaKeys(libraries);
+            keys = LibraryReuseKeys(libraries);
         }
         addAnalysis(*folder.resolvedURL, folder.files, *keyed, keys, modificationDate, out);
         analyzeSubfoldersForUsage(folder.subfolders, *keyed, keys, modificationDate, out);
