@@ -43,7 +43,13 @@ struct SavedIndexForAdoption {
         QStringList texts() const;
     };
     Keys primaryIndex;
-    MediaSourceReferenceIndex stableKeyIndex;
+    // Read as a list first, then put into a dictionary of its final size:
+    // grown entry by entry, 50,000 keys of 70 characters were hashed again
+    // at every doubling.
+    struct StableKeys {
+        MediaSourceReferenceIndex index;
+    };
+    StableKeys stableKeyIndex;
     QString snapshotHash;
     QDateTime storedAt;
 

@@ -341,6 +341,8 @@ private slots:
         QTest::newRow("escaped and non-ASCII key")
             << "{\"primaryIndex\":{\"/\\u00e9t\\\"\u00e9\\/x\":[" + ref + "]},\"stableKeyIndex\":{}," + tail << false;
         QTest::newRow("a key put twice") << "{\"primaryIndex\":{\"/a\":[],\"/a\":[" + ref + "]},\"stableKeyIndex\":{}," + tail << false;
+        QTest::newRow("a stable key put twice")
+            << "{\"primaryIndex\":{},\"stableKeyIndex\":{\"v:/a\":[" + ref + "],\"v:/b\":[],\"v:/a\":[]}," + tail << false;
         QTest::newRow("unknown members") << "{\"x\":[1,{\"y\":null}],\"primaryIndex\":{},\"stableKeyIndex\":{}," + tail << false;
         QTest::newRow("a number only Qt's parser takes")
             << "{\"x\":1.,\"primaryIndex\":{\"/a\":[" + ref + "]},\"stableKeyIndex\":{\"v:/a\":[" + ref + "]}," + tail
@@ -379,7 +381,7 @@ private slots:
         // The primary dictionary's keys only (a key put twice is read twice).
         const QStringList keys = read->primaryIndex.texts();
         QCOMPARE(QSet<QString>(keys.cbegin(), keys.cend()), QSet<QString>(tree->primaryIndex.keyBegin(), tree->primaryIndex.keyEnd()));
-        QCOMPARE(json::encodeValue(read->stableKeyIndex), json::encodeValue(tree->stableKeyIndex));
+        QCOMPARE(json::encodeValue(read->stableKeyIndex.index), json::encodeValue(tree->stableKeyIndex));
         QCOMPARE(read->snapshotHash, tree->snapshotHash);
         QCOMPARE(read->storedAt, tree->storedAt);
     }
