@@ -62,11 +62,15 @@ FolderAnalysisResult analyzeFolderFiles(const QList<MediaFile> &files, const Lib
 {
     // Folder files by their usage keys: a link's target and an original's
     // path find the file in another spelling of its name.
+    // Only those some library file is: most folder files are none, and a
+    // dictionary of every file was made and dropped for each folder.
     QHash<QString, QString> folderPaths;
     if (!libraries.isEmpty()) {
-        folderPaths.reserve(files.size());
-        for (const MediaFile &file : files)
-            folderPaths.insert(usagePathKey(file.url), file.url);
+        for (const MediaFile &file : files) {
+            QString key = usagePathKey(file.url);
+            if (libraries.firstUse(key) >= 0)
+                folderPaths.insert(std::move(key), file.url);
+        }
     }
     // Every library file a folder file is, in the order the result lists
     // them (the uses' own numbering).
