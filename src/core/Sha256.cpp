@@ -118,6 +118,8 @@ void Sha256::addData(QByteArrayView bytes)
         m_portable.addData(bytes);
         return;
     }
+    if (bytes.isEmpty())
+        return; // and memcpy is never given the null of an empty view
     m_length += quint64(bytes.size());
     const uchar *data = reinterpret_cast<const uchar *>(bytes.data());
     qsizetype size = bytes.size();
