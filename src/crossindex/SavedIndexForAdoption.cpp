@@ -109,15 +109,6 @@ constexpr auto kMembers = json::members<S>(json::required("primaryIndex", &S::pr
 
 } // namespace
 
-QStringList SavedIndexForAdoption::Keys::texts() const
-{
-    QStringList out;
-    out.reserve(size());
-    for (qsizetype i = 0; i < size(); ++i)
-        out.append(QString::fromUtf8(at(i)));
-    return out;
-}
-
 json::Decoded<SavedIndexForAdoption> SavedIndexForAdoption::fromJson(const QJsonValue &value, const QString &path)
 {
     return json::fromJson<kMembers>(value, path);

@@ -40,7 +40,6 @@ struct SavedIndexForAdoption {
             utf8.append(key);
             ends.append(utf8.size());
         }
-        QStringList texts() const;
     };
     Keys primaryIndex;
     // Read as a list first, then put into a dictionary of its final size:

@@ -379,7 +379,9 @@ private slots:
         if (!read || !tree)
             return;
         // The primary dictionary's keys only (a key put twice is read twice).
-        const QStringList keys = read->primaryIndex.texts();
+        QStringList keys;
+        for (qsizetype i = 0; i < read->primaryIndex.size(); ++i)
+            keys.append(QString::fromUtf8(read->primaryIndex.at(i)));
         QCOMPARE(QSet<QString>(keys.cbegin(), keys.cend()), QSet<QString>(tree->primaryIndex.keyBegin(), tree->primaryIndex.keyEnd()));
         QCOMPARE(json::encodeValue(read->stableKeyIndex.index), json::encodeValue(tree->stableKeyIndex));
         QCOMPARE(read->snapshotHash, tree->snapshotHash);
