@@ -115,7 +115,10 @@ void fillMediaFile(MediaFile &file, const platform::DirEntry &entry, const QStri
 {
     // One locale for the whole scan (building one per file costs more than
     // formatting the size), and each size text made once.
-    thread_local SizeTextMemo sizeTexts;
+    // Initial-exec: every file reads it, and the general form of a shared
+    // library's thread-local costs a call each time; this library is always
+    // loaded with the program, never opened later.
+    thread_local SizeTextMemo sizeTexts __attribute__((tls_model("initial-exec")));
     file.id = newTreeNodeId();
     file.url = entry.path;
     // The name and the path below the root are the path's ends: they share

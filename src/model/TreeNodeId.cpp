@@ -44,7 +44,10 @@ private:
 
 QUuid newTreeNodeId()
 {
-    thread_local NodeIdBits generator;
+    // Initial-exec: a scan draws one for every file, and the general form
+    // of a shared library's thread-local costs a call each time; this
+    // library is always loaded with the program, never opened later.
+    thread_local NodeIdBits generator __attribute__((tls_model("initial-exec")));
     const quint64 bits[2] = {generator.next(), generator.next()};
     QUuid id;
     std::memcpy(&id.data1, &bits[0], sizeof id.data1);
