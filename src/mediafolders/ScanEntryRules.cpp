@@ -1,5 +1,6 @@
 #include "mediafolders/ScanEntryRules.h"
 
+#include "core/FastThreadLocal.h"
 #include "core/FinderOrder.h"
 #include "core/MediaExtensions.h"
 #include "core/PathContainment.h"
@@ -115,10 +116,7 @@ void fillMediaFile(MediaFile &file, const platform::DirEntry &entry, const QStri
 {
     // One locale for the whole scan (building one per file costs more than
     // formatting the size), and each size text made once.
-    // Initial-exec: every file reads it, and the general form of a shared
-    // library's thread-local costs a call each time; this library is always
-    // loaded with the program, never opened later.
-    thread_local SizeTextMemo sizeTexts __attribute__((tls_model("initial-exec")));
+    thread_local SizeTextMemo sizeTexts RC_FAST_THREAD_LOCAL;
     file.id = newTreeNodeId();
     file.url = entry.path;
     // The name and the path below the root are the path's ends: they share
@@ -183,7 +181,7 @@ namespace {
 
 const QCollator &scanCollator()
 {
-    thread_local const QCollator collator = [] {
+    thread_local const QCollator collator RC_FAST_THREAD_LOCAL = [] {
         QLocale locale;
         if (locale.language() == QLocale::C)
             locale = QLocale(QLocale::English, QLocale::UnitedStates);
@@ -200,7 +198,7 @@ const QCollator &scanCollator()
 using AsciiRanks = std::array<quint8, 128>;
 const AsciiRanks &asciiRanks()
 {
-    thread_local const AsciiRanks ranks = [] {
+    thread_local const AsciiRanks ranks RC_FAST_THREAD_LOCAL = [] {
         const QCollator &collator = scanCollator();
         std::vector<QString> characters;
         for (char16_t c = 0x20; c < 0x7F; ++c)
@@ -290,7 +288,7 @@ bool collationOrder(const T *items, qsizetype count, std::vector<qsizetype> &ord
         std::array<quint64, 2> key;
         qsizetype index;
     };
-    thread_local std::vector<Keyed> keyed;
+    thread_local std::vector<Keyed> keyed RC_FAST_THREAD_LOCAL;
     keyed.resize(size_t(count));
     bool ascii = true;
     for (qsizetype i = 0; i < count && ascii; ++i) {
@@ -354,7 +352,7 @@ void sortByCollation(QList<T> &items)
 template<typename T>
 QList<T> takeByCollation(std::vector<T> &scratch)
 {
-    thread_local std::vector<qsizetype> order;
+    thread_local std::vector<qsizetype> order RC_FAST_THREAD_LOCAL;
     collationOrder(scratch.data(), qsizetype(scratch.size()), order);
     const qsizetype count = qsizetype(scratch.size());
     if constexpr (QTypeInfo<T>::isRelocatable) {

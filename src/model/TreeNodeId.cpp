@@ -1,5 +1,7 @@
 #include "model/TreeNodeId.h"
 
+#include "core/FastThreadLocal.h"
+
 #include <QRandomGenerator>
 
 #include <array>
@@ -44,10 +46,7 @@ private:
 
 QUuid newTreeNodeId()
 {
-    // Initial-exec: a scan draws one for every file, and the general form
-    // of a shared library's thread-local costs a call each time; this
-    // library is always loaded with the program, never opened later.
-    thread_local NodeIdBits generator __attribute__((tls_model("initial-exec")));
+    thread_local NodeIdBits generator RC_FAST_THREAD_LOCAL;
     const quint64 bits[2] = {generator.next(), generator.next()};
     QUuid id;
     std::memcpy(&id.data1, &bits[0], sizeof id.data1);
