@@ -98,7 +98,13 @@ std::optional<QDateTime> dateFromMs(const std::optional<qint64> &ms)
 {
     if (!ms)
         return std::nullopt;
-    return QDateTime::fromMSecsSinceEpoch(*ms, Qt::UTC);
+    // A UTC date copied and set to the count: making one from the count
+    // builds a date and sets its zone before it sets the count, for both
+    // dates of every file a scan lists.
+    static const QDateTime utc = QDateTime::fromMSecsSinceEpoch(0, Qt::UTC);
+    std::optional<QDateTime> date(utc);
+    date->setMSecsSinceEpoch(*ms);
+    return date;
 }
 
 namespace {

@@ -18,6 +18,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <limits>
 #include <mutex>
 #include <random>
 
@@ -82,6 +83,8 @@ private slots:
     void systemFoldersAreLeftOutByTheirWholePath();
     void relativePath_data();
     void relativePath();
+    void aDateIsTheUtcInstantOfItsCount_data();
+    void aDateIsTheUtcInstantOfItsCount();
     void fileValues();
     void everyMediaFileIsReadWithItsSize();
     void levelsAreSortedByName();
@@ -201,6 +204,42 @@ void TestDirectoryScan::relativePath()
     QFETCH(QString, path);
     QFETCH(QString, expected);
     QCOMPARE(relativePathBelow(path, root), expected);
+}
+
+// The dates of a listing, each as the UTC date of its milliseconds would
+// be made on its own: the same instant, zone, validity and text, also past
+// the range a date keeps without a buffer of its own.
+void TestDirectoryScan::aDateIsTheUtcInstantOfItsCount_data()
+{
+    QTest::addColumn<qint64>("ms");
+    QTest::newRow("the epoch") << qint64(0);
+    QTest::newRow("a millisecond before it") << qint64(-1);
+    QTest::newRow("a camera's clip") << qint64(1709287200250);
+    QTest::newRow("a leap day") << qint64(951782400000);
+    QTest::newRow("the year 1") << qint64(-62135596800000);
+    QTest::newRow("far future, beyond the short form") << (qint64(1) << 60);
+    QTest::newRow("the largest count") << std::numeric_limits<qint64>::max();
+    QTest::newRow("the smallest count") << std::numeric_limits<qint64>::min();
+}
+
+void TestDirectoryScan::aDateIsTheUtcInstantOfItsCount()
+{
+    QFETCH(qint64, ms);
+    const QDateTime expected = QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
+    // Twice: the second is made after the first, from the same template.
+    for (int i = 0; i < 2; ++i) {
+        const std::optional<QDateTime> date = dateFromMs(ms);
+        QVERIFY(date);
+        QCOMPARE(date->isValid(), expected.isValid());
+        QCOMPARE(date->timeSpec(), expected.timeSpec());
+        QCOMPARE(date->offsetFromUtc(), expected.offsetFromUtc());
+        QCOMPARE(date->toString(Qt::ISODateWithMs), expected.toString(Qt::ISODateWithMs));
+        if (expected.isValid()) {
+            QCOMPARE(date->toMSecsSinceEpoch(), ms);
+            QCOMPARE(*date, expected);
+        }
+    }
+    QCOMPARE(dateFromMs(std::nullopt), std::nullopt);
 }
 
 void TestDirectoryScan::fileValues()
