@@ -340,6 +340,11 @@ void TestDirectoryScan::levelsAreInTheCollatorsStableOrder_data()
         << QStringList{"~x", "!x", "x!", "1x", "x1", "(x)", "[x]", "{x}", "@x", "#x", "$x", "%x", "&x", "+x", "=x"};
     QTest::newRow("non-ASCII among them") << QStringList{"촬영 2", "eclair", "éclair", "Éclair", "ecLair", "z", "Zebra"};
     QTest::newRow("a control character") << QStringList{"a\tb", "ab", "a b", "aa"};
+    QTest::newRow("digits, a sibling sharing a prefix, an empty name")
+        << QStringList{"Event 2", "Event", "Event 10", "event", "Event 2 b", "2", "10", "", "Event2", " "};
+    QTest::newRow("accents composed and decomposed")
+        << QStringList{QString::fromUtf16(u"Cafe\u0301"), QString::fromUtf16(u"Caf\u00e9"), "Cafe", "Cafez",
+                       QString::fromUtf16(u"CAF\u00c9"), QString::fromUtf16(u"Cafe\u0301 2"), "Cafd"};
     QStringList random;
     std::mt19937 generator(7);
     std::uniform_int_distribution<int> length(0, 6);
