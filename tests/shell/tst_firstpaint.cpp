@@ -119,6 +119,10 @@ private slots:
         QTest::newRow("the Exiv2 module") << QStringLiteral("/librc_exivreader.so");
         QTest::newRow("Exiv2") << QStringLiteral("/libexiv2.so");
         QTest::newRow("SQLite") << QStringLiteral("/libsqlite3.so");
+        // The symbols' SVG renderer: its module and Qt SVG (the first frame
+        // draws no symbol from an SVG).
+        QTest::newRow("the SVG module") << QStringLiteral("/librc_svgdrawing.so");
+        QTest::newRow("Qt SVG") << QStringLiteral("/libQt6Svg.so");
     }
 
     void whatTheWindowDoesNotUseIsNotLoaded()
