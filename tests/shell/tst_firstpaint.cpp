@@ -123,6 +123,8 @@ private slots:
         // draws no symbol from an SVG).
         QTest::newRow("the SVG module") << QStringLiteral("/librc_svgdrawing.so");
         QTest::newRow("Qt SVG") << QStringLiteral("/libQt6Svg.so");
+        // The property-list reader: the first frame reads no library.
+        QTest::newRow("libplist") << QStringLiteral("/libplist-2.0.so");
     }
 
     void whatTheWindowDoesNotUseIsNotLoaded()
