@@ -127,8 +127,9 @@ std::optional<QByteArray> keyBytes(const EntryLine &line)
 
 int compareBytes(QByteArrayView a, QByteArrayView b)
 {
-    const int common = std::memcmp(a.data(), b.data(), size_t(std::min(a.size(), b.size())));
-    if (common != 0)
+    const qsizetype shared = std::min(a.size(), b.size());
+    // (An empty view may have no data at all.)
+    if (const int common = shared > 0 ? std::memcmp(a.data(), b.data(), size_t(shared)) : 0; common != 0)
         return common;
     return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
 }
