@@ -47,21 +47,6 @@ QString reuseKey(const QString &fileName, qint64 sizeBytes)
     return usageNameSizeKey(fileName, sizeBytes);
 }
 
-QSet<QString> libraryReuseKeys(const LibraryRecords &libraries)
-{
-    QSet<QString> keys;
-    for (const StoredLibraryData &record : libraries) {
-        for (const auto *list : {&record.originalFiles, &record.symbolicLinkFiles}) {
-            if (!*list)
-                continue;
-            for (const FCPMediaFile &file : **list)
-                if (file.sizeBytes >= 1)
-                    keys.insert(reuseKey(file.name, file.sizeBytes));
-        }
-    }
-    return keys;
-}
-
 QString libraryDisplayName(const QString &libraryPath)
 {
     QString name = libraryPath;

@@ -24,9 +24,6 @@ using LibraryRecords = QHash<QString, StoredLibraryData>;
 // library uses but whose key a library file has could stand in for it.
 // Empty for sizes below 1 byte, which never make a key.
 QString reuseKey(const QString &fileName, qint64 sizeBytes);
-// Every reuse key of every library file (originals and links) of 1 byte or
-// more: for work over many folders at once; one folder asks sharedReuseKeys.
-QSet<QString> libraryReuseKeys(const LibraryRecords &libraries);
 
 // The library's name as shown: the bundle's last path component without its
 // extension ("/Volumes/A/Trip.fcpbundle" is "Trip").

@@ -419,7 +419,7 @@ QCoro::Task<bool> CrossAnalysisService::loadIndexFromDisk(QFuture<QString> expec
 
     const QString savedHash = saved->snapshotHash;
     QFuture<std::optional<ReverseIndexData>> adopting =
-        QtConcurrent::run([keys = std::move(saved->primaryIndex.keys), stable = std::move(saved->stableKeyIndex),
+        QtConcurrent::run([keys = std::move(saved->primaryIndex), stable = std::move(saved->stableKeyIndex.index),
                            libraries = std::move(libraries)]() mutable {
             // Moved in: the adoption changes the references in place, which
             // a second holder of the dictionary would turn into a copy.

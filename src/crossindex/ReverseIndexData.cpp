@@ -1,5 +1,6 @@
 #include "crossindex/ReverseIndexData.h"
 
+#include <algorithm>
 #include <QFuture>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -154,7 +155,7 @@ void ReverseIndexData::addStableKey(const QString &volumeKey, const QList<MediaS
     }
 }
 
-std::optional<ReverseIndexData> ReverseIndexData::adopt(const QStringList &savedPrimaryKeys,
+std::optional<ReverseIndexData> ReverseIndexData::adopt(const SavedIndexForAdoption::Keys &savedPrimaryKeys,
                                                        MediaSourceReferenceIndex savedStable,
                                                        const QList<LibraryContribution> &libraries)
 {
@@ -166,9 +167,22 @@ std::optional<ReverseIndexData> ReverseIndexData::adopt(const QStringList &saved
     ReverseIndexData data = fromContributions(libraries);
     if (savedPrimaryKeys.size() != data.m_primary.size())
         return std::nullopt;
-    for (const QString &key : savedPrimaryKeys)
+    // One text for every lookup: an ASCII key (the usual one) is widened
+    // into it in place.
+    QString key;
+    for (qsizetype i = 0; i < savedPrimaryKeys.size(); ++i) {
+        const QByteArrayView utf8 = savedPrimaryKeys.at(i);
+        if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return uchar(c) < 0x80; })) {
+            key.resize(utf8.size());
+            char16_t *to = reinterpret_cast<char16_t *>(key.data());
+            for (const char c : utf8)
+                *to++ = char16_t(uchar(c));
+        } else {
+            key = QString::fromUtf8(utf8);
+        }
         if (!data.m_primary.contains(key))
             return std::nullopt;
+    }
     data.m_stable = std::move(savedStable);
     // Which stable keys belong to which library, so later updates stay per
     // library. The list of the library last seen is looked up again only

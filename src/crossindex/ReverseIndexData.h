@@ -1,6 +1,7 @@
 #pragma once
 
 #include "crossindex/NameSizeIndex.h"
+#include "crossindex/SavedIndexForAdoption.h"
 #include "storage/MediaSourceReference.h"
 #include "storage/ReverseIndexView.h"
 #include "storage/StoredLibraryData.h"
@@ -86,7 +87,7 @@ public:
     // contributions give (a file written by another version, a link's real
     // folder found or gone since): its stable keys then cannot be shown to
     // be those of these files.
-    static std::optional<ReverseIndexData> adopt(const QStringList &savedPrimaryKeys,
+    static std::optional<ReverseIndexData> adopt(const SavedIndexForAdoption::Keys &savedPrimaryKeys,
                                                  MediaSourceReferenceIndex savedStable,
                                                  const QList<LibraryContribution> &libraries);
 

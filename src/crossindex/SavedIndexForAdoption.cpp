@@ -6,6 +6,8 @@
 
 #include <QJsonObject>
 
+#include <vector>
+
 namespace rc::json {
 
 // The keys of an object of lists, each list skipped unread.
@@ -17,11 +19,11 @@ struct ValueCodec<SavedIndexForAdoption::Keys> {
             return std::unexpected(typeMismatch(path, QStringLiteral("object")));
         const QJsonObject object = v.toObject();
         SavedIndexForAdoption::Keys out;
-        out.keys.reserve(object.size());
+        out.ends.reserve(object.size());
         for (auto it = object.begin(); it != object.end(); ++it) {
             if (!it.value().isArray())
                 return std::unexpected(typeMismatch(joinPath(path, it.key()), QStringLiteral("array")));
-            out.keys.append(it.key());
+            out.append(it.key().toUtf8());
         }
         return out;
     }
@@ -33,20 +35,63 @@ struct StreamCodec<SavedIndexForAdoption::Keys> {
     {
         if (!in.beginObject())
             return false;
-        QStringList keys;
+        SavedIndexForAdoption::Keys keys;
         bool ok = true;
         bool first = true;
         QByteArrayView key;
         while (in.nextMember(first, key)) {
             if (ok && in.peek() == PullReader::Kind::Array)
-                keys.append(QString::fromUtf8(key.data(), key.size()));
+                keys.append(key);
             else
                 ok = false;
             in.skipValue();
         }
         if (!ok || in.syntaxError())
             return false;
-        out.keys = std::move(keys);
+        out = std::move(keys);
+        return true;
+    }
+};
+
+template<>
+struct ValueCodec<SavedIndexForAdoption::StableKeys> {
+    static Decoded<SavedIndexForAdoption::StableKeys> decode(const QJsonValue &v, const QString &path)
+    {
+        auto index = ValueCodec<MediaSourceReferenceIndex>::decode(v, path);
+        if (!index)
+            return std::unexpected(index.error());
+        return SavedIndexForAdoption::StableKeys{std::move(*index)};
+    }
+};
+
+template<>
+struct StreamCodec<SavedIndexForAdoption::StableKeys> {
+    static bool read(PullReader &in, SavedIndexForAdoption::StableKeys &out)
+    {
+        if (!in.beginObject())
+            return false;
+        std::vector<std::pair<QString, QList<MediaSourceReference>>> entries;
+        bool ok = true;
+        bool first = true;
+        QByteArrayView key;
+        while (in.nextMember(first, key)) {
+            if (!ok) {
+                in.skipValue();
+                continue;
+            }
+            QList<MediaSourceReference> references;
+            if (StreamCodec<QList<MediaSourceReference>>::read(in, references))
+                entries.emplace_back(QString::fromUtf8(key.data(), key.size()), std::move(references));
+            else
+                ok = false;
+        }
+        if (!ok || in.syntaxError())
+            return false;
+        MediaSourceReferenceIndex index;
+        index.reserve(qsizetype(entries.size()));
+        for (auto &[text, references] : entries)
+            index.insert(std::move(text), std::move(references)); // a key put twice: the last one counts
+        out.index = std::move(index);
         return true;
     }
 };

@@ -23,12 +23,32 @@ namespace rc {
 // list of the primary dictionary must be a list.
 struct SavedIndexForAdoption {
     // The primary dictionary's keys, in the file's order (a key given twice
-    // is there twice).
+    // is there twice), as UTF-8 side by side in one buffer: only looked up
+    // once, 100,000 texts of their own cost more than the lookups.
     struct Keys {
-        QStringList keys;
+        QByteArray utf8;
+        QList<qsizetype> ends; // where each key ends in `utf8`
+
+        qsizetype size() const { return ends.size(); }
+        QByteArrayView at(qsizetype i) const
+        {
+            const qsizetype from = i == 0 ? 0 : ends.at(i - 1);
+            return QByteArrayView(utf8.constData() + from, ends.at(i) - from);
+        }
+        void append(QByteArrayView key)
+        {
+            utf8.append(key);
+            ends.append(utf8.size());
+        }
     };
     Keys primaryIndex;
-    MediaSourceReferenceIndex stableKeyIndex;
+    // Read as a list first, then put into a dictionary of its final size:
+    // grown entry by entry, 50,000 keys of 70 characters were hashed again
+    // at every doubling.
+    struct StableKeys {
+        MediaSourceReferenceIndex index;
+    };
+    StableKeys stableKeyIndex;
     QString snapshotHash;
     QDateTime storedAt;
 

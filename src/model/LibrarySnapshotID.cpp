@@ -3,14 +3,16 @@
 #include "core/JsonMembers.h"
 #include "core/BookmarkResolution.h"
 #include "core/ParallelMap.h"
+#include "core/Sha256.h"
 #include "core/UnicodeText.h"
 
-#include <QCryptographicHash>
 #include <QThread>
 
 #include <algorithm>
+#include <charconv>
 #include <functional>
 #include <string_view>
+#include <vector>
 
 namespace rc {
 namespace {
@@ -23,49 +25,110 @@ namespace {
 constexpr char US = 0x1F;
 constexpr char RS = 0x1E;
 
-QByteArray sizeText(qint64 bytes)
-{
-    return bytes < 0 ? QByteArrayLiteral("?") : QByteArray::number(bytes);
-}
-
-// One text of the digest: a path (or link target), the unit separator and
-// a size, as UTF-8 in its own form and in its canonical form (the same
-// bytes, shared, for the usual text that is already canonical). The
+// The texts of one file list (a path or link target, the unit separator and
+// a size, as UTF-8) side by side in one buffer, each with its canonical form:
+// the same bytes, for the usual text that is already canonical. The
 // canonical form of the whole is the path's with the same ending: the
-// separator is a starter that composes with nothing before it.
-struct Keyed {
-    QByteArray canonical;
-    QByteArray text;
-};
-
-Keyed keyed(const QString &path, qint64 size)
+// separator is a starter that composes with nothing before it. One buffer
+// rather than two arrays a file: a library of 100,000 files made 300,000
+// allocations here, each under the allocator's arena lock beside the
+// start's decoding threads.
+class KeyedTexts
 {
-    QByteArray ending = sizeText(size);
-    ending.prepend(US);
-    QByteArray text = path.toUtf8() + ending;
-    const QString canonical = canonicalText(path);
-    if (canonical.isSharedWith(path) || canonical == path)
-        return {text, text};
-    return {canonical.toUtf8() + ending, std::move(text)};
-}
-
-// Texts in canonical order, canonically equal texts then by their own form,
-// so the digest never depends on the order the caller gave them in. Both in
-// Unicode scalar order, which is the order of their UTF-8 bytes: compared
-// bytewise, two long paths in one folder find their first difference at
-// memcmp's speed.
-void appendSorted(QByteArray &bytes, QList<Keyed> texts)
-{
-    const auto view = [](const QByteArray &b) { return std::string_view(b.constData(), size_t(b.size())); };
-    std::sort(texts.begin(), texts.end(), [&view](const Keyed &a, const Keyed &b) {
-        const int order = view(a.canonical).compare(view(b.canonical));
-        return order != 0 ? order < 0 : view(a.text) < view(b.text);
-    });
-    for (const Keyed &t : std::as_const(texts)) {
-        bytes += t.text;
-        bytes += RS;
+public:
+    explicit KeyedTexts(qsizetype count)
+    {
+        m_spans.reserve(size_t(count));
+        m_bytes.reserve(count * 96);
     }
-}
+
+    void add(const QString &path, qint64 size)
+    {
+        char ending[24];
+        ending[0] = US;
+        qsizetype endingSize = 1;
+        if (size < 0) {
+            ending[endingSize++] = '?';
+        } else {
+            const auto written = std::to_chars(ending + 1, ending + sizeof ending, size);
+            endingSize = written.ptr - ending;
+        }
+        const qsizetype textAt = m_bytes.size();
+        if (appendAscii(path)) {
+            m_bytes.append(ending, endingSize);
+            const Span text{textAt, m_bytes.size() - textAt};
+            m_spans.push_back({text, text});
+            return;
+        }
+        m_bytes.truncate(textAt);
+        m_bytes += path.toUtf8();
+        m_bytes.append(ending, endingSize);
+        const Span text{textAt, m_bytes.size() - textAt};
+        const QString canonical = canonicalText(path);
+        if (canonical == path) {
+            m_spans.push_back({text, text});
+            return;
+        }
+        const qsizetype canonicalAt = m_bytes.size();
+        m_bytes += canonical.toUtf8();
+        m_bytes.append(ending, endingSize);
+        m_spans.push_back({Span{canonicalAt, m_bytes.size() - canonicalAt}, text});
+    }
+
+    // Canonical order, canonically equal texts then by their own form, so
+    // the digest never depends on the order the caller gave them in. Both in
+    // Unicode scalar order, which is the order of their UTF-8 bytes: compared
+    // bytewise, two long paths in one folder find their first difference at
+    // memcmp's speed. A list that is in order already (a record as the
+    // analysis wrote it) is only checked.
+    void appendSortedTo(QByteArray &out)
+    {
+        const auto less = [this](const Keyed &a, const Keyed &b) {
+            const int order = view(a.canonical).compare(view(b.canonical));
+            return order != 0 ? order < 0 : view(a.text) < view(b.text);
+        };
+        if (!std::is_sorted(m_spans.begin(), m_spans.end(), less))
+            std::sort(m_spans.begin(), m_spans.end(), less);
+        out.reserve(out.size() + m_bytes.size() + qsizetype(m_spans.size()));
+        for (const Keyed &t : m_spans) {
+            out.append(m_bytes.constData() + t.text.at, t.text.size);
+            out += RS;
+        }
+    }
+
+private:
+    struct Span {
+        qsizetype at = 0;
+        qsizetype size = 0;
+    };
+    struct Keyed {
+        Span canonical;
+        Span text;
+    };
+
+    std::string_view view(const Span &span) const
+    {
+        return std::string_view(m_bytes.constData() + span.at, size_t(span.size));
+    }
+
+    // False, with bytes appended that the caller drops, once a character
+    // outside ASCII comes: ASCII is its own UTF-8 and already canonical.
+    bool appendAscii(const QString &path)
+    {
+        const qsizetype at = m_bytes.size();
+        m_bytes.resize(at + path.size());
+        char *to = m_bytes.data() + at;
+        for (const QChar c : path) {
+            if (c.unicode() >= 0x80)
+                return false;
+            *to++ = char(c.unicode());
+        }
+        return true;
+    }
+
+    QByteArray m_bytes;
+    std::vector<Keyed> m_spans;
+};
 
 // Library keys in the same order, as UTF-16 units taken to scalar order
 // (surrogates, which encode U+10000 and above, after U+E000..U+FFFF).
@@ -115,26 +178,24 @@ LibrarySnapshotID LibrarySnapshotID::compute(QList<Entry> entries)
         bytes += QByteArray::number(links);
         bytes += US;
         if (links > 0) {
-            QList<Keyed> texts;
-            texts.reserve(links);
+            KeyedTexts texts(links);
             for (const FCPMediaFile &f : *e.symbolicLinkFiles) {
                 const bool hasTarget = f.symlinkTarget && !f.symlinkTarget->isEmpty();
-                texts.append(keyed(hasTarget ? *f.symlinkTarget : emptySet, f.sizeBytes));
+                texts.add(hasTarget ? *f.symlinkTarget : emptySet, f.sizeBytes);
             }
-            appendSorted(bytes, std::move(texts));
+            texts.appendSortedTo(bytes);
         }
         bytes += US;
         if (originals > 0) {
-            QList<Keyed> texts;
-            texts.reserve(originals);
+            KeyedTexts texts(originals);
             for (const FCPMediaFile &f : *e.originalFiles)
-                texts.append(keyed(f.url, f.sizeBytes));
-            appendSorted(bytes, std::move(texts));
+                texts.add(f.url, f.sizeBytes);
+            texts.appendSortedTo(bytes);
         }
         bytes += RS;
         return bytes;
     };
-    QCryptographicHash digest(QCryptographicHash::Sha256);
+    Sha256 digest;
     // A bounded group at a time, so that the parts waiting to be fed stay few.
     const qsizetype group = std::max(2, QThread::idealThreadCount());
     for (qsizetype from = 0; from < entries.size(); from += group) {

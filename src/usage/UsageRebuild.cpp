@@ -12,7 +12,9 @@ namespace {
 
 QString lastPathComponent(const QString &path)
 {
-    return path.section(u'/', -1);
+    // section() splits the whole path into a list first; asked for every
+    // file of every folder in a rebuild.
+    return path.mid(path.lastIndexOf(u'/') + 1);
 }
 
 void appendMatch(QList<MatchedFile> &matched, const FCPMediaFile &file, const QString &path, MatchType type)
@@ -22,7 +24,7 @@ void appendMatch(QList<MatchedFile> &matched, const FCPMediaFile &file, const QS
 }
 
 void addAnalysis(const QString &folderURL, const QList<MediaFile> &files, const LibraryUsageKeys &libraries,
-                 const QSet<QString> &keys, const ModificationDate &modificationDate, UsageRebuildResult &out)
+                 const LibraryReuseKeys &keys, const ModificationDate &modificationDate, UsageRebuildResult &out)
 {
     FolderAnalysisResult result = analyzeFolderFiles(files, libraries, keys);
     out.usedPaths.unite(allMatchedFilePaths(result.libraryMatches));
@@ -56,15 +58,19 @@ bool shouldAnalyzeFolder(const std::optional<QString> &folderPath, qint64 fileCo
 }
 
 FolderAnalysisResult analyzeFolderFiles(const QList<MediaFile> &files, const LibraryUsageKeys &libraries,
-                                        const QSet<QString> &keys)
+                                        const LibraryReuseKeys &keys)
 {
     // Folder files by their usage keys: a link's target and an original's
     // path find the file in another spelling of its name.
+    // Only those some library file is: most folder files are none, and a
+    // dictionary of every file was made and dropped for each folder.
     QHash<QString, QString> folderPaths;
     if (!libraries.isEmpty()) {
-        folderPaths.reserve(files.size());
-        for (const MediaFile &file : files)
-            folderPaths.insert(usagePathKey(file.url), file.url);
+        for (const MediaFile &file : files) {
+            QString key = usagePathKey(file.url);
+            if (libraries.firstUse(key) >= 0)
+                folderPaths.insert(std::move(key), file.url);
+        }
     }
     // Every library file a folder file is, in the order the result lists
     // them (the uses' own numbering).
@@ -91,7 +97,7 @@ FolderAnalysisResult analyzeFolderFiles(const QList<MediaFile> &files, const Lib
         for (const MediaFile &file : files) {
             if (usedPaths.contains(file.url) || file.sizeBytes < 1)
                 continue;
-            if (keys.contains(reuseKey(lastPathComponent(file.url), file.sizeBytes)))
+            if (keys.contains(lastPathComponent(file.url), file.sizeBytes))
                 result.reusableFilePaths.append(file.url);
         }
     }
@@ -102,7 +108,7 @@ FolderAnalysisResult analyzeFolderFiles(const QList<MediaFile> &files, const Lib
 }
 
 void analyzeSubfoldersForUsage(const QList<MediaSubfolder> &subfolders, const LibraryUsageKeys &libraries,
-                               const QSet<QString> &keys, const ModificationDate &modificationDate,
+                               const LibraryReuseKeys &keys, const ModificationDate &modificationDate,
                                UsageRebuildResult &out)
 {
     for (const MediaSubfolder &subfolder : subfolders) {
@@ -114,15 +120,23 @@ void analyzeSubfoldersForUsage(const QList<MediaSubfolder> &subfolders, const Li
 }
 
 UsageRebuildResult rebuildUsage(const QList<MediaFolder> &folders, const LibraryRecords &libraries,
-                                const QSet<QString> &keys, const ModificationDate &modificationDate)
+                                const ModificationDate &modificationDate)
 {
     UsageRebuildResult out;
-    const LibraryUsageKeys keyed(libraries);
+    // Keying a library of 100,000 files costs more than the rest of a start
+    // without it; when every folder's drive is away there is nothing to
+    // match it against.
+    std::optional<LibraryUsageKeys> keyed;
+    LibraryReuseKeys keys;
     for (const MediaFolder &folder : folders) {
         if (!folder.resolvedURL || !shouldAnalyzeFolder(folder.resolvedURL, folder.cachedTotalFileCount))
             continue;
-        addAnalysis(*folder.resolvedURL, folder.files, keyed, keys, modificationDate, out);
-        analyzeSubfoldersForUsage(folder.subfolders, keyed, keys, modificationDate, out);
+        if (!keyed) {
+            keyed.emplace(libraries);
+            keys = LibraryReuseKeys(libraries);
+        }
+        addAnalysis(*folder.resolvedURL, folder.files, *keyed, keys, modificationDate, out);
+        analyzeSubfoldersForUsage(folder.subfolders, *keyed, keys, modificationDate, out);
     }
     return out;
 }

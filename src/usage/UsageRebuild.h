@@ -9,6 +9,7 @@
 #include "model/FolderAnalysisResult.h"
 #include "model/MediaFolder.h"
 #include "storage/StoredLibraryData.h"
+#include "usage/LibraryReuseKeys.h"
 #include "usage/LibraryUsageKeys.h"
 
 #include <QDateTime>
@@ -22,13 +23,6 @@
 
 namespace rc {
 
-// The reuse keys (lower-cased name, NUL, size) of every library file of at
-// least 1 byte: a folder file with one of them could stand in for it.
-inline QSet<QString> libraryMediaKeys(const LibraryRecords &libraries)
-{
-    return libraryReuseKeys(libraries);
-}
-
 // False for an absent folder, a count below 1, and folders that never hold
 // media of their own: bundles and build products by name, the trash and the
 // caches by path.
@@ -38,7 +32,7 @@ bool shouldAnalyzeFolder(const std::optional<QString> &folderPath, qint64 fileCo
 // folders of a rebuild): originals by their path, links by their target;
 // the others reusable by name and size.
 FolderAnalysisResult analyzeFolderFiles(const QList<MediaFile> &files, const LibraryUsageKeys &libraries,
-                                        const QSet<QString> &keys);
+                                        const LibraryReuseKeys &keys);
 
 struct UsageRebuildResult {
     QSet<QString> usedPaths;
@@ -56,10 +50,12 @@ struct UsageRebuildResult {
 using ModificationDate = std::function<std::optional<QDateTime>(const QString &path)>;
 
 void analyzeSubfoldersForUsage(const QList<MediaSubfolder> &subfolders, const LibraryUsageKeys &libraries,
-                               const QSet<QString> &keys, const ModificationDate &modificationDate,
+                               const LibraryReuseKeys &keys, const ModificationDate &modificationDate,
                                UsageRebuildResult &out);
 // Every folder in order, skipping absent and excluded ones with their trees.
+// The libraries are keyed (usage keys and reuse keys) only once a folder is
+// to be analysed.
 UsageRebuildResult rebuildUsage(const QList<MediaFolder> &folders, const LibraryRecords &libraries,
-                                const QSet<QString> &keys, const ModificationDate &modificationDate);
+                                const ModificationDate &modificationDate);
 
 } // namespace rc

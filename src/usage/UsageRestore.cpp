@@ -282,7 +282,7 @@ QCoro::Task<> UsageRestore::loadAllCaches()
     QPointer<GlobalFileUsageManager> self(&m_owner);
     m_owner.taskStarted();
     QFuture<UsageRebuildResult> rebuiltRunning = QtConcurrent::run([folders, libraries] {
-        return rebuildUsage(folders, libraries, libraryMediaKeys(libraries), fileModificationDate);
+        return rebuildUsage(folders, libraries, fileModificationDate);
     });
     const UsageRebuildResult rebuilt = co_await rebuiltRunning;
     co_await nextTurn();

@@ -195,6 +195,7 @@ private slots:
         QTest::newRow("a saved reference the records no longer give") << "reference" << true;
         QTest::newRow("a key of the records missing") << "missing" << false;
         QTest::newRow("a key no record gives") << "extra" << false;
+        QTest::newRow("a key one character short") << "short" << false;
         QTest::newRow("a name in its decomposed form") << "decomposed" << false;
         QTest::newRow("a link's target as its relative text") << "relative" << false;
     }
@@ -226,6 +227,8 @@ private slots:
             primary.remove("/Volumes/Media/t.mov");
         } else if (change == "extra") {
             primary.insert("/Volumes/Media/gone.mov", primary.value("/Volumes/Media/t.mov"));
+        } else if (change == "short") {
+            primary.insert("/Volumes/Media/t.mo", primary.take("/Volumes/Media/t.mov"));
         } else if (change == "decomposed") {
             primary.insert(composed.normalized(QString::NormalizationForm_D), primary.take(composed));
         } else if (change == "relative") {
@@ -338,6 +341,8 @@ private slots:
         QTest::newRow("escaped and non-ASCII key")
             << "{\"primaryIndex\":{\"/\\u00e9t\\\"\u00e9\\/x\":[" + ref + "]},\"stableKeyIndex\":{}," + tail << false;
         QTest::newRow("a key put twice") << "{\"primaryIndex\":{\"/a\":[],\"/a\":[" + ref + "]},\"stableKeyIndex\":{}," + tail << false;
+        QTest::newRow("a stable key put twice")
+            << "{\"primaryIndex\":{},\"stableKeyIndex\":{\"v:/a\":[" + ref + "],\"v:/b\":[],\"v:/a\":[]}," + tail << false;
         QTest::newRow("unknown members") << "{\"x\":[1,{\"y\":null}],\"primaryIndex\":{},\"stableKeyIndex\":{}," + tail << false;
         QTest::newRow("a number only Qt's parser takes")
             << "{\"x\":1.,\"primaryIndex\":{\"/a\":[" + ref + "]},\"stableKeyIndex\":{\"v:/a\":[" + ref + "]}," + tail
@@ -374,9 +379,11 @@ private slots:
         if (!read || !tree)
             return;
         // The primary dictionary's keys only (a key put twice is read twice).
-        const QStringList &keys = read->primaryIndex.keys;
+        QStringList keys;
+        for (qsizetype i = 0; i < read->primaryIndex.size(); ++i)
+            keys.append(QString::fromUtf8(read->primaryIndex.at(i)));
         QCOMPARE(QSet<QString>(keys.cbegin(), keys.cend()), QSet<QString>(tree->primaryIndex.keyBegin(), tree->primaryIndex.keyEnd()));
-        QCOMPARE(json::encodeValue(read->stableKeyIndex), json::encodeValue(tree->stableKeyIndex));
+        QCOMPARE(json::encodeValue(read->stableKeyIndex.index), json::encodeValue(tree->stableKeyIndex));
         QCOMPARE(read->snapshotHash, tree->snapshotHash);
         QCOMPARE(read->storedAt, tree->storedAt);
     }

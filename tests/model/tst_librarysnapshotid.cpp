@@ -191,6 +191,9 @@ private slots:
         QTest::newRow("Hangul syllables and jamo")
             << QStringList{QString::fromUtf8("/V/\uD55C.mov"), QString::fromUtf8("/V/\u1112\u1161\u11AB.mov"),
                            QString::fromUtf8("/V/\uD55C\uAE00.mov"), "/V/z.mov"};
+        QTest::newRow("the first character outside ASCII at the end")
+            << QStringList{QString::fromUtf8("/V/a/clip\u00e9"), "/V/a/clip", QString::fromUtf8("/V/a/clipe\u0301"),
+                           "/V/a/clip.mov", QString::fromUtf8("\u00e9/V")};
         QTest::newRow("a separator below every text character")
             << QStringList{"/V/a", "/V/a\t", "/V/a b", QString("/V/a") + QChar(1)};
     }

@@ -128,7 +128,7 @@ private slots:
         const LibraryRecords libs =
             libraries({libraryFile(clip, 100)}, {libraryFile(kLibrary + "/Original Media/clip.mov", 100, clip),
                                                  libraryFile(kLibrary + "/Original Media/gone.mov", 5)});
-        const FolderAnalysisResult result = analyzeFolderFiles(files, LibraryUsageKeys(libs), libraryMediaKeys(libs));
+        const FolderAnalysisResult result = analyzeFolderFiles(files, LibraryUsageKeys(libs), LibraryReuseKeys(libs));
         QCOMPARE(result.totalFiles, 2);
         QCOMPARE(result.usedFiles, 1); // one file, reached twice
         QCOMPARE(result.libraryMatches.size(), 1);
@@ -152,6 +152,12 @@ private slots:
         QTest::newRow("one byte more") << "clip.mov" << qint64(101) << false;
         QTest::newRow("another name") << "clip2.mov" << qint64(100) << false;
         QTest::newRow("empty file") << "empty.mov" << qint64(0) << false;
+        QTest::newRow("the second file of a size") << "clip 2.mov" << qint64(100) << true;
+        QTest::newRow("a name the library has at two sizes, the other") << "take.mov" << qint64(500) << true;
+        QTest::newRow("a name the library has at two sizes, neither") << "take.mov" << qint64(499) << false;
+        QTest::newRow("a name in its decomposed form") << QString::fromUtf8("Cafe\u0301.mov") << qint64(300) << true;
+        QTest::newRow("a link's name") << "linked.mov" << qint64(200) << true;
+        QTest::newRow("a size of a file of another name only") << "linked.mov" << qint64(300) << false;
     }
     void aFileCouldStandInByNameAndSize()
     {
@@ -159,9 +165,21 @@ private slots:
         QFETCH(qint64, folderSize);
         QFETCH(bool, reusable);
         const QString path = "/Volumes/Archive/Copies/" + folderName;
-        const LibraryRecords libs = libraries({libraryFile("/Volumes/Media/Shoot/clip.mov", 100),
-                                               libraryFile("/Volumes/Media/Shoot/empty.mov", 0)});
-        const FolderAnalysisResult result = analyzeFolderFiles({mediaFile(path, folderSize)}, LibraryUsageKeys(libs), libraryMediaKeys(libs));
+        const LibraryRecords libs = libraries(
+            {libraryFile("/Volumes/Media/Shoot/clip.mov", 100), libraryFile("/Volumes/Media/Shoot/empty.mov", 0),
+             libraryFile("/Volumes/Media/Shoot/take.mov", 400), libraryFile("/Volumes/Media/Shoot/clip 2.mov", 100),
+             libraryFile("/Volumes/Media/Shoot/take.mov", 500),
+             libraryFile(QString::fromUtf8("/Volumes/Media/Shoot/Caf\u00e9.mov"), 300)},
+            {libraryFile(kLibrary + "/Original Media/linked.mov", 200, QStringLiteral("/Volumes/Else/x.mov"))});
+        // The plain way: every library file's key made and looked up.
+        QSet<QString> every;
+        for (const StoredLibraryData &record : libs)
+            for (const auto *list : {&record.originalFiles, &record.symbolicLinkFiles})
+                for (const FCPMediaFile &file : list->value_or(QList<FCPMediaFile>()))
+                    if (file.sizeBytes >= 1)
+                        every.insert(reuseKey(file.name, file.sizeBytes));
+        QCOMPARE(folderSize >= 1 && every.contains(reuseKey(folderName, folderSize)), reusable);
+        const FolderAnalysisResult result = analyzeFolderFiles({mediaFile(path, folderSize)}, LibraryUsageKeys(libs), LibraryReuseKeys(libs));
         QCOMPARE(result.reusableFilePaths, reusable ? QStringList{path} : QStringList{});
         QCOMPARE(result.reusableFiles, reusable ? 1 : 0);
         QVERIFY(result.libraryMatches.isEmpty());
@@ -217,19 +235,35 @@ private slots:
 
     void aSkippedFolderTakesItsTreeAlong()
     {
+        // The skipped folder comes first: the libraries are keyed only at
+        // the second, and its files still find their uses and their twins.
         const QString inBuild = QStringLiteral("/Volumes/Media/Build/Deep/clip.mov");
         const QString inBuildLower = QStringLiteral("/Volumes/Media/build/Deep/clip2.mov");
-        const LibraryRecords libs = libraries({libraryFile(inBuild, 100), libraryFile(inBuildLower, 100)});
+        const LibraryRecords libs = libraries({libraryFile(inBuild, 100), libraryFile(inBuildLower, 100),
+                                               libraryFile(QStringLiteral("/Volumes/Archive/twin.mov"), 100)});
         const QList<MediaFolder> folders{
             mediaFolder("/Volumes/Media/Build", {}, {subfolder("/Volumes/Media/Build/Deep", {"clip.mov"})}),
-            mediaFolder("/Volumes/Media/build", {}, {subfolder("/Volumes/Media/build/Deep", {"clip2.mov"})})};
-        const UsageRebuildResult rebuilt = rebuildUsage(folders, libs, libraryMediaKeys(libs), anyDate);
+            mediaFolder("/Volumes/Media/build", {}, {subfolder("/Volumes/Media/build/Deep", {"clip2.mov", "twin.mov"})})};
+        const UsageRebuildResult rebuilt = rebuildUsage(folders, libs, anyDate);
         QCOMPARE(rebuilt.usedPaths, QSet<QString>{inBuildLower});
         QCOMPARE(rebuilt.processed, 2);
         // The folder of subfolders alone has no files of its own.
         QCOMPARE(rebuilt.analyses.size(), 2);
         QCOMPARE(rebuilt.analyses.at(0).result.totalFiles, 0);
         QCOMPARE(rebuilt.analyses.at(1).folderURL, "/Volumes/Media/build/Deep");
+        QCOMPARE(rebuilt.analyses.at(1).result.reusableFilePaths, QStringList{"/Volumes/Media/build/Deep/twin.mov"});
+    }
+
+    void foldersAllAwayGiveNothingToMatch()
+    {
+        const LibraryRecords libs = libraries({libraryFile(QStringLiteral("/Volumes/Media/Shoot/a.mov"), 100)});
+        MediaFolder away = mediaFolder("/Volumes/Media/Shoot", {"a.mov"});
+        away.resolvedURL.reset();
+        const UsageRebuildResult rebuilt =
+            rebuildUsage({away, mediaFolder("/Volumes/Media/Build", {"a.mov"})}, libs, anyDate);
+        QVERIFY(rebuilt.usedPaths.isEmpty());
+        QVERIFY(rebuilt.analyses.isEmpty());
+        QCOMPARE(rebuilt.processed, 0);
     }
 };
 
