@@ -24,4 +24,14 @@ inline QString sharedTail(const QString &text, qsizetype from)
     return QString(std::move(shared));
 }
 
+// A copy of `text` that shares one buffer with the copies made just before
+// it on this thread: the texts of a decoded store (a library's 100,000 paths
+// and link targets) were an allocation each, and the pool's threads decoding
+// side by side queued on the allocator's few arenas for them. Each copy
+// ends in a null of its own, so it is an ordinary string in every use; a
+// buffer is freed once the last copy in it is gone (and the thread has moved
+// on to another), so copies kept apart from their neighbours for long keep
+// a few kilobytes alive. Long texts get a buffer of their own.
+QString packedText(QStringView text);
+
 } // namespace rc

@@ -1,0 +1,32 @@
+#include "platform/SharedText.h"
+
+#include <algorithm>
+
+namespace rc {
+
+QString packedText(QStringView text)
+{
+    // 8 KiB a buffer: some forty records' paths, and little held per thread.
+    constexpr qsizetype kBlock = 4096;
+    const qsizetype need = text.size() + 1;
+    if (text.isEmpty() || need > kBlock / 8)
+        return text.toString();
+    thread_local QString block;
+    thread_local qsizetype used = 0;
+    if (block.isNull() || used + need > block.size() + 1) {
+        block = QString(kBlock, Qt::Uninitialized);
+        used = 0;
+    }
+    QString::DataPointer shared = block.data_ptr(); // takes a reference to the buffer
+    // Characters past `used` belong to no string yet: written in place,
+    // without detaching the ones before them.
+    char16_t *const at = shared.data() + used;
+    std::copy(text.utf16(), text.utf16() + text.size(), at);
+    at[text.size()] = u'\0';
+    shared.ptr = at;
+    shared.size = text.size();
+    used += need;
+    return QString(std::move(shared));
+}
+
+} // namespace rc
