@@ -7,6 +7,7 @@
 #include "core/ParallelMap.h"
 
 #include <atomic>
+#include <deque>
 #include <vector>
 
 namespace rc::json {
@@ -53,6 +54,50 @@ bool readRestOfListInParallel(PullReader &in, bool &first, QList<T> &list)
     return true;
 }
 
+// Where a list's elements are read before the list is made at its size:
+// one vector per thread and depth of nesting (a folder's subfolders hold
+// folders of their own), kept from list to list. A list grown one element
+// at a time was a reallocation and a copy of everything read so far at
+// every doubling, and kept up to half its room unused.
+template<typename T>
+class ListScratch
+{
+public:
+    ListScratch() : m_depth(depth()++)
+    {
+        if (levels().size() <= m_depth)
+            levels().emplace_back();
+    }
+    ~ListScratch()
+    {
+        std::vector<T> &items = levels()[m_depth];
+        items.clear();
+        // Room for a rare very long list is not held on to.
+        if (items.capacity() > kKept)
+            std::vector<T>().swap(items);
+        --depth();
+    }
+    ListScratch(const ListScratch &) = delete;
+    ListScratch &operator=(const ListScratch &) = delete;
+
+    std::vector<T> &items() { return levels()[m_depth]; }
+
+private:
+    static constexpr size_t kKept = 4096;
+    // A deque: a deeper level added keeps the outer ones where they are.
+    static std::deque<std::vector<T>> &levels()
+    {
+        thread_local std::deque<std::vector<T>> perDepth;
+        return perDepth;
+    }
+    static size_t &depth()
+    {
+        thread_local size_t current = 0;
+        return current;
+    }
+    size_t m_depth;
+};
+
 template<typename T>
 struct StreamCodec<QList<T>> {
     // Elements read one after the other before a list counts as long.
@@ -74,6 +119,8 @@ struct StreamCodec<QList<T>> {
     }
     static bool read(PullReader &in, QList<T> &out)
     {
+        if constexpr (!LongLists<T>::value)
+            return readGathered(in, out);
         if (!in.beginArray())
             return false;
         QList<T> list;
@@ -110,6 +157,35 @@ struct StreamCodec<QList<T>> {
         if constexpr (LongLists<T>::value)
             if (list.capacity() - list.size() > list.size() / 16)
                 list.squeeze();
+        out = std::move(list);
+        return true;
+    }
+
+private:
+    static bool readGathered(PullReader &in, QList<T> &out)
+    {
+        if (!in.beginArray())
+            return false;
+        ListScratch<T> scratch;
+        std::vector<T> &items = scratch.items();
+        bool ok = true;
+        bool first = true;
+        while (in.nextElement(first)) {
+            if (!ok) {
+                in.skipValue();
+                continue;
+            }
+            if (!StreamCodec<T>::read(in, items.emplace_back())) {
+                items.pop_back();
+                ok = false;
+            }
+        }
+        if (!ok || in.syntaxError())
+            return false;
+        QList<T> list;
+        list.reserve(qsizetype(items.size()));
+        for (T &item : items)
+            list.append(std::move(item));
         out = std::move(list);
         return true;
     }

@@ -6,10 +6,14 @@ namespace rc {
 
 QString packedText(QStringView text)
 {
-    // 8 KiB a buffer: some forty records' paths, and little held per thread.
-    constexpr qsizetype kBlock = 4096;
+    // 256 KiB a buffer, past the size the allocator maps on its own: a
+    // buffer is then a mapping of its own, made without growing an arena's
+    // heap (a system call per page of growth, under the arena's lock) and
+    // given back whole once its last text is gone. The part a thread has not
+    // yet filled is never touched, so it costs no memory.
+    constexpr qsizetype kBlock = 128 * 1024;
     const qsizetype need = text.size() + 1;
-    if (text.isEmpty() || need > kBlock / 8)
+    if (text.isEmpty() || need > 4096)
         return text.toString();
     thread_local QString block;
     thread_local qsizetype used = 0;

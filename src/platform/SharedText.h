@@ -30,8 +30,9 @@ inline QString sharedTail(const QString &text, qsizetype from)
 // side by side queued on the allocator's few arenas for them. Each copy
 // ends in a null of its own, so it is an ordinary string in every use; a
 // buffer is freed once the last copy in it is gone (and the thread has moved
-// on to another), so copies kept apart from their neighbours for long keep
-// a few kilobytes alive. Long texts get a buffer of their own.
+// on to another), so a copy kept long after its neighbours keeps their
+// buffer (256 KiB) alive: for texts that live and go together, as a
+// decoded store's do. Long texts get a buffer of their own.
 QString packedText(QStringView text);
 
 } // namespace rc

@@ -68,11 +68,11 @@ private slots:
         QTest::newRow("paths") << QStringList{path, path + QStringLiteral("x"), QStringLiteral("/a")};
         QTest::newRow("empty between") << QStringList{path, QString(), QStringLiteral(""), path};
         QTest::newRow("non-ASCII") << QStringList{QString::fromUtf8("/미디어/é.mov"), QString::fromUtf8("😀")};
-        QTest::newRow("a long text") << QStringList{path, QString(3000, u'x'), path};
+        QTest::newRow("a long text") << QStringList{path, QString(5000, u'x'), path};
         // Enough to fill several of the thread's buffers, so that copies
         // stand at their ends and starts.
         QStringList many;
-        for (int i = 0; i < 600; ++i)
+        for (int i = 0; i < 6000; ++i)
             many.append(path + QString::number(i));
         QTest::newRow("across buffers") << many;
     }
@@ -105,7 +105,7 @@ private slots:
 
         // The thread moves on to other buffers: c is the last one holding
         // its own, and its change writes where a and b stood.
-        for (int i = 0; i < 2000; ++i)
+        for (int i = 0; i < 20000; ++i)
             (void)packedText(QStringLiteral("/Volumes/Other/%1").arg(i));
         a = QString();
         b = QString();
