@@ -3,11 +3,11 @@
 // The streaming forms of lists, sets and dictionaries, large lists decoded
 // in parallel.
 
+#include "core/JsonListScratch.h"
 #include "core/JsonStreamValueCodec.h"
 #include "core/ParallelMap.h"
 
 #include <atomic>
-#include <deque>
 #include <vector>
 
 namespace rc::json {
@@ -54,50 +54,6 @@ bool readRestOfListInParallel(PullReader &in, bool &first, QList<T> &list)
     return true;
 }
 
-// Where a list's elements are read before the list is made at its size:
-// one vector per thread and depth of nesting (a folder's subfolders hold
-// folders of their own), kept from list to list. A list grown one element
-// at a time was a reallocation and a copy of everything read so far at
-// every doubling, and kept up to half its room unused.
-template<typename T>
-class ListScratch
-{
-public:
-    ListScratch() : m_depth(depth()++)
-    {
-        if (levels().size() <= m_depth)
-            levels().emplace_back();
-    }
-    ~ListScratch()
-    {
-        std::vector<T> &items = levels()[m_depth];
-        items.clear();
-        // Room for a rare very long list is not held on to.
-        if (items.capacity() > kKept)
-            std::vector<T>().swap(items);
-        --depth();
-    }
-    ListScratch(const ListScratch &) = delete;
-    ListScratch &operator=(const ListScratch &) = delete;
-
-    std::vector<T> &items() { return levels()[m_depth]; }
-
-private:
-    static constexpr size_t kKept = 4096;
-    // A deque: a deeper level added keeps the outer ones where they are.
-    static std::deque<std::vector<T>> &levels()
-    {
-        thread_local std::deque<std::vector<T>> perDepth;
-        return perDepth;
-    }
-    static size_t &depth()
-    {
-        thread_local size_t current = 0;
-        return current;
-    }
-    size_t m_depth;
-};
-
 template<typename T>
 struct StreamCodec<QList<T>> {
     // Elements read one after the other before a list counts as long.
@@ -127,12 +83,8 @@ struct StreamCodec<QList<T>> {
         bool ok = true;
         bool first = true;
         while (in.nextElement(first)) {
-            if (!ok) {
-                in.skipValue();
-                continue;
-            }
             if constexpr (LongLists<T>::value) {
-                if (list.size() == kSequentialHead) {
+                if (ok && list.size() == kSequentialHead) {
                     const PullReader resume = in;
                     const bool resumeFirst = first;
                     if (readRestOfListInParallel(in, first, list)) {
@@ -143,11 +95,7 @@ struct StreamCodec<QList<T>> {
                     first = resumeFirst;
                 }
             }
-            // Read in place: records of the large files are big to move.
-            if (!StreamCodec<T>::read(in, list.emplaceBack())) {
-                list.removeLast();
-                ok = false;
-            }
+            readElement(in, ok, list);
         }
         if (!ok || in.syntaxError())
             return false;
@@ -162,6 +110,22 @@ struct StreamCodec<QList<T>> {
     }
 
 private:
+    // The element at hand, read in place at the end of `items` (records of
+    // the large files are big to move); once one has failed, the rest of
+    // the list is only skipped.
+    template<typename C>
+    static void readElement(PullReader &in, bool &ok, C &items)
+    {
+        if (!ok) {
+            in.skipValue();
+            return;
+        }
+        if (!StreamCodec<T>::read(in, items.emplace_back())) {
+            items.pop_back();
+            ok = false;
+        }
+    }
+
     static bool readGathered(PullReader &in, QList<T> &out)
     {
         if (!in.beginArray())
@@ -170,16 +134,8 @@ private:
         std::vector<T> &items = scratch.items();
         bool ok = true;
         bool first = true;
-        while (in.nextElement(first)) {
-            if (!ok) {
-                in.skipValue();
-                continue;
-            }
-            if (!StreamCodec<T>::read(in, items.emplace_back())) {
-                items.pop_back();
-                ok = false;
-            }
-        }
+        while (in.nextElement(first))
+            readElement(in, ok, items);
         if (!ok || in.syntaxError())
             return false;
         QList<T> list;
