@@ -41,7 +41,8 @@
 // Not part of the test suite: run by hand from build/default/bench.
 // `--scan-process ROOT DATA` is the scan as a process of its own (what the
 // rounds time; with RC_BENCH_PHASES set it tells when its walk ended, its
-// tree was converted and its save was done); RC_BENCH_PROFILE (below) runs
+// tree was converted and its save was done; with RC_BENCH_TREES_ONLY set it
+// walks and builds the trees and saves nothing); RC_BENCH_PROFILE (below) runs
 // one part again and again for a profiler.
 
 #include "BenchFigures.h"
@@ -397,6 +398,12 @@ int scanAsProcess(int argc, char **argv)
     if (argc < 3)
         return 1;
     qputenv("XDG_DATA_HOME", QFile::encodeName(QString::fromLocal8Bit(argv[2])));
+    if (qEnvironmentVariableIsSet("RC_BENCH_TREES_ONLY")) {
+        // The walk and its trees alone, nothing written: what the save
+        // beside the walk adds is the difference.
+        const MediaFolder folder = scannedFolder(QString::fromLocal8Bit(argv[1]), QUuid::createUuid());
+        ::_exit(folder.cachedTotalFileCount >= 0 ? 0 : 1);
+    }
     MediaFolderStructureStorageManager store;
     FullScan scan = fullScan(QString::fromLocal8Bit(argv[1]), store, QUuid::createUuid());
     if (qEnvironmentVariableIsSet("RC_BENCH_PHASES"))

@@ -1,5 +1,6 @@
 #include "mediafolders/ScanEntryRules.h"
 
+#include "core/FastThreadLocal.h"
 #include "core/FinderOrder.h"
 #include "core/MediaExtensions.h"
 #include "core/PathContainment.h"
@@ -97,7 +98,13 @@ std::optional<QDateTime> dateFromMs(const std::optional<qint64> &ms)
 {
     if (!ms)
         return std::nullopt;
-    return QDateTime::fromMSecsSinceEpoch(*ms, Qt::UTC);
+    // A UTC date copied and set to the count: making one from the count
+    // builds a date and sets its zone before it sets the count, for both
+    // dates of every file a scan lists.
+    static const QDateTime utc = QDateTime::fromMSecsSinceEpoch(0, Qt::UTC);
+    std::optional<QDateTime> date(utc);
+    date->setMSecsSinceEpoch(*ms);
+    return date;
 }
 
 namespace {
@@ -115,7 +122,7 @@ void fillMediaFile(MediaFile &file, const platform::DirEntry &entry, const QStri
 {
     // One locale for the whole scan (building one per file costs more than
     // formatting the size), and each size text made once.
-    thread_local SizeTextMemo sizeTexts;
+    thread_local SizeTextMemo sizeTexts RC_FAST_THREAD_LOCAL;
     file.id = newTreeNodeId();
     file.url = entry.path;
     // The name and the path below the root are the path's ends: they share
@@ -180,7 +187,7 @@ namespace {
 
 const QCollator &scanCollator()
 {
-    thread_local const QCollator collator = [] {
+    thread_local const QCollator collator RC_FAST_THREAD_LOCAL = [] {
         QLocale locale;
         if (locale.language() == QLocale::C)
             locale = QLocale(QLocale::English, QLocale::UnitedStates);
@@ -197,7 +204,7 @@ const QCollator &scanCollator()
 using AsciiRanks = std::array<quint8, 128>;
 const AsciiRanks &asciiRanks()
 {
-    thread_local const AsciiRanks ranks = [] {
+    thread_local const AsciiRanks ranks RC_FAST_THREAD_LOCAL = [] {
         const QCollator &collator = scanCollator();
         std::vector<QString> characters;
         for (char16_t c = 0x20; c < 0x7F; ++c)
@@ -287,7 +294,7 @@ bool collationOrder(const T *items, qsizetype count, std::vector<qsizetype> &ord
         std::array<quint64, 2> key;
         qsizetype index;
     };
-    thread_local std::vector<Keyed> keyed;
+    thread_local std::vector<Keyed> keyed RC_FAST_THREAD_LOCAL;
     keyed.resize(size_t(count));
     bool ascii = true;
     for (qsizetype i = 0; i < count && ascii; ++i) {
@@ -351,7 +358,7 @@ void sortByCollation(QList<T> &items)
 template<typename T>
 QList<T> takeByCollation(std::vector<T> &scratch)
 {
-    thread_local std::vector<qsizetype> order;
+    thread_local std::vector<qsizetype> order RC_FAST_THREAD_LOCAL;
     collationOrder(scratch.data(), qsizetype(scratch.size()), order);
     const qsizetype count = qsizetype(scratch.size());
     if constexpr (QTypeInfo<T>::isRelocatable) {

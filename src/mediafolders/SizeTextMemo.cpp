@@ -6,17 +6,22 @@
 
 namespace rc {
 
-QString SizeTextMemo::text(qint64 bytes)
+const QString &SizeTextMemo::text(qint64 bytes)
 {
     // A walk of any size meets far fewer texts; a pool thread that scanned
     // many folders starts again rather than grow without end.
     constexpr size_t kMostRuns = 16384;
-    Recent &recent = m_recent[size_t(bytes >> 16) % m_recent.size()];
-    if (recent.first <= bytes && bytes <= recent.last)
+    Slot &slot = slotFor(bytes);
+    for (const Recent &recent : slot.runs)
+        if (recent.first <= bytes && bytes <= recent.last)
+            return recent.text;
+    const auto found = [&slot](qint64 first, const Run &run) -> const QString & {
+        Recent &recent = slot.runs[slot.older];
+        slot.older ^= 1;
+        recent.first = first;
+        recent.last = run.last;
+        recent.text = run.text;
         return recent.text;
-    const auto found = [&recent](qint64 first, const Run &run) {
-        recent = {first, run.last, run.text};
-        return run.text;
     };
     auto next = m_runs.upper_bound(bytes);
     const auto before = next != m_runs.begin() ? std::prev(next) : m_runs.end();

@@ -21,8 +21,9 @@ public:
     explicit SizeTextMemo(const QLocale &locale = QLocale()) : m_locale(locale) {}
 
     // formatFileSize(bytes, locale), for a count of at least 1. Files with
-    // the same text share one string.
-    QString text(qint64 bytes);
+    // the same text share one string; the reference holds until the next
+    // call (copy it to keep it).
+    const QString &text(qint64 bytes);
 
 private:
     // A size text changes only where the count passes a rounding step (the
@@ -35,15 +36,28 @@ private:
         QString text;
     };
     std::map<qint64, Run> m_runs;
-    // Runs found lately, by the count's 64 KB stretch: most counts are
-    // answered here without walking the map. A run only ever grows, and a
-    // count's text never changes, so a run kept here stays true.
+    // Runs found lately, two for each stretch of counts: a count below
+    // 256 KB by its 512-byte stretch (a kilobyte text holds for 1,000
+    // counts), a larger one by its 64 KB stretch (a megabyte text holds for
+    // 100,000): no stretch spans more than two runs of the texts that fill
+    // camera folders, so those counts are answered here without walking
+    // the map. A run only ever grows, and a count's text never changes, so
+    // a run kept here stays true.
     struct Recent {
         qint64 first = 1;
         qint64 last = 0;
         QString text;
     };
-    std::array<Recent, 512> m_recent;
+    struct Slot {
+        std::array<Recent, 2> runs;
+        quint8 older = 0; // the run the next one found takes the place of
+    };
+    static constexpr qint64 kSmallCounts = qint64(1) << 18;
+    std::array<Slot, 1024> m_recent;
+    Slot &slotFor(qint64 bytes)
+    {
+        return bytes < kSmallCounts ? m_recent[512 + size_t(bytes >> 9)] : m_recent[size_t(bytes >> 16) % 512];
+    }
     QLocale m_locale;
 };
 

@@ -1,5 +1,6 @@
 #include "model/CachedMediaFolderStructure.h"
 
+#include "core/FastThreadLocal.h"
 #include "core/JsonMembers.h"
 #include "core/JsonStreamWriter.h"
 #include "platform/SharedText.h"
@@ -21,7 +22,7 @@ constexpr auto kFileMembers = json::members<F>(json::required("name", &F::name),
                                                json::optional("modificationDate", &F::modificationDate));
 
 // The folder the file records on this thread are below (FileRecordsBelow).
-thread_local const QString *t_recordsRoot = nullptr;
+thread_local const QString *t_recordsRoot RC_FAST_THREAD_LOCAL = nullptr;
 
 // The name as the path's last part.
 QString nameOfPath(const F &file)

@@ -59,16 +59,16 @@ std::optional<quint64> packedLowerCaseExtension(Text extension)
     return packed | (quint64(extension.size()) << 56);
 }
 
-struct PackedKind {
-    quint64 extension;
-    MediaKind kind;
-};
-
 // The sets as one table in one order of precedence (video over audio over
-// image), sorted by the packed extension.
-const std::vector<PackedKind> &packedKinds()
+// image), open-addressed by the packed extension: the walk asks it for
+// every listed name, and a search through a sorted list cost a branch the
+// processor could not foresee at each of its steps. An empty slot holds 0,
+// which no extension packs to (its length is above its characters).
+class PackedKinds
 {
-    static const std::vector<PackedKind> table = [] {
+public:
+    PackedKinds()
+    {
         QHash<quint64, MediaKind> byExtension;
         for (const auto &[set, kind] : {std::pair{&imageExtensions(), MediaKind::image},
                                         std::pair{&audioExtensions(), MediaKind::audio},
@@ -76,23 +76,47 @@ const std::vector<PackedKind> &packedKinds()
             for (const QString &extension : *set)
                 if (const std::optional<quint64> packed = packedLowerCaseExtension(QStringView(extension)))
                     byExtension.insert(*packed, kind); // video over audio over image
-        std::vector<PackedKind> out;
-        for (auto it = byExtension.cbegin(); it != byExtension.cend(); ++it)
-            out.push_back({it.key(), it.value()});
-        std::sort(out.begin(), out.end(), [](const PackedKind &a, const PackedKind &b) { return a.extension < b.extension; });
-        return out;
-    }();
-    return table;
-}
+        // At most a quarter full: a probe rarely goes past its first slot.
+        while ((size_t(1) << m_bits) < size_t(byExtension.size()) * 4)
+            ++m_bits;
+        m_slots.assign(size_t(1) << m_bits, Slot{});
+        for (auto it = byExtension.cbegin(); it != byExtension.cend(); ++it) {
+            size_t at = slotOf(it.key());
+            while (m_slots[at].extension != 0)
+                at = (at + 1) & (m_slots.size() - 1);
+            m_slots[at] = {it.key(), it.value()};
+        }
+    }
+
+    std::optional<MediaKind> find(quint64 packed) const
+    {
+        if (packed == 0)
+            return std::nullopt;
+        for (size_t at = slotOf(packed);; at = (at + 1) & (m_slots.size() - 1)) {
+            const Slot &slot = m_slots[at];
+            if (slot.extension == packed)
+                return slot.kind;
+            if (slot.extension == 0)
+                return std::nullopt;
+        }
+    }
+
+private:
+    struct Slot {
+        quint64 extension = 0;
+        MediaKind kind = MediaKind::video;
+    };
+
+    size_t slotOf(quint64 packed) const { return size_t((packed * 0x9E3779B97F4A7C15ull) >> (64 - m_bits)); }
+
+    int m_bits = 4;
+    std::vector<Slot> m_slots;
+};
 
 std::optional<MediaKind> kindOfPacked(quint64 packed)
 {
-    const std::vector<PackedKind> &table = packedKinds();
-    const auto it = std::lower_bound(table.begin(), table.end(), packed,
-                                     [](const PackedKind &entry, quint64 key) { return entry.extension < key; });
-    if (it != table.end() && it->extension == packed)
-        return it->kind;
-    return std::nullopt;
+    static const PackedKinds table;
+    return table.find(packed);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "model/TreeNodeId.h"
 
+#include "core/FastThreadLocal.h"
+
 #include <QRandomGenerator>
 
 #include <array>
@@ -44,7 +46,7 @@ private:
 
 QUuid newTreeNodeId()
 {
-    thread_local NodeIdBits generator;
+    thread_local NodeIdBits generator RC_FAST_THREAD_LOCAL;
     const quint64 bits[2] = {generator.next(), generator.next()};
     QUuid id;
     std::memcpy(&id.data1, &bits[0], sizeof id.data1);

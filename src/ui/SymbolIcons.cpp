@@ -1,6 +1,7 @@
 #include "ui/SymbolIcons.h"
 
 #include "core/Log.h"
+#include "ui/SvgDrawing.h"
 
 #include <QFile>
 #include <QHash>
@@ -8,7 +9,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QSet>
-#include <QSvgRenderer>
 
 #include <cmath>
 #include <memory>
@@ -152,9 +152,8 @@ QImage mask(const QString &name, int px)
     if (it->svg.startsWith(QStringLiteral("drawn:"))) {
         drawShape(p, it->svg.mid(6), px);
     } else {
-        QSvgRenderer renderer(it->svg);
         ++g_svgRenders;
-        renderer.render(&p, QRectF(0, 0, px, px));
+        drawSvg(it->svg, p, QRectF(0, 0, px, px));
     }
     if (!it->badge.isEmpty())
         drawBadge(p, it->badge, px);

@@ -314,6 +314,36 @@ private slots:
         for (auto it = object.begin(); it != object.end(); ++it)
             QVERIFY2(it.value().isString(), qPrintable(it.key()));
     }
+
+    // The layout a lookup reads by halving the file: "{", one entry per line
+    // in the order of the keys' UTF-8 bytes, no key twice, "}". Another
+    // layout still reads right, but decodes the whole catalog before the
+    // first frame.
+    void bothCatalogsKeepOneEntryPerLineInKeyOrder_data() { bothCatalogsAreFlatObjectsOfTexts_data(); }
+
+    void bothCatalogsKeepOneEntryPerLineInKeyOrder()
+    {
+        QFETCH(QString, path);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QList<QByteArray> lines = file.readAll().split('\n');
+        QVERIFY(lines.size() > 3);
+        QCOMPARE(lines.takeFirst(), QByteArray("{"));
+        QCOMPARE(lines.takeLast(), QByteArray());
+        QCOMPARE(lines.takeLast(), QByteArray("}"));
+        QByteArray previous;
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            QByteArray entry = lines[i].trimmed();
+            if (entry.endsWith(','))
+                entry.chop(1);
+            QCOMPARE(lines[i].endsWith(','), i + 1 < lines.size());
+            const QJsonObject object = QJsonDocument::fromJson("{" + entry + "}").object();
+            QVERIFY2(object.size() == 1, lines[i].constData());
+            const QByteArray key = object.begin().key().toUtf8();
+            QVERIFY2(i == 0 || previous < key, key.constData());
+            previous = key;
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(TestLocalizable)

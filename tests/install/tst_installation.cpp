@@ -18,7 +18,7 @@ namespace {
 
 const QString kId = QStringLiteral("com.Quillmoor.reelcask");
 const QStringList kModules{QStringLiteral("librc_playbackbackend.so"), QStringLiteral("librc_httpbackend.so"),
-                           QStringLiteral("librc_exivreader.so")};
+                           QStringLiteral("librc_exivreader.so"), QStringLiteral("librc_svgdrawing.so")};
 
 QString buildTree()
 {

@@ -18,6 +18,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <limits>
 #include <mutex>
 #include <random>
 
@@ -82,6 +83,8 @@ private slots:
     void systemFoldersAreLeftOutByTheirWholePath();
     void relativePath_data();
     void relativePath();
+    void aDateIsTheUtcInstantOfItsCount_data();
+    void aDateIsTheUtcInstantOfItsCount();
     void fileValues();
     void everyMediaFileIsReadWithItsSize();
     void levelsAreSortedByName();
@@ -203,6 +206,42 @@ void TestDirectoryScan::relativePath()
     QCOMPARE(relativePathBelow(path, root), expected);
 }
 
+// The dates of a listing, each as the UTC date of its milliseconds would
+// be made on its own: the same instant, zone, validity and text, also past
+// the range a date keeps without a buffer of its own.
+void TestDirectoryScan::aDateIsTheUtcInstantOfItsCount_data()
+{
+    QTest::addColumn<qint64>("ms");
+    QTest::newRow("the epoch") << qint64(0);
+    QTest::newRow("a millisecond before it") << qint64(-1);
+    QTest::newRow("a camera's clip") << qint64(1709287200250);
+    QTest::newRow("a leap day") << qint64(951782400000);
+    QTest::newRow("the year 1") << qint64(-62135596800000);
+    QTest::newRow("far future, beyond the short form") << (qint64(1) << 60);
+    QTest::newRow("the largest count") << std::numeric_limits<qint64>::max();
+    QTest::newRow("the smallest count") << std::numeric_limits<qint64>::min();
+}
+
+void TestDirectoryScan::aDateIsTheUtcInstantOfItsCount()
+{
+    QFETCH(qint64, ms);
+    const QDateTime expected = QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
+    // Twice: the second is made after the first, from the same template.
+    for (int i = 0; i < 2; ++i) {
+        const std::optional<QDateTime> date = dateFromMs(ms);
+        QVERIFY(date);
+        QCOMPARE(date->isValid(), expected.isValid());
+        QCOMPARE(date->timeSpec(), expected.timeSpec());
+        QCOMPARE(date->offsetFromUtc(), expected.offsetFromUtc());
+        QCOMPARE(date->toString(Qt::ISODateWithMs), expected.toString(Qt::ISODateWithMs));
+        if (expected.isValid()) {
+            QCOMPARE(date->toMSecsSinceEpoch(), ms);
+            QCOMPARE(*date, expected);
+        }
+    }
+    QCOMPARE(dateFromMs(std::nullopt), std::nullopt);
+}
+
 void TestDirectoryScan::fileValues()
 {
     QTemporaryDir dir;
@@ -301,6 +340,11 @@ void TestDirectoryScan::levelsAreInTheCollatorsStableOrder_data()
         << QStringList{"~x", "!x", "x!", "1x", "x1", "(x)", "[x]", "{x}", "@x", "#x", "$x", "%x", "&x", "+x", "=x"};
     QTest::newRow("non-ASCII among them") << QStringList{"촬영 2", "eclair", "éclair", "Éclair", "ecLair", "z", "Zebra"};
     QTest::newRow("a control character") << QStringList{"a\tb", "ab", "a b", "aa"};
+    QTest::newRow("digits, a sibling sharing a prefix, an empty name")
+        << QStringList{"Event 2", "Event", "Event 10", "event", "Event 2 b", "2", "10", "", "Event2", " "};
+    QTest::newRow("accents composed and decomposed")
+        << QStringList{QString::fromUtf16(u"Cafe\u0301"), QString::fromUtf16(u"Caf\u00e9"), "Cafe", "Cafez",
+                       QString::fromUtf16(u"CAF\u00c9"), QString::fromUtf16(u"Cafe\u0301 2"), "Cafd"};
     QStringList random;
     std::mt19937 generator(7);
     std::uniform_int_distribution<int> length(0, 6);

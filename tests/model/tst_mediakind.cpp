@@ -72,6 +72,34 @@ private slots:
             }
         }
     }
+
+    // Names next to the members (one letter changed, dropped or added, at
+    // every place) are looked up as the sets answer them: a lookup that
+    // stops early or runs on into a neighbour's slot gives another kind.
+    void neighboursOfEveryExtension()
+    {
+        QStringList all = videoExtensions().values() + audioExtensions().values() + imageExtensions().values();
+        all.sort();
+        for (const QString &extension : std::as_const(all)) {
+            QStringList near;
+            for (qsizetype i = 0; i <= extension.size(); ++i) {
+                if (i < extension.size()) {
+                    near << QString(extension).remove(i, 1);
+                    for (const QChar c : {QChar(u'a'), QChar(u'z'), QChar(u'4'), QChar(u'_')})
+                        near << QString(extension).replace(i, 1, c);
+                }
+                near << QString(extension).insert(i, QChar(u'x'));
+            }
+            for (const QString &candidate : std::as_const(near)) {
+                const std::optional<MediaKind> expected =
+                    candidate.isEmpty() ? std::nullopt : mediaKindForExtension(candidate);
+                QCOMPARE(mediaKindForFileName(QStringLiteral("x.") + candidate), expected);
+                const QByteArray listed = (QStringLiteral("x.") + candidate).toUtf8();
+                QCOMPARE(mediaKindForUtf8FileName(std::string_view(listed.constData(), size_t(listed.size()))),
+                         expected);
+            }
+        }
+    }
 };
 
 QTEST_APPLESS_MAIN(TstMediaKind)

@@ -119,6 +119,12 @@ private slots:
         QTest::newRow("the Exiv2 module") << QStringLiteral("/librc_exivreader.so");
         QTest::newRow("Exiv2") << QStringLiteral("/libexiv2.so");
         QTest::newRow("SQLite") << QStringLiteral("/libsqlite3.so");
+        // The symbols' SVG renderer: its module and Qt SVG (the first frame
+        // draws no symbol from an SVG).
+        QTest::newRow("the SVG module") << QStringLiteral("/librc_svgdrawing.so");
+        QTest::newRow("Qt SVG") << QStringLiteral("/libQt6Svg.so");
+        // The property-list reader: the first frame reads no library.
+        QTest::newRow("libplist") << QStringLiteral("/libplist-2.0.so");
     }
 
     void whatTheWindowDoesNotUseIsNotLoaded()
