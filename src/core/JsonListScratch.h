@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/FastThreadLocal.h"
+
 #include <deque>
 #include <vector>
 
@@ -38,12 +40,12 @@ private:
     // A deque: a deeper level added keeps the outer ones where they are.
     static std::deque<std::vector<T>> &levels()
     {
-        thread_local std::deque<std::vector<T>> perDepth;
+        thread_local std::deque<std::vector<T>> perDepth RC_FAST_THREAD_LOCAL;
         return perDepth;
     }
     static size_t &depth()
     {
-        thread_local size_t current = 0;
+        thread_local size_t current RC_FAST_THREAD_LOCAL = 0;
         return current;
     }
     size_t m_depth;

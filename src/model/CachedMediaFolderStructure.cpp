@@ -142,7 +142,7 @@ bool CachedMediaFile::readJson(json::PullReader &in, CachedMediaFile &out)
     // the folder as ends of that path (a restored tree of half a million
     // files: its texts were three allocations and two frees each, on the
     // threads reading the folders side by side).
-    thread_local CachedMediaFile scratch;
+    thread_local CachedMediaFile scratch RC_FAST_THREAD_LOCAL;
     {
         // Ends of the path share its buffer: let go first, so that the
         // path's buffer is the thread's alone again.

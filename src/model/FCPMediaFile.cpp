@@ -1,5 +1,6 @@
 #include "model/FCPMediaFile.h"
 
+#include "core/FastThreadLocal.h"
 #include "core/JsonMembers.h"
 #include "model/FileSizeFormat.h"
 #include "model/SharedSizeText.h"
@@ -165,7 +166,7 @@ bool FCPMediaFile::readJson(json::PullReader &in, FCPMediaFile &out)
     // path, its size text one the thread saw last, its path and link
     // target places in a shared buffer. A library's files were four
     // allocations and a free each, on threads decoding side by side.
-    thread_local Flat scratch;
+    thread_local Flat scratch RC_FAST_THREAD_LOCAL;
     {
         QString url = std::move(scratch.url), name = std::move(scratch.name), size = std::move(scratch.size);
         scratch = Flat{};

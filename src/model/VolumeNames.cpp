@@ -1,5 +1,6 @@
 #include "model/VolumeNames.h"
 
+#include "core/FastThreadLocal.h"
 #include "core/PathComponents.h"
 #include "core/Localizable.h"
 #include "core/PathContainment.h"
@@ -145,7 +146,7 @@ QString volumePrefixedDisplayPath(const QString &path, const QString &volumes)
         QString display;
     };
     constexpr size_t kRecent = 64;
-    thread_local std::array<Recent, kRecent> recent;
+    thread_local std::array<Recent, kRecent> recent RC_FAST_THREAD_LOCAL;
     Recent &slot = recent[qHash(path) % kRecent];
     if (!slot.path.isNull() && slot.path == path)
         return slot.display;
