@@ -223,6 +223,8 @@ private:
             reader.required(f);
         } else {
             Coded coded{};
+            if constexpr (requires { Coder::recycled(std::move(f)); })
+                coded = Coder::recycled(std::move(f));
             reader.required(coded);
             f = fromCoded(std::move(coded));
         }

@@ -21,6 +21,8 @@ struct AsFileURL {
     using Coded = FileURL;
     static FileURL toCoded(const QString &path) { return FileURL{path}; }
     static QString fromCoded(FileURL &&url) { return std::move(url.path); }
+    // The field's buffer, for the read to write the new path into.
+    static FileURL recycled(QString &&path) { return FileURL{std::move(path)}; }
 };
 inline constexpr AsFileURL asFileURL{};
 

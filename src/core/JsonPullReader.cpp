@@ -264,10 +264,24 @@ bool PullReader::readString(QString &out)
     }
     QByteArrayView plain;
     if (takePlainString(plain)) {
-        out = QString::fromLatin1(plain.data(), plain.size());
+        assignAscii(out, plain);
         return true;
     }
     return readStringSlow(m_p + 1, out);
+}
+
+void PullReader::assignAscii(QString &out, QByteArrayView text)
+{
+    // A string read again and again (a decoder's scratch record) keeps its
+    // buffer: no allocation per value when it holds it alone.
+    if (!out.isDetached() || out.capacity() < text.size()) {
+        out = QString::fromLatin1(text.data(), text.size());
+        return;
+    }
+    out.resize(text.size());
+    char16_t *const to = reinterpret_cast<char16_t *>(out.data());
+    for (qsizetype i = 0; i < text.size(); ++i)
+        to[i] = char16_t(uchar(text[i]));
 }
 
 bool PullReader::readStringRef(StringRef &out)

@@ -46,6 +46,9 @@ public:
     bool readInteger(qint64 &out);
     bool readDouble(double &out);
     bool readString(QString &out);
+    // Plain ASCII text into `out`, in its own buffer when that is large
+    // enough and not shared.
+    static void assignAscii(QString &out, QByteArrayView text);
 
     // A string's text for the value forms that look at bytes (dates, UUIDs,
     // file URLs): `ascii` points into the text when the string is plain ASCII

@@ -102,14 +102,20 @@ inline int hexValue(char c)
 }
 
 // "file:///..." of plain characters and %XX of printable ASCII, as
-// parseFileURLText's own fast reading takes it; nothing for anything else.
-std::optional<QString> fastFileURL(QByteArrayView text)
+// parseFileURLText's own fast reading takes it, into `path` (in its own
+// buffer when that is large enough and not shared); false for anything
+// else, `path` then left in no particular state.
+bool fastFileURL(QByteArrayView text, QString &path)
 {
     static constexpr char scheme[] = "file:///";
     constexpr qsizetype schemeSize = sizeof scheme - 1;
     if (text.size() < schemeSize || std::memcmp(text.data(), scheme, schemeSize) != 0)
-        return std::nullopt;
-    QString path(text.size() - schemeSize + 1, Qt::Uninitialized);
+        return false;
+    const qsizetype room = text.size() - schemeSize + 1;
+    if (!path.isDetached() || path.capacity() < room)
+        path = QString(room, Qt::Uninitialized);
+    else
+        path.resize(room);
     char16_t *out = reinterpret_cast<char16_t *>(path.data());
     char16_t *const begin = out;
     const char *t = text.data();
@@ -122,21 +128,21 @@ std::optional<QString> fastFileURL(QByteArrayView text)
             const int hi = hexValue(t[i + 1]), lo = hexValue(t[i + 2]);
             const int byte = hi < 0 || lo < 0 ? -1 : hi * 16 + lo;
             if (byte < 0x20 || byte >= 0x7F)
-                return std::nullopt;
+                return false;
             *out++ = char16_t(byte);
             i += 2;
         } else {
-            return std::nullopt;
+            return false;
         }
     }
     path.truncate(out - begin);
     if (path.isEmpty() || !path.startsWith(u'/'))
-        return std::nullopt;
+        return false;
     qsizetype size = path.size();
     while (size > 1 && path.at(size - 1) == u'/')
         --size;
     path.truncate(size);
-    return path;
+    return true;
 }
 
 } // namespace
@@ -187,9 +193,9 @@ bool StreamCodec<FileURL>::read(PullReader &in, FileURL &out)
     PullReader::StringRef text;
     if (!in.readStringRef(text))
         return false;
-    std::optional<QString> path = text.isAscii ? fastFileURL(text.ascii) : std::nullopt;
-    if (!path)
-        path = parseFileURLText(text.toString());
+    if (text.isAscii && fastFileURL(text.ascii, out.path))
+        return true;
+    std::optional<QString> path = parseFileURLText(text.toString());
     if (!path)
         return false;
     out.path = std::move(*path);

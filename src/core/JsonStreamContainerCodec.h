@@ -3,6 +3,7 @@
 // The streaming forms of lists, sets and dictionaries, large lists decoded
 // in parallel.
 
+#include "core/JsonListScratch.h"
 #include "core/JsonStreamValueCodec.h"
 #include "core/ParallelMap.h"
 
@@ -74,18 +75,16 @@ struct StreamCodec<QList<T>> {
     }
     static bool read(PullReader &in, QList<T> &out)
     {
+        if constexpr (!LongLists<T>::value)
+            return readGathered(in, out);
         if (!in.beginArray())
             return false;
         QList<T> list;
         bool ok = true;
         bool first = true;
         while (in.nextElement(first)) {
-            if (!ok) {
-                in.skipValue();
-                continue;
-            }
             if constexpr (LongLists<T>::value) {
-                if (list.size() == kSequentialHead) {
+                if (ok && list.size() == kSequentialHead) {
                     const PullReader resume = in;
                     const bool resumeFirst = first;
                     if (readRestOfListInParallel(in, first, list)) {
@@ -96,11 +95,7 @@ struct StreamCodec<QList<T>> {
                     first = resumeFirst;
                 }
             }
-            // Read in place: records of the large files are big to move.
-            if (!StreamCodec<T>::read(in, list.emplaceBack())) {
-                list.removeLast();
-                ok = false;
-            }
+            readElement(in, ok, list);
         }
         if (!ok || in.syntaxError())
             return false;
@@ -110,6 +105,43 @@ struct StreamCodec<QList<T>> {
         if constexpr (LongLists<T>::value)
             if (list.capacity() - list.size() > list.size() / 16)
                 list.squeeze();
+        out = std::move(list);
+        return true;
+    }
+
+private:
+    // The element at hand, read in place at the end of `items` (records of
+    // the large files are big to move); once one has failed, the rest of
+    // the list is only skipped.
+    template<typename C>
+    static void readElement(PullReader &in, bool &ok, C &items)
+    {
+        if (!ok) {
+            in.skipValue();
+            return;
+        }
+        if (!StreamCodec<T>::read(in, items.emplace_back())) {
+            items.pop_back();
+            ok = false;
+        }
+    }
+
+    static bool readGathered(PullReader &in, QList<T> &out)
+    {
+        if (!in.beginArray())
+            return false;
+        ListScratch<T> scratch;
+        std::vector<T> &items = scratch.items();
+        bool ok = true;
+        bool first = true;
+        while (in.nextElement(first))
+            readElement(in, ok, items);
+        if (!ok || in.syntaxError())
+            return false;
+        QList<T> list;
+        list.reserve(qsizetype(items.size()));
+        for (T &item : items)
+            list.append(std::move(item));
         out = std::move(list);
         return true;
     }

@@ -123,34 +123,53 @@ FileRecordsBelow::~FileRecordsBelow()
 
 namespace {
 
-// Whether `tail` is the end of `text` from `from` on.
-bool endsAt(const QString &text, qsizetype from, const QString &tail)
+// `text` as the end of `path` when it is one (from a slash on, for a
+// name), sharing the path's buffer; a packed copy otherwise.
+QString endOfPathOr(const QString &path, const QString &text, bool afterSlash)
 {
-    return from >= 0 && QStringView(text).sliced(from) == tail;
-}
-
-// A read record's name and path below the folder are, as a scan made them,
-// ends of its path: they keep the path's buffer and not copies of their own
-// (a restored tree of half a million files).
-void shareEndsOfPath(CachedMediaFile &file)
-{
-    const qsizetype nameAt = file.filePath.size() - file.name.size();
-    if (nameAt > 0 && file.filePath.at(nameAt - 1) == u'/' && endsAt(file.filePath, nameAt, file.name))
-        file.name = sharedTail(file.filePath, nameAt);
-    const qsizetype belowAt = file.filePath.size() - file.relativePath.size();
-    if (!file.relativePath.isEmpty() && endsAt(file.filePath, belowAt, file.relativePath))
-        file.relativePath = sharedTail(file.filePath, belowAt);
+    const qsizetype from = path.size() - text.size();
+    const bool isEnd = !text.isEmpty() && from >= (afterSlash ? 1 : 0)
+                       && (!afterSlash || path.at(from - 1) == u'/') && QStringView(path).sliced(from) == text;
+    return isEnd ? sharedTail(path, from) : packedText(text);
 }
 
 } // namespace
 
 bool CachedMediaFile::readJson(json::PullReader &in, CachedMediaFile &out)
 {
-    if (!(t_recordsRoot ? json::readJson<kFileMembersBelowRoot>(in, out) : json::readJson<kFileMembers>(in, out)))
+    // Read into buffers the thread keeps from record to record; the record
+    // takes its path packed with its neighbours', its name and path below
+    // the folder as ends of that path (a restored tree of half a million
+    // files: its texts were three allocations and two frees each, on the
+    // threads reading the folders side by side).
+    thread_local CachedMediaFile scratch RC_FAST_THREAD_LOCAL;
+    {
+        // Ends of the path share its buffer: let go first, so that the
+        // path's buffer is the thread's alone again.
+        QString name = std::move(scratch.name), below = std::move(scratch.relativePath);
+        if (!name.isDetached())
+            name = QString();
+        if (!below.isDetached())
+            below = QString();
+        QString path = std::move(scratch.filePath);
+        scratch = CachedMediaFile{};
+        scratch.filePath = std::move(path);
+        scratch.name = std::move(name);
+        scratch.relativePath = std::move(below);
+    }
+    if (!(t_recordsRoot ? json::readJson<kFileMembersBelowRoot>(in, scratch)
+                        : json::readJson<kFileMembers>(in, scratch)))
         return false;
-    shareEndsOfPath(out);
-    if (out.sizeDisplay)
-        out.sizeDisplay = sharedSizeText(*out.sizeDisplay);
+    out.filePath = packedText(scratch.filePath);
+    out.name = endOfPathOr(out.filePath, scratch.name, true);
+    out.relativePath = endOfPathOr(out.filePath, scratch.relativePath, false);
+    out.sizeBytes = scratch.sizeBytes;
+    if (scratch.sizeDisplay)
+        out.sizeDisplay = sharedSizeText(*scratch.sizeDisplay);
+    out.mediaType = scratch.mediaType;
+    out.isUsed = scratch.isUsed;
+    out.creationDate = scratch.creationDate;
+    out.modificationDate = scratch.modificationDate;
     return true;
 }
 

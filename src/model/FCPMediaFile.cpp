@@ -1,8 +1,10 @@
 #include "model/FCPMediaFile.h"
 
+#include "core/FastThreadLocal.h"
 #include "core/JsonMembers.h"
 #include "model/FileSizeFormat.h"
 #include "model/SharedSizeText.h"
+#include "platform/SharedText.h"
 
 namespace rc {
 namespace {
@@ -66,7 +68,8 @@ Flat flatOf(const FCPMediaFile &file)
                 m.expectedDurationSeconds, m.expectedCodecHint, m.expectedSampleRate, m.expectedChannelCount};
 }
 
-// Details are kept only when the text has one of them.
+void takeDetails(Flat &&flat, FCPMediaFile &out);
+
 void takeFlat(Flat &&flat, FCPMediaFile &out)
 {
     out.id = flat.id;
@@ -80,6 +83,12 @@ void takeFlat(Flat &&flat, FCPMediaFile &out)
     out.modificationDate = std::move(flat.modificationDate);
     out.creationDate = std::move(flat.creationDate);
     out.isMissingReference = flat.isMissingReference;
+    takeDetails(std::move(flat), out);
+}
+
+// Details are kept only when the text has one of them.
+void takeDetails(Flat &&flat, FCPMediaFile &out)
+{
     if (flat.missingReferenceMediaIdentifier || flat.missingReferenceExpectedRelativePath
         || flat.missingReferenceEventDatabasePath || flat.missingReferenceMetadataID
         || flat.missingReferenceLibraryPath || flat.expectedDurationSeconds || flat.expectedCodecHint
@@ -152,11 +161,39 @@ void FCPMediaFile::writeJson(json::StreamWriter &out) const
 
 bool FCPMediaFile::readJson(json::PullReader &in, FCPMediaFile &out)
 {
-    Flat flat;
-    if (!json::readJson<kMembers>(in, flat))
+    // The texts are read into buffers the thread keeps from record to
+    // record, then the record takes packed copies: its name the end of its
+    // path, its size text one the thread saw last, its path and link
+    // target places in a shared buffer. A library's files were four
+    // allocations and a free each, on threads decoding side by side.
+    thread_local Flat scratch RC_FAST_THREAD_LOCAL;
+    {
+        QString url = std::move(scratch.url), name = std::move(scratch.name), size = std::move(scratch.size);
+        scratch = Flat{};
+        scratch.url = std::move(url);
+        scratch.name = std::move(name);
+        scratch.size = std::move(size);
+    }
+    if (!json::readJson<kMembers>(in, scratch))
         return false;
-    takeFlat(std::move(flat), out);
-    out.size = sharedSizeText(out.size);
+    const QString &url = scratch.url, &name = scratch.name;
+    out.id = scratch.id;
+    out.url = packedText(url);
+    const qsizetype nameAt = url.size() - name.size();
+    if (nameAt > 0 && url.at(nameAt - 1) == u'/' && QStringView(url).sliced(nameAt) == name)
+        out.name = sharedTail(out.url, nameAt);
+    else
+        out.name = packedText(name);
+    out.size = sharedSizeText(scratch.size);
+    out.sizeBytes = scratch.sizeBytes;
+    out.mediaType = scratch.mediaType;
+    out.isSymlink = scratch.isSymlink;
+    if (scratch.symlinkTarget)
+        out.symlinkTarget = packedText(*scratch.symlinkTarget);
+    out.modificationDate = scratch.modificationDate;
+    out.creationDate = scratch.creationDate;
+    out.isMissingReference = scratch.isMissingReference;
+    takeDetails(std::move(scratch), out);
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "model/VolumeNames.h"
 
+#include "core/FastThreadLocal.h"
 #include "core/PathComponents.h"
 #include "core/Localizable.h"
 #include "core/PathContainment.h"
@@ -8,6 +9,8 @@
 #include <QHash>
 #include <QMutex>
 #include <QStringList>
+
+#include <array>
 
 namespace rc {
 namespace {
@@ -135,11 +138,25 @@ QString volumePrefixedDisplayPath(const QString &path, const QString &volumes)
     // by what the lists hold, and the text never changes within a process.
     static QMutex lock;
     static QHash<QString, QString> cache;
+    // The texts this thread was given last, in front of the shared cache: a
+    // page's fill asks for the same few folders from every pool thread at
+    // once, and they queued on the lock for each of their 50,000 links.
+    struct Recent {
+        QString path;
+        QString display;
+    };
+    constexpr size_t kRecent = 64;
+    thread_local std::array<Recent, kRecent> recent RC_FAST_THREAD_LOCAL;
+    Recent &slot = recent[qHash(path) % kRecent];
+    if (!slot.path.isNull() && slot.path == path)
+        return slot.display;
     {
         QMutexLocker locker(&lock);
         const auto hit = cache.constFind(path);
-        if (hit != cache.cend())
+        if (hit != cache.cend()) {
+            slot = Recent{path, hit.value()};
             return hit.value();
+        }
     }
     // Computed outside the lock: the first call may ask the platform for the
     // internal disk's name, and readers must not wait for that.
@@ -150,8 +167,9 @@ QString volumePrefixedDisplayPath(const QString &path, const QString &volumes)
                             : path.startsWith(u'/')    ? disk + path
                                                        : disk + u'/' + path;
     QMutexLocker locker(&lock);
-    cache.insert(path, display);
-    return display;
+    const QString &kept = *cache.insert(path, display);
+    slot = Recent{path, kept};
+    return kept;
 }
 
 } // namespace rc

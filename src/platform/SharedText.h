@@ -24,4 +24,15 @@ inline QString sharedTail(const QString &text, qsizetype from)
     return QString(std::move(shared));
 }
 
+// A copy of `text` that shares one buffer with the copies made just before
+// it on this thread: the texts of a decoded store (a library's 100,000 paths
+// and link targets) were an allocation each, and the pool's threads decoding
+// side by side queued on the allocator's few arenas for them. Each copy
+// ends in a null of its own, so it is an ordinary string in every use; a
+// buffer is freed once the last copy in it is gone (and the thread has moved
+// on to another), so a copy kept long after its neighbours keeps their
+// buffer (256 KiB) alive: for texts that live and go together, as a
+// decoded store's do. Long texts get a buffer of their own.
+QString packedText(QStringView text);
+
 } // namespace rc

@@ -247,6 +247,31 @@ private slots:
         QVERIFY2(bool(s) == ok, qPrintable(s ? QStringLiteral("read") : s.error().toString()));
     }
 
+    // Read straight from the text, file after file, each record is the
+    // tree's: nothing of the record before it (its size text, its dates, its
+    // used mark, a name that was not its path's end) carries over.
+    void streamedFilesAreTheTreesRecords_data()
+    {
+        QTest::addColumn<QJsonObject>("structure");
+        QTest::newRow("as stored") << parsed(kStructure);
+        QTest::newRow("a name not its path's end, then one that is")
+            << edited("subfolders/0/files/0/name", QStringLiteral("a001.MOV"));
+        QTest::newRow("a path below not the path's end")
+            << edited("subfolders/0/files/0/relativePath", QStringLiteral("Day 1/A001.mov 2"));
+        QTest::newRow("no path below") << edited("subfolders/0/files/0/relativePath", QString());
+    }
+    void streamedFilesAreTheTreesRecords()
+    {
+        QFETCH(QJsonObject, structure);
+        const auto tree = CachedMediaFolderStructure::fromJson(structure, {});
+        QVERIFY(tree);
+        const auto streamed = json::decodeStreamed<CachedMediaFolderStructure>(
+            QJsonDocument(structure).toJson(QJsonDocument::Compact));
+        QVERIFY(streamed);
+        QCOMPARE(streamed->toJson().toObject(), tree->toJson().toObject());
+        QVERIFY(streamed->subfolders[0].files == tree->subfolders[0].files);
+    }
+
     void absentOptionalsReadAsDefaults()
     {
         auto s = CachedMediaFolderStructure::fromJson(edited("files/0/isUsed", QJsonValue::Undefined), {});

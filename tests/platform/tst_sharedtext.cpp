@@ -60,6 +60,62 @@ private slots:
         last.prepend(u'/');
         QCOMPARE(last, QStringLiteral("/Event/Clip.mov 2"));
     }
+
+    void packedCopiesAreTheirTexts_data()
+    {
+        QTest::addColumn<QStringList>("texts");
+        const QString path = QStringLiteral("/Volumes/Footage/Day 1/A001_C0001.mov");
+        QTest::newRow("paths") << QStringList{path, path + QStringLiteral("x"), QStringLiteral("/a")};
+        QTest::newRow("empty between") << QStringList{path, QString(), QStringLiteral(""), path};
+        QTest::newRow("non-ASCII") << QStringList{QString::fromUtf8("/미디어/é.mov"), QString::fromUtf8("😀")};
+        QTest::newRow("a long text") << QStringList{path, QString(5000, u'x'), path};
+        // Enough to fill several of the thread's buffers, so that copies
+        // stand at their ends and starts.
+        QStringList many;
+        for (int i = 0; i < 6000; ++i)
+            many.append(path + QString::number(i));
+        QTest::newRow("across buffers") << many;
+    }
+
+    // Each copy reads as its text, ends in its own null, and is not a text
+    // made before it.
+    void packedCopiesAreTheirTexts()
+    {
+        QFETCH(QStringList, texts);
+        QStringList copies;
+        for (const QString &text : std::as_const(texts))
+            copies.append(packedText(text));
+        for (qsizetype i = 0; i < texts.size(); ++i) {
+            QCOMPARE(copies.at(i), texts.at(i));
+            QCOMPARE(copies.at(i).isEmpty(), texts.at(i).isEmpty());
+            QCOMPARE(copies.at(i).utf16()[copies.at(i).size()], ushort(0));
+        }
+    }
+
+    // A copy changed, alone in its buffer or beside others, leaves every
+    // other copy as it was.
+    void packedCopiesChangeAlone()
+    {
+        QString a = packedText(u"/Media/Event/a.mov");
+        QString b = packedText(u"/Media/Event 2/b.mov");
+        QString c = packedText(u"/Media/Event/c.mov");
+        a.append(QStringLiteral(" and more text than the gap after it"));
+        QCOMPARE(b, QStringLiteral("/Media/Event 2/b.mov"));
+        QCOMPARE(c, QStringLiteral("/Media/Event/c.mov"));
+
+        // The thread moves on to other buffers: c is the last one holding
+        // its own, and its change writes where a and b stood.
+        for (int i = 0; i < 20000; ++i)
+            (void)packedText(QStringLiteral("/Volumes/Other/%1").arg(i));
+        a = QString();
+        b = QString();
+        c.append(QStringLiteral(" 2"));
+        c.prepend(u'/');
+        QCOMPARE(c, QStringLiteral("//Media/Event/c.mov 2"));
+        const QString d = packedText(u"/Media/d.mov");
+        QCOMPARE(c, QStringLiteral("//Media/Event/c.mov 2"));
+        QCOMPARE(d, QStringLiteral("/Media/d.mov"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TstSharedText)

@@ -657,6 +657,26 @@ private slots:
         QTest::newRow("broken JSON in the tail") << list(head + 700, head + 300, "{\"id\":,}") << false;
         QTest::newRow("a form only Qt takes in the tail") << list(head + 700, head + 300, lenient) << false;
         QTest::newRow("truncated in the tail") << list(head + 700).left(list(head + 600).size()) << false;
+        // Names beside their paths' ends: the same text, the same but for
+        // its case, a sibling's name sharing a prefix, the end without its
+        // slash; and a record after one with every optional member.
+        QByteArrayList named;
+        for (qsizetype i = 0; i < head + 700; ++i) {
+            FCPMediaFile f;
+            f.id = QUuid::createUuid();
+            f.url = QStringLiteral("/Volumes/M/Event/Clip %1.mov").arg(i);
+            const QString tail = f.url.sliced(f.url.lastIndexOf(u'/') + 1);
+            switch (i % 5) {
+            case 0: f.name = tail; break;
+            case 1: f.name = tail.toUpper(); break;
+            case 2: f.name = QStringLiteral("Clip %1.mov 2").arg(i); break;
+            case 3: f.name = QStringLiteral("t/") + tail; break;
+            default: f.name = QStringLiteral("Event/") + tail; break;
+            }
+            named.append(QJsonDocument((i % 7 == 0 ? fullMediaFile() : f).toJson().toObject())
+                             .toJson(QJsonDocument::Compact));
+        }
+        QTest::newRow("names beside their paths' ends") << QByteArray('[' + named.join(',') + ']') << true;
     }
     void longFileListsAsTheTreeReadsThem()
     {
