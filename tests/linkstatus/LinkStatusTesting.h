@@ -82,6 +82,7 @@ struct LinkStatusRig {
     // before any of them goes.
     ~LinkStatusRig()
     {
+        waitForSearchToEnd(*model);
         linkStatus.reset();
         model.reset();
         QThreadPool::globalInstance()->waitForDone();

@@ -19,7 +19,9 @@
 #include <QFileInfo>
 #include <QMutex>
 #include "appservices/UserDefaults.h"
+#include <QDeadlineTimer>
 #include <QSignalSpy>
+#include <QTest>
 #include <QThreadPool>
 
 #include <memory>
@@ -92,6 +94,16 @@ public:
 
 // One model with fakes for everything it reaches, on a temporary tree whose
 // volumes folder holds the mounted volume "Media".
+// A broken-files load sizes its files on a pool of its own, which the global
+// pool's wait does not cover: a rig lets a load still searching end (it
+// publishes that it stopped) before the fakes its workers read go.
+inline void waitForSearchToEnd(const AutoRelinkViewModel &model)
+{
+    const QDeadlineTimer deadline(10000);
+    while (model.state().isSearching && !deadline.hasExpired())
+        QTest::qWait(5);
+}
+
 struct RelinkRig {
     TestEnvironment env;
     FakeVolumeInfo volumes{env.volumesFolder()};
@@ -127,6 +139,7 @@ struct RelinkRig {
     // and can outlive the model: they end before the fakes go.
     ~RelinkRig()
     {
+        waitForSearchToEnd(*model);
         model.reset();
         QThreadPool::globalInstance()->waitForDone();
     }
