@@ -7,6 +7,7 @@
 #include "core/JsonStreamValueCodec.h"
 #include "core/ParallelMap.h"
 
+#include <algorithm>
 #include <atomic>
 #include <vector>
 
@@ -187,9 +188,10 @@ struct StreamCodec<QHash<QString, V>> {
     {
         if (!in.beginObject())
             return false;
-        QHash<QString, V> hash;
-        // The room a caller made for what it expects is kept.
-        hash.reserve(out.capacity());
+        // The entries are gathered first so that the dictionary is made at
+        // its size: a large one grew by rehashing everything read so far.
+        ListScratch<std::pair<QString, V>> scratch;
+        std::vector<std::pair<QString, V>> &entries = scratch.items();
         bool ok = true;
         bool first = true;
         QByteArrayView key;
@@ -198,15 +200,19 @@ struct StreamCodec<QHash<QString, V>> {
                 in.skipValue();
                 continue;
             }
-            QString text = QString::fromUtf8(key.data(), key.size());
             V value{};
             if (StreamCodec<V>::read(in, value))
-                hash.insert(std::move(text), std::move(value)); // a key put twice: the last one counts
+                entries.emplace_back(QString::fromUtf8(key.data(), key.size()), std::move(value));
             else
                 ok = false;
         }
         if (!ok || in.syntaxError())
             return false;
+        QHash<QString, V> hash;
+        // The room a caller made for what it expects is kept.
+        hash.reserve(std::max(out.capacity(), qsizetype(entries.size())));
+        for (auto &[text, value] : entries)
+            hash.insert(std::move(text), std::move(value)); // a key put twice: the last one counts
         out = std::move(hash);
         return true;
     }

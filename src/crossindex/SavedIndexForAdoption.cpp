@@ -6,8 +6,6 @@
 
 #include <QJsonObject>
 
-#include <vector>
-
 namespace rc::json {
 
 // The keys of an object of lists, each list skipped unread.
@@ -68,31 +66,7 @@ template<>
 struct StreamCodec<SavedIndexForAdoption::StableKeys> {
     static bool read(PullReader &in, SavedIndexForAdoption::StableKeys &out)
     {
-        if (!in.beginObject())
-            return false;
-        std::vector<std::pair<QString, QList<MediaSourceReference>>> entries;
-        bool ok = true;
-        bool first = true;
-        QByteArrayView key;
-        while (in.nextMember(first, key)) {
-            if (!ok) {
-                in.skipValue();
-                continue;
-            }
-            QList<MediaSourceReference> references;
-            if (StreamCodec<QList<MediaSourceReference>>::read(in, references))
-                entries.emplace_back(QString::fromUtf8(key.data(), key.size()), std::move(references));
-            else
-                ok = false;
-        }
-        if (!ok || in.syntaxError())
-            return false;
-        MediaSourceReferenceIndex index;
-        index.reserve(qsizetype(entries.size()));
-        for (auto &[text, references] : entries)
-            index.insert(std::move(text), std::move(references)); // a key put twice: the last one counts
-        out.index = std::move(index);
-        return true;
+        return StreamCodec<MediaSourceReferenceIndex>::read(in, out.index);
     }
 };
 
