@@ -1,5 +1,6 @@
 #include "crossindex/AffectedFolderMatching.h"
 
+#include "core/PathComponents.h"
 #include "core/PathNormalizer.h"
 #include "core/RealFolderPaths.h"
 #include "core/UsageKeys.h"
@@ -19,13 +20,8 @@ namespace {
 // "/a", "/a" gives "/", a trailing slash is no component.
 QString parentDirectory(const QString &path)
 {
-    QString trimmed = path;
-    while (trimmed.size() > 1 && trimmed.endsWith(u'/'))
-        trimmed.chop(1);
-    const qsizetype slash = trimmed.lastIndexOf(u'/');
-    if (slash < 0)
-        return {};
-    return slash == 0 ? QStringLiteral("/") : trimmed.left(slash);
+    const QString trimmed = withoutTrailingSlashes(path);
+    return trimmed.contains(u'/') ? parentFolderPath(trimmed) : QString();
 }
 
 void gatherFiles(const QList<MediaSubfolder> &subfolders, QList<MediaFile> &out)
