@@ -18,10 +18,11 @@ namespace rc {
 // halving does not find is missing when every line is one entry in key order
 // (each line looked at once, to tell); the whole file is decoded into a
 // table, once, only when halving cannot answer: the file is not in that
-// order, a line it meets is not one entry, or the key is listed twice. Either way a key reads as the whole file gives it,
-// save in a file broken elsewhere: a line found by halving still gives its
-// text, where the whole file reads as empty. A file that is not a flat object
-// of texts reads through Qt's tree, which leaves out what is not a text.
+// order, a line it meets is not one entry, or the key is listed twice.
+// Either way a key reads as the whole file gives it, save in a file broken
+// elsewhere: a line found by halving still gives its text, where the whole
+// file reads as empty. A file that is not a flat object of texts reads
+// through Qt's tree, which leaves out what is not a text.
 // Safe from any thread.
 class TextCatalog
 {

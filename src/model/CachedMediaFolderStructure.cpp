@@ -121,20 +121,6 @@ FileRecordsBelow::~FileRecordsBelow()
     t_recordsRoot = m_outer;
 }
 
-namespace {
-
-// `text` as the end of `path` when it is one (from a slash on, for a
-// name), sharing the path's buffer; a packed copy otherwise.
-QString endOfPathOr(const QString &path, const QString &text, bool afterSlash)
-{
-    const qsizetype from = path.size() - text.size();
-    const bool isEnd = !text.isEmpty() && from >= (afterSlash ? 1 : 0)
-                       && (!afterSlash || path.at(from - 1) == u'/') && QStringView(path).sliced(from) == text;
-    return isEnd ? sharedTail(path, from) : packedText(text);
-}
-
-} // namespace
-
 bool CachedMediaFile::readJson(json::PullReader &in, CachedMediaFile &out)
 {
     // Read into buffers the thread keeps from record to record; the record
@@ -143,26 +129,16 @@ bool CachedMediaFile::readJson(json::PullReader &in, CachedMediaFile &out)
     // files: its texts were three allocations and two frees each, on the
     // threads reading the folders side by side).
     thread_local CachedMediaFile scratch RC_FAST_THREAD_LOCAL;
-    {
-        // Ends of the path share its buffer: let go first, so that the
-        // path's buffer is the thread's alone again.
-        QString name = std::move(scratch.name), below = std::move(scratch.relativePath);
-        if (!name.isDetached())
-            name = QString();
-        if (!below.isDetached())
-            below = QString();
-        QString path = std::move(scratch.filePath);
-        scratch = CachedMediaFile{};
-        scratch.filePath = std::move(path);
-        scratch.name = std::move(name);
-        scratch.relativePath = std::move(below);
-    }
+    // Ends of the path shared its buffer: they let go of it (kept only where
+    // held alone), so that the path's buffer is the thread's alone again.
+    clearKeepingTextBuffers(scratch, &CachedMediaFile::name, &CachedMediaFile::relativePath,
+                            &CachedMediaFile::filePath);
     if (!(t_recordsRoot ? json::readJson<kFileMembersBelowRoot>(in, scratch)
                         : json::readJson<kFileMembers>(in, scratch)))
         return false;
     out.filePath = packedText(scratch.filePath);
-    out.name = endOfPathOr(out.filePath, scratch.name, true);
-    out.relativePath = endOfPathOr(out.filePath, scratch.relativePath, false);
+    out.name = endOfPathOrPacked(out.filePath, scratch.name, true);
+    out.relativePath = endOfPathOrPacked(out.filePath, scratch.relativePath, false);
     out.sizeBytes = scratch.sizeBytes;
     if (scratch.sizeDisplay)
         out.sizeDisplay = sharedSizeText(*scratch.sizeDisplay);

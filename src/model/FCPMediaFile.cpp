@@ -167,23 +167,12 @@ bool FCPMediaFile::readJson(json::PullReader &in, FCPMediaFile &out)
     // target places in a shared buffer. A library's files were four
     // allocations and a free each, on threads decoding side by side.
     thread_local Flat scratch RC_FAST_THREAD_LOCAL;
-    {
-        QString url = std::move(scratch.url), name = std::move(scratch.name), size = std::move(scratch.size);
-        scratch = Flat{};
-        scratch.url = std::move(url);
-        scratch.name = std::move(name);
-        scratch.size = std::move(size);
-    }
+    clearKeepingTextBuffers(scratch, &Flat::url, &Flat::name, &Flat::size);
     if (!json::readJson<kMembers>(in, scratch))
         return false;
-    const QString &url = scratch.url, &name = scratch.name;
     out.id = scratch.id;
-    out.url = packedText(url);
-    const qsizetype nameAt = url.size() - name.size();
-    if (nameAt > 0 && url.at(nameAt - 1) == u'/' && QStringView(url).sliced(nameAt) == name)
-        out.name = sharedTail(out.url, nameAt);
-    else
-        out.name = packedText(name);
+    out.url = packedText(scratch.url);
+    out.name = endOfPathOrPacked(out.url, scratch.name, true);
     out.size = sharedSizeText(scratch.size);
     out.sizeBytes = scratch.sizeBytes;
     out.mediaType = scratch.mediaType;

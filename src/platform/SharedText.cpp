@@ -33,4 +33,12 @@ QString packedText(QStringView text)
     return QString(std::move(shared));
 }
 
+QString endOfPathOrPacked(const QString &path, const QString &text, bool afterSlash)
+{
+    const qsizetype from = path.size() - text.size();
+    const bool isEnd = !text.isEmpty() && from >= (afterSlash ? 1 : 0)
+                       && (!afterSlash || path.at(from - 1) == u'/') && QStringView(path).sliced(from) == text;
+    return isEnd ? sharedTail(path, from) : packedText(text);
+}
+
 } // namespace rc

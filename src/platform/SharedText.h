@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <array>
+
 namespace rc {
 
 // The end of `text` from character `from` on, as a string that shares
@@ -34,5 +36,28 @@ inline QString sharedTail(const QString &text, qsizetype from)
 // buffer (256 KiB) alive: for texts that live and go together, as a
 // decoded store's do. Long texts get a buffer of their own.
 QString packedText(QStringView text);
+
+// `text` as the end of `path` where it is one (just after a slash when
+// `afterSlash`, for a name), sharing the path's buffer; a packed copy
+// otherwise. A decoded record's name and path below its folder are, as a
+// scan made them, ends of its path.
+QString endOfPathOrPacked(const QString &path, const QString &text, bool afterSlash);
+
+// Empties `record` for the next read but keeps the buffers of the given
+// texts where the record holds them alone: a decoder's scratch record reads
+// each text into the room the last one left (a shared buffer would be
+// replaced on the next read anyway).
+template<typename Record, typename... Texts>
+void clearKeepingTextBuffers(Record &record, Texts... texts)
+{
+    const auto keep = [&record](QString Record::*text) {
+        QString kept = std::move(record.*text);
+        return kept.isDetached() ? kept : QString();
+    };
+    std::array<QString, sizeof...(Texts)> kept{keep(texts)...};
+    record = Record{};
+    size_t i = 0;
+    ((record.*texts = std::move(kept[i++])), ...);
+}
 
 } // namespace rc
