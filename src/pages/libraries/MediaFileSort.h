@@ -9,7 +9,7 @@
 #include <QStringList>
 
 #include <functional>
-
+#include <string>
 #include <vector>
 
 namespace rc {
@@ -34,12 +34,24 @@ public:
     std::vector<int> ranksFor(const QList<FCPMediaFile> &files, const std::vector<qsizetype> &subset);
 
 private:
+    // A name of printable ASCII is keyed without the collator (its key's
+    // bytes in m_asciiKeys); any other name by the collator's key.
+    struct Key {
+        qsizetype at = 0;    // into m_asciiKeys, or m_collated
+        qsizetype size = -1; // -1: a collator's key
+    };
+
     void rankNewNames(const QStringList &names);
+    int compareSlots(qsizetype a, qsizetype b) const;
+    void forget();
 
     QHash<QString, qsizetype> m_slots;
-    std::vector<QCollatorSortKey> m_keys; // by slot
-    std::vector<int> m_ranks;             // by slot
-    std::vector<qsizetype> m_order;       // the slots by key
+    std::vector<QString> m_names; // by slot
+    std::vector<Key> m_keys;      // by slot
+    std::string m_asciiKeys;
+    std::vector<QCollatorSortKey> m_collated;
+    std::vector<int> m_ranks;       // by slot
+    std::vector<qsizetype> m_order; // the slots by key
 };
 
 // The order of page 1's media lists: every video before every audio file
