@@ -69,133 +69,140 @@ QList<FCPMediaFile> sortedSubset(const QList<FCPMediaFile> &files, const std::ve
 
 std::vector<int> MediaSortKeyCache::ranksFor(const QList<FCPMediaFile> &files, const std::vector<qsizetype> &subset)
 {
-    if (m_slots.size() > kLimit)
-        forget();
-    // The known names are looked up in parallel chunks (the table is only
-    // read there); the new ones are then given slots in one pass.
-    constexpr qsizetype kUnknown = -1;
+    if (m_slots.size() > kLimit) {
+        m_slots.clear();
+        m_keys.clear();
+        m_ranks.clear();
+        m_order.clear();
+    }
     const qsizetype count = qsizetype(subset.size());
-    std::vector<qsizetype> nameSlots(subset.size(), kUnknown);
+    const auto nameAt = [&](qsizetype i) -> const QString & { return files.at(subset[size_t(i)]).name; };
+
+    // ASCII names are keyed in parallel chunks, each chunk's keys in one
+    // buffer of its own; the known other names are looked up there too
+    // (the table is only read there).
+    constexpr qsizetype kUnknown = -1, kAscii = -2;
+    const FinderAsciiKeys &ascii = FinderAsciiKeys::forFinderOrder();
     constexpr qsizetype kChunk = 4096;
-    parallelFor((count + kChunk - 1) / kChunk, [&](qsizetype chunk) {
+    const qsizetype chunks = (count + kChunk - 1) / kChunk;
+    std::vector<std::string> chunkKeys(static_cast<size_t>(chunks));
+    std::vector<qsizetype> keyEnds(subset.size()); // within its chunk's keys
+    std::vector<qsizetype> nameSlots(subset.size(), kUnknown);
+    parallelFor(chunks, [&](qsizetype chunk) {
         const qsizetype end = std::min(count, (chunk + 1) * kChunk);
+        std::string &keys = chunkKeys[size_t(chunk)];
+        keys.reserve(size_t(end - chunk * kChunk) * 24);
         for (qsizetype i = chunk * kChunk; i < end; ++i) {
-            const auto found = std::as_const(m_slots).constFind(files.at(subset[size_t(i)]).name);
+            const QString &name = nameAt(i);
+            if (ascii.append(name, keys)) {
+                nameSlots[size_t(i)] = kAscii;
+                keyEnds[size_t(i)] = qsizetype(keys.size());
+                continue;
+            }
+            const auto found = std::as_const(m_slots).constFind(name);
             if (found != m_slots.cend())
                 nameSlots[size_t(i)] = found.value();
         }
     });
+    size_t keyBytes = 0;
+    for (const std::string &keys : chunkKeys)
+        keyBytes += keys.size();
+    std::string asciiKeys;
+    asciiKeys.reserve(keyBytes);
+    std::vector<qsizetype> keyStarts(subset.size()), keySizes(subset.size());
+    std::vector<qsizetype> asciiItems, collatedItems;
+    asciiItems.reserve(subset.size());
     QStringList missing;
-    for (qsizetype i = 0; i < count; ++i) {
-        if (nameSlots[size_t(i)] != kUnknown)
-            continue;
-        const QString &name = files.at(subset[size_t(i)]).name;
-        auto found = m_slots.constFind(name);
-        if (found == m_slots.cend()) {
-            found = m_slots.insert(name, qsizetype(m_keys.size()) + missing.size());
-            missing.append(name);
+    for (qsizetype chunk = 0; chunk < chunks; ++chunk) {
+        const qsizetype base = qsizetype(asciiKeys.size());
+        asciiKeys += chunkKeys[size_t(chunk)];
+        std::string().swap(chunkKeys[size_t(chunk)]);
+        qsizetype from = 0;
+        const qsizetype end = std::min(count, (chunk + 1) * kChunk);
+        for (qsizetype i = chunk * kChunk; i < end; ++i) {
+            qsizetype &slot = nameSlots[size_t(i)];
+            if (slot == kAscii) {
+                const qsizetype to = keyEnds[size_t(i)];
+                keyStarts[size_t(i)] = base + from;
+                keySizes[size_t(i)] = to - from;
+                from = to;
+                asciiItems.push_back(i);
+                continue;
+            }
+            collatedItems.push_back(i);
+            if (slot != kUnknown)
+                continue;
+            const QString &name = nameAt(i);
+            auto found = m_slots.constFind(name);
+            if (found == m_slots.cend()) {
+                found = m_slots.insert(name, qsizetype(m_keys.size()) + missing.size());
+                missing.append(name);
+            }
+            slot = found.value();
         }
-        nameSlots[size_t(i)] = found.value();
     }
     if (!missing.isEmpty())
         rankNewNames(missing);
-    std::vector<int> ranks;
-    ranks.reserve(nameSlots.size());
-    for (qsizetype slot : nameSlots)
-        ranks.push_back(m_ranks[size_t(slot)]);
-    return ranks;
-}
 
-void MediaSortKeyCache::forget()
-{
-    m_slots.clear();
-    m_names.clear();
-    m_keys.clear();
-    m_asciiKeys.clear();
-    m_collated.clear();
-    m_ranks.clear();
-    m_order.clear();
-}
-
-int MediaSortKeyCache::compareSlots(qsizetype a, qsizetype b) const
-{
-    const Key &x = m_keys[size_t(a)];
-    const Key &y = m_keys[size_t(b)];
-    if (x.size >= 0 && y.size >= 0) {
-        const std::string_view keys(m_asciiKeys);
-        return FinderAsciiKeys::compare(keys.substr(size_t(x.at), size_t(x.size)),
-                                        keys.substr(size_t(y.at), size_t(y.size)));
+    const std::string_view keys(asciiKeys);
+    const auto compare = [&](qsizetype a, qsizetype b) {
+        const qsizetype x = nameSlots[size_t(a)], y = nameSlots[size_t(b)];
+        if (x == kAscii && y == kAscii)
+            return FinderAsciiKeys::compare(keys.substr(size_t(keyStarts[size_t(a)]), size_t(keySizes[size_t(a)])),
+                                            keys.substr(size_t(keyStarts[size_t(b)]), size_t(keySizes[size_t(b)])));
+        if (x != kAscii && y != kAscii) {
+            const int rx = m_ranks[size_t(x)], ry = m_ranks[size_t(y)];
+            return rx < ry ? -1 : rx > ry ? 1 : 0;
+        }
+        // The two kinds of key do not compare with each other; the names do.
+        return finderCompare(nameAt(a), nameAt(b));
+    };
+    const auto less = [&](qsizetype a, qsizetype b) { return compare(a, b) < 0; };
+    // Each kind sorted by its own keys, then merged: the collator compares
+    // names only where the kinds meet.
+    parallelStableSort(asciiItems, less);
+    parallelStableSort(collatedItems, less);
+    std::vector<qsizetype> order;
+    order.reserve(subset.size());
+    std::merge(asciiItems.begin(), asciiItems.end(), collatedItems.begin(), collatedItems.end(),
+               std::back_inserter(order), less);
+    std::vector<int> ranks(subset.size(), 0);
+    int rank = 0;
+    for (size_t i = 0; i < order.size(); ++i) {
+        if (i > 0 && compare(order[i - 1], order[i]) != 0)
+            ++rank;
+        ranks[size_t(order[i])] = rank;
     }
-    if (x.size < 0 && y.size < 0)
-        return m_collated[size_t(x.at)].compare(m_collated[size_t(y.at)]);
-    // The two kinds of key do not compare with each other; the names do.
-    return finderCompare(m_names[size_t(a)], m_names[size_t(b)]);
+    return ranks;
 }
 
 void MediaSortKeyCache::rankNewNames(const QStringList &names)
 {
-    // Keying is most of a first sort's work; large batches are keyed in
+    // Collating is most of a first sort's work; large batches collate in
     // chunks on the pool as well (the caller takes part, so this never
-    // waits on a busy pool). A chunk's ASCII keys go into one buffer of its
-    // own, joined afterwards.
-    const FinderAsciiKeys &ascii = FinderAsciiKeys::forFinderOrder();
+    // waits on a busy pool).
+    std::vector<std::optional<QCollatorSortKey>> made(static_cast<size_t>(names.size()));
     constexpr qsizetype kChunk = 4096;
     const qsizetype chunks = (names.size() + kChunk - 1) / kChunk;
-    std::vector<std::string> chunkKeys(static_cast<size_t>(chunks));
-    std::vector<qsizetype> asciiEnds(static_cast<size_t>(names.size()), -1);
-    std::vector<std::optional<QCollatorSortKey>> collated(static_cast<size_t>(names.size()));
     parallelFor(chunks, [&](qsizetype chunk) {
         const qsizetype end = std::min(names.size(), (chunk + 1) * kChunk);
-        std::string &keys = chunkKeys[size_t(chunk)];
-        keys.reserve(size_t(end - chunk * kChunk) * 24);
-        for (qsizetype i = chunk * kChunk; i < end; ++i) {
-            if (ascii.append(names.at(i), keys))
-                asciiEnds[size_t(i)] = qsizetype(keys.size());
-            else
-                collated[size_t(i)] = finderSortKey(names.at(i));
-        }
+        for (qsizetype i = chunk * kChunk; i < end; ++i)
+            made[size_t(i)] = finderSortKey(names.at(i));
     });
     const size_t known = m_keys.size();
-    m_keys.reserve(known + size_t(names.size()));
-    m_names.reserve(known + size_t(names.size()));
-    size_t asciiBytes = m_asciiKeys.size();
-    for (const std::string &keys : chunkKeys)
-        asciiBytes += keys.size();
-    m_asciiKeys.reserve(asciiBytes);
-    std::vector<qsizetype> asciiAdded, collatedAdded;
-    asciiAdded.reserve(size_t(names.size()));
-    for (qsizetype chunk = 0; chunk < chunks; ++chunk) {
-        const qsizetype base = qsizetype(m_asciiKeys.size());
-        m_asciiKeys += chunkKeys[size_t(chunk)];
-        std::string().swap(chunkKeys[size_t(chunk)]);
-        qsizetype from = 0;
-        const qsizetype end = std::min(names.size(), (chunk + 1) * kChunk);
-        for (qsizetype i = chunk * kChunk; i < end; ++i) {
-            const qsizetype slot = qsizetype(m_keys.size());
-            m_names.push_back(names.at(i));
-            if (const qsizetype to = asciiEnds[size_t(i)]; to >= 0) {
-                m_keys.push_back(Key{base + from, to - from});
-                from = to;
-                asciiAdded.push_back(slot);
-            } else {
-                m_keys.push_back(Key{qsizetype(m_collated.size()), -1});
-                m_collated.push_back(std::move(*collated[size_t(i)]));
-                collatedAdded.push_back(slot);
-            }
-        }
-    }
+    m_keys.reserve(known + made.size());
+    for (std::optional<QCollatorSortKey> &key : made)
+        m_keys.push_back(std::move(*key));
 
-    // The new slots sorted among themselves, each kind by its own keys, the
-    // kinds merged, then merged into the known order: a record with a few
-    // new names costs a pass, not a full sort, and the collator compares
-    // names only where the kinds meet.
-    const auto less = [this](qsizetype a, qsizetype b) { return compareSlots(a, b) < 0; };
-    parallelStableSort(asciiAdded, less);
-    parallelStableSort(collatedAdded, less);
-    std::vector<qsizetype> added;
-    added.reserve(asciiAdded.size() + collatedAdded.size());
-    std::merge(asciiAdded.begin(), asciiAdded.end(), collatedAdded.begin(), collatedAdded.end(),
-               std::back_inserter(added), less);
+    // The new slots sorted among themselves, then merged into the known
+    // order: a record with a few new names costs a pass, not a full sort.
+    const auto less = [this](qsizetype a, qsizetype b) {
+        return m_keys[size_t(a)].compare(m_keys[size_t(b)]) < 0;
+    };
+    std::vector<qsizetype> added(made.size());
+    for (size_t i = 0; i < added.size(); ++i)
+        added[i] = qsizetype(known + i);
+    parallelStableSort(added, less);
     std::vector<qsizetype> order;
     order.reserve(m_keys.size());
     std::merge(m_order.begin(), m_order.end(), added.begin(), added.end(), std::back_inserter(order), less);
@@ -204,7 +211,7 @@ void MediaSortKeyCache::rankNewNames(const QStringList &names)
     m_ranks.assign(m_keys.size(), 0);
     int rank = 0;
     for (size_t i = 0; i < m_order.size(); ++i) {
-        if (i > 0 && compareSlots(m_order[i - 1], m_order[i]) != 0)
+        if (i > 0 && m_keys[size_t(m_order[i - 1])].compare(m_keys[size_t(m_order[i])]) != 0)
             ++rank;
         m_ranks[size_t(m_order[i])] = rank;
     }

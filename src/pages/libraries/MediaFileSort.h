@@ -9,16 +9,18 @@
 #include <QStringList>
 
 #include <functional>
-#include <string>
+
 #include <vector>
 
 namespace rc {
 
 class AppPreferences;
 
-// The Finder order of file names kept between sorts as ranks, so that a
-// record that comes back with the same names (a storage update, a refilter,
-// another sort field) costs a hash lookup per file and integer comparisons
+// The Finder order of file names. Names of printable ASCII are keyed anew
+// at each sort (their keys cost less than looking them up); other names'
+// collator keys are kept between sorts as ranks, so that a record that
+// comes back with the same names (a storage update, a refilter, another
+// sort field) costs a hash lookup per such file and integer comparisons
 // instead of collation. The owner's thread only; it forgets everything once
 // it holds more than kLimit names.
 class MediaSortKeyCache
@@ -29,29 +31,17 @@ public:
     // The rank of the name of files[i] for each i of `subset`, in that order:
     // one name goes before another exactly when its rank is lower, and names
     // the Finder's order holds equal have equal ranks. Ranks are only
-    // comparable within one call: names not seen yet are collated (in
+    // comparable within one call: names not seen yet are keyed (in
     // parallel chunks) and ranked among the known ones.
     std::vector<int> ranksFor(const QList<FCPMediaFile> &files, const std::vector<qsizetype> &subset);
 
 private:
-    // A name of printable ASCII is keyed without the collator (its key's
-    // bytes in m_asciiKeys); any other name by the collator's key.
-    struct Key {
-        qsizetype at = 0;    // into m_asciiKeys, or m_collated
-        qsizetype size = -1; // -1: a collator's key
-    };
-
     void rankNewNames(const QStringList &names);
-    int compareSlots(qsizetype a, qsizetype b) const;
-    void forget();
 
     QHash<QString, qsizetype> m_slots;
-    std::vector<QString> m_names; // by slot
-    std::vector<Key> m_keys;      // by slot
-    std::string m_asciiKeys;
-    std::vector<QCollatorSortKey> m_collated;
-    std::vector<int> m_ranks;       // by slot
-    std::vector<qsizetype> m_order; // the slots by key
+    std::vector<QCollatorSortKey> m_keys; // by slot
+    std::vector<int> m_ranks;             // by slot
+    std::vector<qsizetype> m_order;       // the slots by key
 };
 
 // The order of page 1's media lists: every video before every audio file
