@@ -1,10 +1,10 @@
 // Keys for ASCII names made without the collator, held to the collator's
 // own order in several locales.
 #include "core/FinderOrder.h"
+#include "support/DrawnNames.h"
 
 #include <QCollator>
 #include <QLocale>
-#include <QRandomGenerator>
 #include <QtTest>
 
 #include <algorithm>
@@ -47,22 +47,6 @@ QStringList neighbours()
     names << QString::fromUtf8("\u00e9") << QString::fromUtf8("e\u0301") << QString::fromUtf8("\u00dcber")
           << QString::fromUtf8("Uber") << QString::fromUtf8("\u65e5\u672c") << QString::fromUtf8("\ud55c\uae00")
           << QStringLiteral("\tTab") << QStringLiteral("a\x01") << QString::fromUtf8("\u0663");
-    return names;
-}
-
-// Names drawn from the characters where places differ most.
-QStringList drawnNames(quint32 seed, int count)
-{
-    const QString alphabet = QStringLiteral("aAbBcChHzZ0019 -_.,()'vwdsy");
-    QRandomGenerator random(seed);
-    QStringList names;
-    for (int i = 0; i < count; ++i) {
-        QString name;
-        const int length = int(random.bounded(9));
-        for (int k = 0; k < length; ++k)
-            name.append(alphabet.at(int(random.bounded(alphabet.size()))));
-        names.append(name);
-    }
     return names;
 }
 
@@ -142,7 +126,8 @@ private slots:
         }
         QVERIFY(keyed > 100);
 
-        const QStringList drawn = drawnNames(65, 20000);
+        // Drawn from the characters where places differ most.
+        const QStringList drawn = test::drawnNames(65, 20000, QStringLiteral("aAbBcChHzZ0019 -_.,()'vwdsy"));
         std::vector<std::string> drawnKeys;
         for (const QString &name : drawn) {
             std::optional<std::string> key = keyOf(keys, name);

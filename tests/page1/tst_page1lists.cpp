@@ -10,9 +10,9 @@
 #include "pages/management/Page3SnapshotBuilder.h"
 
 #include "core/FinderOrder.h"
+#include "support/DrawnNames.h"
 
 #include <QDir>
-#include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QTest>
 
@@ -50,21 +50,6 @@ FCPEvent eventAt(const QString &path, const QString &name)
     event.name = name;
     event.url = path;
     return event;
-}
-
-// Names of up to eight characters drawn from `alphabet`.
-QStringList drawnNames(quint32 seed, int count, const QString &alphabet)
-{
-    QRandomGenerator random(seed);
-    QStringList names;
-    for (int i = 0; i < count; ++i) {
-        QString name;
-        const int length = int(random.bounded(9));
-        for (int k = 0; k < length; ++k)
-            name.append(alphabet.at(int(random.bounded(alphabet.size()))));
-        names.append(name);
-    }
-    return names;
 }
 
 } // namespace
