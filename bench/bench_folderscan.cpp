@@ -78,6 +78,7 @@
 
 #include <fcntl.h>
 #include <malloc.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -200,15 +201,40 @@ void printRoundRatios(const char *label, const std::vector<double> &ours, const 
                 *std::max_element(ratios.begin(), ratios.end()));
 }
 
-double millisecondsOf(const QString &program, const QStringList &arguments)
+// What one process started by millisecondsOf spent beside its wall time:
+// the CPU of all its threads, user and kernel apart, and its minor page
+// faults (each fresh page of memory one, zeroed by the kernel), taken from
+// what this process's reaped children add up to.
+struct ChildCosts {
+    double userMs = 0;
+    double systemMs = 0;
+    double minorFaults = 0;
+};
+
+ChildCosts childrenSoFar()
 {
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    const auto ms = [](const timeval &t) { return (double(t.tv_sec) * 1e6 + double(t.tv_usec)) / 1e3; };
+    return {ms(usage.ru_utime), ms(usage.ru_stime), double(usage.ru_minflt)};
+}
+
+double millisecondsOf(const QString &program, const QStringList &arguments, ChildCosts *costs = nullptr)
+{
+    const ChildCosts before = childrenSoFar();
     QElapsedTimer timer;
     timer.start();
     QProcess process;
     process.setStandardOutputFile(QProcess::nullDevice());
     process.start(program, arguments);
     process.waitForFinished(-1);
-    return double(timer.nsecsElapsed()) / 1e6;
+    const double ms = double(timer.nsecsElapsed()) / 1e6;
+    if (costs) {
+        const ChildCosts after = childrenSoFar();
+        *costs = {after.userMs - before.userMs, after.systemMs - before.systemMs,
+                  after.minorFaults - before.minorFaults};
+    }
+    return ms;
 }
 
 struct FullScan {
@@ -412,20 +438,41 @@ int scanAsProcess(int argc, char **argv)
     ::_exit(scan.folder.cachedTotalFileCount >= 0 ? 0 : 1);
 }
 
+// What the processes over the tree spent beside their wall time, per round.
+struct ProcessCosts {
+    std::vector<double> userMs, systemMs, minorFaults;
+
+    void add(const ChildCosts &one)
+    {
+        userMs.push_back(one.userMs);
+        systemMs.push_back(one.systemMs);
+        minorFaults.push_back(one.minorFaults);
+    }
+};
+
 // The plain walk as a process of its own over `root`, on as many threads as
 // the scan walks on.
-double plainWalkProcessMs(const QString &root)
+double plainWalkProcessMs(const QString &root, ProcessCosts *costs = nullptr)
 {
-    return millisecondsOf(QStringLiteral(RC_PLAIN_WALK_PATH), {root, QString::number(kWalkThreads)});
+    ChildCosts one;
+    const double ms = millisecondsOf(QStringLiteral(RC_PLAIN_WALK_PATH), {root, QString::number(kWalkThreads)}, &one);
+    if (costs)
+        costs->add(one);
+    return ms;
 }
 
 // Runs this program as the scan's own process over `root`, its storage in
 // `data` (emptied first, as a first scan finds it).
-double scanProcessMs(const QString &root, const QString &data)
+double scanProcessMs(const QString &root, const QString &data, ProcessCosts *costs = nullptr)
 {
     QDir(data).removeRecursively();
     QDir().mkpath(data);
-    return millisecondsOf(QCoreApplication::applicationFilePath(), {QStringLiteral("--scan-process"), root, data});
+    ChildCosts one;
+    const double ms = millisecondsOf(QCoreApplication::applicationFilePath(),
+                                     {QStringLiteral("--scan-process"), root, data}, &one);
+    if (costs)
+        costs->add(one);
+    return ms;
 }
 
 // One full scan with its save in this fresh process: the resident
@@ -607,6 +654,7 @@ int prepareAndRun(int argc, char **argv)
     std::printf("load average before the rounds: %s\n", qPrintable(loadAverage()));
     std::vector<double> ours, trees, walks, finds, fds, raws, savedAfter, walkedAhead, convertedAhead;
     std::vector<double> piecesAheadCounts, processes, emptyProcesses, plainProcesses, emptyPlainProcesses;
+    ProcessCosts processCosts, plainProcessCosts;
     const QString rawPath = dir.path() + QStringLiteral("/raw.json");
     constexpr int kKinds = 11;
     for (int round = 0; round < kRounds; ++round) {
@@ -618,13 +666,13 @@ int prepareAndRun(int argc, char **argv)
                 emptyPlainProcesses.push_back(plainWalkProcessMs(emptyFolder));
                 break;
             case 9:
-                plainProcesses.push_back(plainWalkProcessMs(root));
+                plainProcesses.push_back(plainWalkProcessMs(root, &plainProcessCosts));
                 break;
             case 8:
                 emptyProcesses.push_back(scanProcessMs(emptyFolder, processData));
                 break;
             case 7:
-                processes.push_back(scanProcessMs(root, processData));
+                processes.push_back(scanProcessMs(root, processData, &processCosts));
                 break;
             case 6:
                 savedAfter.push_back(fullScan(root, store, id, false).ms);
@@ -689,6 +737,11 @@ int prepareAndRun(int argc, char **argv)
                 "process/plain walk process = %.2f (target <= 1.3)\n",
                 kWalkThreads, median(plainProcesses), median(emptyPlainProcesses), process / median(plainProcesses));
     printRoundRatios("scan process/plain walk process", processes, plainProcesses);
+    std::printf("  CPU of all threads, user + kernel: scan process %.0f + %.0f ms, %.0f minor faults; plain walk "
+                "process %.0f + %.0f ms, %.0f minor faults\n",
+                median(processCosts.userMs), median(processCosts.systemMs), median(processCosts.minorFaults),
+                median(plainProcessCosts.userMs), median(plainProcessCosts.systemMs),
+                median(plainProcessCosts.minorFaults));
     if (!fds.empty())
         std::printf("fdfind -uu .: %.1f ms -> scan process/fdfind = %.2f (target <= 0.6)\n", median(fds),
                     process / median(fds));
