@@ -2,6 +2,7 @@
 
 #include "analysis/AnalysisEngine.h"
 #include "analysis/Phase3Launcher.h"
+#include "core/EventLoopTurn.h"
 #include "mediafolders/FileUsageHooks.h"
 #include "mediafolders/FolderExpansionState.h"
 #include "mediafolders/FolderLookups.h"
@@ -10,7 +11,6 @@
 #include "mediafolders/MediaFoldersManager.h"
 #include "storage/FolderAnalysisStorageManager.h"
 
-#include <qcoro/qcorotimer.h>
 
 namespace rc {
 
@@ -58,7 +58,7 @@ QCoro::Task<> FolderReanalysis::reanalyzeFolder(QUuid folderId)
         m_services.folderAnalyses.removeAnalysis(url);
     }
 
-    QCoro::Task<> turn = QCoro::sleepFor(std::chrono::milliseconds(0));
+    QCoro::Task<> turn = eventLoopTurn();
     co_await turn;
     if (!registry)
         co_return;

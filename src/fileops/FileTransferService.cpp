@@ -4,6 +4,7 @@
 #include "core/Log.h"
 #include "core/PathComponents.h"
 #include "core/PathContainment.h"
+#include "core/ParallelMap.h"
 #include "core/PathNormalizer.h"
 #include "core/StandardizedPath.h"
 #include "fileops/DestinationRefusal.h"
@@ -720,7 +721,7 @@ QCoro::Task<FileTransferService::OtherLibrarySymlinkUpdateResult> FileTransferSe
         // Half the cores at most: the main thread keeps one to draw on.
         QThreadPool scanners;
         scanners.setMaxThreadCount(std::max(1, QThread::idealThreadCount() / 2));
-        const QList<Matches> matches = QtConcurrent::blockingMapped<QList<Matches>>(&scanners, libraries, [&](const QString &key) {
+        const QList<Matches> matches = parallelMapped(libraries, [&](const QString &key) {
             SameFileIndex::FolderIdentities folders;
             Matches found;
             const StoredLibraryData &record = *records.constFind(key);
@@ -731,7 +732,7 @@ QCoro::Task<FileTransferService::OtherLibrarySymlinkUpdateResult> FileTransferSe
                 if (const QList<qsizetype> moved = oldPlaces.positionsOfLinkTarget(files[i], folders); !moved.isEmpty())
                     found.append({i, moved.first()});
             return found;
-        });
+        }, &scanners);
         OtherLibrarySymlinkUpdateResult result;
         for (qsizetype l = 0; l < libraries.size(); ++l) {
             const QString &library = libraries[l];

@@ -1,5 +1,6 @@
 #include "fileops/LinkingLibraries.h"
 
+#include "core/ParallelMap.h"
 #include "core/PathComponents.h"
 #include "core/PathNormalizer.h"
 #include "fileops/SameFileIndex.h"
@@ -8,7 +9,6 @@
 
 #include <QThread>
 #include <QThreadPool>
-#include <QtConcurrent/QtConcurrentMap>
 
 namespace rc {
 namespace {
@@ -61,9 +61,9 @@ LinkingLibraries LinkingLibraries::find(const FCPLibraryStorageManager::Records 
     // keeps one to draw on.
     QThreadPool scanners;
     scanners.setMaxThreadCount(std::max(1, QThread::idealThreadCount() / 2));
-    const QList<Found> found = QtConcurrent::blockingMapped<QList<Found>>(
-        &scanners, libraries,
-        [&](const QString &key) { return scanLibrary(*records.constFind(key), index, ignoredLinks); });
+    const QList<Found> found = parallelMapped(
+        libraries, [&](const QString &key) { return scanLibrary(*records.constFind(key), index, ignoredLinks); },
+        &scanners);
     for (qsizetype l = 0; l < libraries.size(); ++l) {
         if (!found[l].links.isEmpty())
             out.linkIdsByLibrary.insert(libraries[l], found[l].links);

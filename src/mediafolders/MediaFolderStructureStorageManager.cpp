@@ -2,6 +2,7 @@
 
 #include "core/JsonCoding.h"
 #include "core/Log.h"
+#include "core/ParallelMap.h"
 #include "mediafolders/AppStorageDirectory.h"
 #include "mediafolders/FolderStructureFiles.h"
 #include "mediafolders/FolderStructurePieces.h"
@@ -14,7 +15,6 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QPromise>
-#include <QtConcurrent/QtConcurrentMap>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
@@ -207,13 +207,12 @@ QCoro::Task<> MediaFolderStructureStorageManager::loadAllInBackground(std::optio
 
     if (!claim->reading().isEmpty()) {
         // One child per folder, all at once on the shared pool.
-        QFuture<LoadedStructure> children =
-            QtConcurrent::mapped(QThreadPool::globalInstance(), claim->reading(),
-                                 [directory](const QUuid &folderId) { return readOne(directory, folderId); });
-        co_await QFuture<void>(children);
+        QFuture<QList<LoadedStructure>> children = QtConcurrent::run([directory, reading = claim->reading()] {
+            return parallelMapped(reading, [&directory](const QUuid &folderId) { return readOne(directory, folderId); });
+        });
+        const QList<LoadedStructure> loaded = co_await children;
         if (!self)
             co_return;
-        const QList<LoadedStructure> loaded = children.results();
         for (const LoadedStructure &one : loaded) {
             // A structure saved or deleted while the files were read is newer
             // than what was read.

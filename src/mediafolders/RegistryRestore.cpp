@@ -1,6 +1,7 @@
 #include "mediafolders/RegistryRestore.h"
 
 #include "core/Localizable.h"
+#include "core/EventLoopTurn.h"
 #include "core/Log.h"
 #include "mediafolders/FileUsageHooks.h"
 #include "mediafolders/FolderLookups.h"
@@ -14,7 +15,6 @@
 
 #include <qcoro/qcorofuture.h>
 #include <qcoro/qcorosignal.h>
-#include <qcoro/qcorotimer.h>
 
 #include <algorithm>
 
@@ -290,7 +290,8 @@ QCoro::Task<> RegistryRestore::loadFolderStructuresAsync(MediaFoldersManager::St
             });
         }
         // One turn of the event loop, so that page 2 draws what is restored.
-        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+        QCoro::Task<> turn = eventLoopTurn();
+        co_await turn;
         if (!registry)
             co_return;
     }

@@ -1,6 +1,7 @@
 #include "metadata/VideoFrameDecoder.h"
 
 #include "metadata/MediaInput.h"
+#include "core/ParallelMap.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -9,11 +10,9 @@ extern "C" {
 }
 
 #include <QThread>
-#include <QtConcurrent>
 
 #include <algorithm>
 #include <cmath>
-#include <numeric>
 
 namespace rc {
 
@@ -114,9 +113,7 @@ void convertPlanarInto(const PlanarPicture &p, uchar *bits, qsizetype bytesPerLi
         band(0);
         return;
     }
-    QList<int> indices(bands);
-    std::iota(indices.begin(), indices.end(), 0);
-    QtConcurrent::blockingMap(indices, band);
+    parallelFor(bands, [&](qsizetype i) { band(int(i)); });
 }
 
 QImage convertPlanarToRgb(const PlanarPicture &p)

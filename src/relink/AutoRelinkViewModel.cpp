@@ -2,6 +2,7 @@
 
 #include "appservices/AppPreferences.h"
 #include "core/Debouncer.h"
+#include "core/ParallelMap.h"
 #include "core/PathNormalizer.h"
 #include "core/StandardizedPath.h"
 #include "core/Throttler.h"
@@ -21,7 +22,6 @@
 
 #include <QFileInfo>
 #include <QThread>
-#include <QtConcurrent/QtConcurrentMap>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
@@ -313,11 +313,11 @@ QCoro::Task<> AutoRelinkViewModel::runLocationValidation(QList<QString> paths, Q
         // At most 8 existence tests at a time: a network volume answers slowly.
         auto pool = std::make_shared<QThreadPool>();
         pool->setMaxThreadCount(8);
-        QFuture<bool> tests = QtConcurrent::mapped(pool.get(), unknown, [](const QString &path) {
-            return QFileInfo::exists(path);
+        QThreadPool *const testers = pool.get();
+        QFuture<QList<bool>> tests = QtConcurrent::run(testers, [unknown, testers] {
+            return parallelMapped(unknown, [](const QString &path) { return QFileInfo::exists(path); }, testers);
         });
-        co_await tests;
-        const QList<bool> exists = tests.results();
+        const QList<bool> exists = co_await tests;
         for (qsizetype i = 0; i < unknown.size(); ++i)
             answers.insert(unknown[i], exists.value(i));
     }

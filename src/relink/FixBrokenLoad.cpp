@@ -1,5 +1,6 @@
 #include "relink/FixBrokenLoad.h"
 
+#include "core/ParallelMap.h"
 #include "core/StandardizedPath.h"
 #include "core/PathNormalizer.h"
 #include "fileops/LibrarySymlinkResolution.h"
@@ -15,7 +16,6 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QThreadPool>
-#include <QtConcurrent/QtConcurrentMap>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
@@ -173,13 +173,18 @@ QCoro::Task<> FixBrokenLoad::runBrokenFilesLoad(QList<FCPMediaFile> brokenFiles,
     pool->setMaxThreadCount(relinkWidth(m_model.processorCount()));
     QFuture<QSet<QString>> rootsA = QtConcurrent::run(&mountedVolumeRootPaths);
     const QSet<QString> mountedA = co_await rootsA;
-    QFuture<std::pair<QUuid, qint64>> sizing =
-        QtConcurrent::mapped(pool.get(), brokenFiles, [loadedSizes, mountedA](const FCPMediaFile &file) {
-            return std::pair<QUuid, qint64>(file.id, resolveExpectedSize(file, loadedSizes, mountedA));
-        });
-    co_await sizing;
+    QThreadPool *const sizers = pool.get();
+    QFuture<QList<std::pair<QUuid, qint64>>> sizing = QtConcurrent::run(sizers, [brokenFiles, loadedSizes, mountedA, sizers] {
+        return parallelMapped(
+            brokenFiles,
+            [&](const FCPMediaFile &file) {
+                return std::pair<QUuid, qint64>(file.id, resolveExpectedSize(file, loadedSizes, mountedA));
+            },
+            sizers);
+    });
+    const QList<std::pair<QUuid, qint64>> sized = co_await sizing;
     QHash<QUuid, qint64> expectedSizes;
-    for (const auto &[id, size] : sizing.results())
+    for (const auto &[id, size] : sized)
         expectedSizes.insert(id, size);
     if (!self)
         co_return;
@@ -231,11 +236,12 @@ QCoro::Task<> FixBrokenLoad::runBrokenFilesLoad(QList<FCPMediaFile> brokenFiles,
         QList<std::pair<qsizetype, FCPMediaFile>> positioned;
         for (qsizetype i = 0; i < brokenFiles.size(); ++i)
             positioned.append({i, brokenFiles[i]});
-        QFuture<std::pair<qsizetype, RelinkEntry>> rows = QtConcurrent::mapped(
-            pool.get(), positioned, [&inputs](const std::pair<qsizetype, FCPMediaFile> &item) {
+        results = parallelMapped(
+            positioned,
+            [&inputs](const std::pair<qsizetype, FCPMediaFile> &item) {
                 return std::pair<qsizetype, RelinkEntry>(item.first, findAlternatives(item.second, inputs));
-            });
-        results = rows.results();
+            },
+            pool.get());
         sortByPosition(results);
         QList<RelinkEntry> entries;
         for (auto &[position, entry] : results)

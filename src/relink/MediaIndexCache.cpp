@@ -1,11 +1,11 @@
 #include "relink/MediaIndexCache.h"
 
+#include "core/ParallelMap.h"
 #include "storage/GlobalFileMetadataCache.h"
 
 #include <QFileInfo>
 #include <QPointer>
 #include <QThread>
-#include <QtConcurrent/QtConcurrentMap>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
@@ -109,16 +109,22 @@ QCoro::Task<QHash<QString, qint64>> MediaIndexCache::statFileSizes(QStringList p
     m_statPool.setMaxThreadCount(statWidth(m_services.activeProcessorCount()));
     QPointer<MediaIndexCache> self(this);
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    QFuture<Reading> reads = QtConcurrent::mapped(&m_statPool, paths, [now](const QString &path) {
-        const QFileInfo info(path);
-        if (!info.exists() || info.size() < 1)
-            return Reading{};
-        const QDateTime modified = info.lastModified().toUTC();
-        return Reading{path, info.size(), modified.isValid() ? modified : now};
+    QThreadPool *const statters = &m_statPool;
+    QFuture<QList<Reading>> reads = QtConcurrent::run(statters, [paths, now, statters] {
+        return parallelMapped(
+            paths,
+            [now](const QString &path) {
+                const QFileInfo info(path);
+                if (!info.exists() || info.size() < 1)
+                    return Reading{};
+                const QDateTime modified = info.lastModified().toUTC();
+                return Reading{path, info.size(), modified.isValid() ? modified : now};
+            },
+            statters);
     });
-    co_await reads;
+    const QList<Reading> read = co_await reads;
     QList<Reading> readings;
-    for (const Reading &reading : reads.results()) {
+    for (const Reading &reading : read) {
         if (reading.path.isEmpty())
             continue;
         sizes.insert(reading.path, reading.size);

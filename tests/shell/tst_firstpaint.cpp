@@ -125,6 +125,11 @@ private slots:
         QTest::newRow("Qt SVG") << QStringLiteral("/libQt6Svg.so");
         // The property-list reader: the first frame reads no library.
         QTest::newRow("libplist") << QStringLiteral("/libplist-2.0.so");
+        // The parallel maps are the project's own and a coroutine's turn
+        // of the event loop its own timer wait: the program needs neither
+        // Qt Concurrent's engine nor QCoro's core library.
+        QTest::newRow("Qt Concurrent") << QStringLiteral("/libQt6Concurrent.so");
+        QTest::newRow("QCoro's core library") << QStringLiteral("/libQCoro6Core.so");
     }
 
     void whatTheWindowDoesNotUseIsNotLoaded()

@@ -3,6 +3,7 @@
 // cross-library index, snapshots), which waits while the stores are not ready.
 #include "pages/management/Page3RelinkFollowUp.h"
 
+#include "core/EventLoopTurn.h"
 #include "core/Log.h"
 #include "core/PathNormalizer.h"
 #include "crossindex/CrossAnalysisService.h"
@@ -19,7 +20,6 @@
 
 #include <qcoro/qcorofuture.h>
 #include <qcoro/qcorosignal.h>
-#include <qcoro/qcorotimer.h>
 
 #include <algorithm>
 
@@ -89,12 +89,9 @@ Page3RelinkFollowUp::autoRelink(QList<QPair<QString, QString>> mapping, QString 
     for (const QString &libraryPath : std::as_const(libraries)) {
         // One library per turn of the event loop: a record of 20,000 links
         // takes a few milliseconds to patch, ten of them would hold the
-        // window. (Named timer: a temporary in a co_await expression is
-        // destroyed twice by GCC 12.)
-        QTimer turn;
-        turn.setSingleShot(true);
-        turn.start(0);
-        co_await qCoro(&turn).waitForTimeout();
+        // window.
+        QCoro::Task<> turn = eventLoopTurn();
+        co_await turn;
         if (!self)
             co_return outcome;
         // The record held now, not the one the scan read: a save made while
