@@ -3,6 +3,9 @@
 #include <QCollator>
 #include <QLocale>
 
+#include <algorithm>
+#include <vector>
+
 namespace rc {
 namespace {
 
@@ -40,6 +43,129 @@ int localizedCaseInsensitiveCompare(const QString &a, const QString &b)
 {
     thread_local const QCollator collator = makeCollator(false);
     return collator.compare(a, b);
+}
+
+namespace {
+
+bool isAsciiDigit(char16_t c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+// Past this, a run's count would not stay below the places' bytes.
+constexpr qsizetype kLongestDigitRun = 120;
+
+} // namespace
+
+FinderAsciiKeys::FinderAsciiKeys(const QCollator &collator)
+{
+    std::vector<QString> characters;
+    for (char16_t c = 0x20; c < 0x7F; ++c)
+        characters.emplace_back(QChar(c));
+    std::stable_sort(characters.begin(), characters.end(),
+                     [&](const QString &a, const QString &b) { return collator.compare(a, b) < 0; });
+    // The digits' runs take one place between their neighbours: the digits
+    // must stand together, by value, equal to nothing else.
+    quint8 place = 0;
+    char16_t nextDigit = u'0';
+    bool previousWasDigit = false;
+    for (size_t i = 0; i < characters.size(); ++i) {
+        const char16_t c = characters[i].at(0).unicode();
+        const bool equalToPrevious = i > 0 && collator.compare(characters[i - 1], characters[i]) == 0;
+        if (isAsciiDigit(c)) {
+            if (c != nextDigit || equalToPrevious || (c != u'0' && !previousWasDigit))
+                return;
+            if (c == u'0')
+                m_digits = ++place;
+            ++nextDigit;
+        } else {
+            if (equalToPrevious && previousWasDigit)
+                return;
+            if (!equalToPrevious)
+                ++place;
+            m_places[c] = place;
+        }
+        previousWasDigit = isAsciiDigit(c);
+    }
+    if (nextDigit != u'9' + 1)
+        return;
+
+    // Every name of up to two pieces (a character, or a run of digits with
+    // and without leading zeros), ordered by key, must be in the collator's
+    // order, neighbour by neighbour, equal exactly where it holds them
+    // equal: that catches letters it joins, characters it ignores and
+    // digits it does not take by value.
+    m_matches = true;
+    QStringList pieces{QStringLiteral("0"),  QStringLiteral("00"),  QStringLiteral("1"),
+                       QStringLiteral("01"), QStringLiteral("2"),   QStringLiteral("9"),
+                       QStringLiteral("10"), QStringLiteral("100"), QStringLiteral("0099")};
+    for (char16_t c = 0x20; c < 0x7F; ++c) {
+        if (!isAsciiDigit(c))
+            pieces.append(QString(QChar(c)));
+    }
+    QStringList names{QString()};
+    for (const QString &first : std::as_const(pieces)) {
+        names.append(first);
+        for (const QString &second : std::as_const(pieces))
+            names.append(first + second);
+    }
+    std::vector<std::string> keys(size_t(names.size()));
+    for (qsizetype i = 0; i < names.size(); ++i)
+        append(names.at(i), keys[size_t(i)]);
+    std::vector<qsizetype> order(size_t(names.size()));
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = qsizetype(i);
+    std::sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) { return keys[size_t(a)] < keys[size_t(b)]; });
+    for (size_t i = 1; i < order.size(); ++i) {
+        const int expected = compare(keys[size_t(order[i - 1])], keys[size_t(order[i])]);
+        const int found = collator.compare(names.at(order[i - 1]), names.at(order[i]));
+        if (expected != (found < 0 ? -1 : found > 0 ? 1 : 0)) {
+            m_matches = false;
+            return;
+        }
+    }
+}
+
+const FinderAsciiKeys &FinderAsciiKeys::forFinderOrder()
+{
+    static const FinderAsciiKeys keys(makeCollator(true));
+    return keys;
+}
+
+bool FinderAsciiKeys::append(QStringView name, std::string &out) const
+{
+    if (!m_matches)
+        return false;
+    const size_t start = out.size();
+    const qsizetype size = name.size();
+    for (qsizetype i = 0; i < size;) {
+        const char16_t c = name[i].unicode();
+        if (isAsciiDigit(c)) {
+            qsizetype end = i;
+            while (end < size && isAsciiDigit(name[end].unicode()))
+                ++end;
+            if (end - i > kLongestDigitRun) {
+                out.resize(start);
+                return false;
+            }
+            qsizetype first = i;
+            while (first < end && name[first].unicode() == u'0')
+                ++first;
+            out.push_back(char(m_digits));
+            out.push_back(char(end - first));
+            for (qsizetype k = first; k < end; ++k)
+                out.push_back(char(name[k].unicode()));
+            i = end;
+            continue;
+        }
+        if (c >= 0x80 || m_places[c] == 0) {
+            out.resize(start);
+            return false;
+        }
+        out.push_back(char(m_places[c]));
+        ++i;
+    }
+    return true;
 }
 
 } // namespace rc

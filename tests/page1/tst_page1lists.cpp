@@ -9,9 +9,14 @@
 #include "pages/management/EventName.h"
 #include "pages/management/Page3SnapshotBuilder.h"
 
+#include "core/FinderOrder.h"
+#include "support/DrawnNames.h"
+
 #include <QDir>
 #include <QScopeGuard>
 #include <QTest>
+
+#include <algorithm>
 
 using namespace rc;
 using namespace rc::test;
@@ -148,6 +153,50 @@ private slots:
         const QList<FCPMediaFile> sorted = sortMediaFiles(input, LibrarySortField::name, direction, &cache);
         QCOMPARE(namesOf(sorted), expected);
         QCOMPARE(namesOf(sortMediaFiles(input, LibrarySortField::name, direction)), expected);
+    }
+
+    // Names keyed two ways (ASCII ones without the collator, others by
+    // it), across chunks and sort runs, must come out as the collator
+    // orders them one comparison at a time, equal names in input order,
+    // whether the cache starts empty or already holds other names.
+    void namesSortAsTheCollatorComparesThem_data()
+    {
+        QTest::addColumn<QStringList>("known");
+        QTest::addColumn<QStringList>("names");
+        const QString ascii = QStringLiteral("aAbBeEzZ0019 -_.()");
+        const QString mixed = ascii + QString::fromUtf8("\u00e9\u0301\u00c9\ud55c\u00dc\u00df");
+        QTest::newRow("ASCII names") << QStringList{} << drawnNames(1, 20000, ascii);
+        QTest::newRow("accents, Hangul and ASCII") << QStringList{} << drawnNames(2, 20000, mixed);
+        QTest::newRow("one name outside ASCII among ASCII ones")
+            << QStringList{} << (drawnNames(3, 5000, ascii) << QString::fromUtf8("b\u00e9") << QStringLiteral("be"));
+        QTest::newRow("mixed names among known ASCII ones") << drawnNames(4, 3000, ascii) << drawnNames(5, 6000, mixed);
+        QTest::newRow("ASCII names among known mixed ones") << drawnNames(6, 3000, mixed) << drawnNames(7, 6000, ascii);
+    }
+
+    void namesSortAsTheCollatorComparesThem()
+    {
+        QFETCH(QStringList, known);
+        QFETCH(QStringList, names);
+        MediaSortKeyCache cache;
+        QList<FCPMediaFile> first;
+        for (const QString &name : std::as_const(known))
+            first.append(mediaFile(name));
+        sortMediaFiles(first, LibrarySortField::name, LibrarySortDirection::ascending, &cache);
+        QList<FCPMediaFile> input;
+        for (const QString &name : std::as_const(names))
+            input.append(mediaFile(name));
+        QList<FCPMediaFile> expected = input;
+        std::stable_sort(expected.begin(), expected.end(),
+                         [](const FCPMediaFile &a, const FCPMediaFile &b) { return finderLess(a.name, b.name); });
+        const QList<FCPMediaFile> sorted =
+            sortMediaFiles(input, LibrarySortField::name, LibrarySortDirection::ascending, &cache);
+        QCOMPARE(sorted.size(), expected.size());
+        for (qsizetype i = 0; i < sorted.size(); ++i) {
+            if (sorted.at(i).id != expected.at(i).id)
+                QFAIL(qPrintable(QStringLiteral("at %1: \"%2\" where \"%3\" belongs")
+                                     .arg(i)
+                                     .arg(sorted.at(i).name, expected.at(i).name)));
+        }
     }
 
     void theSameListsAgainKeepTheShownFilterAndOrder()

@@ -454,6 +454,11 @@ private slots:
         model.rowsChanged({files[2].id});
         QCOMPARE(changed.size(), 2);
         QCOMPARE(changed.last().at(0).toModelIndex().row(), 2);
+        // The very list again: every row repaints, none is replaced.
+        model.setFiles(files);
+        QCOMPARE(model.resets(), 1);
+        QCOMPARE(changed.size(), 3);
+        QCOMPARE(changed.last().at(1).toModelIndex().row(), 2);
     }
 };
 

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <limits>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace rc {
@@ -73,38 +75,104 @@ std::vector<int> MediaSortKeyCache::ranksFor(const QList<FCPMediaFile> &files, c
         m_ranks.clear();
         m_order.clear();
     }
-    // The known names are looked up in parallel chunks (the table is only
-    // read there); the new ones are then given slots in one pass.
-    constexpr qsizetype kUnknown = -1;
     const qsizetype count = qsizetype(subset.size());
-    std::vector<qsizetype> nameSlots(subset.size(), kUnknown);
+    const auto nameAt = [&](qsizetype i) -> const QString & { return files.at(subset[size_t(i)]).name; };
+
+    // ASCII names are keyed in parallel chunks, each chunk's keys in one
+    // buffer of its own; the known other names are looked up there too
+    // (the table is only read there).
+    constexpr qsizetype kUnknown = -1, kAscii = -2;
+    const FinderAsciiKeys &ascii = FinderAsciiKeys::forFinderOrder();
     constexpr qsizetype kChunk = 4096;
-    parallelFor((count + kChunk - 1) / kChunk, [&](qsizetype chunk) {
+    const qsizetype chunks = (count + kChunk - 1) / kChunk;
+    std::vector<std::string> chunkKeys(static_cast<size_t>(chunks));
+    std::vector<qsizetype> keyEnds(subset.size()); // within its chunk's keys
+    std::vector<qsizetype> nameSlots(subset.size(), kUnknown);
+    parallelFor(chunks, [&](qsizetype chunk) {
         const qsizetype end = std::min(count, (chunk + 1) * kChunk);
+        std::string &keys = chunkKeys[size_t(chunk)];
+        keys.reserve(size_t(end - chunk * kChunk) * 24);
         for (qsizetype i = chunk * kChunk; i < end; ++i) {
-            const auto found = std::as_const(m_slots).constFind(files.at(subset[size_t(i)]).name);
+            const QString &name = nameAt(i);
+            if (ascii.append(name, keys)) {
+                nameSlots[size_t(i)] = kAscii;
+                keyEnds[size_t(i)] = qsizetype(keys.size());
+                continue;
+            }
+            const auto found = std::as_const(m_slots).constFind(name);
             if (found != m_slots.cend())
                 nameSlots[size_t(i)] = found.value();
         }
     });
+    size_t keyBytes = 0;
+    for (const std::string &keys : chunkKeys)
+        keyBytes += keys.size();
+    std::string asciiKeys;
+    asciiKeys.reserve(keyBytes);
+    std::vector<qsizetype> keyStarts(subset.size()), keySizes(subset.size());
+    std::vector<qsizetype> asciiItems, collatedItems;
+    asciiItems.reserve(subset.size());
     QStringList missing;
-    for (qsizetype i = 0; i < count; ++i) {
-        if (nameSlots[size_t(i)] != kUnknown)
-            continue;
-        const QString &name = files.at(subset[size_t(i)]).name;
-        auto found = m_slots.constFind(name);
-        if (found == m_slots.cend()) {
-            found = m_slots.insert(name, qsizetype(m_keys.size()) + missing.size());
-            missing.append(name);
+    for (qsizetype chunk = 0; chunk < chunks; ++chunk) {
+        const qsizetype base = qsizetype(asciiKeys.size());
+        asciiKeys += chunkKeys[size_t(chunk)];
+        std::string().swap(chunkKeys[size_t(chunk)]);
+        qsizetype from = 0;
+        const qsizetype end = std::min(count, (chunk + 1) * kChunk);
+        for (qsizetype i = chunk * kChunk; i < end; ++i) {
+            qsizetype &slot = nameSlots[size_t(i)];
+            if (slot == kAscii) {
+                const qsizetype to = keyEnds[size_t(i)];
+                keyStarts[size_t(i)] = base + from;
+                keySizes[size_t(i)] = to - from;
+                from = to;
+                asciiItems.push_back(i);
+                continue;
+            }
+            collatedItems.push_back(i);
+            if (slot != kUnknown)
+                continue;
+            const QString &name = nameAt(i);
+            auto found = m_slots.constFind(name);
+            if (found == m_slots.cend()) {
+                found = m_slots.insert(name, qsizetype(m_keys.size()) + missing.size());
+                missing.append(name);
+            }
+            slot = found.value();
         }
-        nameSlots[size_t(i)] = found.value();
     }
     if (!missing.isEmpty())
         rankNewNames(missing);
-    std::vector<int> ranks;
-    ranks.reserve(nameSlots.size());
-    for (qsizetype slot : nameSlots)
-        ranks.push_back(m_ranks[size_t(slot)]);
+
+    const std::string_view keys(asciiKeys);
+    const auto compare = [&](qsizetype a, qsizetype b) {
+        const qsizetype x = nameSlots[size_t(a)], y = nameSlots[size_t(b)];
+        if (x == kAscii && y == kAscii)
+            return FinderAsciiKeys::compare(keys.substr(size_t(keyStarts[size_t(a)]), size_t(keySizes[size_t(a)])),
+                                            keys.substr(size_t(keyStarts[size_t(b)]), size_t(keySizes[size_t(b)])));
+        if (x != kAscii && y != kAscii) {
+            const int rx = m_ranks[size_t(x)], ry = m_ranks[size_t(y)];
+            return rx < ry ? -1 : rx > ry ? 1 : 0;
+        }
+        // The two kinds of key do not compare with each other; the names do.
+        return finderCompare(nameAt(a), nameAt(b));
+    };
+    const auto less = [&](qsizetype a, qsizetype b) { return compare(a, b) < 0; };
+    // Each kind sorted by its own keys, then merged: the collator compares
+    // names only where the kinds meet.
+    parallelStableSort(asciiItems, less);
+    parallelStableSort(collatedItems, less);
+    std::vector<qsizetype> order;
+    order.reserve(subset.size());
+    std::merge(asciiItems.begin(), asciiItems.end(), collatedItems.begin(), collatedItems.end(),
+               std::back_inserter(order), less);
+    std::vector<int> ranks(subset.size(), 0);
+    int rank = 0;
+    for (size_t i = 0; i < order.size(); ++i) {
+        if (i > 0 && compare(order[i - 1], order[i]) != 0)
+            ++rank;
+        ranks[size_t(order[i])] = rank;
+    }
     return ranks;
 }
 

@@ -16,9 +16,11 @@ namespace rc {
 
 class AppPreferences;
 
-// The Finder order of file names kept between sorts as ranks, so that a
-// record that comes back with the same names (a storage update, a refilter,
-// another sort field) costs a hash lookup per file and integer comparisons
+// The Finder order of file names. Names of printable ASCII are keyed anew
+// at each sort (their keys cost less than looking them up); other names'
+// collator keys are kept between sorts as ranks, so that a record that
+// comes back with the same names (a storage update, a refilter, another
+// sort field) costs a hash lookup per such file and integer comparisons
 // instead of collation. The owner's thread only; it forgets everything once
 // it holds more than kLimit names.
 class MediaSortKeyCache
@@ -29,7 +31,7 @@ public:
     // The rank of the name of files[i] for each i of `subset`, in that order:
     // one name goes before another exactly when its rank is lower, and names
     // the Finder's order holds equal have equal ranks. Ranks are only
-    // comparable within one call: names not seen yet are collated (in
+    // comparable within one call: names not seen yet are keyed (in
     // parallel chunks) and ranked among the known ones.
     std::vector<int> ranksFor(const QList<FCPMediaFile> &files, const std::vector<qsizetype> &subset);
 

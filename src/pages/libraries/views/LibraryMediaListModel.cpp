@@ -49,9 +49,13 @@ bool sameRow(const FCPMediaFile &a, const FCPMediaFile &b)
 void LibraryMediaListModel::setFiles(QList<FCPMediaFile> files)
 {
     const QList<FCPMediaFile> &shown = m_files.list();
-    const bool sameRows = files.size() == shown.size()
-                          && std::equal(files.cbegin(), files.cend(), shown.cbegin(),
-                                        [](const FCPMediaFile &a, const FCPMediaFile &b) { return a.id == b.id; });
+    // The very list again (the section's other inputs changed) needs no
+    // walk through 100,000 records to know its rows.
+    const bool sameList = files.constData() == shown.constData() && files.size() == shown.size();
+    const bool sameRows = sameList
+                          || (files.size() == shown.size()
+                              && std::equal(files.cbegin(), files.cend(), shown.cbegin(),
+                                            [](const FCPMediaFile &a, const FCPMediaFile &b) { return a.id == b.id; }));
     if (sameRows) {
         // The same files in the same order: what they show may have changed.
         m_files.refresh(std::move(files));
