@@ -17,10 +17,8 @@ void releaseFreeMemoryInBackground();
 // files (a start-up's resident memory against one without them, 15 cores):
 // 1.57 KiB a file with the default, 1.40 with 8 arenas, 1.17 with 4, 1.13
 // with 2; the restore as fast with 4 as with the default, a third slower
-// with 2. Arenas already made are kept. Also lets the arenas grow in large
-// steps until releaseFreeMemoryInBackground puts the allocator's own step
-// back (glibc then keeps its large-block threshold fixed at its default).
-// Nothing where the allocator has no such setting.
+// with 2. Arenas already made are kept. Nothing where the allocator has no
+// such setting.
 void limitAllocatorArenas();
 
 } // namespace rc::platform
