@@ -9,8 +9,10 @@
 // caller claims items itself, and helpers that start late find nothing left,
 // so the loop finishes whatever the pool is busy with.
 
+#include <QFuture>
 #include <QList>
 #include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 
@@ -43,6 +45,19 @@ auto parallelMapped(const Sequence &items, Map &&map, QThreadPool *pool = nullpt
     for (std::optional<Result> &result : made)
         out.append(std::move(*result));
     return out;
+}
+
+// parallelMapped for a caller that must not wait on it (a coroutine that
+// awaits the future): the map runs from one of `pool`'s threads (the global
+// pool if null), which takes part, with at most the pool's other threads as
+// helpers. The task keeps its own copies of the items and the map.
+template <typename Sequence, typename Map>
+auto parallelMappedInBackground(Sequence items, Map map, QThreadPool *pool = nullptr)
+{
+    QThreadPool *const on = pool ? pool : QThreadPool::globalInstance();
+    return QtConcurrent::run(on, [items = std::move(items), map = std::move(map), on] {
+        return parallelMapped(items, map, on);
+    });
 }
 
 // A list whose element i is a copy of source(i), for i below count, copied in

@@ -207,9 +207,8 @@ QCoro::Task<> MediaFolderStructureStorageManager::loadAllInBackground(std::optio
 
     if (!claim->reading().isEmpty()) {
         // One child per folder, all at once on the shared pool.
-        QFuture<QList<LoadedStructure>> children = QtConcurrent::run([directory, reading = claim->reading()] {
-            return parallelMapped(reading, [&directory](const QUuid &folderId) { return readOne(directory, folderId); });
-        });
+        QFuture<QList<LoadedStructure>> children = parallelMappedInBackground(
+            claim->reading(), [directory](const QUuid &folderId) { return readOne(directory, folderId); });
         const QList<LoadedStructure> loaded = co_await children;
         if (!self)
             co_return;

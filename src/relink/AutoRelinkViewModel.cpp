@@ -313,10 +313,8 @@ QCoro::Task<> AutoRelinkViewModel::runLocationValidation(QList<QString> paths, Q
         // At most 8 existence tests at a time: a network volume answers slowly.
         auto pool = std::make_shared<QThreadPool>();
         pool->setMaxThreadCount(8);
-        QThreadPool *const testers = pool.get();
-        QFuture<QList<bool>> tests = QtConcurrent::run(testers, [unknown, testers] {
-            return parallelMapped(unknown, [](const QString &path) { return QFileInfo::exists(path); }, testers);
-        });
+        QFuture<QList<bool>> tests = parallelMappedInBackground(
+            unknown, [](const QString &path) { return QFileInfo::exists(path); }, pool.get());
         const QList<bool> exists = co_await tests;
         for (qsizetype i = 0; i < unknown.size(); ++i)
             answers.insert(unknown[i], exists.value(i));

@@ -173,15 +173,12 @@ QCoro::Task<> FixBrokenLoad::runBrokenFilesLoad(QList<FCPMediaFile> brokenFiles,
     pool->setMaxThreadCount(relinkWidth(m_model.processorCount()));
     QFuture<QSet<QString>> rootsA = QtConcurrent::run(&mountedVolumeRootPaths);
     const QSet<QString> mountedA = co_await rootsA;
-    QThreadPool *const sizers = pool.get();
-    QFuture<QList<std::pair<QUuid, qint64>>> sizing = QtConcurrent::run(sizers, [brokenFiles, loadedSizes, mountedA, sizers] {
-        return parallelMapped(
-            brokenFiles,
-            [&](const FCPMediaFile &file) {
-                return std::pair<QUuid, qint64>(file.id, resolveExpectedSize(file, loadedSizes, mountedA));
-            },
-            sizers);
-    });
+    QFuture<QList<std::pair<QUuid, qint64>>> sizing = parallelMappedInBackground(
+        brokenFiles,
+        [loadedSizes, mountedA](const FCPMediaFile &file) {
+            return std::pair<QUuid, qint64>(file.id, resolveExpectedSize(file, loadedSizes, mountedA));
+        },
+        pool.get());
     const QList<std::pair<QUuid, qint64>> sized = co_await sizing;
     QHash<QUuid, qint64> expectedSizes;
     for (const auto &[id, size] : sized)

@@ -109,19 +109,16 @@ QCoro::Task<QHash<QString, qint64>> MediaIndexCache::statFileSizes(QStringList p
     m_statPool.setMaxThreadCount(statWidth(m_services.activeProcessorCount()));
     QPointer<MediaIndexCache> self(this);
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    QThreadPool *const statters = &m_statPool;
-    QFuture<QList<Reading>> reads = QtConcurrent::run(statters, [paths, now, statters] {
-        return parallelMapped(
-            paths,
-            [now](const QString &path) {
-                const QFileInfo info(path);
-                if (!info.exists() || info.size() < 1)
-                    return Reading{};
-                const QDateTime modified = info.lastModified().toUTC();
-                return Reading{path, info.size(), modified.isValid() ? modified : now};
-            },
-            statters);
-    });
+    QFuture<QList<Reading>> reads = parallelMappedInBackground(
+        paths,
+        [now](const QString &path) {
+            const QFileInfo info(path);
+            if (!info.exists() || info.size() < 1)
+                return Reading{};
+            const QDateTime modified = info.lastModified().toUTC();
+            return Reading{path, info.size(), modified.isValid() ? modified : now};
+        },
+        &m_statPool);
     const QList<Reading> read = co_await reads;
     QList<Reading> readings;
     for (const Reading &reading : read) {
