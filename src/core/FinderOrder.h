@@ -46,7 +46,7 @@ public:
     static const FinderAsciiKeys &forFinderOrder();
 
     // Appends the name's key to `out`; false, with `out` as it was, for a
-    // name outside printable ASCII, a run of over 250 digits, or when the
+    // name outside printable ASCII, a run of over 120 digits, or when the
     // collator could not be matched.
     bool append(QStringView name, std::string &out) const;
 
