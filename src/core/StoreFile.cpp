@@ -3,7 +3,6 @@
 #include "core/Log.h"
 #include "platform/AtomicFile.h"
 #include "platform/HardLink.h"
-#include "platform/LargePages.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -20,29 +19,7 @@ std::expected<StoreFileContent, QString> readStoreFile(const QString &path)
         return std::unexpected(file.errorString());
     StoreFileContent content;
     content.exists = true;
-    // A large file is read into memory made for it at its size, on large
-    // pages where the system gives them (the big stores are tens of MB).
-    constexpr qint64 kLarge = 4 * 1024 * 1024;
-    const qint64 size = file.size();
-    if (size >= kLarge) {
-        QByteArray bytes(size, Qt::Uninitialized);
-        platform::preferLargePages(bytes.data(), bytes.size());
-        qint64 read = 0;
-        while (read < size) {
-            const qint64 n = file.read(bytes.data() + read, size - read);
-            if (n < 0)
-                return std::unexpected(file.errorString());
-            if (n == 0)
-                break; // shorter than it was a moment ago
-            read += n;
-        }
-        bytes.truncate(read);
-        if (read == size)
-            bytes += file.readAll(); // what was written past the size meanwhile
-        content.bytes = std::move(bytes);
-    } else {
-        content.bytes = file.readAll();
-    }
+    content.bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return std::unexpected(file.errorString());
     return content;
