@@ -101,15 +101,6 @@ inline int hexValue(char c)
     return -1;
 }
 
-// The plain path characters of ASCII by their byte: a store's 200,000 paths
-// are tested character by character.
-constexpr std::array<bool, 128> kPlainPathBytes = [] {
-    std::array<bool, 128> plain{};
-    for (char16_t c = 0; c < 128; ++c)
-        plain[c] = detail::isPlainPathChar(c);
-    return plain;
-}();
-
 // "file:///..." of plain characters and %XX of printable ASCII, as
 // parseFileURLText's own fast reading takes it, into `path` (in its own
 // buffer when that is large enough and not shared); false for anything
@@ -131,7 +122,7 @@ bool fastFileURL(QByteArrayView text, QString &path)
     const qsizetype n = text.size();
     for (qsizetype i = schemeSize - 1; i < n; ++i) {
         const char c = t[i];
-        if (uchar(c) < 128 && kPlainPathBytes[uchar(c)]) {
+        if (detail::isPlainPathChar(char16_t(c))) {
             *out++ = char16_t(c);
         } else if (c == '%' && i + 2 < n) {
             const int hi = hexValue(t[i + 1]), lo = hexValue(t[i + 2]);

@@ -135,7 +135,7 @@ inline char *decimalDigits(qint64 v, char *end)
 // Characters a URL path carries as they are (unreserved, sub-delims, ":",
 // "@", "/", and "[" "]", which QUrl also leaves in paths); everything else is
 // percent-encoded.
-constexpr bool isPlainPathChar(char16_t c)
+inline bool isPlainPathChar(char16_t c)
 {
     if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9'))
         return true;

@@ -29,9 +29,5 @@ std::optional<QString> usageLinkTargetKey(const std::optional<QString> &target, 
 // The name-size key: the lower-cased canonical name, U+0000, the size in
 // decimal. Empty for sizes below 1 byte, which never make a key.
 QString usageNameSizeKey(const QString &fileName, qint64 sizeBytes);
-// The same key written into `out` for a plain ASCII name (sizes of 1 byte
-// and more): its length, or -1 when the name is not ASCII or the key needs
-// more than `room` units. What hashes a key need not allocate it.
-qsizetype asciiNameSizeKey(QStringView fileName, qint64 sizeBytes, char16_t *out, qsizetype room);
 
 } // namespace rc

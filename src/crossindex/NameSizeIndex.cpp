@@ -20,11 +20,8 @@ std::optional<NameSizeIndex::Digest> NameSizeIndex::digestOf(const QString &file
 {
     if (sizeBytes < 1)
         return std::nullopt;
-    // The key lives only for the hash: an ASCII name's is made on the stack.
-    char16_t key[256];
-    const qsizetype size = asciiNameSizeKey(fileName, sizeBytes, key, std::size(key));
-    if (size >= 0)
-        return digestOfKey(QStringView(key, size));
+    // The key's text lives only for the hash: freed at once, its block is
+    // the next key's, so it leaves no hole between what the index keeps.
     return digestOfKey(usageNameSizeKey(fileName, sizeBytes));
 }
 

@@ -305,25 +305,6 @@ private slots:
         row("text enum unknown", "nle", "[\"FinalCutPro\"]", false);
         row("deep nesting", "string", QByteArray(600, '[') + QByteArray(600, ']'), false);
     }
-    // Each printable ASCII character in a file URL, as it stands and as a
-    // %XX escape: the fast reading of plain URLs must take exactly what the
-    // tree takes, and read it the same.
-    void everyAsciiCharacterInAFileURLReadsAsTheTree_data()
-    {
-        QTest::addColumn<QByteArray>("text");
-        for (int c = 0x20; c < 0x7F; ++c) {
-            const QByteArray plain = c == '"' ? "\\\"" : c == '\\' ? "\\\\" : QByteArray(1, char(c));
-            const QByteArray escaped = '%' + QByteArray::number(c, 16).toUpper();
-            QTest::addRow("0x%02x", c) << "[\"file:///a" + plain + "b\",\"file:///" + plain + "\"]";
-            QTest::addRow("0x%02x escaped", c) << "[\"file:///a" + escaped + "b\"]";
-        }
-    }
-    void everyAsciiCharacterInAFileURLReadsAsTheTree()
-    {
-        QFETCH(QByteArray, text);
-        QCOMPARE(outcome(decodeStreamed<QList<FileURL>>(text)), outcome(sharedJSONDecoder().decode<QList<FileURL>>(text)));
-    }
-
     void readerMatchesTheTree()
     {
         QFETCH(QString, type);

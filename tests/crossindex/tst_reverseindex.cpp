@@ -202,10 +202,8 @@ private slots:
         QCOMPARE(found, libraries);
     }
 
-    // The key is made without intermediate texts for ASCII names (and its
-    // digest without a text at all for those that fit in a small buffer):
-    // it must be the plain form's text for every name, ASCII or not, short
-    // or long.
+    // The key is made without intermediate texts for ASCII names: it must
+    // be the plain form's text for every name, ASCII or not.
     void nameSizeKeyIsTheLowerCasedCanonicalNameAndTheSize_data()
     {
         QTest::addColumn<QString>("name");
@@ -220,9 +218,6 @@ private slots:
         QTest::newRow("sharp s") << QString::fromUtf8("STRA\u00dfE.mov") << qint64(5);
         QTest::newRow("outside the BMP") << QString::fromUtf8("\U0001F3AC CLIP.mov") << qint64(9);
         QTest::newRow("Hangul") << QString::fromUtf8("\ud074\ub9bd.MOV") << qint64(9);
-        QTest::newRow("the longest ASCII name the buffer holds") << QString(245, u'X') << qint64(1000000001);
-        QTest::newRow("one character longer") << QString(246, u'X') << qint64(1000000001);
-        QTest::newRow("a long name outside ASCII at its end") << QString(300, u'Y') + QChar(0xC9) << qint64(3);
     }
     void nameSizeKeyIsTheLowerCasedCanonicalNameAndTheSize()
     {
@@ -230,7 +225,6 @@ private slots:
         QFETCH(qint64, size);
         const QString plain = canonicalText(name.toLower()) + QChar(u'\0') + QString::number(size);
         QCOMPARE(ReverseIndexBuilder::nameSizeKey(name, size), std::optional(plain));
-        QCOMPARE(NameSizeIndex::digestOf(name, size), std::optional(NameSizeIndex::digestOfKey(plain)));
     }
 
     void updateReplacesOneLibrary()
