@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QVarLengthArray>
 
 namespace rc::platform {
 namespace {
@@ -67,10 +68,31 @@ QList<MountEntry> parseMountInfo(const QByteArray &text)
 {
     // "36 35 98:0 /mnt1 /mnt2 rw,noatime master:1 - ext3 /dev/root rw"
     //  id parent dev root mount-point options [optional...] - type source super-options
+    // Read in place: the table is read before the first frame, and a copy
+    // of each of its fields cost more than the rest of the reading.
     QList<MountEntry> table;
-    for (const QByteArray &line : text.split('\n')) {
-        const QList<QByteArray> fields = line.split(' ');
-        const qsizetype dash = fields.indexOf(QByteArray("-"), 6);
+    QVarLengthArray<QByteArrayView, 16> fields;
+    const QByteArrayView all(text);
+    for (qsizetype start = 0; start <= all.size();) {
+        qsizetype end = all.indexOf('\n', start);
+        if (end < 0)
+            end = all.size();
+        const QByteArrayView line = all.sliced(start, end - start);
+        start = end + 1;
+        // Every blank separates two fields, as split(' ') has it: two in a
+        // row make an empty field.
+        fields.clear();
+        for (qsizetype from = 0;;) {
+            const qsizetype blank = line.indexOf(' ', from);
+            fields.append(line.sliced(from, (blank < 0 ? line.size() : blank) - from));
+            if (blank < 0)
+                break;
+            from = blank + 1;
+        }
+        qsizetype dash = -1;
+        for (qsizetype i = 6; i < fields.size() && dash < 0; ++i)
+            if (fields[i] == "-")
+                dash = i;
         if (fields.size() < 6 || dash < 0 || dash + 2 >= fields.size())
             continue;
         bool ok = false;

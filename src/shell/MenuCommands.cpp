@@ -22,14 +22,44 @@ namespace rc {
 
 MenuCommands::MenuCommands(QMenuBar &menuBar, AppPreferences &preferences, AppMenuCommandBus &bus,
                            UpdateChecker *updater, Actions actions, QObject *parent)
-    : QObject(parent), m_preferences(preferences), m_updates(new CheckForUpdatesViewModel(updater, this))
+    : QObject(parent), m_preferences(preferences), m_bus(bus), m_commands(std::move(actions)),
+      m_updates(new CheckForUpdatesViewModel(updater, this))
 {
-
     // The desktop's order: Quit ends the File menu, the settings sit in
     // the Edit menu, About ends the Help menu; every title and item has an
     // access key.
     AccessKeys titles;
-    QMenu *file = menuBar.addMenu(titles.mark(localized(QStringLiteral("menu_file")), u'F'));
+    m_file = menuBar.addMenu(titles.mark(localized(QStringLiteral("menu_file")), u'F'));
+    m_edit = menuBar.addMenu(titles.mark(localized(QStringLiteral("menu_edit")), u'E'));
+    m_view = menuBar.addMenu(titles.mark(localized(QStringLiteral("menu_view")), u'V'));
+    m_help = menuBar.addMenu(titles.mark(localized(QStringLiteral("menu_help")), u'H'));
+    // The first frame shows the titles alone; the items come at their
+    // first need: a menu that opens, a key pressed anywhere (before the
+    // shortcut map is asked, so every item's key works from the start), a
+    // look at an item, or the window's first frame, whichever is first.
+    for (QMenu *menu : {m_file, m_edit, m_view, m_help}) {
+        // The menus are made after the window applied its text size.
+        followTreeTextSize(menu);
+        connect(menu, &QMenu::aboutToShow, this, &MenuCommands::addItems);
+    }
+    qApp->installEventFilter(this);
+}
+
+bool MenuCommands::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)
+        addItems();
+    return QObject::eventFilter(watched, event);
+}
+
+void MenuCommands::addItems()
+{
+    if (m_itemsAdded)
+        return;
+    m_itemsAdded = true;
+    qApp->removeEventFilter(this);
+    AppMenuCommandBus &bus = m_bus;
+    QMenu *file = m_file;
     add(file, QStringLiteral("menu_add_library"), [&bus] { emit bus.addLibrary(); })
         ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     add(file, QStringLiteral("menu_add_media_folder"), [&bus] { emit bus.addMediaFolder(); })
@@ -39,16 +69,15 @@ MenuCommands::MenuCommands(QMenuBar &menuBar, AppPreferences &preferences, AppMe
     add(file, QStringLiteral("menu_open_media_management"), [&bus] { emit bus.openMediaManagement(); })
         ->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M));
     file->addSeparator();
-    QAction *quit = add(file, QStringLiteral("menu_quit"), actions.quit);
+    QAction *quit = add(file, QStringLiteral("menu_quit"), m_commands.quit);
     quit->setShortcut(QKeySequence::Quit);
     quit->setMenuRole(QAction::QuitRole);
 
-    QMenu *edit = menuBar.addMenu(titles.mark(localized(QStringLiteral("menu_edit")), u'E'));
-    QAction *settings = add(edit, QStringLiteral("menu_settings"), actions.showSettings);
+    QAction *settings = add(m_edit, QStringLiteral("menu_settings"), m_commands.showSettings);
     settings->setShortcuts(settingsShortcuts());
     settings->setMenuRole(QAction::PreferencesRole);
 
-    QMenu *view = menuBar.addMenu(titles.mark(localized(QStringLiteral("menu_view")), u'V'));
+    QMenu *view = m_view;
     add(view, QStringLiteral("menu_view_page1"), [&bus] { emit bus.selectPage1(); })
         ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_1));
     add(view, QStringLiteral("menu_view_page2"), [&bus] { emit bus.selectPage2(); })
@@ -66,7 +95,7 @@ MenuCommands::MenuCommands(QMenuBar &menuBar, AppPreferences &preferences, AppMe
             target->setWindowState(target->windowState() ^ Qt::WindowFullScreen);
     })->setShortcuts({QKeySequence(Qt::Key_F11), QKeySequence(Qt::CTRL | Qt::META | Qt::Key_F)});
 
-    QMenu *help = menuBar.addMenu(titles.mark(localized(QStringLiteral("menu_help")), u'H'));
+    QMenu *help = m_help;
     const auto website = webUrl(appSettings().value(QStringLiteral("productWebsiteURL")).toString());
     add(help, QStringLiteral("menu_help_website"), [website] {
         if (website)
@@ -82,20 +111,24 @@ MenuCommands::MenuCommands(QMenuBar &menuBar, AppPreferences &preferences, AppMe
     check->setEnabled(m_updates->canCheckForUpdates());
     connect(m_updates, &CheckForUpdatesViewModel::canCheckForUpdatesChanged, check, &QAction::setEnabled);
     help->addSeparator();
-    add(help, QStringLiteral("menu_about"), actions.showAbout)->setMenuRole(QAction::AboutRole);
+    add(help, QStringLiteral("menu_about"), m_commands.showAbout)->setMenuRole(QAction::AboutRole);
 
-    for (QMenu *menu : {file, edit, view, help}) {
+    for (QMenu *menu : {m_file, m_edit, m_view, help}) {
         AccessKeys keys;
         for (QAction *item : menu->actions())
             if (!item->isSeparator())
                 item->setText(keys.mark(item->text()));
     }
+    followPage(m_page);
 }
 
 MenuCommands::~MenuCommands() = default;
 
 void MenuCommands::followPage(PageTab page)
 {
+    m_page = page;
+    if (!m_itemsAdded)
+        return;
     if (QAction *manage = action(QStringLiteral("menu_open_media_management")))
         manage->setEnabled(page != PageTab::page2);
 }
@@ -115,8 +148,6 @@ QList<QKeySequence> MenuCommands::settingsShortcuts()
 
 QAction *MenuCommands::add(QMenu *menu, const QString &key, const std::function<void()> &trigger)
 {
-    // The menus are made after the window applied its text size.
-    followTreeTextSize(menu);
     QAction *item = menu->addAction(localized(key));
     item->setObjectName(key);
     connect(item, &QAction::triggered, this, [trigger] {
@@ -127,8 +158,9 @@ QAction *MenuCommands::add(QMenu *menu, const QString &key, const std::function<
     return item;
 }
 
-QAction *MenuCommands::action(const QString &key) const
+QAction *MenuCommands::action(const QString &key)
 {
+    addItems();
     for (QAction *item : m_actions)
         if (item->objectName() == key)
             return item;

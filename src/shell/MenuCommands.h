@@ -50,12 +50,15 @@ public:
                  Actions actions, QObject *parent = nullptr);
     ~MenuCommands() override;
 
+    // Adds the menus' items, once; the first need of one does it too.
+    void addItems();
+
     // The page shown: "menu_open_media_management" acts on the library that
     // pages 1 and 3 show; page 2 shows media folders, so there it is off.
     void followPage(PageTab page);
 
     // Looked up by the item's catalog key ("menu_view_page2"), for tests.
-    QAction *action(const QString &key) const;
+    QAction *action(const QString &key);
 
     // The window that "menu_toggle_fullscreen" acts on: the main window, else
     // the active window, else the first visible titled window; none without.
@@ -64,11 +67,22 @@ public:
     // The keys of the settings item: Ctrl+, and the desktop's own, if any.
     static QList<QKeySequence> settingsShortcuts();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     QAction *add(QMenu *menu, const QString &key, const std::function<void()> &trigger);
 
     AppPreferences &m_preferences;
+    AppMenuCommandBus &m_bus;
+    Actions m_commands;
     CheckForUpdatesViewModel *m_updates = nullptr;
+    QMenu *m_file = nullptr;
+    QMenu *m_edit = nullptr;
+    QMenu *m_view = nullptr;
+    QMenu *m_help = nullptr;
+    bool m_itemsAdded = false;
+    PageTab m_page{};
     QList<QAction *> m_actions;
 };
 

@@ -117,6 +117,9 @@ void ReelcaskApp::showMainWindow(StartupScreenSource &bootstrap, ShellPageServic
     connect(m_window, &ContentView::firstPainted, this, [this] {
         logLine(QStringLiteral("⏱️ [Startup] 첫 화면 그리기: %1ms").arg(m_sinceStart.elapsed()));
         QTimer::singleShot(0, this, [this] {
+            // The first frame shows the menus' titles alone.
+            if (m_menus)
+                m_menus->addItems();
             platform::FirstFrameGate::open();
             // The icon is the desktop's to show, in no frame of the window:
             // its five sizes (two million instructions of painting) wait for

@@ -50,10 +50,13 @@ void paintDonut(QPainter &painter, const QRectF &rect, const DonutState &state)
     const double side = std::min(rect.width(), rect.height()) - state.lineWidth;
     const QRectF ring(rect.center().x() - side / 2, rect.center().y() - side / 2, side, side);
     const double opacity = painter.opacity();
-    // A ring of 24 points is about 200 spans in one fill; bands of four rows
-    // stay well below the 96 at which the raster engine goes to its threads.
+    // A ring of 24 points is about 200 spans in one fill, and a band of rows
+    // about seven spans a row at any size: fourteen rows reach the 96 at
+    // which the raster engine goes to its threads. Each band rasterizes the
+    // whole ring again, so they are no thinner than they must be: eight
+    // rows, half as many bands as four.
     const double margin = state.lineWidth / 2 + 1;
-    paintInBands(painter, ring.adjusted(-margin, -margin, margin, margin).toAlignedRect(), Qt::Horizontal, 4, [&] {
+    paintInBands(painter, ring.adjusted(-margin, -margin, margin, margin).toAlignedRect(), Qt::Horizontal, 8, [&] {
         QPen pen(state.trackColor, state.lineWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
         painter.setPen(pen);
         painter.setOpacity(opacity);

@@ -7,6 +7,7 @@
 #include <QVariant>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 
 namespace rc {
@@ -17,6 +18,18 @@ constexpr char kRelativeBoldProperty[] = "uiRelativeFontBold";
 // Marks a font this file gave a style-sheet widget, as opposed to one its
 // own code chose, which stays.
 constexpr char kTreeFontProperty[] = "uiTreeFont";
+
+// One of the properties above, or an invalid value. QObject::property()
+// first compares the name with every property each class of a widget
+// declares, some sixty string comparisons, before it looks at the few a
+// widget was given; every text-size walk asks this of each widget in a
+// tree, and most widgets were given none.
+QVariant givenProperty(const QObject *object, const char *name)
+{
+    const QList<QByteArray> names = object->dynamicPropertyNames();
+    const bool given = std::any_of(names.cbegin(), names.cend(), [name](const QByteArray &n) { return n == name; });
+    return given ? object->property(name) : QVariant();
+}
 
 bool isPopup(const QWidget *widget)
 {
@@ -32,12 +45,12 @@ QFont bodyFontAbove(const QWidget *widget)
 void refreshRelativeFont(QWidget *widget)
 {
     QFont font = bodyFontAbove(widget);
-    const double factor = widget->property(kRelativeFactorProperty).toDouble();
+    const double factor = givenProperty(widget, kRelativeFactorProperty).toDouble();
     if (font.pointSizeF() > 0)
         font.setPointSizeF(font.pointSizeF() * factor);
     else
         font.setPixelSize(qMax(1, qRound(font.pixelSize() * factor)));
-    font.setBold(widget->property(kRelativeBoldProperty).toBool());
+    font.setBold(givenProperty(widget, kRelativeBoldProperty).toBool());
     widget->setFont(font);
 }
 
@@ -61,9 +74,9 @@ void passFontDown(QWidget *parent)
         // Another hosted tree: its own root applies the text size.
         if (widget->isWindow() && !isPopup(widget))
             continue;
-        if (widget->property(kRelativeFactorProperty).isValid()) {
+        if (givenProperty(widget, kRelativeFactorProperty).isValid()) {
             refreshRelativeFont(widget);
-        } else if (widget->property(kTreeFontProperty).toBool()
+        } else if (givenProperty(widget, kTreeFontProperty).toBool()
                    || (widget->testAttribute(Qt::WA_StyleSheet) && !widget->testAttribute(Qt::WA_SetFont))) {
             // Either a font given here before, which holds the old size,
             // or a style-sheet widget's.
@@ -89,9 +102,9 @@ void adoptTreeFonts(QWidget *parent)
         auto *widget = qobject_cast<QWidget *>(child);
         if (!widget || (widget->isWindow() && !isPopup(widget)))
             continue;
-        if (widget->property(kRelativeFactorProperty).isValid()) {
+        if (givenProperty(widget, kRelativeFactorProperty).isValid()) {
             refreshRelativeFont(widget);
-        } else if (!widget->testAttribute(Qt::WA_SetFont) || widget->property(kTreeFontProperty).toBool()) {
+        } else if (!widget->testAttribute(Qt::WA_SetFont) || givenProperty(widget, kTreeFontProperty).toBool()) {
             if (widget->font() != parent->font()) {
                 widget->setFont(parent->font());
                 widget->setProperty(kTreeFontProperty, true);
@@ -131,9 +144,9 @@ void refreshTreeFonts(QWidget *root)
     // The root itself first: a style-sheet widget made after the window's
     // text size was applied holds the application's font.
     if (QWidget *parent = root->parentWidget(); parent && !root->isWindow()) {
-        if (root->property(kRelativeFactorProperty).isValid()) {
+        if (givenProperty(root, kRelativeFactorProperty).isValid()) {
             refreshRelativeFont(root);
-        } else if ((!root->testAttribute(Qt::WA_SetFont) || root->property(kTreeFontProperty).toBool())
+        } else if ((!root->testAttribute(Qt::WA_SetFont) || givenProperty(root, kTreeFontProperty).toBool())
                    && root->font() != parent->font()) {
             root->setFont(parent->font());
             root->setProperty(kTreeFontProperty, true);
@@ -159,7 +172,7 @@ void applyOwnersTextSize(QWidget *window, const QWidget *owner)
 double uiFontScaleOf(const QWidget *widget)
 {
     for (const QWidget *w = widget; w; w = w->parentWidget()) {
-        const QVariant scale = w->property(kScaleProperty);
+        const QVariant scale = givenProperty(w, kScaleProperty);
         if (scale.isValid())
             return scale.toDouble();
         if (w->isWindow() && !isPopup(w))

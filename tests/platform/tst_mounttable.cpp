@@ -50,6 +50,39 @@ private slots:
         QCOMPARE(table[4].fileSystemType, QStringLiteral("fuse.sshfs"));
     }
 
+    // Fields are what lies between single blanks: two blanks in a row leave
+    // an empty field, which moves every field after it.
+    void readsTheFieldsBetweenBlanks_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QStringList>("expected"); // "mount point|type|source"
+        QTest::newRow("last line without a newline")
+            << QByteArray("22 1 8:1 / / rw - ext4 /dev/sda1 rw\n23 22 0:5 / /tmp rw - tmpfs tmpfs rw")
+            << QStringList{"/|ext4|/dev/sda1", "/tmp|tmpfs|tmpfs"};
+        QTest::newRow("a newline only") << QByteArray("\n") << QStringList{};
+        QTest::newRow("nothing") << QByteArray() << QStringList{};
+        QTest::newRow("two blanks before the mount point")
+            << QByteArray("22 1 8:1 /  /x rw - ext4 /dev/sda1 rw\n") << QStringList{};
+        QTest::newRow("two blanks before the separator")
+            << QByteArray("22 1 8:1 / /x rw  - ext4 /dev/sda1 rw\n") << QStringList{"/x|ext4|/dev/sda1"};
+        QTest::newRow("two blanks after the separator")
+            << QByteArray("22 1 8:1 / /x rw -  ext4 /dev/sda1 rw\n") << QStringList{"/x||ext4"};
+        QTest::newRow("a dash as the root is no separator")
+            << QByteArray("22 1 8:1 - /x rw shared:1 - ext4 /dev/sda1 rw\n") << QStringList{"/x|ext4|/dev/sda1"};
+        QTest::newRow("a blank at the end of the line")
+            << QByteArray("22 1 8:1 / /x rw - ext4 /dev/sda1 \n") << QStringList{"/x|ext4|/dev/sda1"};
+        QTest::newRow("line cut after the type") << QByteArray("22 1 8:1 / /x rw - ext4\n") << QStringList{};
+    }
+    void readsTheFieldsBetweenBlanks()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QStringList, expected);
+        QStringList read;
+        for (const MountEntry &e : parseMountInfo(text))
+            read.append(e.mountPoint + u'|' + e.fileSystemType + u'|' + e.source);
+        QCOMPARE(read, expected);
+    }
+
     void unescapesFields_data()
     {
         QTest::addColumn<QByteArray>("field");

@@ -549,6 +549,8 @@ private slots:
         preferences.setUiTextSize(UITextSize::large);
         menus = std::make_unique<MenuCommands>(*m_window->menuBar(), preferences, AppMenuCommandBus::shared(), nullptr,
                                                MenuCommands::Actions{});
+        // As the application does once the window has drawn its first frame.
+        menus->addItems();
         QVERIFY(widget());
         QVERIFY2(near(pointSize(), body * factor * 18.0 / 13.0), qPrintable(QString::number(pointSize())));
         QTest::qWait(0); // lets a style sheet polish what it draws

@@ -104,6 +104,8 @@ private slots:
         for (QAction *title : m_window->menuBar()->actions())
             shownTitles.append(title->text());
         QCOMPARE(shownTitles, titles);
+        // As the application does once the window has drawn its first frame.
+        menus->addItems();
 
         const auto keysOf = [](QMenu *menu) {
             QStringList names;
@@ -131,6 +133,55 @@ private slots:
                  (QStringList{"menu_help_website", "menu_help_feedback", "check_for_updates", "menu_about"}));
         QCOMPARE(menus->action(QStringLiteral("menu_quit"))->shortcut(), QKeySequence(QKeySequence::Quit));
         QVERIFY(menus->action(QStringLiteral("menu_toggle_fullscreen"))->shortcuts().contains(QKeySequence(Qt::Key_F11)));
+    }
+
+    // The first frame shows the titles alone; whatever needs an item first
+    // finds every item there, and a key pressed before anything else runs
+    // its item.
+    void theItemsComeAtTheirFirstNeed_data()
+    {
+        QTest::addColumn<QString>("need");
+        QTest::addColumn<QStringList>("ran");
+        QTest::addColumn<bool>("fullScreen");
+        QTest::newRow("the settings' key") << QStringLiteral("ctrl+,") << QStringList{"settings"} << false;
+        QTest::newRow("the full-screen key") << QStringLiteral("f11") << QStringList{} << true;
+        QTest::newRow("a title's access key") << QStringLiteral("alt+h") << QStringList{} << false;
+        QTest::newRow("a click on a title") << QStringLiteral("click") << QStringList{} << false;
+        QTest::newRow("an item looked up") << QStringLiteral("lookup") << QStringList{} << false;
+    }
+    void theItemsComeAtTheirFirstNeed()
+    {
+        QFETCH(QString, need);
+        QFETCH(QStringList, ran);
+        QFETCH(bool, fullScreen);
+        showWindowWithMenus();
+        const QList<QAction *> bar = m_window->menuBar()->actions();
+        QCOMPARE(bar.size(), 4);
+        for (QAction *title : bar)
+            QVERIFY2(title->menu()->actions().isEmpty(), qPrintable(title->text()));
+        if (need == u"f11") {
+            QTest::keyClick(m_window.get(), Qt::Key_F11);
+        } else if (need == u"ctrl+,") {
+            QTest::keyClick(m_window.get(), Qt::Key_Comma, Qt::ControlModifier);
+        } else if (need == u"alt+h") {
+            QTest::keyClick(m_window.get(), Qt::Key_H, Qt::AltModifier);
+            QTRY_COMPARE(QApplication::activePopupWidget(), bar.at(3)->menu());
+        } else if (need == u"click") {
+            QTest::mouseClick(m_window->menuBar(), Qt::LeftButton, {},
+                              m_window->menuBar()->actionGeometry(bar.at(0)).center());
+            QTRY_COMPARE(QApplication::activePopupWidget(), bar.at(0)->menu());
+        } else {
+            QVERIFY(m_menus->action(QStringLiteral("menu_about")));
+        }
+        QCOMPARE(m_actionsRun, ran);
+        QTRY_COMPARE(m_window->windowState().testFlag(Qt::WindowFullScreen), fullScreen);
+        QCOMPARE(bar.at(0)->menu()->actions().size(), 7); // five items and two separators
+        QCOMPARE(bar.at(3)->menu()->actions().size(), 6);
+        if (QWidget *popup = QApplication::activePopupWidget()) {
+            // Opened with its items, not sized as an empty menu.
+            QCOMPARE(popup->height(), popup->sizeHint().height());
+            popup->close();
+        }
     }
 
     // Alt and a title's key open its menu; an item's key chooses it.

@@ -139,6 +139,9 @@ private slots:
         QTest::newRow("start-up ring, track only") << 24 << 3.0 << std::optional<double>(0.0);
         QTest::newRow("start-up ring, 37 %") << 24 << 3.0 << std::optional<double>(0.37);
         QTest::newRow("larger text, 81 %") << 31 << 3.9 << std::optional<double>(0.81);
+        QTest::newRow("start-up ring, largest text, spinner") << 33 << 4.2 << std::optional<double>();
+        QTest::newRow("start-up ring, largest text, 62 %") << 33 << 4.2 << std::optional<double>(0.62);
+        QTest::newRow("full-screen ring, largest text, spinner") << 42 << 4.2 << std::optional<double>();
         QTest::newRow("spinner") << 24 << 3.0 << std::optional<double>();
         QTest::newRow("wide ring, whole") << 100 << 10.0 << std::optional<double>(1.0);
     }
