@@ -46,6 +46,11 @@ bool isScannableDirectory(const QString &path, const QString &name, bool isSymli
 // cheap test before a file is stat'ed).
 bool hasMediaExtension(std::string_view utf8Name);
 
+// The scans' stat filter (WalkOptions::statFilter): 0 for a listed entry
+// that needs no stat; otherwise a mark that, for a media file, carries the
+// kind its name gives, so the name is judged once.
+quint8 scanStatMark(std::string_view utf8Name, platform::DirEntry::Type type);
+
 // The path of a file below the scanned folder's root, with its leading "/":
 // the root's text removed once from the front ("/A/clip.mov" for
 // "/Volumes/Disk/Media/A/clip.mov" under "/Volumes/Disk/Media"). A path that
