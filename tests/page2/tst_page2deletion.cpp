@@ -191,6 +191,49 @@ private slots:
         QCOMPARE(model.deletion().unusedDeletionRequest().has_value(), offered);
     }
 
+    // A row chosen with the arrows is selected at once and analysed once it
+    // settles; meanwhile the pane still shows the folder before it. Those
+    // figures are not the new folder's: its used files would pass for
+    // unused, so nothing is offered until its own analysis is shown.
+    void theOfferWaitsForTheSelectedFolderOwnAnalysis_data()
+    {
+        QTest::addColumn<QString>("shownFor");
+        QTest::addColumn<QStringList>("selections");
+        QTest::addColumn<bool>("ownResult");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("b shown, bc beside it selected")
+            << "b" << QStringList{"bc"} << false << QStringList{};
+        QTest::newRow("the root shown, b inside it selected")
+            << "" << QStringList{"b"} << false << QStringList{};
+        QTest::newRow("b shown, bc selected, then b again")
+            << "b" << QStringList{"bc", "b"} << false << QStringList{"clip 2.mov", "clip 10.mov"};
+        QTest::newRow("bc selected, then its own analysis shown")
+            << "b" << QStringList{"bc"} << true << QStringList{"x.mov"};
+    }
+    void theOfferWaitsForTheSelectedFolderOwnAnalysis()
+    {
+        QFETCH(QString, shownFor);
+        QFETCH(QStringList, selections);
+        QFETCH(bool, ownResult);
+        QFETCH(QStringList, names);
+        DeletionRig d;
+        Page2Selection &selection = d.model().selection();
+        const auto at = [&](const QString &folder) { return folder.isEmpty() ? d.r : d.r + u'/' + folder; };
+        d.select(at(shownFor), d.shown);
+        for (const QString &folder : selections)
+            selection.setSelectedFolderURL(at(folder));
+        if (ownResult) {
+            FolderAnalysisResult own;
+            own.totalFiles = 1;
+            selection.setAnalysisResult(own);
+            selection.rebuildLibraryMatchMaps();
+        }
+        QCOMPARE(d.model().deletion().canDeleteUnusedFiles(), !names.isEmpty());
+        QCOMPARE(d.model().deletion().collectUnusedFiles().isEmpty(), names.isEmpty());
+        d.model().deletion().requestUnusedDeletion();
+        QCOMPARE(d.requestNames(), names);
+    }
+
     // While a library Reelcask should know of is unread, no file counts as
     // unused: nothing is offered, the page says which, and a deletion asked
     // for anyway (or one whose gap appeared while the user was asked)
@@ -361,6 +404,25 @@ private slots:
         QCOMPARE(d.model().selection().analysisResult().totalFiles, 2);
         QCOMPARE(d.model().selection().analysisResult().libraryMatches.size(), 1);
         QVERIFY(d.model().selection().isInvalidationSuppressed());
+    }
+
+    // The user went on to bc while the deletion ran: b's figures, less the
+    // files gone, are not put in the pane as bc's.
+    void aDeletionEndingAfterTheSelectionMovedLeavesThePaneAlone()
+    {
+        DeletionRig d(true);
+        d.rig.preferences.setNasDeletePolicy(NASDeletePolicy::askEachTime);
+        Page2Selection &selection = d.model().selection();
+        d.model().deletion().requestUnusedDeletion();
+        d.prompts.whileAsking = [&] { selection.setSelectedFolderURL(d.r + "/bc"); };
+        QSignalSpy changed(&selection, &Page2Selection::analysisResultChanged);
+        QCoro::waitFor(d.model().deletion().performUnusedDeletion());
+        QCOMPARE(d.prompts.calls, QStringList{"permanent 2"});
+        QVERIFY(!QFile::exists(d.r + "/b/clip 2.mov"));
+        QCOMPARE(changed.size(), 0);
+        QVERIFY(!selection.isShownResultForSelectedFolder());
+        QVERIFY(!d.model().deletion().canDeleteUnusedFiles());
+        QVERIFY(!selection.isInvalidationSuppressed());
     }
 
     void confirmingClearsTheRequestBeforeTheDeletionRuns()

@@ -143,6 +143,15 @@ class TestKeyboardFilledWindow : public QObject
     }
 
     // The media folder shown open, once its scan is done.
+    // Whether page 2's panel offers its Delete Unused Files.
+    bool deleteUnusedOffered() const
+    {
+        for (QPushButton *button : m_window->findChildren<QPushButton *>())
+            if (button->text() == u"Delete Unused Files" && button->isVisible() && button->isEnabled())
+                return true;
+        return false;
+    }
+
     bool openTheFolder()
     {
         const QUuid folder = page2().registered().folders().first().id;
@@ -290,12 +299,15 @@ private slots:
         // The subfolder's analysis in the panel beside, before the walk
         // goes through it.
         QVERIFY(test::waitFor([&] { return page2().selection().selectedFolderURL() == m_footage + "/Backup"; }));
+        // Its own analysis, with the duplicate its clip has in the folder
+        // above, which lands after the figures: a rebuild of the panel
+        // during the walk would send the focus back to its start.
         QVERIFY(test::waitFor([&] {
-            for (QPushButton *button : m_window->findChildren<QPushButton *>())
-                if (button->text() == u"Delete Unused Files" && button->isVisible() && button->isEnabled())
-                    return true;
-            return false;
+            const FolderAnalysisResult &shown = page2().selection().analysisResult();
+            return page2().selection().isShownResultForSelectedFolder() && shown.duplicateFiles
+                && !shown.duplicateFiles->isEmpty();
         }));
+        QVERIFY(test::waitFor([&] { return deleteUnusedOffered(); }));
         test::drainEvents();
         const test::TabWalk walk = test::walkWithTab(m_window, {"Expand All", "Collapse All", "Add Folder"});
         QVERIFY2(walk.faults.isEmpty(), qPrintable(walk.faults.join(u'\n')));
@@ -305,6 +317,34 @@ private slots:
         // The header's buttons lead into the list they act on.
         QVERIFY(at("Expand All") < at("Collapse All"));
         QVERIFY(at("Collapse All") < list);
+    }
+
+    // Down onto the next row selects it at once and analyses it once the
+    // row settles. Until then the panel still holds the folder above, whose
+    // used files are not the new one's: its Delete Unused Files is off, and
+    // on again with the row's own analysis.
+    void pageTwoOffersNoDeletionBeforeTheRowSettles()
+    {
+        QVERIFY(showPage(PageTab::page2));
+        QVERIFY(openTheFolder());
+        QVERIFY(stepToRow(QStringLiteral("Footage")));
+        QVERIFY(test::waitFor([&] {
+            return page2().selection().selectedFolderURL() == m_footage
+                && page2().selection().isShownResultForSelectedFolder() && deleteUnusedOffered();
+        }));
+        FolderListView *list = folderList()->listView();
+        // Held down: the row is selected, and settles only once the key is
+        // let go.
+        QTest::keyPress(list, Qt::Key_Down);
+        QVERIFY(test::waitFor([&] { return page2().selection().selectedFolderURL() == m_footage + "/Backup"; }));
+        QCOMPARE(page2().selection().analysisResult().totalFiles, 5);
+        QVERIFY(!deleteUnusedOffered());
+        QVERIFY(!page2().deletion().canDeleteUnusedFiles());
+        QTest::keyRelease(list, Qt::Key_Down);
+        QVERIFY(test::waitFor([&] {
+            return page2().selection().isShownResultForSelectedFolder() && deleteUnusedOffered();
+        }));
+        QCOMPARE(page2().selection().analysisResult().totalFiles, 2);
     }
 
     // A folder added from the keyboard (Tab to the add button, Space, the

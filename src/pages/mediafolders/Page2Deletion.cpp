@@ -78,6 +78,11 @@ bool Page2Deletion::canDeleteUnusedFiles() const
     if (m_selection.selectedFileURL() || !m_selection.selectedFolderURL() || m_selection.isAnalyzing()
         || m_selection.isAnalyzingFile())
         return false;
+    // The files the shown analysis matched are the used ones of its own
+    // folder only: offered for another, each of that one's used files
+    // would pass for unused.
+    if (!m_selection.isShownResultForSelectedFolder())
+        return false;
     if (!m_unknownUsageReasons.isEmpty())
         return false;
     const FolderAnalysisResult &shown = m_selection.analysisResult();
@@ -88,7 +93,7 @@ bool Page2Deletion::canDeleteUnusedFiles() const
 
 QList<MediaFile> Page2Deletion::collectUnusedFiles() const
 {
-    if (m_selection.selectedFileURL() || !m_selection.selectedFolderURL())
+    if (m_selection.selectedFileURL() || !m_selection.isShownResultForSelectedFolder())
         return {};
     const std::optional<SelectedFolderTarget> target = m_registered.folderTarget(*m_selection.selectedFolderURL());
     if (!target)
@@ -193,6 +198,10 @@ QCoro::Task<> Page2Deletion::performUnusedDeletion()
     if (!self || result.deletedURLs.isEmpty())
         co_return;
     const QSet<QString> deleted(result.deletedURLs.cbegin(), result.deletedURLs.cend());
+    // Moved on meanwhile: the new selection's own analysis replaces the
+    // pane, and this one must not be taken for it.
+    if (!m_selection.isShownResultForSelectedFolder())
+        co_return;
     m_selection.setAnalysisResult(m_selection.analysisResult().removingPaths(deleted));
     m_selection.rebuildLibraryMatchMaps();
     m_selection.suppressNextInvalidationForSelfDeletion();

@@ -52,6 +52,7 @@ void Page2Selection::setSelectedFolderURL(std::optional<QString> value)
 
 void Page2Selection::setAnalysisResult(FolderAnalysisResult value)
 {
+    m_shownResultFolderURL = m_selectedFolderURL;
     publish(this, m_analysisResult, std::move(value), &Page2Selection::analysisResultChanged);
 }
 

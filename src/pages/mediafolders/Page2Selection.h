@@ -48,6 +48,13 @@ public:
     const std::optional<FCPMediaFile> &cachedFCPMediaFile() const { return m_cachedFCPMediaFile; }
     const std::optional<QString> &selectedFolderURL() const { return m_selectedFolderURL; }
     const FolderAnalysisResult &analysisResult() const { return m_analysisResult; }
+    // Whether the shown analysis was made for the selected folder. Between a
+    // new row's selection and its settling, the pane still shows the folder
+    // before it, whose figures say nothing of the new one.
+    bool isShownResultForSelectedFolder() const
+    {
+        return m_selectedFolderURL && m_shownResultFolderURL == m_selectedFolderURL;
+    }
     const std::optional<QDateTime> &lastAnalyzedAt() const { return m_lastAnalyzedAt; }
     bool isAnalyzing() const { return m_isAnalyzing; }
     bool isAnalyzingFile() const { return m_isAnalyzingFile; }
@@ -130,6 +137,8 @@ private:
     std::optional<FCPMediaFile> m_cachedFCPMediaFile;
     std::optional<QString> m_selectedFolderURL;
     FolderAnalysisResult m_analysisResult;
+    // The folder selected when the shown analysis was set.
+    std::optional<QString> m_shownResultFolderURL;
     std::optional<QDateTime> m_lastAnalyzedAt;
     bool m_isAnalyzing = false;
     bool m_isAnalyzingFile = false;
