@@ -79,11 +79,6 @@ bool isScannableDirectory(const QString &path, const QString &name, bool isSymli
     return !excludedDevelopmentFolderNames().contains(name);
 }
 
-bool hasMediaExtension(std::string_view utf8Name)
-{
-    return mediaKindForUtf8FileName(utf8Name).has_value();
-}
-
 namespace {
 
 // Marks of the stat filter: folders are stat'ed for their dates and
