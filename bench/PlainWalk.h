@@ -14,7 +14,7 @@
 // a loaded machine its threads waited on the stack's lock and it ran slower
 // than the scan itself (a floor above the thing measured).
 
-#include "mediafolders/ScanEntryRules.h"
+#include "model/MediaKind.h"
 
 #include <QFile>
 #include <QString>
@@ -92,7 +92,7 @@ private:
                     if (name[0] == '.')
                         continue;
                     ++listed;
-                    if (type != DT_DIR && (type == DT_LNK || !hasMediaExtension(name)))
+                    if (type != DT_DIR && (type == DT_LNK || !mediaKindForUtf8FileName(name).has_value()))
                         continue;
                     struct statx sx {};
                     if (::statx(fd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_BASIC_STATS | STATX_BTIME,

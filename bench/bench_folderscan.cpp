@@ -276,11 +276,15 @@ MediaFolder scannedFolder(const QString &root, const QUuid &id,
 // Every round saves as the first scan of a folder does: nothing stored yet.
 // `piecesAhead`: as Phase 2 saves a local folder, the pieces written while
 // the walk runs (else the whole save after the walk, as before).
+// `fresh`: the storage holds nothing of the folder (a first scan's, as the
+// scan process finds it), so there is nothing of it to delete first.
 FullScan fullScan(const QString &root, MediaFolderStructureStorageManager &store, const QUuid &id,
-                  bool piecesAhead = true)
+                  bool piecesAhead = true, bool fresh = false)
 {
-    store.deleteStructure(id);
-    store.waitForPendingWrites();
+    if (!fresh) {
+        store.deleteStructure(id);
+        store.waitForPendingWrites();
+    }
     QElapsedTimer timer;
     timer.start();
     FullScan scan;
@@ -431,7 +435,7 @@ int scanAsProcess(int argc, char **argv)
         ::_exit(folder.cachedTotalFileCount >= 0 ? 0 : 1);
     }
     MediaFolderStructureStorageManager store;
-    FullScan scan = fullScan(QString::fromLocal8Bit(argv[1]), store, QUuid::createUuid());
+    FullScan scan = fullScan(QString::fromLocal8Bit(argv[1]), store, QUuid::createUuid(), true, true);
     if (qEnvironmentVariableIsSet("RC_BENCH_PHASES"))
         std::fprintf(stderr, "walked %.1f converted %.1f saved %.1f ms\n", scan.walkedMs, scan.convertedMs, scan.ms);
     std::fflush(stdout);

@@ -65,6 +65,21 @@ struct StreamCodec<QList<T>> {
     static void write(StreamWriter &out, const C &items)
     {
         out.append('[');
+        if constexpr (std::is_same_v<C, QList<T>> && requires(const T &t) { t.fetchForWriting(); }) {
+            // Records whose texts lie elsewhere in memory ask for them a few
+            // records ahead, so that writing one does not wait for them.
+            constexpr qsizetype kAhead = 4;
+            const qsizetype count = items.size();
+            for (qsizetype i = 0; i < count; ++i) {
+                if (i + kAhead < count)
+                    items[i + kAhead].fetchForWriting();
+                if (i > 0)
+                    out.append(',');
+                StreamCodec<T>::write(out, items[i]);
+            }
+            out.append(']');
+            return;
+        }
         bool first = true;
         for (const T &item : items) {
             if (!first)

@@ -257,10 +257,7 @@ platform::WalkOptions scanWalkOptions()
     options.wantStat = true;
     // Only media files and folders need their size and dates; every other
     // file is counted from the listing alone.
-    options.statFilter = [](std::string_view name, platform::DirEntry::Type type) {
-        return type == platform::DirEntry::Type::directory
-               || (type != platform::DirEntry::Type::symlink && hasMediaExtension(name));
-    };
+    options.statFilter = scanStatMark;
     return options;
 }
 

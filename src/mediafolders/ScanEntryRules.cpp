@@ -79,9 +79,23 @@ bool isScannableDirectory(const QString &path, const QString &name, bool isSymli
     return !excludedDevelopmentFolderNames().contains(name);
 }
 
-bool hasMediaExtension(std::string_view utf8Name)
+namespace {
+
+// Marks of the stat filter: folders are stat'ed for their dates and
+// identity; a media file's mark is this plus its kind.
+constexpr quint8 kFolderMark = 1;
+constexpr quint8 kFirstMediaMark = 2;
+
+} // namespace
+
+quint8 scanStatMark(std::string_view utf8Name, platform::DirEntry::Type type)
 {
-    return mediaKindForUtf8FileName(utf8Name).has_value();
+    if (type == platform::DirEntry::Type::directory)
+        return kFolderMark;
+    if (type == platform::DirEntry::Type::symlink)
+        return 0;
+    const std::optional<MediaKind> kind = mediaKindForUtf8FileName(utf8Name);
+    return kind ? quint8(kFirstMediaMark + quint8(*kind)) : 0;
 }
 
 QString relativePathBelow(const QString &path, const QString &root)
@@ -115,6 +129,9 @@ std::optional<MediaKind> scannedMediaKind(const platform::DirEntry &entry)
 {
     if (entry.isSymlink())
         return std::nullopt;
+    // The mark was read from this very name (its UTF-8 bytes, as listed).
+    if (entry.filterMark >= kFirstMediaMark)
+        return MediaKind(entry.filterMark - kFirstMediaMark);
     return mediaKindForFileName(entry.name);
 }
 
@@ -202,26 +219,6 @@ const QCollator &scanCollator()
 // (equal places for characters it takes as equal, such as a letter's two
 // cases), learnt from the collator itself.
 using AsciiRanks = std::array<quint8, 128>;
-const AsciiRanks &asciiRanks()
-{
-    thread_local const AsciiRanks ranks RC_FAST_THREAD_LOCAL = [] {
-        const QCollator &collator = scanCollator();
-        std::vector<QString> characters;
-        for (char16_t c = 0x20; c < 0x7F; ++c)
-            characters.emplace_back(QChar(c));
-        std::stable_sort(characters.begin(), characters.end(),
-                         [&](const QString &a, const QString &b) { return collator.compare(a, b) < 0; });
-        AsciiRanks out{};
-        quint8 rank = 0;
-        for (size_t i = 0; i < characters.size(); ++i) {
-            if (i > 0 && collator.compare(characters[i - 1], characters[i]) != 0)
-                ++rank;
-            out[characters[i].at(0).unicode()] = quint8(rank + 1); // 0: not printable ASCII
-        }
-        return out;
-    }();
-    return ranks;
-}
 
 // A name's first sixteen characters as their places in the collator's
 // order, one per byte, eight to a number and the first in the highest (a
@@ -267,16 +264,65 @@ int asciiRankCompare(QStringView x, QStringView y, qsizetype from, const AsciiRa
     return x.size() < y.size() ? -1 : x.size() > y.size() ? 1 : 0;
 }
 
+// The places, and whether comparing names by them is comparing them as the
+// collator does, for every name of printable ASCII. That is proved once
+// per thread, over every name of up to two such characters and the empty
+// name: ordered by their places, each must stand to the next as the
+// collator has it, equal exactly where it holds them equal. A collator
+// that joins letters ("ch", "aa"), ignores a character, or tells
+// characters apart only past the first difference fails it; every level is
+// then sorted by the collator alone.
+struct AsciiOrder {
+    AsciiRanks ranks{};
+    bool proven = false;
+};
+
+const AsciiOrder &asciiOrder()
+{
+    thread_local const AsciiOrder order RC_FAST_THREAD_LOCAL = [] {
+        const QCollator &collator = scanCollator();
+        std::vector<QString> characters;
+        for (char16_t c = 0x20; c < 0x7F; ++c)
+            characters.emplace_back(QChar(c));
+        std::stable_sort(characters.begin(), characters.end(),
+                         [&](const QString &a, const QString &b) { return collator.compare(a, b) < 0; });
+        AsciiOrder out;
+        quint8 rank = 0;
+        for (size_t i = 0; i < characters.size(); ++i) {
+            if (i > 0 && collator.compare(characters[i - 1], characters[i]) != 0)
+                ++rank;
+            out.ranks[characters[i].at(0).unicode()] = quint8(rank + 1); // 0: not printable ASCII
+        }
+        std::vector<QString> names{QString()};
+        for (const QString &first : characters) {
+            names.push_back(first);
+            for (const QString &second : characters)
+                names.push_back(first + second);
+        }
+        std::stable_sort(names.begin(), names.end(), [&](const QString &a, const QString &b) {
+            return asciiRankCompare(a, b, 0, out.ranks) < 0;
+        });
+        for (size_t i = 1; i < names.size(); ++i) {
+            const int expected = asciiRankCompare(names[i - 1], names[i], 0, out.ranks);
+            const int found = collator.compare(names[i - 1], names[i]);
+            if (expected != (found < 0 ? -1 : found > 0 ? 1 : 0))
+                return out;
+        }
+        out.proven = true;
+        return out;
+    }();
+    return order;
+}
+
 // Sorting a level: a sort key per name costs the whole name at every level
 // of the collation, and a collator comparison per step of the sort costs as
-// much; together they were a third of a scan. Names of printable ASCII are
-// sorted first by their characters' places in the collator's order (what
-// the collator itself does for such names in most locales; the first sixteen
-// places packed into two numbers, so that most steps compare numbers),
-// and the result is then checked against the collator, neighbour by
-// neighbour: every pair in order, equal ones in listing order. Only that
-// makes it the collator's stable order; when a pair fails (a locale that
-// joins letters, say "ch"), the level is sorted by the collator alone.
+// much; together they were a third of a scan. Where the collator's order of
+// printable ASCII is proved to be its characters' places (asciiOrder), a
+// level of such names is sorted by those places alone (the first sixteen
+// packed into two numbers, so that most steps compare numbers), equal ones
+// in listing order: its stable order. Checking every level's neighbours
+// with the collator instead cost a comparison per file. Any other level is
+// sorted by the collator.
 //
 // Gives the items' indices in tree order in `order`; false when that is the
 // order they have.
@@ -289,20 +335,20 @@ bool collationOrder(const T *items, qsizetype count, std::vector<qsizetype> &ord
     if (count < 2)
         return false;
     const QCollator &collator = scanCollator();
-    const AsciiRanks &ranks = asciiRanks();
+    const AsciiOrder &ascii = asciiOrder();
+    const AsciiRanks &ranks = ascii.ranks;
     struct Keyed {
         std::array<quint64, 2> key;
         qsizetype index;
     };
     thread_local std::vector<Keyed> keyed RC_FAST_THREAD_LOCAL;
     keyed.resize(size_t(count));
-    bool ascii = true;
-    for (qsizetype i = 0; i < count && ascii; ++i) {
+    bool byPlaces = ascii.proven;
+    for (qsizetype i = 0; i < count && byPlaces; ++i) {
         keyed[size_t(i)].index = i;
-        ascii = asciiRankKey(items[i].name, ranks, keyed[size_t(i)].key);
+        byPlaces = asciiRankKey(items[i].name, ranks, keyed[size_t(i)].key);
     }
-    bool checked = false;
-    if (ascii) {
+    if (byPlaces) {
         // Names of equal places keep their listing order: the index decides
         // last, so the order is total and needs no stable sort.
         std::sort(keyed.begin(), keyed.end(), [&](const Keyed &a, const Keyed &b) {
@@ -320,15 +366,7 @@ bool collationOrder(const T *items, qsizetype count, std::vector<qsizetype> &ord
         });
         for (qsizetype i = 0; i < count; ++i)
             order[size_t(i)] = keyed[size_t(i)].index;
-        checked = true;
-        for (size_t i = 1; i < order.size() && checked; ++i) {
-            const int c = collator.compare(items[order[i - 1]].name, items[order[i]].name);
-            checked = c < 0 || (c == 0 && order[i - 1] < order[i]);
-        }
-    }
-    if (!checked) {
-        for (qsizetype i = 0; i < count; ++i)
-            order[size_t(i)] = i;
+    } else {
         std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
             return collator.compare(items[a].name, items[b].name) < 0;
         });

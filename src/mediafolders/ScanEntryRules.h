@@ -42,9 +42,11 @@ const QSet<QString> &excludedBundleExtensions();
 // listing reported them.
 bool isScannableDirectory(const QString &path, const QString &name, bool isSymlink, bool isPackage);
 
-// Whether a UTF-8 file name has the extension of a media file (the listing's
-// cheap test before a file is stat'ed).
-bool hasMediaExtension(std::string_view utf8Name);
+// The scans' stat filter (WalkOptions::statFilter), the listing's cheap
+// test before an entry is stat'ed: 0 for one that needs no stat; otherwise
+// a mark that, for a media file, carries the kind its UTF-8 name gives, so
+// the name is judged once.
+quint8 scanStatMark(std::string_view utf8Name, platform::DirEntry::Type type);
 
 // The path of a file below the scanned folder's root, with its leading "/":
 // the root's text removed once from the front ("/A/clip.mov" for

@@ -38,6 +38,14 @@ struct CachedMediaFile {
     // The same form straight to and from bytes (a structure of a large
     // folder is hundreds of thousands of records).
     void writeJson(json::StreamWriter &out) const;
+    // Brings the path's characters toward the cache before the record is
+    // written: a folder's records are written long after the walk made them.
+    void fetchForWriting() const
+    {
+        const char *path = reinterpret_cast<const char *>(filePath.constData());
+        __builtin_prefetch(path);
+        __builtin_prefetch(path + 64);
+    }
     static bool readJson(json::PullReader &in, CachedMediaFile &out);
     static json::Decoded<CachedMediaFile> fromJson(const QJsonValue &value, const QString &path);
 

@@ -21,8 +21,10 @@ struct MediaFile {
     QString size;         // size text as shown
     qint64 sizeBytes = 0;
     MediaKind mediaType = MediaKind::video;
-    QString relativePath; // path below the registered folder (set by the scanner)
+    // Beside the kind, in the room the alignment leaves after it: a scan
+    // keeps one record per file, hundreds of thousands of them.
     bool isUsed = false;  // used by at least one library
+    QString relativePath; // path below the registered folder (set by the scanner)
     std::optional<QDateTime> creationDate;
     std::optional<QDateTime> modificationDate;
 };

@@ -121,7 +121,7 @@ private:
     // `parent` + "/" + `name` as a slice of the current block of packed
     // paths, NUL-terminated as every string is.
     QString packedEntryPath(const QString &parent, const char *name);
-    bool wantsStat(const char *name, unsigned char dType) const;
+    quint8 filterMark(const char *name, unsigned char dType) const;
     bool fillLink(int dirFd, const char *name, DirEntry &entry);
     // Opens the directory `name` of `dirFd` for the next level: the open
     // descriptor, kOpenFailed when it could not be opened (errno says why),
@@ -297,7 +297,7 @@ void Walker::descend(int childFd, const QString &path, int depth)
     walkOpen(childFd, path, depth);
 }
 
-bool Walker::wantsStat(const char *name, unsigned char dType) const
+quint8 Walker::filterMark(const char *name, unsigned char dType) const
 {
     const DirEntry::Type type = dType == DT_REG ? DirEntry::Type::file
                                 : dType == DT_DIR ? DirEntry::Type::directory
@@ -348,7 +348,10 @@ bool Walker::fill(int dirFd, const char *name, unsigned char dType, DirEntry &en
         entry.type = DirEntry::Type::directory;
         return true;
     }
-    if (!m_options.wantStat || (m_options.statFilter && dType != DT_UNKNOWN && !wantsStat(name, dType))) {
+    const bool filtered = m_options.wantStat && m_options.statFilter && dType != DT_UNKNOWN;
+    if (filtered)
+        entry.filterMark = filterMark(name, dType);
+    if (!m_options.wantStat || (filtered && entry.filterMark == 0)) {
         switch (dType) {
         case DT_REG: entry.type = DirEntry::Type::file; return true;
         case DT_DIR: entry.type = DirEntry::Type::directory; return true;

@@ -19,6 +19,9 @@ struct DirEntry {
     Type type = Type::other;
     int depth = 0;  // 1 for the root's own children
     bool isPackage = false;          // a directory whose extension is a package's
+    // What WalkOptions::statFilter answered for the entry; 0 when it was not
+    // asked (no filter, or a listing that did not give the type).
+    quint8 filterMark = 0;
     // Filled when the walk asks for stat data (WalkOptions::wantStat).
     qint64 size = 0;                 // bytes; the link's own size for links
     std::optional<qint64> modifiedMs;    // milliseconds since the epoch, UTC
@@ -54,10 +57,12 @@ struct WalkOptions {
     // read. The destination itself is never looked at.
     bool readLinks = false;
     // With wantStat: asked for each entry whose type the listing gives (the
-    // UTF-8 name and that type); an entry it declines costs no stat and is
-    // reported with its type alone (no size, dates, device or inode). Unset:
-    // every entry is stat'ed.
-    std::function<bool(std::string_view name, DirEntry::Type type)> statFilter;
+    // UTF-8 name and that type); an entry it answers 0 costs no stat and is
+    // reported with its type alone (no size, dates, device or inode). Any
+    // other answer stats the entry and is handed on as its filterMark, so a
+    // caller that judged the name here need not judge it again. Unset: every
+    // entry is stat'ed.
+    std::function<quint8(std::string_view name, DirEntry::Type type)> statFilter;
     // Called for each directory the walk meant to read and could not: one
     // that could not be opened (the root excepted: the walk then returns
     // false), or whose listing failed part way (the entries read before the

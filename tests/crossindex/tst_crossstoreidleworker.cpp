@@ -155,13 +155,13 @@ private slots:
     {
         MediaFolder folder;
         folder.files = {MediaFile{QUuid(), QStringLiteral("/F/root.mov"), QStringLiteral("root.mov"), QString(), 3,
-                                  MediaKind::video, QStringLiteral("root.mov")}};
+                                  MediaKind::video, false, QStringLiteral("root.mov")}};
         MediaSubfolder child;
         child.files = {MediaFile{QUuid(), QStringLiteral("/F/a/b/deep.wav"), QStringLiteral("deep.wav"), QString(), 3,
-                                 MediaKind::audio, QStringLiteral("a/b/deep.wav")}};
+                                 MediaKind::audio, false, QStringLiteral("a/b/deep.wav")}};
         MediaSubfolder sub;
         sub.files = {MediaFile{QUuid(), QStringLiteral("/F/a/mid.jpg"), QStringLiteral("mid.jpg"), QString(), 3,
-                               MediaKind::image, QStringLiteral("a/mid.jpg")}};
+                               MediaKind::image, false, QStringLiteral("a/mid.jpg")}};
         sub.subfolders = {child};
         folder.subfolders = {sub};
         const QList<MediaAssetInput> inputs = mediaAssetInputs(folder);
@@ -186,7 +186,7 @@ private slots:
             m_records.insert(QStringLiteral("/L%1.fcpbundle").arg(i), record({mediaFile(QStringLiteral("/m/%1.mov").arg(i))}));
         MediaFolder folder;
         folder.files = {MediaFile{QUuid(), QStringLiteral("/F/a.mov"), QStringLiteral("a.mov"), QString(), 3,
-                                  MediaKind::video, QStringLiteral("a.mov")}};
+                                  MediaKind::video, false, QStringLiteral("a.mov")}};
         m_folders.insert(QStringLiteral("/F"), folder);
         m_folders.insert(QStringLiteral("/G"), MediaFolder());
         m_worker->start();
@@ -226,7 +226,7 @@ private slots:
             setCachedVolumeKey(QStringLiteral("/x/nocolon.mov"), QStringLiteral("plain"));
         });
         const auto input = [](const QString &path) {
-            return makeMediaAssetInput(MediaFile{QUuid(), path, QStringLiteral("n"), QString(), 1, MediaKind::video, QString()});
+            return makeMediaAssetInput(MediaFile{QUuid(), path, QStringLiteral("n"), QString(), 1, MediaKind::video, false, QString()});
         };
         QCOMPARE(input(QStringLiteral("/x/keyed.mov")).volumeName, std::optional(QStringLiteral("Media")));
         QCOMPARE(input(QStringLiteral("/x/nocolon.mov")).stableKey, std::optional(QStringLiteral("plain")));

@@ -14,6 +14,7 @@
 
 #include <QCollator>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
 #include <qcoro/qcorotask.h>
@@ -90,6 +91,8 @@ private slots:
     void levelsAreSortedByName();
     void levelsAreInTheCollatorsStableOrder_data();
     void levelsAreInTheCollatorsStableOrder();
+    void aLocaleThatJoinsLettersIsSortedByItsCollator_data();
+    void aLocaleThatJoinsLettersIsSortedByItsCollator();
     void everyScanFormGivesTheSameTree();
     void theRescanSideBySideFindsWhatOneWorkerFinds_data();
     void theRescanSideBySideFindsWhatOneWorkerFinds();
@@ -303,8 +306,12 @@ void TestDirectoryScan::everyMediaFileIsReadWithItsSize()
         writeTreeFile(dir.path(), name, 7);
     const ScanResult result = scanDirectory(dir.path(), dir.path());
     QHash<QString, qint64> read;
-    for (const MediaFile &file : result.files)
+    for (const MediaFile &file : result.files) {
         read.insert(file.name, file.sizeBytes);
+        // The kind comes from the listing's test of the UTF-8 name: it is
+        // the kind the name itself gives.
+        QCOMPARE(file.mediaType, mediaKindForFileName(file.name).value_or(MediaKind(-1)));
+    }
     QCOMPARE(read, sizes);
 }
 
@@ -414,6 +421,51 @@ void TestDirectoryScan::levelsAreInTheCollatorsStableOrder()
     };
     QCOMPARE(described(files), described(expected));
     QCOMPARE(described(taken), described(expected));
+}
+
+// Where the collator orders ASCII names otherwise than character by
+// character (letters it joins into one), the quick order must not be taken:
+// each thread learns its collator once, from the locale it finds.
+void TestDirectoryScan::aLocaleThatJoinsLettersIsSortedByItsCollator_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QStringList>("names");
+    const QStringList mixed{"cz", "ch", "h", "i", "Ch", "c", "ci", "hz", "Cha", "aa", "ab", "z", "Aa", "a", "ad"};
+    QTest::newRow("Slovak: ch after h") << "sk_SK" << mixed;
+    QTest::newRow("Danish: aa at the end") << "da_DK" << mixed;
+    QTest::newRow("English: letter by letter") << "en_US" << mixed;
+}
+
+void TestDirectoryScan::aLocaleThatJoinsLettersIsSortedByItsCollator()
+{
+    QFETCH(QString, locale);
+    QFETCH(QStringList, names);
+    const QLocale before;
+    QLocale::setDefault(QLocale(locale));
+    QStringList taken;
+    QStringList expected;
+    // A thread of its own: the one the tests run on has learnt its order
+    // from the locale it started with.
+    QThread *thread = QThread::create([&] {
+        QCollator collator{QLocale()};
+        collator.setCaseSensitivity(Qt::CaseInsensitive);
+        expected = names;
+        std::stable_sort(expected.begin(), expected.end(),
+                         [&](const QString &a, const QString &b) { return collator.compare(a, b) < 0; });
+        std::vector<MediaFile> scratch;
+        for (const QString &name : std::as_const(names))
+            scratch.emplace_back().name = name;
+        for (const MediaFile &file : takeInTreeOrder(scratch))
+            taken.append(file.name);
+    });
+    thread->start();
+    thread->wait();
+    delete thread;
+    QLocale::setDefault(before);
+    if (locale != QLatin1String("en_US"))
+        QVERIFY2(expected.indexOf("ch") > expected.indexOf("hz") || expected.indexOf("aa") > expected.indexOf("z"),
+                 "the locale's collator does not join these letters here");
+    QCOMPARE(taken, expected);
 }
 
 void TestDirectoryScan::everyScanFormGivesTheSameTree()

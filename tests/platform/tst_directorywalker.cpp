@@ -594,7 +594,7 @@ private slots:
         QStringList asked;
         options.statFilter = [&](std::string_view name, DirEntry::Type type) {
             asked.append(QString::fromUtf8(name.data(), qsizetype(name.size())));
-            return type == DirEntry::Type::directory || name == "a.mov";
+            return type == DirEntry::Type::directory ? 1 : name == "a.mov" ? 7 : 0;
         };
         QVERIFY(walkDirectory(tree(), options, [&](const DirEntry &entry) {
             seen.insert(entry.name, entry);
@@ -602,6 +602,9 @@ private slots:
         }));
         QVERIFY(asked.contains("a.mov") && asked.contains("toFile") && asked.contains("docs"));
         QCOMPARE(seen.value("a.mov").size, 5);           // stated
+        QCOMPARE(seen.value("a.mov").filterMark, 7);     // handed on as the filter answered
+        QCOMPARE(seen.value("docs").filterMark, 1);
+        QCOMPARE(seen.value("toFile").filterMark, 0);
         QVERIFY(seen.value("a.mov").modifiedMs.has_value());
         QVERIFY(seen.value("docs").modifiedMs.has_value());
         QVERIFY(seen.value("docs").isDirectory());
