@@ -199,29 +199,47 @@ std::optional<ReverseIndexData> ReverseIndexData::adopt(const SavedIndexForAdopt
             canonical.insert(c.libraryPath, {c.libraryPath, c.nameSizePairs.constFirst().shared.constFirst().libraryName});
     }
     QString currentPath, currentName;
+    // The decoded texts last found equal to the current library's path and
+    // name: the references of one library share their texts as read, so
+    // the next one is known the same by its characters' place in memory
+    // rather than by comparing them. Held, so that their memory cannot be
+    // taken by another text while they are looked at.
+    QString readPath, readName;
     QStringList *own = nullptr;
     for (auto it = data.m_stable.begin(); it != data.m_stable.end(); ++it) {
         QString last; // the library of the list's reference before
         const QList<MediaSourceReference> &references = *it;
         for (qsizetype i = 0; i < references.size(); ++i) {
             const MediaSourceReference &ref = references.at(i);
-            if (!own || currentPath != ref.libraryPath) {
-                auto found = canonical.constFind(ref.libraryPath);
-                if (found == canonical.cend())
-                    found = canonical.insert(ref.libraryPath, {ref.libraryPath, ref.libraryName});
-                currentPath = found->first;
-                currentName = found->second;
-                own = &data.m_ownKeys[currentPath].stable; // valid until the next insertion
+            const bool known = own && (sameCharacters(ref.libraryPath, readPath)
+                                       || sameCharacters(ref.libraryPath, currentPath));
+            if (!known) {
+                if (!own || currentPath != ref.libraryPath) {
+                    auto found = canonical.constFind(ref.libraryPath);
+                    if (found == canonical.cend())
+                        found = canonical.insert(ref.libraryPath, {ref.libraryPath, ref.libraryName});
+                    currentPath = found->first;
+                    currentName = found->second;
+                    own = &data.m_ownKeys[currentPath].stable; // valid until the next insertion
+                    readName = QString();
+                }
+                readPath = ref.libraryPath;
             }
-            const bool pathShared = sameCharacters(ref.libraryPath, currentPath);
-            const bool nameShared = sameCharacters(ref.libraryName, currentName) || ref.libraryName != currentName;
-            if (!pathShared || !nameShared) {
+            // A reference may name its library otherwise than the record
+            // does: it keeps its own name then.
+            const bool nameShared = sameCharacters(ref.libraryName, currentName);
+            bool nameEqual = nameShared || (!readName.isNull() && sameCharacters(ref.libraryName, readName));
+            if (!nameEqual && ref.libraryName == currentName) {
+                nameEqual = true;
+                readName = ref.libraryName;
+            }
+            if (!sameCharacters(ref.libraryPath, currentPath) || (nameEqual && !nameShared)) {
                 MediaSourceReference &held = (*it)[i];
                 held.libraryPath = currentPath;
-                if (held.libraryName == currentName)
+                if (nameEqual)
                     held.libraryName = currentName;
             }
-            if (i > 0 && last == currentPath)
+            if (i > 0 && sameCharacters(last, currentPath))
                 continue;
             last = currentPath;
             own->append(it.key());

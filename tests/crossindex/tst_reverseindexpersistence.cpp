@@ -1,6 +1,7 @@
 #include "core/JsonCoding.h"
 #include "core/JsonStreamCodec.h"
 #include "crossindex/CrossAnalysisService.h"
+#include "crossindex/ReverseIndexBuilder.h"
 #include "crossindex/ReverseIndexPersistence.h"
 #include "crossindex/StoredCrossAnalysisIndex.h"
 #include "storage/FCPLibraryStorageManager.h"
@@ -252,6 +253,95 @@ private slots:
         // The planted key is the library's own: it leaves with the library.
         QCoro::waitFor(m_service->updateIndex(kLibA, indexRecord({})));
         QVERIFY(!m_service->stableKeyIndex().contains("Elsewhere:planted.mov"));
+    }
+
+    // The saved stable keys are adopted with each reference under its own
+    // library, whatever the order of the libraries in the file: two
+    // libraries of one name, references of several libraries under one key,
+    // a reference that names its library otherwise (another library's name
+    // among them) and one of a library the records no longer hold. Each reference takes the record's texts for
+    // its library's path and name where they are the same.
+    void adoptedStableReferencesKeepTheirLibraries_data()
+    {
+        QTest::addColumn<QStringList>("stable"); // "key=library[:name],..."
+        QTest::newRow("one library") << QStringList{"k1=A", "k2=A", "k3=A"};
+        QTest::newRow("two libraries of one name by turns") << QStringList{"k1=A", "k2=B", "k3=A", "k4=B"};
+        QTest::newRow("two libraries under one key") << QStringList{"k1=A", "k2=A,B", "k3=B,A", "k4=B", "k5=A,A"};
+        QTest::newRow("a library named otherwise") << QStringList{"k1=A", "k2=A:Other", "k3=A", "k4=A:lib", "k5=A"};
+        QTest::newRow("an empty name") << QStringList{"k1=A:", "k2=A", "k3=A:", "k4=B:"};
+        QTest::newRow("a library the records lack") << QStringList{"k1=A", "k2=G", "k3=A,G", "k4=G:Lib", "k5=B"};
+        QTest::newRow("first a library the records lack") << QStringList{"k1=G", "k2=A", "k3=G"};
+        QTest::newRow("another library's name") << QStringList{"k1=A", "k2=C:Lib", "k3=C", "k4=A:Other", "k5=A"};
+    }
+    void adoptedStableReferencesKeepTheirLibraries()
+    {
+        QFETCH(QStringList, stable);
+        const QHash<QString, QString> paths{{"A", "/Volumes/One/Lib.fcpbundle"},
+                                            {"B", "/Volumes/Two/Lib.fcpbundle"},
+                                            {"C", "/Volumes/One/Other.fcpbundle"},
+                                            {"G", "/Volumes/One/Gone.fcpbundle"}};
+        QList<LibraryContribution> contributions{
+            ReverseIndexBuilder::contribution(paths["A"], indexRecord({original("/Volumes/Media/a.mov")}), false),
+            ReverseIndexBuilder::contribution(paths["B"], indexRecord({original("/Volumes/Media/b.mov")}), false),
+            ReverseIndexBuilder::contribution(paths["C"], indexRecord({original("/Volumes/Media/c.mov")}), false)};
+
+        QByteArray text = "{\"primaryIndex\":{\"/Volumes/Media/a.mov\":[],\"/Volumes/Media/b.mov\":[],\"/Volumes/Media/c.mov\":[]},"
+                          "\"snapshotHash\":\"H\",\"storedAt\":\"2026-01-01T00:00:00Z\",\"stableKeyIndex\":{";
+        int file = 0;
+        for (const QString &entry : stable) {
+            text += (file == 0 ? "\"" : ",\"") + entry.section(u'=', 0, 0).toUtf8() + "\":[";
+            const QStringList refs = entry.section(u'=', 1).split(u',');
+            for (qsizetype r = 0; r < refs.size(); ++r) {
+                const QString &ref = refs.at(r);
+                const QString &path = paths[ref.section(u':', 0, 0)];
+                const QString name =
+                    ref.contains(u':') ? ref.section(u':', 1) : ReverseIndexBuilder::libraryDisplayName(path);
+                text += (r == 0 ? "" : ",") + QStringLiteral(
+                            "{\"fileName\":\"f%1.mov\",\"libraryName\":\"%2\",\"libraryPath\":\"%3\","
+                            "\"matchType\":\"original\",\"mediaType\":{\"video\":{}},\"sizeBytes\":%1}")
+                            .arg(++file).arg(name, path).toUtf8();
+            }
+            text += "]";
+        }
+        text += "}}";
+        json::PullReader in(text);
+        SavedIndexForAdoption saved;
+        QVERIFY(SavedIndexForAdoption::readJson(in, saved) && in.atEnd());
+        const auto tree = json::sharedJSONDecoder().decode<StoredCrossAnalysisIndex>(text);
+        QVERIFY(tree);
+
+        const auto adopted = ReverseIndexData::adopt(saved.primaryIndex, saved.stableKeyIndex.index, contributions);
+        QVERIFY(adopted);
+        const MediaSourceReferenceIndex &index = adopted->stableKeyIndex();
+        QCOMPARE(index.size(), tree->stableKeyIndex.size());
+        for (auto it = tree->stableKeyIndex.cbegin(); it != tree->stableKeyIndex.cend(); ++it)
+            QCOMPARE(json::encodeValue(index.value(it.key())), json::encodeValue(it.value()));
+        for (const LibraryContribution &c : contributions) {
+            const QString &name = c.pathPairs.constFirst().second().libraryName;
+            for (const auto &references : index) {
+                for (const MediaSourceReference &ref : references) {
+                    if (ref.libraryPath != c.libraryPath)
+                        continue;
+                    QCOMPARE(ref.libraryPath.constData(), c.libraryPath.constData());
+                    if (ref.libraryName == name)
+                        QCOMPARE(ref.libraryName.constData(), name.constData());
+                }
+            }
+        }
+        // Each library's keys are its own: dropping it takes exactly its
+        // references along, and the keys no other library shares.
+        for (const QString &library : paths) {
+            ReverseIndexData dropped = *adopted;
+            dropped.removeLibrary(library);
+            MediaSourceReferenceIndex expected;
+            for (auto it = index.cbegin(); it != index.cend(); ++it) {
+                QList<MediaSourceReference> others = *it;
+                others.removeIf([&](const MediaSourceReference &ref) { return ref.libraryPath == library; });
+                if (!others.isEmpty())
+                    expected.insert(it.key(), others);
+            }
+            QCOMPARE(json::encodeValue(dropped.stableKeyIndex()), json::encodeValue(expected));
+        }
     }
 
     // The start-up reads the file ahead, while the stores load: the load
