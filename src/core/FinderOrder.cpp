@@ -57,38 +57,35 @@ constexpr qsizetype kLongestDigitRun = 120;
 
 } // namespace
 
-FinderAsciiKeys::FinderAsciiKeys(const QCollator &collator)
+std::array<quint8, 128> asciiPlacesInOrder(const QCollator &collator)
 {
     std::vector<QString> characters;
     for (char16_t c = 0x20; c < 0x7F; ++c)
         characters.emplace_back(QChar(c));
     std::stable_sort(characters.begin(), characters.end(),
                      [&](const QString &a, const QString &b) { return collator.compare(a, b) < 0; });
-    // The digits' runs take one place between their neighbours: the digits
-    // must stand together, by value, equal to nothing else.
+    std::array<quint8, 128> places{};
     quint8 place = 0;
-    char16_t nextDigit = u'0';
-    bool previousWasDigit = false;
     for (size_t i = 0; i < characters.size(); ++i) {
-        const char16_t c = characters[i].at(0).unicode();
-        const bool equalToPrevious = i > 0 && collator.compare(characters[i - 1], characters[i]) == 0;
-        if (isAsciiDigit(c)) {
-            if (c != nextDigit || equalToPrevious || (c != u'0' && !previousWasDigit))
-                return;
-            if (c == u'0')
-                m_digits = ++place;
-            ++nextDigit;
-        } else {
-            if (equalToPrevious && previousWasDigit)
-                return;
-            if (!equalToPrevious)
-                ++place;
-            m_places[c] = place;
-        }
-        previousWasDigit = isAsciiDigit(c);
+        if (i == 0 || collator.compare(characters[i - 1], characters[i]) != 0)
+            ++place;
+        places[characters[i].at(0).unicode()] = place;
     }
-    if (nextDigit != u'9' + 1)
-        return;
+    return places;
+}
+
+FinderAsciiKeys::FinderAsciiKeys(const QCollator &collator) : m_places(asciiPlacesInOrder(collator))
+{
+    // A run of digits takes the first digit's place, followed by its value:
+    // the digits must stand together, in their order, each in a place that
+    // nothing else shares.
+    const quint8 zero = m_places[u'0'];
+    for (char16_t c = 0x20; c < 0x7F; ++c) {
+        const bool inDigitPlaces = m_places[c] >= zero && m_places[c] <= zero + 9;
+        if (isAsciiDigit(c) ? m_places[c] != zero + (c - u'0') : inDigitPlaces)
+            return;
+    }
+    m_digits = zero;
 
     // Every name of up to two pieces (a character, or a run of digits with
     // and without leading zeros), ordered by key, must be in the collator's

@@ -28,6 +28,11 @@ inline bool finderLess(const QString &a, const QString &b)
 // without the numeric order of digits ("Project 10" before "Project 9").
 int localizedCaseInsensitiveCompare(const QString &a, const QString &b);
 
+// Where each printable ASCII character (0x20 to 0x7E) stands in the
+// collator's order, from 1 up; characters it takes as equal (a letter's two
+// cases) share a place, and every other character is 0.
+std::array<quint8, 128> asciiPlacesInOrder(const QCollator &collator);
+
 // Finder-order keys for names of printable ASCII made without the collator:
 // each character is replaced by its place in the collator's order (a
 // letter's two cases share one), and each run of digits by a mark for the

@@ -215,9 +215,8 @@ const QCollator &scanCollator()
     return collator;
 }
 
-// Where each printable ASCII character stands in the collator's order
-// (equal places for characters it takes as equal, such as a letter's two
-// cases), learnt from the collator itself.
+// Where each printable ASCII character stands in the collator's order, as
+// asciiPlacesInOrder learns it from the collator.
 using AsciiRanks = std::array<quint8, 128>;
 
 // A name's first sixteen characters as their places in the collator's
@@ -281,23 +280,13 @@ const AsciiOrder &asciiOrder()
 {
     thread_local const AsciiOrder order RC_FAST_THREAD_LOCAL = [] {
         const QCollator &collator = scanCollator();
-        std::vector<QString> characters;
-        for (char16_t c = 0x20; c < 0x7F; ++c)
-            characters.emplace_back(QChar(c));
-        std::stable_sort(characters.begin(), characters.end(),
-                         [&](const QString &a, const QString &b) { return collator.compare(a, b) < 0; });
         AsciiOrder out;
-        quint8 rank = 0;
-        for (size_t i = 0; i < characters.size(); ++i) {
-            if (i > 0 && collator.compare(characters[i - 1], characters[i]) != 0)
-                ++rank;
-            out.ranks[characters[i].at(0).unicode()] = quint8(rank + 1); // 0: not printable ASCII
-        }
+        out.ranks = asciiPlacesInOrder(collator);
         std::vector<QString> names{QString()};
-        for (const QString &first : characters) {
-            names.push_back(first);
-            for (const QString &second : characters)
-                names.push_back(first + second);
+        for (char16_t first = 0x20; first < 0x7F; ++first) {
+            names.emplace_back(QChar(first));
+            for (char16_t second = 0x20; second < 0x7F; ++second)
+                names.push_back(QString(QChar(first)) + QChar(second));
         }
         std::stable_sort(names.begin(), names.end(), [&](const QString &a, const QString &b) {
             return asciiRankCompare(a, b, 0, out.ranks) < 0;
