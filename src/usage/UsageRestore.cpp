@@ -84,6 +84,10 @@ QCoro::Task<> UsageRestore::loadCacheAsync()
     const qint64 monitored = m_owner.m_services.monitoredFolderCount ? m_owner.m_services.monitoredFolderCount() : 0;
     const QList<MediaFolder> folders = m_owner.registeredFolders();
     const LibrarySnapshotID libraries = librarySnapshot();
+    // Until the index is built its snapshot is that of an empty store, so a
+    // snapshot taken of libraries nobody has read yet cannot be proved to fit.
+    const ReverseIndexView *source = m_owner.index();
+    const bool librariesKnown = source && source->isIndexReady();
     m_owner.taskStarted();
     QFuture<UsageFingerprint> digesting =
         QtConcurrent::run([=] { return UsageFingerprint::of(monitored, folders, libraries); });
@@ -105,7 +109,7 @@ QCoro::Task<> UsageRestore::loadCacheAsync()
     QString reason;
     if (snapshot->version != StoredGlobalFileUsage::currentVersion) {
         reason = QStringLiteral("version_mismatch");
-    } else if (UsageFingerprint::of(*snapshot) == current) {
+    } else if (librariesKnown && UsageFingerprint::of(*snapshot) == current) {
         installSnapshot(*snapshot, true, &forms);
         m_state.needsRecalculation = false;
         logLine(QStringLiteral("⚡️ [loadCacheAsync] 전역 캐시 복원 완료(valid): %1개 경로")

@@ -108,6 +108,11 @@ private slots:
         QTest::newRow("the libraries changed") << Change([](UsageRig &rig) {
             rig.index.snapshot = LibrarySnapshotID{QString(64, u'a')};
         }) << "stale";
+        // Before the index is built its snapshot reads as that of an empty
+        // store: libraries that are not known yet must not pass for none.
+        QTest::newRow("the libraries not indexed yet") << Change([](UsageRig &rig) {
+            rig.index.ready = false;
+        }) << "stale";
         QTest::newRow("a folder registered") << Change([](UsageRig &rig) {
             rig.registry.list.append(mediaFolder("/Volumes/Archive/Other", {"c.mov"}));
         }) << "stale";
