@@ -276,14 +276,21 @@ QCoro::Task<> UsageRestore::saveGlobalCache()
 
 QCoro::Task<> UsageRestore::loadAllCaches()
 {
+    QPointer<GlobalFileUsageManager> self(&m_owner);
+    // Every record, the file's included: before the store's read (its
+    // preload may still run when the folders' restore ends) the loaded
+    // dictionary is only the saves made since launch, and the libraries
+    // not read yet would pass for none.
+    QCoro::Task<LibraryRecords> loading = m_owner.m_services.libraries.allLibraryDataLoaded();
+    const LibraryRecords libraries = co_await std::move(loading);
+    if (!self)
+        co_return;
     const QList<MediaFolder> folders = m_owner.registeredFolders();
-    const LibraryRecords libraries = m_owner.m_services.libraries.allLibraryData();
     if (libraries.isEmpty()) {
         m_owner.setProgress(1.0);
         co_return;
     }
     const qint64 start = m_owner.m_services.clock.monotonicMs();
-    QPointer<GlobalFileUsageManager> self(&m_owner);
     m_owner.taskStarted();
     QFuture<UsageRebuildResult> rebuiltRunning = QtConcurrent::run([folders, libraries] {
         return rebuildUsage(folders, libraries, fileModificationDate);

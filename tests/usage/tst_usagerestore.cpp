@@ -233,6 +233,49 @@ private slots:
         QVERIFY(log.lines().isEmpty());
     }
 
+    // The rebuild reads every library, also when the library store has not
+    // been read yet (its preload still running when the folders' restore
+    // ends): the records not read yet are unknown, not "no library".
+    void theRebuildWaitsForTheLibraryStore_data()
+    {
+        QTest::addColumn<bool>("savedThisRun"); // a record saved before the file was read
+        QTest::newRow("only the file's records") << false;
+        QTest::newRow("the file's and one saved before the read") << true;
+    }
+    void theRebuildWaitsForTheLibraryStore()
+    {
+        QFETCH(bool, savedThisRun);
+        StoredLibraryData library;
+        library.info.id = QUuid::createUuid();
+        library.info.name = QStringLiteral("A");
+        library.info.url = QStringLiteral("/Volumes/Media/A.fcpbundle");
+        library.libraryModificationDate = m_rig->clock.now();
+        library.storedAt = m_rig->clock.now();
+        library.originalFiles = QList<FCPMediaFile>{libraryFile(kUsed)};
+        QCoro::waitFor(m_rig->libraries().loadAsync());
+        m_rig->libraries().saveLibraryData("/Volumes/Media/A.fcpbundle", library);
+        QCoro::waitFor(m_rig->libraries().flushPendingPersist());
+        QVERIFY(QFile::exists(m_rig->storageFile(FCPLibraryStorageManager::kStorageFileName)));
+        m_rig->restart();
+        QVERIFY(!m_rig->libraries().hasLoadedFromDisk());
+        const QString other = QStringLiteral("/Volumes/Media/Shoot/Day 1/b.mov");
+        if (savedThisRun) {
+            StoredLibraryData second;
+            second.originalFiles = QList<FCPMediaFile>{libraryFile(other)};
+            m_rig->libraries().saveLibraryData("/Volumes/Media/B.fcpbundle", second);
+        }
+
+        GlobalFileUsageManager &usage = m_rig->usage();
+        QCoro::waitFor(usage.initialize());
+        QSet<QString> expected{kUsed};
+        if (savedThisRun)
+            expected.insert(other);
+        QCOMPARE(usage.usedFilePaths(), expected);
+        m_rig->settle();
+        QVERIFY(usage.isUsageKnown());
+        QCOMPARE(usage.fileUsage(kUsed), std::optional<bool>(true));
+    }
+
     void theStructureRestoreWaitsForCountedFolders()
     {
         GlobalFileUsageManager &usage = m_rig->usage();
