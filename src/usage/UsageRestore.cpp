@@ -105,6 +105,10 @@ QCoro::Task<> UsageRestore::loadCacheAsync()
     if (!self)
         co_return;
     m_owner.taskEnded();
+    // Built by another path while the snapshot was read (the folders'
+    // restore): what it holds is newer than the snapshot.
+    if (m_state.isInitialized)
+        co_return;
 
     QString reason;
     if (snapshot->version != StoredGlobalFileUsage::currentVersion) {
@@ -135,7 +139,13 @@ void UsageRestore::installSnapshot(const StoredGlobalFileUsage &snapshot, bool i
                                              const SnapshotForms *forms)
 {
     const bool before = m_owner.isUsageKnown();
+    // Paths merged while the snapshot was read (an analysis that ended
+    // meanwhile) are newer than it: they stay, and their folders are
+    // coloured again over the snapshot's colours.
+    const QSet<QString> arrived = m_state.usedFilePaths;
     m_state.usedFilePaths = withUsageKeys(snapshot.usedFilePaths);
+    if (!arrived.isEmpty())
+        m_state.usedFilePaths.unite(arrived);
     m_state.cachedFolderStatus = snapshot.cachedFolderStatus;
     // Into an empty set the prepared one is taken whole.
     if (forms)
@@ -153,6 +163,8 @@ void UsageRestore::installSnapshot(const StoredGlobalFileUsage &snapshot, bool i
     }
     m_owner.noteUsageKnownChange(before);
     m_owner.buildKeyIndex();
+    if (!arrived.isEmpty())
+        m_owner.refreshFolderColorsForPaths(arrived);
 }
 
 // ---- the stored analyses ---------------------------------------------------------------------

@@ -162,6 +162,51 @@ private slots:
         }
     }
 
+    // The snapshot is read and checked in the background; what the state
+    // learnt meanwhile (an analysis that ended, the state built by another
+    // path) is newer than the snapshot and must not be replaced by it.
+    void whatArrivesDuringTheSnapshotsReadStays_data()
+    {
+        QTest::addColumn<bool>("valid");   // whether the snapshot still fits
+        QTest::addColumn<bool>("rebuilt"); // the state built from the stored analyses meanwhile
+        QTest::newRow("a valid snapshot, an analysis ended") << true << false;
+        QTest::newRow("a stale snapshot, an analysis ended") << false << false;
+        QTest::newRow("a stale snapshot, the state built") << false << true;
+    }
+    void whatArrivesDuringTheSnapshotsReadStays()
+    {
+        QFETCH(bool, valid);
+        QFETCH(bool, rebuilt);
+        m_rig->folderAnalyses().saveAnalysis("/Volumes/Media/Shoot/Day 1", m_rig->clock.now(), usageResult({kUsed}));
+        m_rig->usage().restoreFromAnalysisCache();
+        m_rig->settle();
+        if (!valid)
+            m_rig->registry.list[0].subfolders[0].files[1].url = "/Volumes/Media/Shoot/Day 1/renamed.mov";
+        m_rig->restart();
+
+        GlobalFileUsageManager &usage = m_rig->usage();
+        const QString later = QStringLiteral("/Volumes/Media/Shoot/Day 1/b.mov");
+        QCoro::Task<> loading = usage.loadCacheAsync();
+        if (rebuilt) {
+            m_rig->folderAnalyses().saveAnalysis("/Volumes/Media/Shoot/Day 1", m_rig->clock.now(),
+                                                 usageResult({kUsed, later}));
+            usage.restoreFromAnalysisCache();
+            QVERIFY(usage.isInitialized());
+        } else {
+            usage.updateUsedPaths(usageResult({later}));
+        }
+        QCoro::waitFor(std::move(loading));
+        m_rig->settle();
+        QVERIFY(usage.usedFilePaths().contains(later));
+        QVERIFY(usage.usedFilePaths().contains(kUsed));
+        if (rebuilt) {
+            QVERIFY(usage.isInitialized()); // a built state is not demoted to a seed
+            QVERIFY(usage.isUsageKnown());
+        }
+        if (usage.isUsageKnown())
+            QCOMPARE(usage.fileUsage(later), std::optional<bool>(true));
+    }
+
     void foldersFromASnapshotGetTheirColours()
     {
         StoredGlobalFileUsage snapshot;
