@@ -6,6 +6,8 @@
 #include "fileops/LibrarySymlinkEmbedService.h"
 #include "platform/SymbolicLink.h"
 #include "storage/FCPLibraryStorageManager.h"
+#include "storage/LibraryStoreFile.h"
+#include "storage/StorageFacade.h"
 #include "storage/P2RestartProfiler.h"
 #include "support/FakeClock.h"
 #include "support/FakeVolumeInfo.h"
@@ -16,6 +18,8 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTest>
 
 #include <cstdio>
@@ -263,6 +267,51 @@ private slots:
         QCOMPARE(run.keptInUsePaths, QStringList{m_ext + "/a.mov"});
         QVERIFY(run.deletedPaths.isEmpty());
         QCOMPARE(read(m_ext + "/a.mov"), bytesOf("a.mov"));
+    }
+
+    // Whether another library links to the file is read from every stored
+    // record: while the store's file could not be read whole, a library it
+    // did not give back may link to it, so no external file goes.
+    void keepsEveryFileWhileTheStoredLibrariesAreNotAllKnown_data()
+    {
+        QTest::addColumn<QString>("storeFile");
+        QTest::addColumn<bool>("deleted");
+        QTest::newRow("every record read") << "whole" << true;
+        QTest::newRow("one record did not decode") << "oneRecordDamaged" << false;
+        QTest::newRow("the file is no JSON object") << "garbage" << false;
+        QTest::newRow("no file yet") << "none" << true;
+    }
+    void keepsEveryFileWhileTheStoredLibrariesAreNotAllKnown()
+    {
+        QFETCH(QString, storeFile);
+        QFETCH(bool, deleted);
+        const FCPMediaFile a = makeLink("a.mov");
+        StoredLibraryData own;
+        own.info.url = m_lib;
+        own.libraryModificationDate = own.storedAt = QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC);
+        own.symbolicLinkFiles = QList<FCPMediaFile>{a};
+        const auto encoded = encodeLibraryFile({{m_lib, own}});
+        QVERIFY(encoded);
+        QJsonObject file = QJsonDocument::fromJson(*encoded).object();
+        QVERIFY(!file.isEmpty());
+        // The record of a library that links to a.mov, in a form this
+        // version cannot read.
+        file.insert(m_env->root() + "/B.fcpbundle", 7);
+        const QString path = storageFileURL(QString::fromLatin1(FCPLibraryStorageManager::kStorageFileName));
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        if (storeFile == "whole")
+            writeFile(path, *encoded);
+        else if (storeFile == "oneRecordDamaged")
+            writeFile(path, QJsonDocument(file).toJson());
+        else if (storeFile == "garbage")
+            writeFile(path, "{\"" + m_lib.toUtf8() + "\": {");
+        m_store = std::make_unique<FCPLibraryStorageManager>(m_clock, m_profiler);
+
+        const auto run = embed({a}, LibraryEmbedMode::moveAndDelete, Service::PermanentDeletion::always);
+        QCOMPARE(read(m_media + "/a.mov"), bytesOf("a.mov"));
+        QCOMPARE(QFile::exists(m_ext + "/a.mov"), !deleted);
+        QCOMPARE(run.deletedPaths.isEmpty(), !deleted);
+        QCOMPARE(run.keptUnknownUsePaths, deleted ? QStringList() : QStringList{m_ext + "/a.mov"});
     }
 
     // The link is read again at embed time: one re-pointed since the
