@@ -873,7 +873,8 @@ QCoro::Task<LinkStatusModel::Outcome> LinkStatusModel::applyLink(LinkStatusEntry
     }
     QFuture<bool> applying = QtConcurrent::run([&operations, file = row.file, linkPath, target] {
         return file.isMissingReference ? operations.repointLibrarySymlink(file, target)
-                                       : operations.swapSymlinkTarget(linkPath, target, kLinkStatusTag);
+                                       : operations.swapSymlinkTarget(linkPath, std::nullopt, target, kLinkStatusTag)
+                                             == SymlinkSwapOutcome::swapped;
     });
     const bool applied = co_await applying;
     if (!self)

@@ -32,9 +32,13 @@ public:
             co_return RenameOutcome{false, path};
         co_return RenameOutcome{true, renamed};
     }
-    bool swapSymlinkTarget(const QString &linkPath, const QString &newTarget, const QString &tag) override
+    SymlinkSwapOutcome swapSymlinkTarget(const QString &linkPath, const std::optional<QString> &expectedTarget,
+                                         const QString &newTarget, const QString &tag) override
     {
-        return rc::swapSymlinkTarget(linkPath, newTarget, tag);
+        if (!expectedTarget)
+            return rc::swapSymlinkTarget(linkPath, newTarget, tag) ? SymlinkSwapOutcome::swapped
+                                                                   : SymlinkSwapOutcome::failed;
+        return rc::swapSymlinkTargetIfUnchanged(linkPath, *expectedTarget, newTarget, tag);
     }
     bool repointLibrarySymlink(const FCPMediaFile &file, const QString &newTarget) override
     {

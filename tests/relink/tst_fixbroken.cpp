@@ -1,5 +1,6 @@
 #include "RelinkTesting.h"
 
+#include "core/Localizable.h"
 #include "core/StandardizedPath.h"
 #include "fileops/LibrarySymlinkResolution.h"
 #include "relink/FixBrokenChoices.h"
@@ -59,7 +60,11 @@ public:
         co_await wait;
         co_return RenameOutcome{false, path};
     }
-    bool swapSymlinkTarget(const QString &, const QString &, const QString &) override { return false; }
+    SymlinkSwapOutcome swapSymlinkTarget(const QString &, const std::optional<QString> &, const QString &,
+                                         const QString &) override
+    {
+        return SymlinkSwapOutcome::failed;
+    }
     bool repointLibrarySymlink(const FCPMediaFile &, const QString &) override { return false; }
     void release() { m_gate->reportFinished(); }
 
@@ -556,6 +561,65 @@ private slots:
         QCOMPARE(QFileInfo(clip.url).symLinkTarget(), root + "/Gone/clip.mov");
         QVERIFY(rig.renameListener.renamed.isEmpty());
         QVERIFY(rig.model->fixBrokenRelinkResult().relinkedFileIds.isEmpty());
+    }
+
+    // The rows are what the links read when the window listed them; the link
+    // is turned only while it still reads that and still leads nowhere. One
+    // that leads to its file again (its drive came back, the analysis's
+    // record was old) or that another program re-pointed meanwhile keeps
+    // what it has, and its row fails.
+    void aLinkThatChangedSinceItWasListedKeepsWhatItHas_data()
+    {
+        QTest::addColumn<QString>("change"); // what happens to the link after the rows were made
+        QTest::addColumn<bool>("turned");
+        QTest::newRow("still broken") << "none" << true;
+        QTest::newRow("still broken, another spelling of the lost place") << "respelled" << true;
+        QTest::newRow("its file is back") << "fileBack" << false;
+        QTest::newRow("re-pointed to another file") << "repointed" << false;
+        QTest::newRow("re-pointed to another lost place") << "repointedLost" << false;
+    }
+    void aLinkThatChangedSinceItWasListedKeepsWhatItHas()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, turned);
+        RelinkRig rig;
+        const QString root = rig.media + "/Changed";
+        const QString links = root + "/Lib.fcpbundle/E/Original Media";
+        QDir().mkpath(links);
+        QDir().mkpath(root + "/Gone");
+        const QString candidate = writeMedia(root + "/Found/clip.mov", 5000);
+        const QString lost = root + "/Gone/clip.mov";
+        FCPMediaFile clip = brokenLink(links + "/clip.mov", lost, 5000);
+        QVERIFY(QFile::link(lost, clip.url));
+        RelinkEntry r = rowNamed(clip.name, {candidateOn("Media", SizeMatchKind::exact, candidate,
+                                                         CandidateMatchingMode::exactName)});
+        r.id = clip.id;
+        r.brokenFile = clip;
+        r.selectedAlternativeIndex = 0;
+        setRows(*rig.model, {r}, {});
+
+        QString now = lost;
+        if (change == "respelled")
+            now = root + "/Gone/./clip.mov";
+        else if (change == "repointed")
+            now = writeMedia(root + "/Fixed/clip.mov", 5000);
+        else if (change == "repointedLost")
+            now = root + "/Elsewhere/clip.mov";
+        else if (change == "fileBack")
+            writeMedia(lost, 5000);
+        if (now != lost) {
+            QVERIFY(QFile::remove(clip.url));
+            QVERIFY(QFile::link(now, clip.url));
+        }
+
+        QCoro::waitFor(rig.model->applyFixBroken());
+        const AutoRelinkViewState &state = rig.model->state();
+        QCOMPARE(QFileInfo(clip.url).symLinkTarget(), turned ? candidate : QFileInfo(now).absoluteFilePath());
+        QCOMPARE(state.entries[0].status.kind,
+                 turned ? RelinkEntryStatus::Kind::completed : RelinkEntryStatus::Kind::failed);
+        QCOMPARE(rig.model->fixBrokenRelinkResult().relinkedFileIds.contains(clip.id), turned);
+        if (!turned)
+            QCOMPARE(state.entries[0].status.message, localized("auto_relink_link_changed"));
     }
 
     void aCancelStopsTheRelinksAfterTheFileItReached()
