@@ -38,6 +38,9 @@ private slots:
         setLocalizationLanguage(QLocale::Korean);
         m_rig = std::make_unique<Page3Rig>();
         m_fixture = std::make_unique<LinkedLibrariesFixture>(m_rig->env);
+        // The fixture's two drives are mounted.
+        m_rig->volumeInfo.setVolume(m_fixture->volumeA, QStringLiteral("A"));
+        m_rig->volumeInfo.setVolume(m_fixture->volumeB, QStringLiteral("B"));
         m_rig->store.replaceAllLibraryData(m_fixture->records());
         m_rig->model->relinkFollowUp().setLibraryFollowUpReadiness([] { return true; });
     }
