@@ -6,20 +6,18 @@
 #include "fileops/LibrarySymlinkEmbedService.h"
 #include "platform/SymbolicLink.h"
 #include "storage/FCPLibraryStorageManager.h"
-#include "storage/LibraryStoreFile.h"
 #include "storage/StorageFacade.h"
 #include "storage/P2RestartProfiler.h"
 #include "support/FakeClock.h"
 #include "support/FakeVolumeInfo.h"
 #include "support/FaultPlan.h"
 #include "support/FileJobShape.h"
+#include "support/StoredLibraryFile.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QTest>
 
 #include <cstdio>
@@ -290,21 +288,14 @@ private slots:
         own.info.url = m_lib;
         own.libraryModificationDate = own.storedAt = QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC);
         own.symbolicLinkFiles = QList<FCPMediaFile>{a};
-        const auto encoded = encodeLibraryFile({{m_lib, own}});
-        QVERIFY(encoded);
-        QJsonObject file = QJsonDocument::fromJson(*encoded).object();
-        QVERIFY(!file.isEmpty());
-        // The record of a library that links to a.mov, in a form this
-        // version cannot read.
-        file.insert(m_env->root() + "/B.fcpbundle", 7);
-        const QString path = storageFileURL(QString::fromLatin1(FCPLibraryStorageManager::kStorageFileName));
-        QDir().mkpath(QFileInfo(path).absolutePath());
+        // B's record links to a.mov, in a form this version cannot read.
         if (storeFile == "whole")
-            writeFile(path, *encoded);
+            QVERIFY(test::writeLibraryStoreFile({{m_lib, own}}));
         else if (storeFile == "oneRecordDamaged")
-            writeFile(path, QJsonDocument(file).toJson());
+            QVERIFY(test::writeLibraryStoreFile({{m_lib, own}}, {m_env->root() + "/B.fcpbundle"}));
         else if (storeFile == "garbage")
-            writeFile(path, "{\"" + m_lib.toUtf8() + "\": {");
+            writeFile(storageFileURL(QString::fromLatin1(FCPLibraryStorageManager::kStorageFileName)),
+                      "{\"" + m_lib.toUtf8() + "\": {");
         m_store = std::make_unique<FCPLibraryStorageManager>(m_clock, m_profiler);
 
         const auto run = embed({a}, LibraryEmbedMode::moveAndDelete, Service::PermanentDeletion::always);
