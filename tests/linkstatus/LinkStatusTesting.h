@@ -27,6 +27,8 @@ public:
     QCoro::Task<RenameOutcome> renameExternalFile(QString path, QString newName, qint64) override
     {
         renames.append({path, newName});
+        if (whileRenaming)
+            whileRenaming();
         const QString renamed = QFileInfo(path).absolutePath() + u'/' + newName;
         if (QFileInfo::exists(renamed) || !QFile::rename(path, renamed))
             co_return RenameOutcome{false, path};
@@ -46,6 +48,7 @@ public:
         return QFile::link(newTarget, file.url);
     }
     QList<std::pair<QString, QString>> renames;
+    std::function<void()> whileRenaming; // another program's change in the meantime
 };
 
 // A manage-media model with its link-status half, on the relink rig's tree.
