@@ -128,6 +128,20 @@ QCoro::Task<FileJobResult> FixBrokenApply::applyFixBroken(FileJobControl control
         }
         if (chosen.matchingMode == CandidateMatchingMode::normalizedName
             || chosen.matchingMode == CandidateMatchingMode::sizeTypeOnly) {
+            // The copy takes the lost file's name only for a link still
+            // lost: one that leads to its file again needs no copy renamed.
+            if (!row.brokenFile.isMissingReference) {
+                QFuture<bool> looking = QtConcurrent::run(&FixBrokenApply::isStillBroken, row.brokenFile);
+                const bool stillBroken = co_await looking;
+                if (!self)
+                    co_return result();
+                if (!stillBroken) {
+                    setStatus(row.id, RelinkEntryStatus::failed(localized(changedKey)));
+                    settle(row, FileJobOutcome::failed, FileJobErrorCode::linkFailed, changedKey);
+                    m_model.relinkActivity().relinkItemCompleted();
+                    continue;
+                }
+            }
             const qint64 size = chosen.sizeBytes >= 1 ? chosen.sizeBytes : row.brokenFile.sizeBytes;
             const RelinkFileOperations::RenameOutcome renamed =
                 co_await operations.renameExternalFile(chosen.path, row.brokenFile.name, size);
