@@ -1,6 +1,7 @@
 #include "fileops/ExternalFileRenameService.h"
 
 #include "core/Localizable.h"
+#include "core/Log.h"
 #include "core/PathNormalizer.h"
 #include "core/StandardizedPath.h"
 #include "crossindex/CrossAnalysisService.h"
@@ -71,12 +72,22 @@ QCoro::Task<ExternalRenameResult> renameExternalFile(QString oldPath, QString ne
         result.errorMessage = localized(QStringLiteral("external_rename_conflict"));
         co_return result;
     }
+    // Every stored library's links follow the file: the store's file is
+    // read first when it has not been, and one not read whole hides
+    // libraries whose links would lead nowhere after the rename.
+    const FCPLibraryStorageManager::Records known = co_await store.allLibraryDataLoaded();
+    if (store.lastReadWasIncomplete()) {
+        logLine(QStringLiteral("🚫 ") + kExternalFileRenameServiceTag +
+                QStringLiteral(" the stored libraries could not all be read: not renamed: ") + oldLocation);
+        result.errorMessage = localized(QStringLiteral("external_rename_libraries_unknown"));
+        co_return result;
+    }
     // The rename's journal before the file moves, with its links as they
     // read now: killed before they all follow, the next start turns them.
     QFuture<void> recovered = FileOperationJournal::whenRecoveryEnds();
     co_await recovered;
     QFuture<std::shared_ptr<FileOperationJournal>> opening =
-        QtConcurrent::run([records = store.allLibraryData(), oldLocation, newPath] {
+        QtConcurrent::run([records = known, oldLocation, newPath] {
             JournalEntry entry;
             entry.source = oldLocation;
             entry.destination = newPath;

@@ -10,6 +10,7 @@
 #include "support/FakeClock.h"
 #include "support/FakeVolumeInfo.h"
 #include "support/FaultPlan.h"
+#include "support/StoredLibraryFile.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
@@ -184,6 +185,41 @@ private slots:
         QVERIFY(result.errorMessage);
         QCOMPARE(result.brokenLinksByLibrary.value(m_libA), QList<QUuid>{a.id});
         QCOMPARE(m_store->libraryData(m_libA)->symbolicLinkFiles->first().symlinkTarget, a.symlinkTarget);
+    }
+
+    // The libraries whose links follow are every stored one: a store that
+    // has not read its file yet reads it first, and while its file could
+    // not be read whole a library it lost would be left with links leading
+    // nowhere, so the file keeps its name.
+    void followsEveryStoredLibrary_data()
+    {
+        QTest::addColumn<QString>("store");
+        QTest::addColumn<bool>("renamed");
+        QTest::newRow("every record read") << "loaded" << true;
+        QTest::newRow("its file not read yet") << "unread" << true;
+        QTest::newRow("a record lost") << "lost" << false;
+    }
+    void followsEveryStoredLibrary()
+    {
+        QFETCH(QString, store);
+        QFETCH(bool, renamed);
+        const FCPMediaFile b = makeLink(m_libB, "A001.mov", m_old);
+        StoredLibraryData record;
+        record.info.url = m_libB;
+        record.libraryModificationDate = record.storedAt = QDateTime(QDate(2025, 1, 2), QTime(3, 4), Qt::UTC);
+        record.symbolicLinkFiles = QList<FCPMediaFile>{b};
+        const QStringList lost = store == "lost" ? QStringList{m_env->root() + "/Lost.fcpbundle"} : QStringList();
+        QVERIFY(test::writeLibraryStoreFile({{m_libB, record}}, lost));
+        m_store = std::make_unique<FCPLibraryStorageManager>(m_clock, m_profiler);
+        if (store != "unread")
+            QCoro::waitFor(m_store->loadAsync());
+
+        const ExternalRenameResult result = rename("New.mov");
+        QCOMPARE(result.success, renamed);
+        QCOMPARE(QFileInfo::exists(m_drive + "/New.mov"), renamed);
+        QCOMPARE(QFileInfo(b.url).symLinkTarget(), renamed ? m_drive + "/New.mov" : m_old);
+        if (!renamed)
+            QVERIFY(result.errorMessage);
     }
 
     void refusals_data()
