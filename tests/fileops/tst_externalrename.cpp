@@ -204,10 +204,7 @@ private slots:
         QFETCH(QString, store);
         QFETCH(bool, renamed);
         const FCPMediaFile b = makeLink(m_libB, "A001.mov", m_old);
-        StoredLibraryData record;
-        record.info.url = m_libB;
-        record.libraryModificationDate = record.storedAt = QDateTime(QDate(2025, 1, 2), QTime(3, 4), Qt::UTC);
-        record.symbolicLinkFiles = QList<FCPMediaFile>{b};
+        const StoredLibraryData record = test::storableRecord(m_libB, {b});
         const QStringList lost = store == "lost" ? QStringList{m_env->root() + "/Lost.fcpbundle"} : QStringList();
         QVERIFY(test::writeLibraryStoreFile({{m_libB, record}}, lost));
         m_store = std::make_unique<FCPLibraryStorageManager>(m_clock, m_profiler);

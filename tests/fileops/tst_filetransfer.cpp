@@ -143,10 +143,7 @@ private slots:
         QFETCH(bool, storeWhole);
         QFETCH(bool, carried);
         const FCPMediaFile file = makeItem(true, "a.mov");
-        StoredLibraryData own;
-        own.info.url = m_library;
-        own.libraryModificationDate = own.storedAt = QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC);
-        own.symbolicLinkFiles = QList<FCPMediaFile>{file};
+        const StoredLibraryData own = test::storableRecord(m_library, {file});
         const QStringList lost = storeWhole ? QStringList() : QStringList{m_env->root() + "/B.fcpbundle"};
         QVERIFY(test::writeLibraryStoreFile({{m_library, own}}, lost));
         m_store = std::make_unique<FCPLibraryStorageManager>(m_clock, m_profiler);

@@ -284,10 +284,7 @@ private slots:
         QFETCH(QString, storeFile);
         QFETCH(bool, deleted);
         const FCPMediaFile a = makeLink("a.mov");
-        StoredLibraryData own;
-        own.info.url = m_lib;
-        own.libraryModificationDate = own.storedAt = QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC);
-        own.symbolicLinkFiles = QList<FCPMediaFile>{a};
+        const StoredLibraryData own = test::storableRecord(m_lib, {a});
         // B's record links to a.mov, in a form this version cannot read.
         if (storeFile == "whole")
             QVERIFY(test::writeLibraryStoreFile({{m_lib, own}}));

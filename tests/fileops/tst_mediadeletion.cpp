@@ -155,9 +155,7 @@ private slots:
     {
         QFETCH(bool, storeWhole);
         const QString file = makeFile(m_local, "a.mov");
-        StoredLibraryData other;
-        other.info.url = m_env->root() + "/Other.fcpbundle";
-        other.libraryModificationDate = other.storedAt = QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC);
+        const StoredLibraryData other = test::storableRecord(m_env->root() + "/Other.fcpbundle");
         const QStringList lost = storeWhole ? QStringList() : QStringList{m_env->root() + "/Lost.fcpbundle"};
         QVERIFY(test::writeLibraryStoreFile({{other.info.url, other}}, lost));
         m_store = std::make_unique<FCPLibraryStorageManager>(m_clock, m_profiler);

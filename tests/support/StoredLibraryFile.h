@@ -29,6 +29,17 @@ inline std::optional<StoredLibraryData> libraryRecordOnDisk(const QString &libra
     return record ? std::optional<StoredLibraryData>(std::move(*record)) : std::nullopt;
 }
 
+// A record of `library` with these links, whole enough for the store's file
+// to give it back.
+inline StoredLibraryData storableRecord(const QString &library, const QList<FCPMediaFile> &links = {})
+{
+    StoredLibraryData record;
+    record.info.url = library;
+    record.libraryModificationDate = record.storedAt = QDateTime(QDate(2025, 1, 2), QTime(3, 4), Qt::UTC);
+    record.symbolicLinkFiles = links;
+    return record;
+}
+
 // The store's file holding `records` and, under each of `unreadable`, an
 // entry this version cannot decode (a record of a library that is lost to
 // the store when it reads the file).
