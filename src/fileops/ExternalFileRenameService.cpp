@@ -124,16 +124,23 @@ QCoro::Task<ExternalRenameResult> renameExternalFile(QString oldPath, QString ne
     QHash<QString, QString> previousTarget; // link -> where its record said it led, as an absolute path
     for (const LibraryMigration &migration : migrations) {
         const QStringList links = migration.symlinkPaths;
+        // The text each record says its link reads: a link re-pointed on
+        // disk since the analysis keeps what it reads now.
+        QHash<QString, QString> recordedText;
         for (const FCPMediaFile &file : *migration.oldData.symbolicLinkFiles)
-            if (migration.affectedFileIds.contains(file.id))
+            if (migration.affectedFileIds.contains(file.id)) {
                 previousTarget.insert(file.url, resolveSymlinkDestinationPath(*file.symlinkTarget, file.url));
-        QFuture<QPair<QSet<QString>, QStringList>> swapping = QtConcurrent::run([links, newPath, oldLocation, journal] {
+                recordedText.insert(file.url, *file.symlinkTarget);
+            }
+        QFuture<QPair<QSet<QString>, QStringList>> swapping = QtConcurrent::run([links, recordedText, newPath, oldLocation,
+                                                                                 journal] {
             const auto hidden = journal->hiddenNames();
             QSet<QString> swapped;
             QStringList left;
             const SameFileIndex oldPlace({oldLocation});
             for (const QString &link : links) {
-                if (rc::swapSymlinkTarget(link, newPath, kExternalFileRenameServiceTag)) {
+                if (rc::swapSymlinkTargetIfUnchanged(link, recordedText.value(link), newPath,
+                                                     kExternalFileRenameServiceTag) == SymlinkSwapOutcome::swapped) {
                     swapped.insert(link);
                     continue;
                 }

@@ -219,6 +219,40 @@ private slots:
             QVERIFY(result.errorMessage);
     }
 
+    // A link is turned only while it reads what its record says: one
+    // re-pointed on disk since the analysis (to another file) keeps its
+    // text; another spelling of the same place follows the file.
+    void aLinkRepointedSinceItsRecordKeepsItsTarget_data()
+    {
+        QTest::addColumn<QString>("onDisk"); // what the link reads at the rename
+        QTest::addColumn<bool>("migrated");
+        QTest::newRow("as its record says") << "Drive/A001.mov" << true;
+        QTest::newRow("another spelling of the same place") << "Drive/./A001.mov" << true;
+        QTest::newRow("re-pointed to another file") << "Other/A001.mov" << false;
+    }
+    void aLinkRepointedSinceItsRecordKeepsItsTarget()
+    {
+        QFETCH(QString, onDisk);
+        QFETCH(bool, migrated);
+        const QString other = m_env->root() + "/Other/A001.mov";
+        test::TestEnvironment::writeFile(other, 5000);
+        const FCPMediaFile a = makeLink(m_libA, "A001.mov", m_old);
+        const FCPMediaFile b = makeLink(m_libB, "A001.mov", m_old);
+        QVERIFY(QFile::remove(b.url));
+        QVERIFY(QFile::link(m_env->root() + "/" + onDisk, b.url));
+        StoredLibraryData recordA, recordB;
+        recordA.symbolicLinkFiles = QList<FCPMediaFile>{a};
+        recordB.symbolicLinkFiles = QList<FCPMediaFile>{b};
+        m_store->replaceAllLibraryData({{m_libA, recordA}, {m_libB, recordB}});
+
+        const ExternalRenameResult result = rename("New.mov");
+        QVERIFY(result.success);
+        QCOMPARE(QFileInfo(a.url).symLinkTarget(), m_drive + "/New.mov");
+        QCOMPARE(QFileInfo(b.url).symLinkTarget(), migrated ? m_drive + "/New.mov" : other);
+        QCOMPARE(m_store->libraryData(m_libB)->symbolicLinkFiles->first().symlinkTarget,
+                 migrated ? m_drive + "/New.mov" : m_old);
+    }
+
     void refusals_data()
     {
         QTest::addColumn<QString>("newName");
