@@ -7,6 +7,8 @@
 #include "core/PathNormalizer.h"
 #include "core/StandardizedPath.h"
 #include "platform/EntryIdentity.h"
+#include "platform/MountedVolumes.h"
+#include "platform/VolumeInfo.h"
 #include "storage/StorageFacade.h"
 
 #include <QDir>
@@ -139,6 +141,8 @@ QString DestinationRefusal::messageKey() const
         return QStringLiteral("transfer_dest_inside_bundle_message");
     case DestinationRefusalReason::insideSource:
         return QStringLiteral("transfer_dest_inside_source_message");
+    case DestinationRefusalReason::driveAway:
+        return QStringLiteral("transfer_dest_drive_away_message");
     }
     return {};
 }
@@ -158,6 +162,8 @@ QString DestinationRefusal::mediaFolderMessageKey() const
         return QStringLiteral("media_folder_refused_inside_bundle_message");
     case DestinationRefusalReason::insideSource:
         break; // nothing is being moved
+    case DestinationRefusalReason::driveAway:
+        break;
     }
     return messageKey();
 }
@@ -218,6 +224,15 @@ JudgedDestination holdAndJudgeDestination(const QString &destination, const QStr
     if (auto held = platform::HeldFolder::open(destination))
         judged.folder = *held;
     judged.refusal = refusedDestination(destination, sources);
+    // The mount table decides, never the folder: a drive that left without
+    // its event having come by yet leaves its mount folder on the internal
+    // disk, and what went there would be hidden by the drive's next mount.
+    if (const std::optional<QString> name = platform::volumesFolderComponent(destination);
+        !judged.refusal && name && !name->isEmpty()) {
+        const QString root = pathInFolder(platform::volumeInfo().volumesFolder(), *name);
+        if (!platform::volumeInfo().isVolumeMounted(root))
+            judged.refusal = DestinationRefusal{DestinationRefusalReason::driveAway, root};
+    }
     return judged;
 }
 

@@ -15,8 +15,16 @@ namespace rc {
 // Why a folder may not receive media: writing there would hand the files to
 // the system (the root, /proc, /sys, /dev, /run), to the program's own
 // folders (removed whole by a factory reset, overwritten by its stores), to a
-// library bundle, or into the very folder being moved.
-enum class DestinationRefusalReason { fileSystemRoot, systemFolder, programFolder, insideLibraryBundle, insideSource };
+// library bundle, or into the very folder being moved; or the folder's drive
+// is away, and what stands at its name is a mount folder left behind.
+enum class DestinationRefusalReason {
+    fileSystemRoot,
+    systemFolder,
+    programFolder,
+    insideLibraryBundle,
+    insideSource,
+    driveAway,
+};
 
 struct DestinationRefusal {
     DestinationRefusalReason reason = DestinationRefusalReason::systemFolder;
@@ -64,9 +72,11 @@ std::optional<DestinationRefusal> refusedDestination(const QString &destination,
                                                      const DestinationRules &rules = DestinationRules::forThisProcess());
 
 // The destination as a run takes it: held open first (platform HeldFolder),
-// then judged, so that what is judged is what the run writes into. No
-// folder when it cannot be held (it is missing, say): each file's own step
-// then tells why. Reads the disk: any thread but the GUI's.
+// then judged, so that what is judged is what the run writes into; a folder
+// on a drive of the volumes folder that the mount table no longer has is
+// refused (driveAway). No folder when it cannot be held (it is missing,
+// say): each file's own step then tells why. Reads the disk: any thread but
+// the GUI's.
 struct JudgedDestination {
     std::optional<DestinationRefusal> refusal;
     std::shared_ptr<const platform::HeldFolder> folder;

@@ -1,6 +1,7 @@
 #include "fileops/ExternalFileRenameService.h"
 
 #include "core/Localizable.h"
+#include "core/Log.h"
 #include "core/PathNormalizer.h"
 #include "core/StandardizedPath.h"
 #include "crossindex/CrossAnalysisService.h"
@@ -71,12 +72,22 @@ QCoro::Task<ExternalRenameResult> renameExternalFile(QString oldPath, QString ne
         result.errorMessage = localized(QStringLiteral("external_rename_conflict"));
         co_return result;
     }
+    // Every stored library's links follow the file: the store's file is
+    // read first when it has not been, and one not read whole hides
+    // libraries whose links would lead nowhere after the rename.
+    const FCPLibraryStorageManager::Records known = co_await store.allLibraryDataLoaded();
+    if (store.lastReadWasIncomplete()) {
+        logLine(QStringLiteral("🚫 ") + kExternalFileRenameServiceTag +
+                QStringLiteral(" the stored libraries could not all be read: not renamed: ") + oldLocation);
+        result.errorMessage = localized(QStringLiteral("external_rename_libraries_unknown"));
+        co_return result;
+    }
     // The rename's journal before the file moves, with its links as they
     // read now: killed before they all follow, the next start turns them.
     QFuture<void> recovered = FileOperationJournal::whenRecoveryEnds();
     co_await recovered;
     QFuture<std::shared_ptr<FileOperationJournal>> opening =
-        QtConcurrent::run([records = store.allLibraryData(), oldLocation, newPath] {
+        QtConcurrent::run([records = known, oldLocation, newPath] {
             JournalEntry entry;
             entry.source = oldLocation;
             entry.destination = newPath;
@@ -113,16 +124,23 @@ QCoro::Task<ExternalRenameResult> renameExternalFile(QString oldPath, QString ne
     QHash<QString, QString> previousTarget; // link -> where its record said it led, as an absolute path
     for (const LibraryMigration &migration : migrations) {
         const QStringList links = migration.symlinkPaths;
+        // The text each record says its link reads: a link re-pointed on
+        // disk since the analysis keeps what it reads now.
+        QHash<QString, QString> recordedText;
         for (const FCPMediaFile &file : *migration.oldData.symbolicLinkFiles)
-            if (migration.affectedFileIds.contains(file.id))
+            if (migration.affectedFileIds.contains(file.id)) {
                 previousTarget.insert(file.url, resolveSymlinkDestinationPath(*file.symlinkTarget, file.url));
-        QFuture<QPair<QSet<QString>, QStringList>> swapping = QtConcurrent::run([links, newPath, oldLocation, journal] {
+                recordedText.insert(file.url, *file.symlinkTarget);
+            }
+        QFuture<QPair<QSet<QString>, QStringList>> swapping = QtConcurrent::run([links, recordedText, newPath, oldLocation,
+                                                                                 journal] {
             const auto hidden = journal->hiddenNames();
             QSet<QString> swapped;
             QStringList left;
             const SameFileIndex oldPlace({oldLocation});
             for (const QString &link : links) {
-                if (rc::swapSymlinkTarget(link, newPath, kExternalFileRenameServiceTag)) {
+                if (rc::swapSymlinkTargetIfUnchanged(link, recordedText.value(link), newPath,
+                                                     kExternalFileRenameServiceTag) == SymlinkSwapOutcome::swapped) {
                     swapped.insert(link);
                     continue;
                 }

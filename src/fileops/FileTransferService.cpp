@@ -517,6 +517,23 @@ QCoro::Task<FileTransferService::Run> FileTransferService::transferFiles(
     FCPLibraryStorageManager::Records records;
     if (mode != TransferMode::backup)
         records = co_await m_store.allLibraryDataLoaded();
+    // A move takes a link's file from where other libraries' links lead,
+    // and they follow it by their records: a store file not read whole hides
+    // libraries whose links would be left leading nowhere.
+    const bool movesLinkedFiles = mode == TransferMode::move
+                                  && std::any_of(files.cbegin(), files.cend(), [](const TransferFileItem &item) {
+                                         return item.sourceFile.isSymlink;
+                                     });
+    if (movesLinkedFiles && m_store.lastReadWasIncomplete()) {
+        logLine(QStringLiteral("🚫 ") + kFileTransferServiceTag + QStringLiteral(" 라이브러리 기록을 모두 읽지 못함 — 이동 거부"));
+        run.error = FileJobError::keyed(FileJobErrorCode::notReady, QStringLiteral("transfer_libraries_unknown_message"));
+        for (const TransferFileItem &item : files) {
+            status(item.sourceFile.id, TransferFileStatus::failed(run.error->text));
+            run.results.append(recordFor(item.sourceFile));
+            run.add(item.sourceFile.id, item.sourceFile.url, FileJobOutcome::failed, run.error);
+        }
+        co_return run;
+    }
     // Not while a recovery is bringing a cut-off run to an end.
     QFuture<void> recovered = FileOperationJournal::whenRecoveryEnds();
     co_await recovered;

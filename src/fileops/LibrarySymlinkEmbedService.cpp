@@ -335,6 +335,14 @@ QCoro::Task<LibrarySymlinkEmbedService::RunResult> LibrarySymlinkEmbedService::e
     // stored library counts, so the store's file is read first when it has
     // not been: its pending saves alone would let a linked file go.
     const FCPLibraryStorageManager::Records records = co_await m_store.allLibraryDataLoaded();
+    // A store file not read whole hides the libraries it lost, and their
+    // links with them: which external file they use is unknown, so none goes.
+    if (m_store.lastReadWasIncomplete()) {
+        logLine(QStringLiteral("⚠️ ") + kLibrarySymlinkEmbedServiceTag +
+                QStringLiteral(" kept: the stored libraries could not all be read"));
+        run.keptUnknownUsePaths = embeddedLinkByTarget.keys();
+        co_return run;
+    }
     // (Named future: a temporary in a co_await expression is destroyed twice
     // by GCC 12.) The identities of every link are read off the main thread.
     QFuture<QPair<QStringList, QStringList>> checking = QtConcurrent::run([records, embeddedLinkByTarget, embeddedLinks,

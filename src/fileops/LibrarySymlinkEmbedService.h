@@ -77,6 +77,9 @@ public:
         // External files not deleted because they are no longer the version
         // that was copied (saved over or replaced since).
         QStringList keptChangedPaths;
+        // External files not deleted because the stored libraries could not
+        // all be read: one whose record was lost may link to them.
+        QStringList keptUnknownUsePaths;
         // The run's journal, its files ended: it stays on the disk until the
         // caller has made the library's record durable (the bundle read
         // again) and closes it (or lets go of it, which closes it), so that

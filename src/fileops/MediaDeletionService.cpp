@@ -12,6 +12,7 @@
 #include "platform/Trash.h"
 #include "platform/VolumeInfo.h"
 #include "storage/FCPLibraryStorageManager.h"
+#include "storage/StorageFacade.h"
 
 namespace rc {
 namespace {
@@ -141,7 +142,14 @@ MediaDeletionService::DeletionResult MediaDeletionService::refusedForUnknownUsag
 
 UsageGaps MediaDeletionService::usageGaps() const
 {
-    return (m_services.usage ? *m_services.usage : static_cast<const DeletionUsageCheck &>(refusingUsage())).usageGaps();
+    UsageGaps gaps =
+        (m_services.usage ? *m_services.usage : static_cast<const DeletionUsageCheck &>(refusingUsage())).usageGaps();
+    // The stored records decide which files libraries use: a store file not
+    // read whole lost libraries that may use any of them.
+    if (m_services.store && m_services.store->lastReadWasIncomplete())
+        gaps.append({UsageGap::Kind::libraryRecordsUnread,
+                     storageFileURL(QString::fromLatin1(FCPLibraryStorageManager::kStorageFileName)), {}});
+    return gaps;
 }
 
 QPair<QStringList, QStringList> MediaDeletionService::splitByUsage(const QStringList &files) const
@@ -175,7 +183,7 @@ QCoro::Task<MediaDeletionService::DeletionResult> MediaDeletionService::deleteFi
     }
 
     // A file no known library uses may be used by one that is unread.
-    if (const UsageGaps gaps = usage.usageGaps(); !gaps.isEmpty())
+    if (const UsageGaps gaps = usageGaps(); !gaps.isEmpty())
         co_return refusedForUnknownUsage(files, gaps);
 
     const auto [used, free] = splitByUsage(files);
@@ -242,7 +250,7 @@ QCoro::Task<MediaDeletionService::DeletionResult> MediaDeletionService::deleteFi
     // library may use a file by now. Nothing below yields to the event loop,
     // so the stored records cannot change between this check and the files'
     // deletion.
-    if (const UsageGaps gaps = usage.usageGaps(); !gaps.isEmpty())
+    if (const UsageGaps gaps = usageGaps(); !gaps.isEmpty())
         co_return refusedForUnknownUsage(files, gaps); // a drive left while the user was asked
     const QList<bool> usedNow = usedByStoredLibraries(toDelete);
     const qint64 total = toDelete.size();
@@ -292,7 +300,7 @@ QCoro::Task<MediaDeletionService::DeletionResult> MediaDeletionService::deleteFi
         // The question waited on the user, with the event loop running: a
         // library may use a file by now, or one may have become unknown.
         const QList<bool> usedAfterAsking = remove ? usedByStoredLibraries(refusedByTrash) : QList<bool>();
-        const bool unknownAfterAsking = remove && !usage.usageGaps().isEmpty();
+        const bool unknownAfterAsking = remove && !usageGaps().isEmpty();
         if (!remove) {
             result.wasCancelled = true;
             result.cancelled = true;

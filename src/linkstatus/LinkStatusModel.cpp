@@ -20,6 +20,7 @@
 #include "linkstatus/VolumeDistribution.h"
 #include "metadata/MediaMetadataExtractor.h"
 #include "model/SameFileEquivalenceStore.h"
+#include "platform/SymbolicLink.h"
 #include "platform/VolumeInfo.h"
 #include "relink/AutoRelinkSnapshotStorageManager.h"
 #include "relink/CandidateSearch.h"
@@ -828,8 +829,12 @@ QCoro::Task<LinkStatusModel::Outcome> LinkStatusModel::applyLink(LinkStatusEntry
     const QString failedKey = QStringLiteral("symlink_creation_failed");
     RelinkFileOperations &operations = m_model.services().fileOperations;
     const QString linkPath = row.file.url;
+    // What the link reads as the copy is proven against its file: the link
+    // is turned only while it still reads that.
+    std::optional<QString> provenText;
 
     if (!row.file.isMissingReference) {
+        provenText = platform::symbolicLinkDestination(linkPath);
         SameFileCheckInputs check;
         check.candidatePath = candidate;
         check.expectedName = row.file.name;
@@ -871,9 +876,10 @@ QCoro::Task<LinkStatusModel::Outcome> LinkStatusModel::applyLink(LinkStatusEntry
             co_return Outcome::failure(candidate, FileJobErrorCode::renameFailed, failedKey);
         target = *renamed;
     }
-    QFuture<bool> applying = QtConcurrent::run([&operations, file = row.file, linkPath, target] {
+    QFuture<bool> applying = QtConcurrent::run([&operations, file = row.file, linkPath, target, provenText] {
         return file.isMissingReference ? operations.repointLibrarySymlink(file, target)
-                                       : operations.swapSymlinkTarget(linkPath, target, kLinkStatusTag);
+                                       : operations.swapSymlinkTarget(linkPath, provenText, target, kLinkStatusTag)
+                                             == SymlinkSwapOutcome::swapped;
     });
     const bool applied = co_await applying;
     if (!self)

@@ -35,6 +35,8 @@ struct LibraryEmbedSummary {
     // because they were saved over after their copy was made.
     qint64 keptInUseCount = 0;
     qint64 keptChangedCount = 0;
+    // Sources kept because not every stored library could be read.
+    qint64 keptUnknownUseCount = 0;
     qint64 totalBytes = 0;        // embedded files' sizes, negative ones as 0
 };
 

@@ -106,6 +106,10 @@ TransferResultData TransferResultData::fromLibraryEmbed(const LibraryEmbedSummar
         d.extraRows.append(row("exclamationmark.triangle", RowTint::warning,
                                UiText::fromKey(QStringLiteral("library_embed_result_kept_changed_count %lld"),
                                                {s.keptChangedCount})));
+    if (s.keptUnknownUseCount >= 1)
+        d.extraRows.append(row("exclamationmark.triangle", RowTint::warning,
+                               UiText::fromKey(QStringLiteral("library_embed_result_kept_unknown_use_count %lld"),
+                                               {s.keptUnknownUseCount})));
 
     QStringList successPaths;
     for (const LibraryEmbedSummaryItem &item : s.successItems) {

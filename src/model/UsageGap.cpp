@@ -18,6 +18,8 @@ QString UsageGap::text() const
     case Kind::libraryNotAnalysed:
         return UiText::format(QStringLiteral("usage_gap_library_not_analysed %@"),
                               {QFileInfo(path).completeBaseName()});
+    case Kind::libraryRecordsUnread:
+        return UiText::format(QStringLiteral("usage_gap_library_records_unread"), {});
     }
     return {};
 }

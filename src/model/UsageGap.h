@@ -11,7 +11,9 @@ namespace rc {
 // listed there that has no analysis. While
 // one is left, "unused" is unknown, and nothing is deleted as unused.
 struct UsageGap {
-    enum class Kind { folderUnread, folderBeingRead, libraryNotAnalysed };
+    // libraryRecordsUnread: the library store's file could not be read whole
+    // (`path` is the file), so the libraries it lost are unknown.
+    enum class Kind { folderUnread, folderBeingRead, libraryNotAnalysed, libraryRecordsUnread };
 
     Kind kind = Kind::folderUnread;
     QString path;   // the folder, or the library

@@ -1,6 +1,7 @@
 #include "relink/FixBrokenApply.h"
 
 #include "core/Localizable.h"
+#include "fileops/LibrarySymlinkResolution.h"
 #include "relink/AutoRelinkViewModel.h"
 #include "relink/CandidateSearch.h"
 #include "relink/FixBrokenChoices.h"
@@ -16,15 +17,32 @@ namespace rc {
 
 FixBrokenApply::FixBrokenApply(AutoRelinkViewModel &model) : m_model(model) {}
 
-bool FixBrokenApply::executeRelink(const RelinkEntry &row, const QString &newTargetPath,
-                                        RelinkFileOperations &operations)
+SymlinkSwapOutcome FixBrokenApply::executeRelink(const RelinkEntry &row, const QString &newTargetPath,
+                                                 RelinkFileOperations &operations)
 {
     const FCPMediaFile &file = row.brokenFile;
     if (probeExecutability(file, newTargetPath, file.sizeBytes) != CandidateExecutability::executable)
-        return false;
+        return SymlinkSwapOutcome::failed;
     if (file.isMissingReference)
-        return operations.repointLibrarySymlink(file, newTargetPath);
-    return operations.swapSymlinkTarget(file.url, newTargetPath, QStringLiteral("[AutoRelink.executeRelink]"));
+        return operations.repointLibrarySymlink(file, newTargetPath) ? SymlinkSwapOutcome::swapped
+                                                                      : SymlinkSwapOutcome::failed;
+    // The row tells of the link as it was listed (from the analysis's
+    // record, which may be old): one that leads to its file again is no
+    // longer broken, and one another program re-pointed since keeps its text.
+    if (!isStillBroken(file))
+        return SymlinkSwapOutcome::changedMeanwhile;
+    return operations.swapSymlinkTarget(file.url, file.symlinkTarget, newTargetPath,
+                                        QStringLiteral("[AutoRelink.executeRelink]"));
+}
+
+bool FixBrokenApply::isStillBroken(const FCPMediaFile &link)
+{
+    // The same resolution the listing uses: a drive mounted under another
+    // name leads the link to its file too.
+    const LinkResolutionResult resolution =
+        LibrarySymlinkResolution::resolveLibrarySymlinks({link}, std::nullopt, true, 1).resolution;
+    return LibrarySymlinkResolution::brokenLinkIds(resolution.stateById).contains(link.id)
+           || LibrarySymlinkResolution::unmountedLinkIds(resolution.stateById).contains(link.id);
 }
 
 QCoro::Task<FileJobResult> FixBrokenApply::applyFixBroken(FileJobControl control)
@@ -66,10 +84,12 @@ QCoro::Task<FileJobResult> FixBrokenApply::applyFixBroken(FileJobControl control
     const QString failedText = localized(QStringLiteral("symlink_creation_failed"));
     // How each row of the run ended, put in run order at the end.
     QHash<QUuid, FileJobItem> ended;
-    const auto settle = [&](const RelinkEntry &row, FileJobOutcome outcome, std::optional<FileJobErrorCode> code) {
+    const QString changedKey = QStringLiteral("auto_relink_link_changed");
+    const auto settle = [&](const RelinkEntry &row, FileJobOutcome outcome, std::optional<FileJobErrorCode> code,
+                            const QString &textKey = QStringLiteral("symlink_creation_failed")) {
         std::optional<FileJobError> error;
         if (code)
-            error = FileJobError{*code, QStringLiteral("symlink_creation_failed"), failedText};
+            error = FileJobError::keyed(*code, textKey);
         ended.insert(row.id, FileJobItem{row.id, row.brokenFile.url, outcome, error});
     };
     const auto result = [&] {
@@ -108,6 +128,20 @@ QCoro::Task<FileJobResult> FixBrokenApply::applyFixBroken(FileJobControl control
         }
         if (chosen.matchingMode == CandidateMatchingMode::normalizedName
             || chosen.matchingMode == CandidateMatchingMode::sizeTypeOnly) {
+            // The copy takes the lost file's name only for a link still
+            // lost: one that leads to its file again needs no copy renamed.
+            if (!row.brokenFile.isMissingReference) {
+                QFuture<bool> looking = QtConcurrent::run(&FixBrokenApply::isStillBroken, row.brokenFile);
+                const bool stillBroken = co_await looking;
+                if (!self)
+                    co_return result();
+                if (!stillBroken) {
+                    setStatus(row.id, RelinkEntryStatus::failed(localized(changedKey)));
+                    settle(row, FileJobOutcome::failed, FileJobErrorCode::linkFailed, changedKey);
+                    m_model.relinkActivity().relinkItemCompleted();
+                    continue;
+                }
+            }
             const qint64 size = chosen.sizeBytes >= 1 ? chosen.sizeBytes : row.brokenFile.sizeBytes;
             const RelinkFileOperations::RenameOutcome renamed =
                 co_await operations.renameExternalFile(chosen.path, row.brokenFile.name, size);
@@ -135,18 +169,22 @@ QCoro::Task<FileJobResult> FixBrokenApply::applyFixBroken(FileJobControl control
             continue;
         }
         const QString target = targets.value(row.id);
-        QFuture<bool> relinking = QtConcurrent::run([row, target, &operations] {
+        QFuture<SymlinkSwapOutcome> relinking = QtConcurrent::run([row, target, &operations] {
             return executeRelink(row, target, operations);
         });
-        const bool success = co_await relinking;
+        const SymlinkSwapOutcome swapped = co_await relinking;
         if (!self)
             co_return result();
+        const bool success = swapped == SymlinkSwapOutcome::swapped;
+        const bool changed = swapped == SymlinkSwapOutcome::changedMeanwhile;
         if (success)
             m_appliedTargets.insert(row.id, target);
         settle(row, success ? FileJobOutcome::succeeded : FileJobOutcome::failed,
-            success ? std::nullopt : std::optional(FileJobErrorCode::linkFailed));
-        setStatus(row.id, success ? RelinkEntryStatus::of(RelinkEntryStatus::Kind::completed)
-                                  : RelinkEntryStatus::failed(failedText));
+               success ? std::nullopt : std::optional(FileJobErrorCode::linkFailed),
+               changed ? changedKey : QStringLiteral("symlink_creation_failed"));
+        setStatus(row.id, success   ? RelinkEntryStatus::of(RelinkEntryStatus::Kind::completed)
+                          : changed ? RelinkEntryStatus::failed(localized(changedKey))
+                                    : RelinkEntryStatus::failed(failedText));
         m_model.relinkActivity().relinkItemCompleted();
     }
     if (!cancel.isCancelled())

@@ -34,8 +34,12 @@ public:
     // The rows re-pointed so far and where each link now points.
     RelinkResult relinkResult() const;
     // Probes the new target, then re-points the row's link (a missing
-    // reference gets its link made). Any thread.
-    static bool executeRelink(const RelinkEntry &row, const QString &newTargetPath, RelinkFileOperations &operations);
+    // reference gets its link made): changedMeanwhile when the link no
+    // longer is what the row was listed with. Any thread.
+    static SymlinkSwapOutcome executeRelink(const RelinkEntry &row, const QString &newTargetPath,
+                                            RelinkFileOperations &operations);
+    // Whether the link leads nowhere now, as the listing judges it. Any thread.
+    static bool isStillBroken(const FCPMediaFile &link);
 
 private:
     AutoRelinkViewModel &m_model;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fileops/SymlinkTargetSwap.h"
 #include "model/FCPMediaFile.h"
 #include "model/FileLocation.h"
 
@@ -7,6 +8,8 @@
 #include <QString>
 
 #include <qcoro/qcorotask.h>
+
+#include <optional>
 
 namespace rc {
 
@@ -30,8 +33,11 @@ public:
     // the duplicate tracker told. `sizeBytes` is the file's identity size.
     virtual QCoro::Task<RenameOutcome> renameExternalFile(QString path, QString newName, qint64 sizeBytes) = 0;
     // Any thread. Re-points the existing link at `linkPath`; never replaces
-    // a real file; logs its failures under `logTag`.
-    virtual bool swapSymlinkTarget(const QString &linkPath, const QString &newTarget, const QString &logTag) = 0;
+    // a real file; logs its failures under `logTag`. With `expectedTarget`,
+    // only while the link still reads that text (or names the same place):
+    // one another program re-pointed meanwhile keeps its text.
+    virtual SymlinkSwapOutcome swapSymlinkTarget(const QString &linkPath, const std::optional<QString> &expectedTarget,
+                                                 const QString &newTarget, const QString &logTag) = 0;
     // Any thread. Gives a missing reference its link at its expected place.
     virtual bool repointLibrarySymlink(const FCPMediaFile &file, const QString &newTarget) = 0;
 };

@@ -37,10 +37,14 @@ FileOpsRelinkOperations::renameExternalFile(QString path, QString newName, qint6
     co_return RenameOutcome{result.success, result.path};
 }
 
-bool FileOpsRelinkOperations::swapSymlinkTarget(const QString &linkPath, const QString &newTarget,
-                                                const QString &logTag)
+SymlinkSwapOutcome FileOpsRelinkOperations::swapSymlinkTarget(const QString &linkPath,
+                                                              const std::optional<QString> &expectedTarget,
+                                                              const QString &newTarget, const QString &logTag)
 {
-    return rc::swapSymlinkTarget(linkPath, newTarget, logTag);
+    if (!expectedTarget)
+        return rc::swapSymlinkTarget(linkPath, newTarget, logTag) ? SymlinkSwapOutcome::swapped
+                                                                  : SymlinkSwapOutcome::failed;
+    return rc::swapSymlinkTargetIfUnchanged(linkPath, *expectedTarget, newTarget, logTag);
 }
 
 bool FileOpsRelinkOperations::repointLibrarySymlink(const FCPMediaFile &file, const QString &newTarget)

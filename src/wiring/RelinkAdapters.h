@@ -16,7 +16,8 @@ class FileOpsRelinkOperations final : public RelinkFileOperations
 {
 public:
     QCoro::Task<RenameOutcome> renameExternalFile(QString path, QString newName, qint64 sizeBytes) override;
-    bool swapSymlinkTarget(const QString &linkPath, const QString &newTarget, const QString &logTag) override;
+    SymlinkSwapOutcome swapSymlinkTarget(const QString &linkPath, const std::optional<QString> &expectedTarget,
+                                         const QString &newTarget, const QString &logTag) override;
     bool repointLibrarySymlink(const FCPMediaFile &file, const QString &newTarget) override;
 };
 

@@ -10,6 +10,7 @@
 #include "support/FakeClock.h"
 #include "support/FakeVolumeInfo.h"
 #include "support/FaultPlan.h"
+#include "support/StoredLibraryFile.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
@@ -184,6 +185,72 @@ private slots:
         QVERIFY(result.errorMessage);
         QCOMPARE(result.brokenLinksByLibrary.value(m_libA), QList<QUuid>{a.id});
         QCOMPARE(m_store->libraryData(m_libA)->symbolicLinkFiles->first().symlinkTarget, a.symlinkTarget);
+    }
+
+    // The libraries whose links follow are every stored one: a store that
+    // has not read its file yet reads it first, and while its file could
+    // not be read whole a library it lost would be left with links leading
+    // nowhere, so the file keeps its name.
+    void followsEveryStoredLibrary_data()
+    {
+        QTest::addColumn<QString>("store");
+        QTest::addColumn<bool>("renamed");
+        QTest::newRow("every record read") << "loaded" << true;
+        QTest::newRow("its file not read yet") << "unread" << true;
+        QTest::newRow("a record lost") << "lost" << false;
+    }
+    void followsEveryStoredLibrary()
+    {
+        QFETCH(QString, store);
+        QFETCH(bool, renamed);
+        const FCPMediaFile b = makeLink(m_libB, "A001.mov", m_old);
+        const StoredLibraryData record = test::storableRecord(m_libB, {b});
+        const QStringList lost = store == "lost" ? QStringList{m_env->root() + "/Lost.fcpbundle"} : QStringList();
+        QVERIFY(test::writeLibraryStoreFile({{m_libB, record}}, lost));
+        m_store = std::make_unique<FCPLibraryStorageManager>(m_clock, m_profiler);
+        if (store != "unread")
+            QCoro::waitFor(m_store->loadAsync());
+
+        const ExternalRenameResult result = rename("New.mov");
+        QCOMPARE(result.success, renamed);
+        QCOMPARE(QFileInfo::exists(m_drive + "/New.mov"), renamed);
+        QCOMPARE(QFileInfo(b.url).symLinkTarget(), renamed ? m_drive + "/New.mov" : m_old);
+        if (!renamed)
+            QVERIFY(result.errorMessage);
+    }
+
+    // A link is turned only while it reads what its record says: one
+    // re-pointed on disk since the analysis (to another file) keeps its
+    // text; another spelling of the same place follows the file.
+    void aLinkRepointedSinceItsRecordKeepsItsTarget_data()
+    {
+        QTest::addColumn<QString>("onDisk"); // what the link reads at the rename
+        QTest::addColumn<bool>("migrated");
+        QTest::newRow("as its record says") << "Drive/A001.mov" << true;
+        QTest::newRow("another spelling of the same place") << "Drive/./A001.mov" << true;
+        QTest::newRow("re-pointed to another file") << "Other/A001.mov" << false;
+    }
+    void aLinkRepointedSinceItsRecordKeepsItsTarget()
+    {
+        QFETCH(QString, onDisk);
+        QFETCH(bool, migrated);
+        const QString other = m_env->root() + "/Other/A001.mov";
+        test::TestEnvironment::writeFile(other, 5000);
+        const FCPMediaFile a = makeLink(m_libA, "A001.mov", m_old);
+        const FCPMediaFile b = makeLink(m_libB, "A001.mov", m_old);
+        QVERIFY(QFile::remove(b.url));
+        QVERIFY(QFile::link(m_env->root() + "/" + onDisk, b.url));
+        StoredLibraryData recordA, recordB;
+        recordA.symbolicLinkFiles = QList<FCPMediaFile>{a};
+        recordB.symbolicLinkFiles = QList<FCPMediaFile>{b};
+        m_store->replaceAllLibraryData({{m_libA, recordA}, {m_libB, recordB}});
+
+        const ExternalRenameResult result = rename("New.mov");
+        QVERIFY(result.success);
+        QCOMPARE(QFileInfo(a.url).symLinkTarget(), m_drive + "/New.mov");
+        QCOMPARE(QFileInfo(b.url).symLinkTarget(), migrated ? m_drive + "/New.mov" : other);
+        QCOMPARE(m_store->libraryData(m_libB)->symbolicLinkFiles->first().symlinkTarget,
+                 migrated ? m_drive + "/New.mov" : m_old);
     }
 
     void refusals_data()

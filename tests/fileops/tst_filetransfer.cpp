@@ -14,6 +14,7 @@
 #include "support/FakeClock.h"
 #include "support/FaultPlan.h"
 #include "support/FileJobShape.h"
+#include "support/StoredLibraryFile.h"
 #include "support/TestEnvironment.h"
 #include "support/WholeFileCopy.h"
 
@@ -121,6 +122,42 @@ private slots:
     // another folder of the user's): not a byte goes where the name leads
     // now, the rest of the run fails with its reason, and what was done
     // stays in the folder that was judged.
+    // A move takes a link's file away from where other libraries' links
+    // lead, and those links are found in every stored record: while the
+    // store's file could not be read whole, the libraries it lost are
+    // unknown, and nothing is moved. A backup or a relocate leaves the file
+    // where their links lead.
+    void aMoveWaitsUntilEveryLibraryIsKnown_data()
+    {
+        QTest::addColumn<TransferMode>("mode");
+        QTest::addColumn<bool>("storeWhole");
+        QTest::addColumn<bool>("carried");
+        QTest::newRow("move, every record read") << TransferMode::move << true << true;
+        QTest::newRow("move, a record lost") << TransferMode::move << false << false;
+        QTest::newRow("relocate, a record lost") << TransferMode::relocate << false << true;
+        QTest::newRow("backup, a record lost") << TransferMode::backup << false << true;
+    }
+    void aMoveWaitsUntilEveryLibraryIsKnown()
+    {
+        QFETCH(TransferMode, mode);
+        QFETCH(bool, storeWhole);
+        QFETCH(bool, carried);
+        const FCPMediaFile file = makeItem(true, "a.mov");
+        const StoredLibraryData own = test::storableRecord(m_library, {file});
+        const QStringList lost = storeWhole ? QStringList() : QStringList{m_env->root() + "/B.fcpbundle"};
+        QVERIFY(test::writeLibraryStoreFile({{m_library, own}}, lost));
+        m_store = std::make_unique<FCPLibraryStorageManager>(m_clock, m_profiler);
+
+        const Run run = transfer({file}, m_destination, mode);
+        QCOMPARE(run.outcomeOf(file.id), carried ? FileJobOutcome::succeeded : FileJobOutcome::failed);
+        QCOMPARE(QFile::exists(m_destination + "/a.mov"), carried);
+        QCOMPARE(read(m_external + "/a.mov").isEmpty(), mode == TransferMode::move && carried);
+        if (!carried) {
+            QCOMPARE(run.item(file.id)->error->code, FileJobErrorCode::notReady);
+            QCOMPARE(QFileInfo(file.url).symLinkTarget(), m_external + "/a.mov");
+        }
+    }
+
     void aDestinationSwappedMidRunReceivesNothingMore_data()
     {
         QTest::addColumn<QString>("into");

@@ -6,11 +6,13 @@
 #include "fileops/LibrarySymlinkEmbedService.h"
 #include "platform/SymbolicLink.h"
 #include "storage/FCPLibraryStorageManager.h"
+#include "storage/StorageFacade.h"
 #include "storage/P2RestartProfiler.h"
 #include "support/FakeClock.h"
 #include "support/FakeVolumeInfo.h"
 #include "support/FaultPlan.h"
 #include "support/FileJobShape.h"
+#include "support/StoredLibraryFile.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
@@ -263,6 +265,41 @@ private slots:
         QCOMPARE(run.keptInUsePaths, QStringList{m_ext + "/a.mov"});
         QVERIFY(run.deletedPaths.isEmpty());
         QCOMPARE(read(m_ext + "/a.mov"), bytesOf("a.mov"));
+    }
+
+    // Whether another library links to the file is read from every stored
+    // record: while the store's file could not be read whole, a library it
+    // did not give back may link to it, so no external file goes.
+    void keepsEveryFileWhileTheStoredLibrariesAreNotAllKnown_data()
+    {
+        QTest::addColumn<QString>("storeFile");
+        QTest::addColumn<bool>("deleted");
+        QTest::newRow("every record read") << "whole" << true;
+        QTest::newRow("one record did not decode") << "oneRecordDamaged" << false;
+        QTest::newRow("the file is no JSON object") << "garbage" << false;
+        QTest::newRow("no file yet") << "none" << true;
+    }
+    void keepsEveryFileWhileTheStoredLibrariesAreNotAllKnown()
+    {
+        QFETCH(QString, storeFile);
+        QFETCH(bool, deleted);
+        const FCPMediaFile a = makeLink("a.mov");
+        const StoredLibraryData own = test::storableRecord(m_lib, {a});
+        // B's record links to a.mov, in a form this version cannot read.
+        if (storeFile == "whole")
+            QVERIFY(test::writeLibraryStoreFile({{m_lib, own}}));
+        else if (storeFile == "oneRecordDamaged")
+            QVERIFY(test::writeLibraryStoreFile({{m_lib, own}}, {m_env->root() + "/B.fcpbundle"}));
+        else if (storeFile == "garbage")
+            writeFile(storageFileURL(QString::fromLatin1(FCPLibraryStorageManager::kStorageFileName)),
+                      "{\"" + m_lib.toUtf8() + "\": {");
+        m_store = std::make_unique<FCPLibraryStorageManager>(m_clock, m_profiler);
+
+        const auto run = embed({a}, LibraryEmbedMode::moveAndDelete, Service::PermanentDeletion::always);
+        QCOMPARE(read(m_media + "/a.mov"), bytesOf("a.mov"));
+        QCOMPARE(QFile::exists(m_ext + "/a.mov"), !deleted);
+        QCOMPARE(run.deletedPaths.isEmpty(), !deleted);
+        QCOMPARE(run.keptUnknownUsePaths, deleted ? QStringList() : QStringList{m_ext + "/a.mov"});
     }
 
     // The link is read again at embed time: one re-pointed since the

@@ -13,6 +13,7 @@
 #include "support/FakeVolumeInfo.h"
 #include "support/FaultPlan.h"
 #include "support/FileJobShape.h"
+#include "support/StoredLibraryFile.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
@@ -72,6 +73,8 @@ public:
     }
     QStringList reasons;
     void showKeptByPolicyAlert(int count) override { calls << QStringLiteral("kept %1").arg(count); }
+    void showUsageUnknownAlert(const QStringList &reasons) override { unknownReasons = reasons; }
+    QStringList unknownReasons;
     void showPartialFailureAlert(int deleted, int failed) override
     {
         calls << QStringLiteral("partial %1 %2").arg(deleted).arg(failed);
@@ -137,6 +140,34 @@ private slots:
         QVERIFY(!result.wasCancelled);
         QVERIFY(QFile::exists(file));
         QVERIFY(m_prompts.calls.isEmpty());
+    }
+
+    // Whether a stored library links to a file is read from every record:
+    // while the store's file could not be read whole, the library it lost
+    // may use the file, so nothing goes and the user is told why.
+    void nothingWhileAStoredRecordIsUnread_data()
+    {
+        QTest::addColumn<bool>("storeWhole");
+        QTest::newRow("every record read") << true;
+        QTest::newRow("a record lost") << false;
+    }
+    void nothingWhileAStoredRecordIsUnread()
+    {
+        QFETCH(bool, storeWhole);
+        const QString file = makeFile(m_local, "a.mov");
+        const StoredLibraryData other = test::storableRecord(m_env->root() + "/Other.fcpbundle");
+        const QStringList lost = storeWhole ? QStringList() : QStringList{m_env->root() + "/Lost.fcpbundle"};
+        QVERIFY(test::writeLibraryStoreFile({{other.info.url, other}}, lost));
+        m_store = std::make_unique<FCPLibraryStorageManager>(m_clock, m_profiler);
+        QCoro::waitFor(m_store->loadAsync());
+
+        const Result result = run({file}, 0, true, false);
+        QCOMPARE(QFile::exists(file), !storeWhole);
+        QCOMPARE(result.deletedURLs.isEmpty(), !storeWhole);
+        if (!storeWhole) {
+            QCOMPARE(result.error->code, FileJobErrorCode::notReady);
+            QCOMPARE(m_prompts.unknownReasons.size(), 1);
+        }
     }
 
     void aUsedFileStopsEverything_data()

@@ -27,14 +27,20 @@ public:
     QCoro::Task<RenameOutcome> renameExternalFile(QString path, QString newName, qint64) override
     {
         renames.append({path, newName});
+        if (whileRenaming)
+            whileRenaming();
         const QString renamed = QFileInfo(path).absolutePath() + u'/' + newName;
         if (QFileInfo::exists(renamed) || !QFile::rename(path, renamed))
             co_return RenameOutcome{false, path};
         co_return RenameOutcome{true, renamed};
     }
-    bool swapSymlinkTarget(const QString &linkPath, const QString &newTarget, const QString &tag) override
+    SymlinkSwapOutcome swapSymlinkTarget(const QString &linkPath, const std::optional<QString> &expectedTarget,
+                                         const QString &newTarget, const QString &tag) override
     {
-        return rc::swapSymlinkTarget(linkPath, newTarget, tag);
+        if (!expectedTarget)
+            return rc::swapSymlinkTarget(linkPath, newTarget, tag) ? SymlinkSwapOutcome::swapped
+                                                                   : SymlinkSwapOutcome::failed;
+        return rc::swapSymlinkTargetIfUnchanged(linkPath, *expectedTarget, newTarget, tag);
     }
     bool repointLibrarySymlink(const FCPMediaFile &file, const QString &newTarget) override
     {
@@ -42,6 +48,7 @@ public:
         return QFile::link(newTarget, file.url);
     }
     QList<std::pair<QString, QString>> renames;
+    std::function<void()> whileRenaming; // another program's change in the meantime
 };
 
 // A manage-media model with its link-status half, on the relink rig's tree.

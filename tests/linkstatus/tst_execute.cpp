@@ -458,6 +458,43 @@ private slots:
         }
     }
 
+    // The link is turned only while it reads what the copy was proven
+    // against: one another program re-points while the copy takes its name
+    // keeps the new text, and the copy gets its own name back.
+    void aLinkRepointedMeanwhileKeepsItsNewTarget_data()
+    {
+        QTest::addColumn<QString>("meanwhile"); // what the link reads once the copy is renamed
+        QTest::addColumn<bool>("turned");
+        QTest::newRow("nothing changed") << "" << true;
+        QTest::newRow("another spelling of the same place") << "/A/./a.mov" << true;
+        QTest::newRow("re-pointed to another file") << "/C/a.mov" << false;
+    }
+    void aLinkRepointedMeanwhileKeepsItsNewTarget()
+    {
+        QFETCH(QString, meanwhile);
+        QFETCH(bool, turned);
+        LinkStatusRig rig;
+        const QString target = writePattern(rig.media() + "/A/a.mov", 9000);
+        const QString suffixed = writePattern(rig.media() + "/B/a (fcp1).mov", 9000);
+        writePattern(rig.media() + "/C/a.mov", 9000, 5);
+        LinkStatusEntry link = libraryLink(rig, "a.mov", target, {locationOf("Media", suffixed)}, 9000);
+        link.allLocationModes[1] = CandidateMatchingMode::normalizedName;
+        link.selectedLocationIndex = 1;
+        rig.model->setLinkStatusEntries({link});
+        const QString now = rig.media() + meanwhile;
+        if (!meanwhile.isEmpty())
+            rig.operations.whileRenaming = [&] {
+                QFile::remove(link.file.url);
+                QFile::link(now, link.file.url);
+            };
+        QCoro::waitFor(rig.linkStatus->executeLinkStatusChanges(false, RelinkMode::mediaChange));
+        const LinkStatusEntry &after = rig.state().linkStatusEntries[0];
+        const QString renamed = rig.media() + "/B/a.mov";
+        QCOMPARE(after.status.is(RelinkEntryStatus::Kind::completed), turned);
+        QCOMPARE(QFileInfo(link.file.url).symLinkTarget(), turned ? renamed : QFileInfo(now).absoluteFilePath());
+        QCOMPARE(QFileInfo::exists(suffixed), !turned);
+    }
+
     // A step of the disk change fails: the row fails and the library is as
     // it was (the original back in place, the old link kept), the copy untouched.
     void aFailingStepLeavesTheLibraryConsistent_data()

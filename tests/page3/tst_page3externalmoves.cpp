@@ -5,6 +5,7 @@
 #include "core/Localizable.h"
 #include "fileops/LinkedLibrariesFixture.h"
 #include "page3/Page3Testing.h"
+#include "support/StoredLibraryFile.h"
 #include "pages/management/Page3Assignment.h"
 #include "pages/management/Page3ConflictSheet.h"
 #include "pages/management/Page3DestinationFolders.h"
@@ -38,6 +39,9 @@ private slots:
         setLocalizationLanguage(QLocale::Korean);
         m_rig = std::make_unique<Page3Rig>();
         m_fixture = std::make_unique<LinkedLibrariesFixture>(m_rig->env);
+        // The fixture's two drives are mounted.
+        m_rig->volumeInfo.setVolume(m_fixture->volumeA, QStringLiteral("A"));
+        m_rig->volumeInfo.setVolume(m_fixture->volumeB, QStringLiteral("B"));
         m_rig->store.replaceAllLibraryData(m_fixture->records());
         m_rig->model->relinkFollowUp().setLibraryFollowUpReadiness([] { return true; });
     }
@@ -253,6 +257,47 @@ private slots:
         QVERIFY(QFile::exists(m_fixture->media + "/clip1.mov")); // copied, not moved
         QVERIFY(!QFile::exists(m_fixture->destination + "/clip3.mov"));
         QCOMPARE(model.externalMoves().lastExternalSummary()->relinkedSymlinkCount, 0);
+    }
+
+    // A move takes the files from where the libraries' links lead, and the
+    // links follow by the stored records: while the store's file could not
+    // be read whole, a library it lost would keep links leading nowhere, so
+    // nothing is moved and the page says why. A copy leaves every link be.
+    void aMoveWaitsUntilEveryLibraryIsKnown_data()
+    {
+        QTest::addColumn<TransferMode>("mode");
+        QTest::addColumn<bool>("storeWhole");
+        QTest::addColumn<bool>("carried");
+        QTest::newRow("move, every record read") << TransferMode::move << true << true;
+        QTest::newRow("move, a record lost") << TransferMode::move << false << false;
+        QTest::newRow("backup, a record lost") << TransferMode::backup << false << true;
+    }
+    void aMoveWaitsUntilEveryLibraryIsKnown()
+    {
+        QFETCH(TransferMode, mode);
+        QFETCH(bool, storeWhole);
+        QFETCH(bool, carried);
+        // A store that reads the file an earlier run left.
+        cleanup();
+        m_rig = std::make_unique<Page3Rig>();
+        m_fixture = std::make_unique<LinkedLibrariesFixture>(m_rig->env);
+        m_rig->volumeInfo.setVolume(m_fixture->volumeA, QStringLiteral("A"));
+        m_rig->volumeInfo.setVolume(m_fixture->volumeB, QStringLiteral("B"));
+        const QStringList lost = storeWhole ? QStringList() : QStringList{m_rig->env.root() + "/Libraries/Lost.fcpbundle"};
+        QVERIFY(writeLibraryStoreFile(m_fixture->records(), lost));
+        m_rig->model->relinkFollowUp().setLibraryFollowUpReadiness([] { return true; });
+        Page3ViewModel &model = *m_rig->model;
+
+        const QUuid destination = destinationWith(m_fixture->destination, {"clip1.mov"});
+        QSignalSpy finished(&model.externalMoves(), &Page3ExternalMoves::externalTransferFinished);
+        model.externalMoves().startExternalTransfer(destination, mode, {});
+        QVERIFY(reached(finished, 1));
+        QCOMPARE(QFile::exists(m_fixture->destination + "/clip1.mov"), carried);
+        QCOMPARE(QFile::exists(m_fixture->media + "/clip1.mov"), !(carried && mode == TransferMode::move));
+        QCOMPARE(QFileInfo(m_fixture->link("Lib1", "clip1.mov").url).symLinkTarget(),
+                 carried && mode == TransferMode::move ? m_fixture->destination + "/clip1.mov"
+                                                       : m_fixture->media + "/clip1.mov");
+        QCOMPARE(model.transferActivity().transferError().has_value(), !carried);
     }
 
     // Cancelled from the status of the second of five files: that file is

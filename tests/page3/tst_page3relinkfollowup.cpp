@@ -29,6 +29,9 @@ private slots:
     {
         m_rig = std::make_unique<Page3Rig>();
         m_fixture = std::make_unique<LinkedLibrariesFixture>(m_rig->env);
+        // The fixture's two drives are mounted.
+        m_rig->volumeInfo.setVolume(m_fixture->volumeA, QStringLiteral("A"));
+        m_rig->volumeInfo.setVolume(m_fixture->volumeB, QStringLiteral("B"));
         m_rig->store.replaceAllLibraryData(m_fixture->records());
         m_rig->model->relinkFollowUp().setLibraryFollowUpReadiness([this] { return m_ready; });
         m_ready = true;

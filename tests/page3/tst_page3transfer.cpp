@@ -35,8 +35,8 @@ class TestPage3Transfer : public QObject
     QString destinationFolder;
 
     // A library on Media with the named clips (real files), shown, and a
-    // destination folder on Backup that already holds `existing`.
-    QUuid setUp(const QStringList &clips, const QStringList &existing = {})
+    // destination folder on Backup (or `volume`) that already holds `existing`.
+    QUuid setUp(const QStringList &clips, const QStringList &existing = {}, const QString &volume = {})
     {
         library = rig->env.root() + "/L.fcpbundle";
         QList<FCPMediaFile> originals;
@@ -45,7 +45,7 @@ class TestPage3Transfer : public QObject
             originals.append(mediaFile(path, MediaKind::video, 4096));
         }
         rig->store.saveLibraryData(library, libraryRecord(library, originals, {}));
-        destinationFolder = rig->backup + "/Out";
+        destinationFolder = (volume.isEmpty() ? rig->backup : volume) + "/Out";
         QDir().mkpath(destinationFolder);
         for (const QString &name : existing)
             TestEnvironment::writeFile(destinationFolder + u'/' + name, 10, 'e');
@@ -151,6 +151,43 @@ private slots:
         QCOMPARE(rig->events.size(), eventsBefore);
         QVERIFY(!QFileInfo::exists(destinationFolder)); // nothing made it again
         QVERIFY(!rig->model->conflictSheet().pendingConflictTransfer());
+    }
+
+    // The drive of the card's folder left, and the page has not heard of it
+    // yet: its mount folder stays behind on the internal disk, and nothing
+    // may be copied or moved into it (a drive mounting there later would
+    // hide it, and the links made to it would lead nowhere).
+    void aDriveThatLeftTakesNothingIntoItsMountFolder_data()
+    {
+        QTest::addColumn<QString>("away"); // the drive that left
+        QTest::addColumn<bool>("written");
+        QTest::newRow("the drive is there") << "" << true;
+        QTest::newRow("the drive left, one sharing its name stays") << "Gone" << false;
+        QTest::newRow("a drive sharing its name left") << "Gone 2" << true;
+    }
+    void aDriveThatLeftTakesNothingIntoItsMountFolder()
+    {
+        QFETCH(QString, away);
+        QFETCH(bool, written);
+        const QString gone = rig->mount("Gone");
+        rig->mount("Gone 2");
+        const QUuid id = setUp({"a.mov"}, {}, gone);
+        const QString original = rig->model->library().flatFiles().first().url;
+        rig->model->transfer().setTransferMode(TransferMode::move);
+        if (!away.isEmpty()) {
+            // Off the mount table, before the monitor's next look.
+            const QString root = rig->env.volumesFolder() + u'/' + away;
+            rig->volumeInfo.setMounted(root, false);
+            rig->mountTable.removeMount(root);
+            clearPathCachesNow();
+        }
+        QSignalSpy finished(&rig->model->transfer(), &Page3Transfer::transferFinished);
+        rig->model->transfer().startTransfer(id);
+        QVERIFY(reached(finished, 1));
+        QCOMPARE(destinationNames(), written ? QStringList{"a.mov"} : QStringList());
+        QCOMPARE(QFileInfo(original).isSymLink(), written);
+        QCOMPARE(QFileInfo(written ? destinationFolder + "/a.mov" : original).size(), 4096);
+        QCOMPARE(rig->model->transferActivity().transferError().has_value(), !written);
     }
 
     void everyFileSkippedTransfersNothing()
@@ -521,6 +558,7 @@ private slots:
             rig->store.saveLibraryData(library.path, library.record);
         QVERIFY(QFile::link(rig->media + "/Clips", rig->env.root() + "/ClipsLink"));
         QVERIFY(QFile::link(rig->media, rig->env.volumesFolder() + "/Media-1"));
+        rig->volumeInfo.setVolume(rig->env.volumesFolder() + "/Media-1", "Media"); // mounted there as well
         QDir().mkpath(rig->media + "/Clips 2");
         destination.replace("{media}", rig->media)
             .replace("{root}", rig->env.root())

@@ -4,6 +4,7 @@
 #include "core/VolumeEventService.h"
 #include "model/MediaFolderEventBus.h"
 #include "platform/MountMonitor.h"
+#include "fileops/SymlinkTargetSwap.h"
 #include "relink/AutoRelinkSnapshotStorageManager.h"
 #include "relink/AutoRelinkViewModel.h"
 #include "relink/MediaIndexCache.h"
@@ -41,18 +42,25 @@ public:
             co_return RenameOutcome{false, path};
         co_return RenameOutcome{true, renamed};
     }
-    bool swapSymlinkTarget(const QString &linkPath, const QString &newTarget, const QString &) override
+    SymlinkSwapOutcome swapSymlinkTarget(const QString &linkPath, const std::optional<QString> &expectedTarget,
+                                         const QString &newTarget, const QString &tag) override
     {
         QMutexLocker lock(&mutex);
         swaps.append({linkPath, newTarget});
         const QFileInfo link(linkPath);
         if (link.exists() && !link.isSymLink())
-            return false; // never over a real file
-        QFile::remove(linkPath);
-        const bool linked = QFile::link(newTarget, linkPath);
+            return SymlinkSwapOutcome::failed; // never over a real file
+        SymlinkSwapOutcome outcome = SymlinkSwapOutcome::failed;
+        if (expectedTarget) {
+            outcome = rc::swapSymlinkTargetIfUnchanged(linkPath, *expectedTarget, newTarget, tag);
+        } else {
+            QFile::remove(linkPath);
+            if (QFile::link(newTarget, linkPath))
+                outcome = SymlinkSwapOutcome::swapped;
+        }
         if (afterSwap)
             afterSwap();
-        return linked;
+        return outcome;
     }
     bool repointLibrarySymlink(const FCPMediaFile &file, const QString &newTarget) override
     {

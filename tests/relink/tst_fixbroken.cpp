@@ -1,5 +1,6 @@
 #include "RelinkTesting.h"
 
+#include "core/Localizable.h"
 #include "core/StandardizedPath.h"
 #include "fileops/LibrarySymlinkResolution.h"
 #include "relink/FixBrokenChoices.h"
@@ -53,15 +54,21 @@ class GatedRenames final : public RelinkFileOperations
 public:
     QCoro::Task<RenameOutcome> renameExternalFile(QString path, QString, qint64) override
     {
+        ++entered;
         m_gate = std::make_shared<QFutureInterface<void>>();
         m_gate->reportStarted();
         QFuture<void> wait = m_gate->future();
         co_await wait;
         co_return RenameOutcome{false, path};
     }
-    bool swapSymlinkTarget(const QString &, const QString &, const QString &) override { return false; }
+    SymlinkSwapOutcome swapSymlinkTarget(const QString &, const std::optional<QString> &, const QString &,
+                                         const QString &) override
+    {
+        return SymlinkSwapOutcome::failed;
+    }
     bool repointLibrarySymlink(const FCPMediaFile &, const QString &) override { return false; }
     void release() { m_gate->reportFinished(); }
+    int entered = 0; // renames begun
 
 private:
     std::shared_ptr<QFutureInterface<void>> m_gate;
@@ -558,6 +565,74 @@ private slots:
         QVERIFY(rig.model->fixBrokenRelinkResult().relinkedFileIds.isEmpty());
     }
 
+    // The rows are what the links read when the window listed them; the link
+    // is turned only while it still reads that and still leads nowhere. One
+    // that leads to its file again (its drive came back, the analysis's
+    // record was old) or that another program re-pointed meanwhile keeps
+    // what it has, and its row fails.
+    void aLinkThatChangedSinceItWasListedKeepsWhatItHas_data()
+    {
+        QTest::addColumn<QString>("change"); // what happens to the link after the rows were made
+        QTest::addColumn<bool>("renaming");  // the copy found has another name, which the lost file's replaces
+        QTest::addColumn<bool>("turned");
+        for (const bool renaming : {false, true}) {
+            const char *copy = renaming ? ", the copy named otherwise" : "";
+            QTest::addRow("still broken%s", copy) << "none" << renaming << true;
+            QTest::addRow("still broken, another spelling of the lost place%s", copy) << "respelled" << renaming << true;
+            QTest::addRow("its file is back%s", copy) << "fileBack" << renaming << false;
+            QTest::addRow("re-pointed to another file%s", copy) << "repointed" << renaming << false;
+        }
+        QTest::newRow("re-pointed to another lost place") << "repointedLost" << false << false;
+    }
+    void aLinkThatChangedSinceItWasListedKeepsWhatItHas()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, renaming);
+        QFETCH(bool, turned);
+        RelinkRig rig;
+        const QString root = rig.media + "/Changed";
+        const QString links = root + "/Lib.fcpbundle/E/Original Media";
+        QDir().mkpath(links);
+        QDir().mkpath(root + "/Gone");
+        const QString found = writeMedia(root + (renaming ? "/Found/clip (fcp1).mov" : "/Found/clip.mov"), 5000);
+        const QString candidate = root + "/Found/clip.mov"; // where the link leads once turned
+        const QString lost = root + "/Gone/clip.mov";
+        FCPMediaFile clip = brokenLink(links + "/clip.mov", lost, 5000);
+        QVERIFY(QFile::link(lost, clip.url));
+        RelinkEntry r = rowNamed(clip.name, {candidateOn("Media", SizeMatchKind::exact, found,
+                                                         renaming ? CandidateMatchingMode::normalizedName
+                                                                  : CandidateMatchingMode::exactName)});
+        r.id = clip.id;
+        r.brokenFile = clip;
+        r.selectedAlternativeIndex = 0;
+        setRows(*rig.model, {r}, {});
+
+        QString now = lost;
+        if (change == "respelled")
+            now = root + "/Gone/./clip.mov";
+        else if (change == "repointed")
+            now = writeMedia(root + "/Fixed/clip.mov", 5000);
+        else if (change == "repointedLost")
+            now = root + "/Elsewhere/clip.mov";
+        else if (change == "fileBack")
+            writeMedia(lost, 5000);
+        if (now != lost) {
+            QVERIFY(QFile::remove(clip.url));
+            QVERIFY(QFile::link(now, clip.url));
+        }
+
+        QCoro::waitFor(rig.model->applyFixBroken());
+        const AutoRelinkViewState &state = rig.model->state();
+        QCOMPARE(QFileInfo(clip.url).symLinkTarget(), turned ? candidate : QFileInfo(now).absoluteFilePath());
+        QCOMPARE(state.entries[0].status.kind,
+                 turned ? RelinkEntryStatus::Kind::completed : RelinkEntryStatus::Kind::failed);
+        QCOMPARE(rig.model->fixBrokenRelinkResult().relinkedFileIds.contains(clip.id), turned);
+        if (!turned)
+            QCOMPARE(state.entries[0].status.message, localized("auto_relink_link_changed"));
+        // A copy found under another name keeps it unless its link is turned.
+        QCOMPARE(QFileInfo::exists(found), !turned || !renaming);
+    }
+
     void aCancelStopsTheRelinksAfterTheFileItReached()
     {
         RelinkRig rig;
@@ -699,6 +774,7 @@ private slots:
         r.brokenFile = clip;
         r.selectedAlternativeIndex = 0;
 
+        int renames = 0;
         for (bool releaseModel : {false, true}) {
             auto model = std::make_unique<AutoRelinkViewModel>(AutoRelinkViewModel::Services{
                 rig.clock, rig.page1, rig.page2, rig.volumeEvents, rig.preferences, rig.mediaIndex, rig.snapshots,
@@ -708,6 +784,9 @@ private slots:
             auto run = model->applyFixBroken();
             QCOMPARE(watcher.suspendCount(), 1);
             QVERIFY(monitored.autoRescanSuspended());
+            // The link is looked at on a worker before its copy is renamed.
+            ++renames;
+            QTRY_COMPARE(operations.entered, renames);
             if (releaseModel)
                 model.reset(); // the window closed while the rename ran
             operations.release();

@@ -216,6 +216,7 @@ QCoro::Task<> Page3EmbedRun::finishLibraryEmbed(LibraryEmbedQueueState state,
     summary.keptByPolicyCount = answer.keptByPolicyPaths.size();
     summary.keptInUseCount = answer.keptInUsePaths.size();
     summary.keptChangedCount = answer.keptChangedPaths.size();
+    summary.keptUnknownUseCount = answer.keptUnknownUsePaths.size();
 
     m_parts.selection.forgetSelectedFiles(succeeded);
     // An embedded file is the library's own now: no external card moves it.

@@ -258,6 +258,14 @@ QCoro::Task<> Page3ExternalMoves::runExternalTransfer(ExternalRun run, Cancellat
         if (!self)
             co_return;
     }
+    // A move takes the files from where the libraries' links lead, and they
+    // follow by their records: a store file not read whole hides libraries
+    // whose links would be left leading nowhere.
+    if (run.mode == TransferMode::move && m_services.libraryStore.lastReadWasIncomplete()) {
+        m_parts.activity.setTransferError(localized(QStringLiteral("transfer_libraries_unknown_message")));
+        co_await followUpExternalTransfer(std::move(run), {});
+        co_return;
+    }
     QFuture<void> recovered = FileOperationJournal::whenRecoveryEnds();
     co_await recovered;
     if (!self)
