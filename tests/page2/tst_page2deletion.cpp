@@ -2,11 +2,14 @@
 // deletion service, on a temporary tree with a local and a network volume.
 #include "page2/Page2Testing.h"
 
+#include "core/JsonCoding.h"
 #include "core/Localizable.h"
 #include "fileops/MediaDeletionService.h"
 #include "pages/mediafolders/Page2Deletion.h"
+#include "pages/mediafolders/Page2Duplicates.h"
 #include "pages/mediafolders/Page2Files.h"
 #include "pages/mediafolders/Page2Selection.h"
+#include "pages/mediafolders/Page2SelectionAnalysis.h"
 #include "pages/mediafolders/Page2StateSync.h"
 #include "platform/Trash.h"
 #include "storage/FCPLibraryStorageManager.h"
@@ -14,6 +17,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -231,6 +235,67 @@ private slots:
         QCOMPARE(d.model().deletion().canDeleteUnusedFiles(), !names.isEmpty());
         QCOMPARE(d.model().deletion().collectUnusedFiles().isEmpty(), names.isEmpty());
         d.model().deletion().requestUnusedDeletion();
+        QCOMPARE(d.requestNames(), names);
+    }
+
+    // A folder's duplicates are looked up on a worker once its analysis is
+    // shown, and join the shown result when they come back. Whatever the
+    // pane showed meanwhile (a file's analysis, a cleared pane), with the
+    // folder stepped to again by the arrows, is not that folder's analysis,
+    // and its joining duplicates must not make it pass for one: a file's
+    // figures would offer every used file of the folder as unused.
+    void duplicatesJoinOnlyTheFolderOwnAnalysis_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("the folder's own analysis still shown") << "" << QStringList{"clip 2.mov", "clip 10.mov"};
+        QTest::newRow("a file of it analysed, the folder stepped to again") << "file" << QStringList{};
+        QTest::newRow("missing bc beside it chosen, the folder stepped to again") << "missingSibling" << QStringList{};
+    }
+    void duplicatesJoinOnlyTheFolderOwnAnalysis()
+    {
+        QFETCH(QString, meanwhile);
+        QFETCH(QStringList, names);
+        DeletionRig d;
+        const QString b = d.r + "/b";
+        auto gate = std::make_shared<QSemaphore>();
+        d.rig.duplicateLocations = [gate, copy = d.r + "/bc/copy of clip 2.mov"](const QList<FileIdentityEntry> &files) {
+            gate->acquire();
+            QHash<QString, QList<FileLocation>> out;
+            for (const FileIdentityEntry &file : files)
+                if (file.identity.name == "clip 2.mov")
+                    out.insert(json::uuidText(file.fileId), {FileLocation{"Drive", "Drive", copy, true, {}, {}}});
+            return out;
+        };
+        d.rig.make();
+        Page2ViewModel &model = d.model();
+        Page2Selection &selection = model.selection();
+        QSignalSpy looked(&model.duplicates(), &Page2Duplicates::folderDuplicatesLookedUp);
+        selection.setSelectedFolderURL(b);
+        model.analysis().applyCompletedAnalysis(b, d.shown);
+
+        if (meanwhile == "file") {
+            d.rig.freshResult.totalFiles = 1; // clip 2.mov alone, used by none
+            QSignalSpy fileDone(&model.analysis(), &Page2SelectionAnalysis::fileAnalysisFinished);
+            model.files().selectFile(d.root.subfolders[0].files[1]);
+            QVERIFY(reached(fileDone, 1));
+            QCOMPARE(selection.analysisResult().totalFiles, 1);
+        } else if (meanwhile == "missingSibling") {
+            selection.setMissingPaths({d.r + "/bc"});
+            model.analysis().analyzeFolder(d.r + "/bc");
+        }
+        if (!meanwhile.isEmpty()) { // the arrows' step back to b, before it settles
+            selection.setSelectedFolderURL(b);
+            selection.setSelectedFileURL(std::nullopt);
+        }
+
+        gate->release();
+        QVERIFY(reached(looked, 1));
+        drainEvents();
+        QCOMPARE(selection.isShownResultForSelectedFolder(), meanwhile.isEmpty());
+        QCOMPARE(selection.analysisResult().duplicateFiles.has_value(), meanwhile.isEmpty());
+        QCOMPARE(model.deletion().canDeleteUnusedFiles(), !names.isEmpty());
+        model.deletion().requestUnusedDeletion();
         QCOMPARE(d.requestNames(), names);
     }
 
