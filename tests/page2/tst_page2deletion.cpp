@@ -472,21 +472,38 @@ private slots:
     }
 
     // The user went on to bc while the deletion ran: b's figures, less the
-    // files gone, are not put in the pane as bc's.
+    // files gone, are not put in the pane as bc's; nor are bc's own, once
+    // shown, cut by b's files, nor its next invalidation swallowed as if
+    // this deletion had caused it (its pane would keep a file a library
+    // took into use meanwhile as unused).
+    void aDeletionEndingAfterTheSelectionMovedLeavesThePaneAlone_data()
+    {
+        QTest::addColumn<bool>("ownShown");
+        QTest::newRow("bc selected, not analysed yet") << false;
+        QTest::newRow("bc selected and its own analysis shown") << true;
+    }
     void aDeletionEndingAfterTheSelectionMovedLeavesThePaneAlone()
     {
+        QFETCH(bool, ownShown);
         DeletionRig d(true);
         d.rig.preferences.setNasDeletePolicy(NASDeletePolicy::askEachTime);
         Page2Selection &selection = d.model().selection();
         d.model().deletion().requestUnusedDeletion();
-        d.prompts.whileAsking = [&] { selection.setSelectedFolderURL(d.r + "/bc"); };
+        FolderAnalysisResult bc;
+        bc.totalFiles = 1;
+        d.prompts.whileAsking = [&] {
+            selection.setSelectedFolderURL(d.r + "/bc");
+            if (ownShown)
+                selection.setAnalysisResult(bc);
+        };
         QSignalSpy changed(&selection, &Page2Selection::analysisResultChanged);
         QCoro::waitFor(d.model().deletion().performUnusedDeletion());
         QCOMPARE(d.prompts.calls, QStringList{"permanent 2"});
         QVERIFY(!QFile::exists(d.r + "/b/clip 2.mov"));
-        QCOMPARE(changed.size(), 0);
-        QVERIFY(!selection.isShownResultForSelectedFolder());
-        QVERIFY(!d.model().deletion().canDeleteUnusedFiles());
+        QCOMPARE(changed.size(), int(ownShown));
+        QCOMPARE(selection.isShownResultForSelectedFolder(), ownShown);
+        QCOMPARE(selection.analysisResult().totalFiles, ownShown ? 1 : d.shown.totalFiles);
+        QCOMPARE(d.model().deletion().canDeleteUnusedFiles(), ownShown);
         QVERIFY(!selection.isInvalidationSuppressed());
     }
 

@@ -177,7 +177,8 @@ void Page2Deletion::requestUnusedDeletion()
         return;
     const bool permanent =
         m_services.preferences.shouldDeletePermanently(isLocalVolume(*m_selection.selectedFolderURL()));
-    setUnusedDeletionRequest(UnusedDeletionRequest{QUuid::createUuid(), std::move(files), permanent});
+    setUnusedDeletionRequest(
+        UnusedDeletionRequest{QUuid::createUuid(), std::move(files), permanent, *m_selection.selectedFolderURL()});
 }
 
 QCoro::Task<> Page2Deletion::performUnusedDeletion()
@@ -199,8 +200,9 @@ QCoro::Task<> Page2Deletion::performUnusedDeletion()
         co_return;
     const QSet<QString> deleted(result.deletedURLs.cbegin(), result.deletedURLs.cend());
     // Moved on meanwhile: the new selection's own analysis replaces the
-    // pane, and this one must not be taken for it.
-    if (!m_selection.isShownResultForSelectedFolder())
+    // pane, and this one must not be taken for it; nor is another folder's
+    // own analysis cut by these files, or its next invalidation swallowed.
+    if (m_selection.selectedFolderURL() != request.folderURL || !m_selection.isShownResultForSelectedFolder())
         co_return;
     m_selection.setAnalysisResult(m_selection.analysisResult().removingPaths(deleted));
     m_selection.rebuildLibraryMatchMaps();
