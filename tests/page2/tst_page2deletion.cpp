@@ -8,6 +8,7 @@
 #include "pages/mediafolders/Page2Deletion.h"
 #include "pages/mediafolders/Page2Duplicates.h"
 #include "pages/mediafolders/Page2Files.h"
+#include "pages/mediafolders/Page2Invalidation.h"
 #include "pages/mediafolders/Page2Selection.h"
 #include "pages/mediafolders/Page2SelectionAnalysis.h"
 #include "pages/mediafolders/Page2StateSync.h"
@@ -297,6 +298,61 @@ private slots:
         QCOMPARE(model.deletion().canDeleteUnusedFiles(), !names.isEmpty());
         model.deletion().requestUnusedDeletion();
         QCOMPARE(d.requestNames(), names);
+    }
+
+    // Another part of the system announced that a folder's analysis changed
+    // (files arrived, a library took some into use): the pane's figures for
+    // the selection inside it are from before, until it is analysed again
+    // some 300 to 600 ms later. Nothing is offered from them meanwhile; a
+    // folder beside it changing leaves the offer as it is.
+    void anInvalidatedAnalysisOffersNothingUntilAnalysedAgain_data()
+    {
+        QTest::addColumn<QString>("invalidated");
+        QTest::addColumn<bool>("offeredMeanwhile");
+        QTest::newRow("b itself") << "b" << false;
+        QTest::newRow("its registered folder") << "" << false;
+        QTest::newRow("bc beside it") << "bc" << true;
+        QTest::newRow("b2 sharing its prefix") << "b2" << true;
+    }
+    void anInvalidatedAnalysisOffersNothingUntilAnalysedAgain()
+    {
+        QFETCH(QString, invalidated);
+        QFETCH(bool, offeredMeanwhile);
+        DeletionRig d;
+        Page2ViewModel &model = d.model();
+        QVERIFY(model.deletion().canDeleteUnusedFiles());
+        emit d.rig.bus.foldersInvalidated({invalidated.isEmpty() ? d.r : d.r + u'/' + invalidated});
+        drainEvents(); // the bus's queued delivery, inside the collecting window
+        QCOMPARE(model.deletion().canDeleteUnusedFiles(), offeredMeanwhile);
+        QCOMPARE(model.deletion().collectUnusedFiles().isEmpty(), !offeredMeanwhile);
+        d.rig.clock.advance(Page2Invalidation::kInvalidationWindow);
+        drainEvents();
+        QCOMPARE(d.rig.analysed, offeredMeanwhile ? QStringList{} : QStringList{d.r + "/b"});
+        QCOMPARE(model.deletion().canDeleteUnusedFiles(), offeredMeanwhile);
+        // Its own analysis again: the offer is back.
+        model.analysis().applyCompletedAnalysis(d.r + "/b", d.shown);
+        QVERIFY(model.deletion().canDeleteUnusedFiles());
+        model.deletion().requestUnusedDeletion();
+        QCOMPARE(d.requestNames(), (QStringList{"clip 2.mov", "clip 10.mov"}));
+    }
+
+    // The change came while an analysis ran, which may have read the folder
+    // before it: what that analysis shows is not offered either, until the
+    // one the change asks for.
+    void anAnalysisEndingAfterAChangeOffersNothingUntilTheNext()
+    {
+        DeletionRig d;
+        Page2ViewModel &model = d.model();
+        model.selection().setIsAnalyzing(true);
+        emit d.rig.bus.foldersInvalidated({d.r + "/b"});
+        drainEvents();
+        d.rig.clock.advance(Page2Invalidation::kInvalidationWindow);
+        drainEvents();
+        QVERIFY(d.rig.analysed.isEmpty()); // held back while the analysis runs
+        model.analysis().applyCompletedAnalysis(d.r + "/b", d.shown);
+        drainEvents();
+        QCOMPARE(d.rig.analysed, QStringList{d.r + "/b"});
+        QVERIFY(!model.deletion().canDeleteUnusedFiles());
     }
 
     // While a library Reelcask should know of is unread, no file counts as
