@@ -355,6 +355,54 @@ private slots:
         QVERIFY(!model.deletion().canDeleteUnusedFiles());
     }
 
+    // A matched file chosen in b's pane hides with its row when b collapses,
+    // and comes back, with b's figures of then, when b opens again. Nothing
+    // announced meanwhile reached a hidden selection, so those figures are
+    // not b's own analysis as it stands: stepping back onto b offers nothing
+    // until b is analysed again.
+    void aSelectionRestoredAfterACollapseOffersNothingFromItsOldFigures_data()
+    {
+        QTest::addColumn<bool>("changedMeanwhile");
+        QTest::newRow("b announced as changed while hidden") << true;
+        QTest::newRow("nothing announced (none can tell)") << false;
+    }
+    void aSelectionRestoredAfterACollapseOffersNothingFromItsOldFigures()
+    {
+        QFETCH(bool, changedMeanwhile);
+        DeletionRig d;
+        Page2ViewModel &model = d.model();
+        Page2Selection &selection = model.selection();
+        const QString b = d.r + "/b";
+        d.rig.folders.expandedIds = {d.root.id};
+        d.rig.folders.expandedPaths = {b};
+        model.rows().rebuildFlatDisplayItems();
+        d.select(b, d.shown);
+        QVERIFY(model.deletion().canDeleteUnusedFiles());
+        model.files().selectMatchedFile(d.shown.libraryMatches[0].matchedFiles[0]);
+
+        d.rig.folders.expandedPaths.clear();
+        model.rows().rebuildFlatDisplayItems();
+        QVERIFY(selection.collapsedHiddenFileSelection().has_value());
+        if (changedMeanwhile) {
+            emit d.rig.bus.foldersInvalidated({b});
+            drainEvents();
+            d.rig.clock.advance(Page2Invalidation::kInvalidationWindow);
+            drainEvents();
+        }
+        d.rig.folders.expandedPaths = {b};
+        model.rows().rebuildFlatDisplayItems();
+        QCOMPARE(selection.selectedFileURL(), std::optional<QString>(b + "/used.mov"));
+        QCOMPARE(selection.selectedFolderURL(), std::optional<QString>(b));
+
+        // The arrows step back onto b's row, before it settles.
+        selection.setSelectedFolderURL(b);
+        selection.setSelectedFileURL(std::nullopt);
+        QVERIFY(!model.deletion().canDeleteUnusedFiles());
+        QVERIFY(model.deletion().collectUnusedFiles().isEmpty());
+        model.analysis().applyCompletedAnalysis(b, d.shown);
+        QVERIFY(model.deletion().canDeleteUnusedFiles());
+    }
+
     // While a library Reelcask should know of is unread, no file counts as
     // unused: nothing is offered, the page says which, and a deletion asked
     // for anyway (or one whose gap appeared while the user was asked)

@@ -187,6 +187,9 @@ void Page2Selection::restoreHiddenSelection()
     else
         setSelectedFolderURL(std::nullopt);
     applyFileAnalysis(snapshot.analysisResult, snapshot.fileURL, snapshot.fileURL);
+    // Figures of when the row hid: whatever was announced meanwhile passed
+    // a hidden selection by, so they are no folder's analysis as it stands.
+    markShownResultOutdated();
     m_collapsedHiddenFileSelection.reset();
 }
 
