@@ -32,7 +32,8 @@ class UsageCheck final : public DeletionUsageCheck
 public:
     QSet<QString> used;
     UsageGaps gaps;
-    bool isUsageReady() const override { return true; }
+    bool ready = true;
+    bool isUsageReady() const override { return ready; }
     bool isInUseNow(const QString &path) const override { return used.contains(path); }
     UsageGaps usageGaps() const override { return gaps; }
 };
@@ -401,6 +402,23 @@ private slots:
         QVERIFY(model.deletion().collectUnusedFiles().isEmpty());
         model.analysis().applyCompletedAnalysis(b, d.shown);
         QVERIFY(model.deletion().canDeleteUnusedFiles());
+    }
+
+    // Until the usage state is complete (restored, its keys built after a
+    // change) the deletion refuses every file, without a word: the page
+    // must not offer files as unused that it could not tell from used.
+    void nothingIsOfferedUntilTheUsageStateIsComplete()
+    {
+        DeletionRig d;
+        Page2Deletion &deletion = d.model().deletion();
+        d.usageCheck.ready = false;
+        QVERIFY(!deletion.canDeleteUnusedFiles());
+        deletion.requestUnusedDeletion();
+        QVERIFY(!deletion.unusedDeletionRequest());
+        d.usageCheck.ready = true;
+        QVERIFY(deletion.canDeleteUnusedFiles());
+        deletion.requestUnusedDeletion();
+        QCOMPARE(d.requestNames(), (QStringList{"clip 2.mov", "clip 10.mov"}));
     }
 
     // While a library Reelcask should know of is unread, no file counts as

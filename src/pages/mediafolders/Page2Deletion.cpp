@@ -52,6 +52,9 @@ void Page2Deletion::scheduleUnknownUsageRefresh()
 
 void Page2Deletion::refreshUnknownUsage()
 {
+    const bool ready = m_services.deletion && m_services.deletion->isReady();
+    if (std::exchange(m_deletionReady, ready) != ready)
+        emit deletionReadinessChanged();
     QStringList reasons;
     if (m_services.deletion)
         for (const UsageGap &gap : m_services.deletion->usageGaps())
@@ -84,6 +87,9 @@ bool Page2Deletion::canDeleteUnusedFiles() const
     if (!m_selection.isShownResultForSelectedFolder())
         return false;
     if (!m_unknownUsageReasons.isEmpty())
+        return false;
+    // The service would refuse every file: none is offered as unused.
+    if (m_services.deletion && !m_services.deletion->isReady())
         return false;
     const FolderAnalysisResult &shown = m_selection.analysisResult();
     const qint64 unused = shown.totalFiles - std::min(shown.totalFiles, shown.usedFiles + shown.reusableFiles);

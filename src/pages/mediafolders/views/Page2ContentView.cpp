@@ -159,6 +159,7 @@ Page2ContentView::Page2ContentView(Page2ViewModel &model, Page2ScreenServices se
         connect(&model.libraryMatches(), signal, this, &Page2ContentView::syncAnalysisPanel);
     connect(&model.registered(), &Page2RegisteredFolders::foldersChanged, this, &Page2ContentView::syncAnalysisPanel);
     connect(&model.deletion(), &Page2Deletion::unknownUsageReasonsChanged, this, &Page2ContentView::syncAnalysisPanel);
+    connect(&model.deletion(), &Page2Deletion::deletionReadinessChanged, this, &Page2ContentView::syncAnalysisPanel);
     connect(&model.libraryMatches().analysisNavigator().published(), &NavigatorSignals::focusedIdChanged, this,
             &Page2ContentView::syncAnalysisPanel);
     for (auto signal : {&Page2Selection::cachedFCPMediaFileChanged, &Page2Selection::selectedFileURLChanged})
