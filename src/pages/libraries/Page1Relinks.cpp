@@ -134,8 +134,10 @@ QCoro::Task<> Page1Relinks::runRefreshAfterRelink(CancellationToken task, FCPLib
     if (!self || task.isCancelled())
         co_return;
     const std::optional<LinkBase> base = self->linkBaseOf(path);
-    if (!base)
+    if (!base) { // neither shown nor stored any more: nothing to write
+        emit self->relinkFollowUpFinished();
         co_return;
+    }
     // Every link was classified just now: off the page, those marks stand.
     const QSet<QUuid> broken = base->shown ? base->broken : LibrarySymlinkResolution::brokenLinkIds(states);
     const QSet<QUuid> unmounted = base->shown ? base->unmounted : LibrarySymlinkResolution::unmountedLinkIds(states);
@@ -201,8 +203,12 @@ QCoro::Task<> Page1Relinks::runRelinkResults(CancellationToken task, QSet<QUuid>
     const std::optional<RelinkMerge> merge =
         self->mergeRelinkedLinks(resolved.hydratedFiles, resolved.resolution.stateById,
                                  resolved.resolution.unmountedVolumeNames, relinkedIds, path, library, modified);
-    if (!merge)
+    if (!merge) { // neither shown nor stored any more: nothing to write
+        if (completion)
+            completion();
+        emit self->relinkFollowUpFinished();
         co_return;
+    }
 
     // Saved: its follow-up runs to its end whatever comes; a later report
     // redoes it after.
