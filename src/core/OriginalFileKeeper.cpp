@@ -52,9 +52,4 @@ void OriginalFileKeeper::forget() const
     m_state->keeping.store(false);
 }
 
-bool OriginalFileKeeper::isKeeping() const
-{
-    return m_state->keeping.load();
-}
-
 } // namespace rc

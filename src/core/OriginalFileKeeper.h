@@ -43,8 +43,6 @@ public:
 
     // The user removed the store's file: nothing is left to keep.
     void forget() const;
-    // Whether a write would first move the original aside.
-    bool isKeeping() const;
 
 private:
     struct State;

@@ -76,6 +76,39 @@ bool isRegularEntry(const QByteArray &path)
 // time of what it moves, so that one is left out then).
 using EntryCheck = std::function<std::optional<FileOperationError>(const QByteArray &entry, bool exchanged)>;
 
+// The new link itself: its inode and its text (an inode freed by a removal
+// is soon given to the next entry made there).
+bool isOurLink(const QByteArray &path, const struct stat &identity, const QString &destination)
+{
+    struct stat info {};
+    return ::lstat(path.constData(), &info) == 0 && S_ISLNK(info.st_mode) && info.st_dev == identity.st_dev
+           && info.st_ino == identity.st_ino && symbolicLinkDestination(QFile::decodeName(path)) == destination;
+}
+
+// Gives the entry that an exchange brought out under `temporary` its name
+// again, and removes the new link (`ours`, holding `destination`) only when
+// that is what the swap back brought out: another program may have emptied
+// or taken the name meanwhile. An entry that cannot go back stays under
+// `temporary`, never unlinked.
+void putBack(const QByteArray &temporary, const QByteArray &linkPath, const struct stat &ours,
+             const QString &destination)
+{
+    if (::syscall(SYS_renameat2, AT_FDCWD, temporary.constData(), AT_FDCWD, linkPath.constData(), RENAME_EXCHANGE)
+        != 0) {
+        (void)::syscall(SYS_renameat2, AT_FDCWD, temporary.constData(), AT_FDCWD, linkPath.constData(),
+                        RENAME_NOREPLACE);
+        return;
+    }
+    if (isOurLink(temporary, ours, destination)) {
+        ::unlink(temporary.constData());
+        return;
+    }
+    // Another program's entry stood at the name: it gets the name back, and
+    // the old entry stays under the hidden name.
+    (void)::syscall(SYS_renameat2, AT_FDCWD, temporary.constData(), AT_FDCWD, linkPath.constData(),
+                    RENAME_EXCHANGE);
+}
+
 // Swaps a new link in for the entry at `path`, which `check` must accept
 // before and after the exchange.
 Result swapInLink(const QString &path, const QString &destination, const EntryCheck &check)
@@ -91,6 +124,12 @@ Result swapInLink(const QString &path, const QString &destination, const EntryCh
     if (!made)
         return std::unexpected(made.error());
     const QByteArray temporary = QFile::encodeName(*made);
+    struct stat ours {};
+    if (::lstat(temporary.constData(), &ours) != 0) {
+        const int error = errno;
+        ::unlink(temporary.constData());
+        return operationFailure(error, path);
+    }
 
     if (const int fault = injectedFault(FileOperation::link)) {
         ::unlink(temporary.constData());
@@ -100,8 +139,7 @@ Result swapInLink(const QString &path, const QString &destination, const EntryCh
         0) {
         // `temporary` now names what stood at `path` a moment ago.
         if (auto refused = check(temporary, true)) {
-            ::syscall(SYS_renameat2, AT_FDCWD, temporary.constData(), AT_FDCWD, linkPath.constData(), RENAME_EXCHANGE);
-            ::unlink(temporary.constData()); // our new link, swapped back out
+            putBack(temporary, linkPath, ours, destination);
             return std::unexpected(*refused);
         }
         ::unlink(temporary.constData());

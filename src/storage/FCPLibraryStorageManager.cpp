@@ -129,6 +129,7 @@ void FCPLibraryStorageManager::installLoad(const std::shared_ptr<QFuture<LoadRes
                     {{QStringLiteral("entries"), decimal(result.records.size())}});
     m_memoryStorage = result.records;
     m_hasLoadedFromDisk = true;
+    m_lastReadWasIncomplete = result.unreadable || result.skipped > 0;
     if (result.unreadable)
         m_original.fileWasUnreadable();
     else
@@ -466,6 +467,7 @@ void FCPLibraryStorageManager::deleteStorageFile()
     });
     // The user asked for the cache to go, unreadable or not.
     m_original.forget();
+    m_lastReadWasIncomplete = false;
     if (const auto made = ensureStorageDirectory(); !made)
         logLine(QStringLiteral("저장소 디렉토리 재생성 실패: ") + made.error());
 }

@@ -105,8 +105,10 @@ public:
     Records *memoryStorage() { return m_memoryStorage ? &*m_memoryStorage : nullptr; }
     bool hasLoadedFromDisk() const { return m_hasLoadedFromDisk; }
     // The file could not be read whole (it is kept aside before the next
-    // write): what it held is unknown, not absent.
-    bool lastReadWasIncomplete() const { return m_original.isKeeping(); }
+    // write): what it held is unknown, not absent. Stays so after that write
+    // has kept the file aside: the records in memory are still the partial
+    // read's.
+    bool lastReadWasIncomplete() const { return m_lastReadWasIncomplete; }
     bool isHydrating() const { return m_hydrating; }
     qsizetype pendingUpdateCount() const { return m_pendingUpdates.size(); }
     // A record saved since launch and not yet part of a loaded dictionary.
@@ -146,6 +148,7 @@ private:
     bool m_hydrating = false;
     CancellationToken m_hydrationToken;
     bool m_hasLoadedFromDisk = false;
+    bool m_lastReadWasIncomplete = false;
     LRUCache<QString, StoredLibraryData> m_lruCache{100, 524288000};
     QSet<QString> m_pendingPersistKeys;
     std::unique_ptr<Debouncer> m_persistDebouncer;

@@ -84,6 +84,10 @@ QCoro::Task<> UsageRestore::loadCacheAsync()
     const qint64 monitored = m_owner.m_services.monitoredFolderCount ? m_owner.m_services.monitoredFolderCount() : 0;
     const QList<MediaFolder> folders = m_owner.registeredFolders();
     const LibrarySnapshotID libraries = librarySnapshot();
+    // Until the index is built its snapshot is that of an empty store, so a
+    // snapshot taken of libraries nobody has read yet cannot be proved to fit.
+    const ReverseIndexView *source = m_owner.index();
+    const bool librariesKnown = source && source->isIndexReady();
     m_owner.taskStarted();
     QFuture<UsageFingerprint> digesting =
         QtConcurrent::run([=] { return UsageFingerprint::of(monitored, folders, libraries); });
@@ -101,11 +105,15 @@ QCoro::Task<> UsageRestore::loadCacheAsync()
     if (!self)
         co_return;
     m_owner.taskEnded();
+    // Built by another path while the snapshot was read (the folders'
+    // restore): what it holds is newer than the snapshot.
+    if (m_state.isInitialized)
+        co_return;
 
     QString reason;
     if (snapshot->version != StoredGlobalFileUsage::currentVersion) {
         reason = QStringLiteral("version_mismatch");
-    } else if (UsageFingerprint::of(*snapshot) == current) {
+    } else if (librariesKnown && UsageFingerprint::of(*snapshot) == current) {
         installSnapshot(*snapshot, true, &forms);
         m_state.needsRecalculation = false;
         logLine(QStringLiteral("⚡️ [loadCacheAsync] 전역 캐시 복원 완료(valid): %1개 경로")
@@ -131,7 +139,13 @@ void UsageRestore::installSnapshot(const StoredGlobalFileUsage &snapshot, bool i
                                              const SnapshotForms *forms)
 {
     const bool before = m_owner.isUsageKnown();
+    // Paths merged while the snapshot was read (an analysis that ended
+    // meanwhile) are newer than it: they stay, and their folders are
+    // coloured again over the snapshot's colours.
+    const QSet<QString> arrived = m_state.usedFilePaths;
     m_state.usedFilePaths = withUsageKeys(snapshot.usedFilePaths);
+    if (!arrived.isEmpty())
+        m_state.usedFilePaths.unite(arrived);
     m_state.cachedFolderStatus = snapshot.cachedFolderStatus;
     // Into an empty set the prepared one is taken whole.
     if (forms)
@@ -149,6 +163,8 @@ void UsageRestore::installSnapshot(const StoredGlobalFileUsage &snapshot, bool i
     }
     m_owner.noteUsageKnownChange(before);
     m_owner.buildKeyIndex();
+    if (!arrived.isEmpty())
+        m_owner.refreshFolderColorsForPaths(arrived);
 }
 
 // ---- the stored analyses ---------------------------------------------------------------------
@@ -272,14 +288,21 @@ QCoro::Task<> UsageRestore::saveGlobalCache()
 
 QCoro::Task<> UsageRestore::loadAllCaches()
 {
+    QPointer<GlobalFileUsageManager> self(&m_owner);
+    // Every record, the file's included: before the store's read (its
+    // preload may still run when the folders' restore ends) the loaded
+    // dictionary is only the saves made since launch, and the libraries
+    // not read yet would pass for none.
+    QCoro::Task<LibraryRecords> loading = m_owner.m_services.libraries.allLibraryDataLoaded();
+    const LibraryRecords libraries = co_await std::move(loading);
+    if (!self)
+        co_return;
     const QList<MediaFolder> folders = m_owner.registeredFolders();
-    const LibraryRecords libraries = m_owner.m_services.libraries.allLibraryData();
     if (libraries.isEmpty()) {
         m_owner.setProgress(1.0);
         co_return;
     }
     const qint64 start = m_owner.m_services.clock.monotonicMs();
-    QPointer<GlobalFileUsageManager> self(&m_owner);
     m_owner.taskStarted();
     QFuture<UsageRebuildResult> rebuiltRunning = QtConcurrent::run([folders, libraries] {
         return rebuildUsage(folders, libraries, fileModificationDate);

@@ -737,6 +737,51 @@ private slots:
         QCOMPARE(leftovers(m_dir.path(), {"clip.mov", "new.mov"}), QStringList());
     }
 
+    // What comes out of the exchange and is refused goes back; the unlink
+    // after it may only take the new link. When the name was emptied or
+    // taken in between, the old entry must not be unlinked in its place.
+    void aRefusedLinkGoesBackWithoutLosingTheOldOne_data()
+    {
+        QTest::addColumn<QString>("between"); // what happens to the name once the exchange is refused
+        QTest::addColumn<QString>("atPath");  // the link text left at the name afterwards
+        QTest::newRow("nothing: the old link goes back") << "none" << "other.mov";
+        QTest::newRow("the new link removed") << "removed" << "other.mov";
+        QTest::newRow("another link put there") << "taken" << "third.mov";
+    }
+    void aRefusedLinkGoesBackWithoutLosingTheOldOne()
+    {
+        QFETCH(QString, between);
+        QFETCH(QString, atPath);
+        const QString path = m_dir.filePath("clip.mov");
+        write(m_dir.filePath("new.mov"), "new");
+        QVERIFY(QFile::link("other.mov", path)); // re-pointed by another program since the caller read it
+        int asked = 0;
+        const auto result = replaceSymbolicLinkHolding(
+            path,
+            [&](const QString &) {
+                if (++asked == 1)
+                    return true; // as read: the change lands after this check
+                if (between != "none")
+                    QFile::remove(path);
+                if (between == "taken")
+                    (void)::symlink("third.mov", QFile::encodeName(path).constData());
+                return false;
+            },
+            m_dir.filePath("new.mov"));
+        QVERIFY(!result);
+        QCOMPARE(asked, 2);
+        QCOMPARE(symbolicLinkDestination(path), atPath);
+        // The old link is never lost: at its name, or (the name taken) under
+        // the hidden name it came out under.
+        QStringList rest = leftovers(m_dir.path(), {"clip.mov", "new.mov"});
+        if (between == "taken") {
+            QCOMPARE(rest.size(), 1);
+            QCOMPARE(symbolicLinkDestination(m_dir.filePath(rest[0])), QStringLiteral("other.mov"));
+        } else {
+            QCOMPARE(rest, QStringList());
+        }
+    }
+
     void fileReplacedByLinkInOneStep_data()
     {
         QTest::addColumn<int>("step"); // 0: no failure

@@ -221,10 +221,15 @@ private slots:
             QVERIFY(!log.linesContaining("저장소 버전 불일치: 2 < 3").isEmpty());
         QCOMPARE(log.linesContaining("읽지 못한 기록").size(), skipped > 0 ? 1 : 0);
         QCOMPARE(log.linesContaining(QStringLiteral("읽지 못한 기록 %1개를 건너뜀").arg(skipped)).size(), skipped > 0 ? 1 : 0);
+        QCOMPARE(store->lastReadWasIncomplete(), keptAside);
 
         // The first write keeps what could not be read beside the new file.
         store->saveLibraryData(kLibC, test::makeLibraryRecord(kLibC, kNew));
         passDebounce(*store);
+        // The records in memory are still the partial read's: what the file
+        // held beyond them stays unknown after the write that kept it aside
+        // (a recovery asking later must not take the store for whole).
+        QCOMPARE(store->lastReadWasIncomplete(), keptAside);
         const QStringList aside =
             QDir(storageFolderPath()).entryList({"library_storage.json.unreadable-*"}, QDir::Files);
         QCOMPARE(aside.size(), keptAside ? 1 : 0);

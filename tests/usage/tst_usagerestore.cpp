@@ -108,6 +108,11 @@ private slots:
         QTest::newRow("the libraries changed") << Change([](UsageRig &rig) {
             rig.index.snapshot = LibrarySnapshotID{QString(64, u'a')};
         }) << "stale";
+        // Before the index is built its snapshot reads as that of an empty
+        // store: libraries that are not known yet must not pass for none.
+        QTest::newRow("the libraries not indexed yet") << Change([](UsageRig &rig) {
+            rig.index.ready = false;
+        }) << "stale";
         QTest::newRow("a folder registered") << Change([](UsageRig &rig) {
             rig.registry.list.append(mediaFolder("/Volumes/Archive/Other", {"c.mov"}));
         }) << "stale";
@@ -155,6 +160,51 @@ private slots:
             QVERIFY(usage.usedFilePaths().isEmpty());
             QVERIFY(usage.cachedFolderStatus().isEmpty());
         }
+    }
+
+    // The snapshot is read and checked in the background; what the state
+    // learnt meanwhile (an analysis that ended, the state built by another
+    // path) is newer than the snapshot and must not be replaced by it.
+    void whatArrivesDuringTheSnapshotsReadStays_data()
+    {
+        QTest::addColumn<bool>("valid");   // whether the snapshot still fits
+        QTest::addColumn<bool>("rebuilt"); // the state built from the stored analyses meanwhile
+        QTest::newRow("a valid snapshot, an analysis ended") << true << false;
+        QTest::newRow("a stale snapshot, an analysis ended") << false << false;
+        QTest::newRow("a stale snapshot, the state built") << false << true;
+    }
+    void whatArrivesDuringTheSnapshotsReadStays()
+    {
+        QFETCH(bool, valid);
+        QFETCH(bool, rebuilt);
+        m_rig->folderAnalyses().saveAnalysis("/Volumes/Media/Shoot/Day 1", m_rig->clock.now(), usageResult({kUsed}));
+        m_rig->usage().restoreFromAnalysisCache();
+        m_rig->settle();
+        if (!valid)
+            m_rig->registry.list[0].subfolders[0].files[1].url = "/Volumes/Media/Shoot/Day 1/renamed.mov";
+        m_rig->restart();
+
+        GlobalFileUsageManager &usage = m_rig->usage();
+        const QString later = QStringLiteral("/Volumes/Media/Shoot/Day 1/b.mov");
+        QCoro::Task<> loading = usage.loadCacheAsync();
+        if (rebuilt) {
+            m_rig->folderAnalyses().saveAnalysis("/Volumes/Media/Shoot/Day 1", m_rig->clock.now(),
+                                                 usageResult({kUsed, later}));
+            usage.restoreFromAnalysisCache();
+            QVERIFY(usage.isInitialized());
+        } else {
+            usage.updateUsedPaths(usageResult({later}));
+        }
+        QCoro::waitFor(std::move(loading));
+        m_rig->settle();
+        QVERIFY(usage.usedFilePaths().contains(later));
+        QVERIFY(usage.usedFilePaths().contains(kUsed));
+        if (rebuilt) {
+            QVERIFY(usage.isInitialized()); // a built state is not demoted to a seed
+            QVERIFY(usage.isUsageKnown());
+        }
+        if (usage.isUsageKnown())
+            QCOMPARE(usage.fileUsage(later), std::optional<bool>(true));
     }
 
     void foldersFromASnapshotGetTheirColours()
@@ -226,6 +276,49 @@ private slots:
         log.clear();
         QCoro::waitFor(usage.initialize());
         QVERIFY(log.lines().isEmpty());
+    }
+
+    // The rebuild reads every library, also when the library store has not
+    // been read yet (its preload still running when the folders' restore
+    // ends): the records not read yet are unknown, not "no library".
+    void theRebuildWaitsForTheLibraryStore_data()
+    {
+        QTest::addColumn<bool>("savedThisRun"); // a record saved before the file was read
+        QTest::newRow("only the file's records") << false;
+        QTest::newRow("the file's and one saved before the read") << true;
+    }
+    void theRebuildWaitsForTheLibraryStore()
+    {
+        QFETCH(bool, savedThisRun);
+        StoredLibraryData library;
+        library.info.id = QUuid::createUuid();
+        library.info.name = QStringLiteral("A");
+        library.info.url = QStringLiteral("/Volumes/Media/A.fcpbundle");
+        library.libraryModificationDate = m_rig->clock.now();
+        library.storedAt = m_rig->clock.now();
+        library.originalFiles = QList<FCPMediaFile>{libraryFile(kUsed)};
+        QCoro::waitFor(m_rig->libraries().loadAsync());
+        m_rig->libraries().saveLibraryData("/Volumes/Media/A.fcpbundle", library);
+        QCoro::waitFor(m_rig->libraries().flushPendingPersist());
+        QVERIFY(QFile::exists(m_rig->storageFile(FCPLibraryStorageManager::kStorageFileName)));
+        m_rig->restart();
+        QVERIFY(!m_rig->libraries().hasLoadedFromDisk());
+        const QString other = QStringLiteral("/Volumes/Media/Shoot/Day 1/b.mov");
+        if (savedThisRun) {
+            StoredLibraryData second;
+            second.originalFiles = QList<FCPMediaFile>{libraryFile(other)};
+            m_rig->libraries().saveLibraryData("/Volumes/Media/B.fcpbundle", second);
+        }
+
+        GlobalFileUsageManager &usage = m_rig->usage();
+        QCoro::waitFor(usage.initialize());
+        QSet<QString> expected{kUsed};
+        if (savedThisRun)
+            expected.insert(other);
+        QCOMPARE(usage.usedFilePaths(), expected);
+        m_rig->settle();
+        QVERIFY(usage.isUsageKnown());
+        QCOMPARE(usage.fileUsage(kUsed), std::optional<bool>(true));
     }
 
     void theStructureRestoreWaitsForCountedFolders()
