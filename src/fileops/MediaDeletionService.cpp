@@ -140,6 +140,12 @@ MediaDeletionService::DeletionResult MediaDeletionService::refusedForUnknownUsag
     return result;
 }
 
+bool MediaDeletionService::isReady() const
+{
+    const DeletionUsageCheck &usage = m_services.usage ? *m_services.usage : refusingUsage();
+    return m_services.isMainUIReady && m_services.isMainUIReady() && usage.isUsageReady();
+}
+
 UsageGaps MediaDeletionService::usageGaps() const
 {
     UsageGaps gaps =
@@ -177,7 +183,7 @@ QCoro::Task<MediaDeletionService::DeletionResult> MediaDeletionService::deleteFi
     const DeletionUsageCheck &usage = m_services.usage ? *m_services.usage : refusingUsage();
     if (files.isEmpty())
         co_return DeletionResult::empty();
-    if (!m_services.isMainUIReady || !m_services.isMainUIReady() || !usage.isUsageReady()) {
+    if (!isReady()) {
         // Nothing may go before the usage state is complete.
         co_return refusedAsNotReady(files);
     }

@@ -77,6 +77,9 @@ public:
     QCoro::Task<DeletionResult> deleteFiles(QStringList files, int context, bool skipConfirmation,
                                             bool permanentDelete);
 
+    // Whether a deletion may start now: the window is up and the usage state
+    // complete. Until then every file is refused, so none may be offered.
+    bool isReady() const;
     // What keeps every deletion back: the libraries Reelcask should know of
     // and does not (none: the usage check knows them all).
     UsageGaps usageGaps() const;

@@ -130,6 +130,8 @@ std::shared_ptr<Page2ViewModel> makePage2Model()
                      refresh);
     QObject::connect(&LibraryEventBus::shared(), &LibraryEventBus::storageUpdated, deletion, refresh);
     QObject::connect(&GlobalFileUsageManager::shared(), &GlobalFileUsageManager::usageKnownChanged, deletion, refresh);
+    QObject::connect(&StartupBootstrapManager::shared(), &StartupBootstrapManager::allowsDestructiveActionsChanged,
+                     deletion, refresh);
     QObject::connect(&GlobalFileUsageManager::shared(), &GlobalFileUsageManager::usedFilePathsChanged, deletion,
                      refresh);
     return std::shared_ptr<Page2ViewModel>(std::move(held), model);

@@ -173,7 +173,7 @@ private slots:
         model.shownLibrary().setSelectedLibrary(record.info);
         QSignalSpy announced(&rig.bus, &LibraryEventBus::storageUpdated);
 
-        model.renderCache().handleRenderCacheDeleted();
+        model.renderCache().handleRenderCacheDeleted(path);
 
         const FCPLibraryInfo shown = *model.shownLibrary().selectedLibrary();
         const StoredLibraryData saved = *rig.store.libraryData(path);
@@ -193,6 +193,38 @@ private slots:
         QCOMPARE(announced.size(), 1);
         QCOMPARE(rig.events, (QList<AnalyticsEvent>{AnalyticsEvent::p1CacheDeleted,
                                                     AnalyticsEvent::p1LibraryReanalyzed}));
+    }
+
+    // The card's deletion may end after the page showed another library
+    // ("A 2" beside it): the deleted library's record says so, and the one
+    // shown keeps its figures and is not analysed again for it.
+    void aCacheDeletionEndingAfterTheSelectionMovedKeepsToItsLibrary()
+    {
+        Page1Rig rig;
+        Page1ViewModel &model = rig.makeModel();
+        const QString deleted = QStringLiteral("/L/A.fcpbundle");
+        const QString shown = QStringLiteral("/L/A 2.fcpbundle");
+        for (const QString &path : {deleted, shown}) {
+            StoredLibraryData record = recordOf(path, {mediaFile("a.mov")}, {});
+            record.info.renderStats = FCPRenderStats{1, 2, 3, 4};
+            rig.store.saveLibraryData(path, record);
+        }
+        const QUuid folder = QUuid::createUuid();
+        model.folderStates().setFolderFileLists({{folder, {deleted, shown}}});
+        model.folderStates().setFolderStorageData(
+            {{folder, {{deleted, *rig.store.libraryData(deleted)}, {shown, *rig.store.libraryData(shown)}}}});
+        const FCPLibraryInfo before = rig.store.libraryData(shown)->info;
+        model.shownLibrary().setSelectedLibrary(before);
+
+        model.renderCache().handleRenderCacheDeleted(deleted);
+
+        QCOMPARE(model.shownLibrary().selectedLibrary()->id, before.id);
+        QCOMPARE(model.shownLibrary().selectedLibrary()->renderStats.renderFilesBytes, 1);
+        QCOMPARE(rig.store.libraryData(shown)->info.renderStats.renderFilesBytes, 1);
+        QCOMPARE(model.folderStates().folderStorageData()[folder][shown].info.renderStats.renderFilesBytes, 1);
+        QCOMPARE(rig.store.libraryData(deleted)->info.renderStats.renderFilesBytes, 0);
+        QCOMPARE(model.folderStates().folderStorageData()[folder][deleted].info.renderStats.proxyMediaBytes, 0);
+        QCOMPARE(rig.events, QList<AnalyticsEvent>{AnalyticsEvent::p1CacheDeleted});
     }
 };
 

@@ -206,7 +206,7 @@ private slots:
         QCOMPARE(model().shownLibrary().symlinkedFiles().size(), 4);
 
         // The render card deleted the library's cache files.
-        model().renderCache().handleRenderCacheDeleted();
+        model().renderCache().handleRenderCacheDeleted(model().shownLibrary().selectedLibrary()->url);
         QVERIFY(reached(reanalysed, 2));
         QVERIFY(drained());
         m_rig->clock.advance(1s); // the page's storage update throttle

@@ -5,6 +5,7 @@
 
 #include "core/RunningOperations.h"
 #include "fileops/FileOperationJournal.h"
+#include "pages/libraries/Page1RecordTexts.h"
 #include "pages/libraries/Page1Relinks.h"
 #include "pages/libraries/Page1ShownLibrary.h"
 #include "support/GlobalPoolBlocker.h"
@@ -301,6 +302,89 @@ private slots:
         QCOMPARE(namesOf(*saved.originalFiles), QStringList{"kept.mov"});
         QCOMPARE(namesOf(*saved.symbolicLinkFiles), (QStringList{"gone.mov", "moved.mov"}));
         QCOMPARE(saved.validSymlinkCount, std::optional<qint64>(2));
+    }
+
+    // A follow-up resolves the links and reads the library's date on pools;
+    // the user may show another library meanwhile. The record saved is the
+    // followed library's own, never built from the lists of the one shown
+    // by then (its files would pass for the followed library's, and the
+    // followed library's own for unused), and the shown one's lists and
+    // marks are left as they are.
+    void aFollowUpKeepsToItsLibraryWhenAnotherIsShownMeanwhile_data()
+    {
+        QTest::addColumn<QString>("followUp");
+        QTest::addColumn<QStringList>("originals");
+        QTest::addColumn<QStringList>("links");
+        QTest::addColumn<bool>("goneBroken");
+        QTest::newRow("relinked links")
+            << "relink" << QStringList{"kept.mov", "moved.mov"} << QStringList{"gone.mov"} << false;
+        QTest::newRow("the window closed with changes")
+            << "refresh" << QStringList{"kept.mov", "moved.mov"} << QStringList{"gone.mov"} << false;
+        QTest::newRow("externalized originals")
+            << "externalize" << QStringList{"kept.mov"} << QStringList{"gone.mov", "moved.mov"} << true;
+    }
+    void aFollowUpKeepsToItsLibraryWhenAnotherIsShownMeanwhile()
+    {
+        QFETCH(QString, followUp);
+        QFETCH(QStringList, originals);
+        QFETCH(QStringList, links);
+        QFETCH(bool, goneBroken);
+        Page1Rig rig;
+        Page1RelinkParts parts(rig);
+        Library library(rig, parts.shownLibrary);
+        const FCPMediaFile kept = library.original("kept.mov");
+        const FCPMediaFile moved = library.original("moved.mov");
+        const QString found = TestEnvironment::writeFile(rig.media + "/found.mov", 10);
+        const FCPMediaFile gone = library.link("gone.mov", rig.media + "/gone.mov");
+        StoredLibraryData stored = library.show({kept, moved}, {gone});
+        parts.linkMarks.setBrokenSymlinkIds({gone.id});
+        stored.brokenSymlinkIds = QSet<QString>{page1::uuidText(gone.id)};
+        rig.store.saveLibraryData(library.path, stored);
+        // "A 2" beside it, with a file of its own and a link of its own.
+        Library other(rig, parts.shownLibrary);
+        other.path = rig.env.root() + QStringLiteral("/A 2.fcpbundle");
+        other.media = other.path + QStringLiteral("/E.fcpevent/Original Media");
+        QDir().mkpath(other.media);
+        const FCPMediaFile own = other.original("own.mov");
+        const FCPMediaFile ownLink = other.link("own link.mov", TestEnvironment::writeFile(rig.media + "/o.mov", 10));
+        const QString copy = TestEnvironment::writeFile(rig.media + "/moved.mov", 10);
+
+        QSignalSpy finished(&parts.relinks, &Page1Relinks::relinkFollowUpFinished);
+        {
+            GlobalPoolBlocker blocker; // the links' resolution waits
+            if (followUp == "externalize") {
+                QFile::remove(moved.url);
+                QFile::link(copy, moved.url);
+                parts.relinks.applyExternalizedFiles({{moved.id, copy}}, {moved.id}, {});
+                drainEvents();
+            } else {
+                QFile::remove(gone.url);
+                QFile::link(found, gone.url);
+                if (followUp == "relink")
+                    parts.relinks.applyRelinkResults({gone.id}, {{gone.id, found}}, {});
+                else
+                    parts.relinks.refreshAfterRelink();
+            }
+            other.show({own}, {ownLink}); // with its marks, as the page loads them
+            parts.linkMarks.setBrokenSymlinkIds({});
+            parts.linkMarks.setValidSymlinkCount(1);
+        }
+        QVERIFY(reached(finished, 1));
+        drainEvents();
+
+        QCOMPARE(namesOf(parts.shownLibrary.originalFiles()), QStringList{"own.mov"});
+        QCOMPARE(namesOf(parts.shownLibrary.symlinkedFiles()), QStringList{"own link.mov"});
+        QVERIFY(parts.linkMarks.brokenSymlinkIds().isEmpty());
+        QCOMPARE(parts.linkMarks.validSymlinkCount(), std::optional<qint64>(1));
+        const StoredLibraryData saved = *rig.store.libraryData(library.path);
+        QCOMPARE(namesOf(*saved.originalFiles), originals);
+        QCOMPARE(namesOf(*saved.symbolicLinkFiles), links);
+        QCOMPARE(saved.validSymlinkCount, std::optional<qint64>(1));
+        QCOMPARE(saved.brokenSymlinkIds,
+                 std::optional(goneBroken ? QSet<QString>{page1::uuidText(gone.id)} : QSet<QString>{}));
+        const StoredLibraryData beside = *rig.store.libraryData(other.path);
+        QCOMPARE(namesOf(*beside.originalFiles), QStringList{"own.mov"});
+        QCOMPARE(namesOf(*beside.symbolicLinkFiles), QStringList{"own link.mov"});
     }
 
     // The externalize's journal goes only once the library's record that

@@ -546,6 +546,55 @@ private slots:
         sheet.close();
     }
 
+    // A row's action runs when it is chosen, which may be well after its
+    // menu opened (the Menu key's menu stays open while the page goes on):
+    // a library whose drive left meanwhile, or whose analysis started, is
+    // not refreshed then, which would throw away the record it is known by.
+    void aRowActionRunsOnlyWhileItsButtonWouldBeOn_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("refreshed");
+        QTest::newRow("a library ready") << "Day" << true;
+        QTest::newRow("a library whose drive is away") << "Archive 2019" << false;
+        QTest::newRow("a library being analysed") << "Interviews" << false;
+    }
+    void aRowActionRunsOnlyWhileItsButtonWouldBeOn()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, refreshed);
+        Page1ViewModel &model = *m_rig->model;
+        const QString day = library("Day"), talks = library("Interviews"), old = library("Archive 2019");
+        for (const QString &path : {day, talks, old})
+            m_rig->store.saveLibraryData(path, dayRecord(path, 1));
+        await(m_rig->store.loadAsync());
+        model.folderStates().setFolderFileLists({{m_folder.id, {day, talks, old}}});
+        const auto states = [&] {
+            model.folderStates().setFolderAnalysisStates({{m_folder.id,
+                                                           {{day, LibraryAnalysisState::completed},
+                                                            {talks, LibraryAnalysisState::analyzing},
+                                                            {old, LibraryAnalysisState::completed}}}});
+            model.fileSelection().setMissingLibraryPaths({old});
+        };
+        states();
+        model.folderStates().setFolderStorageData({{m_folder.id,
+                                                    {{day, *m_rig->store.libraryData(day)},
+                                                     {talks, *m_rig->store.libraryData(talks)},
+                                                     {old, *m_rig->store.libraryData(old)}}}});
+        Page1ContentView page(model, services());
+        page.resize(1440, 900);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QTRY_COMPARE(page.selector()->listModel().rowCount(), 3);
+        for (int i = 0; i < 3; ++i) {
+            QThreadPool::globalInstance()->waitForDone();
+            drainEvents();
+        }
+        states(); // as the page has them when the item is chosen
+
+        page.selector()->rowDelegate()->runAction(library(name), LibraryRowDelegate::refresh);
+        QCOMPARE(!m_rig->store.libraryData(library(name)).has_value(), refreshed);
+    }
+
     void menuCommandsOnlyWhileShown()
     {
         Page1ContentView page(*m_rig->model, services());

@@ -28,12 +28,14 @@ namespace {
 struct DeletionLog {
     QMutex mutex;
     QList<CacheType> asked;
+    QStringList libraries; // the library of each type asked for
     std::optional<CacheType> failAt;
     RenderCardController::DeleteCache seam()
     {
-        return [this](CacheType type, const QString &) -> std::expected<void, CacheDeletionError> {
+        return [this](CacheType type, const QString &library) -> std::expected<void, CacheDeletionError> {
             QMutexLocker lock(&mutex);
             asked.append(type);
+            libraries.append(library);
             if (failAt == type)
                 return std::unexpected(CacheDeletionError{QStringLiteral("/L/E/Proxy Media/p.mov"), 13,
                                                           QStringLiteral("Permission denied")});
@@ -128,7 +130,7 @@ private slots:
             return std::pair<std::optional<QString>, std::optional<QString>>{library, library};
         };
         RenderStatsCard card(clock, services);
-        card.setOnCacheDeleted([&cacheDeleted] { ++cacheDeleted; });
+        card.setOnCacheDeleted([&cacheDeleted](const QString &) { ++cacheDeleted; });
         card.setLibrary(QStringLiteral("/L.fcpbundle"), kStats);
         QSignalSpy finished(&card.controller(), &RenderCardController::deletionFinished);
         card.controller().requestDeleteItem(CacheType::renderFiles);
@@ -176,6 +178,62 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(total() >= 0 && total() < 51'000, 10000);
         QVERIFY(rig.watcher.isWatching());
         QCOMPARE(rig.watcher.libraryPath(), std::optional<QString>(library));
+    }
+
+    // The card may move to another library while a confirmation is open
+    // (the shown one was removed, the page went on): the answer deletes
+    // nothing of the library shown by then, which the user never confirmed
+    // for. Its own library's figures renewed, the confirmation still holds.
+    void aConfirmationHoldsOnlyForItsLibrary_data()
+    {
+        QTest::addColumn<QString>("shownMeanwhile");
+        QTest::addColumn<QStringList>("deletedFrom");
+        QTest::newRow("the same library, its figures renewed")
+            << "/L.fcpbundle" << QStringList{"/L.fcpbundle", "/L.fcpbundle"};
+        QTest::newRow("L 2 beside it") << "/L 2.fcpbundle" << QStringList{};
+        QTest::newRow("no library") << "" << QStringList{};
+    }
+    void aConfirmationHoldsOnlyForItsLibrary()
+    {
+        QFETCH(QString, shownMeanwhile);
+        QFETCH(QStringList, deletedFrom);
+        FakeClock clock;
+        DeletionLog log;
+        QThreadPool pool;
+        RenderCardController card(clock, log.seam(), &pool);
+        card.setLibrary(QStringLiteral("/L.fcpbundle"), kStats);
+        QSignalSpy finished(&card, &RenderCardController::deletionFinished);
+        card.requestDeleteGroup(CacheGroup::convertedMedia);
+        card.setLibrary(shownMeanwhile.isEmpty() ? std::nullopt : std::optional(shownMeanwhile),
+                        FCPRenderStats{1, 2, 3, 4});
+        card.confirm();
+        if (!deletedFrom.isEmpty())
+            QVERIFY(finished.wait(5000));
+        pool.waitForDone();
+        QCOMPARE(card.deleteState(), DeleteState::idle());
+        QCOMPARE(log.libraries, deletedFrom);
+    }
+
+    // A deletion ends on the event loop, and the card may show another
+    // library by then: it names the library it deleted from, whose record
+    // the page redoes, not the one shown when it ends.
+    void aDeletionNamesTheLibraryItDeletedFrom()
+    {
+        FakeClock clock;
+        DeletionLog log;
+        QThreadPool pool;
+        RenderCardController card(clock, log.seam(), &pool);
+        card.setLibrary(QStringLiteral("/L.fcpbundle"), kStats);
+        QSignalSpy deleted(&card, &RenderCardController::cacheDeleted);
+        QSignalSpy finished(&card, &RenderCardController::deletionFinished);
+        card.requestDeleteItem(CacheType::renderFiles);
+        card.confirm();
+        card.setLibrary(QStringLiteral("/L 2.fcpbundle"), kStats);
+        QCOMPARE(card.deleteState().kind, DeleteState::Kind::deleting);
+        QVERIFY(finished.wait(5000));
+        QCOMPARE(log.libraries, QStringList{"/L.fcpbundle"});
+        QCOMPARE(deleted.size(), 1);
+        QCOMPARE(deleted.first().value(0).toString(), QStringLiteral("/L.fcpbundle"));
     }
 
     void stateTransitions()

@@ -2,11 +2,15 @@
 // deletion service, on a temporary tree with a local and a network volume.
 #include "page2/Page2Testing.h"
 
+#include "core/JsonCoding.h"
 #include "core/Localizable.h"
 #include "fileops/MediaDeletionService.h"
 #include "pages/mediafolders/Page2Deletion.h"
+#include "pages/mediafolders/Page2Duplicates.h"
 #include "pages/mediafolders/Page2Files.h"
+#include "pages/mediafolders/Page2Invalidation.h"
 #include "pages/mediafolders/Page2Selection.h"
+#include "pages/mediafolders/Page2SelectionAnalysis.h"
 #include "pages/mediafolders/Page2StateSync.h"
 #include "platform/Trash.h"
 #include "storage/FCPLibraryStorageManager.h"
@@ -14,6 +18,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -27,7 +32,8 @@ class UsageCheck final : public DeletionUsageCheck
 public:
     QSet<QString> used;
     UsageGaps gaps;
-    bool isUsageReady() const override { return true; }
+    bool ready = true;
+    bool isUsageReady() const override { return ready; }
     bool isInUseNow(const QString &path) const override { return used.contains(path); }
     UsageGaps usageGaps() const override { return gaps; }
 };
@@ -234,6 +240,187 @@ private slots:
         QCOMPARE(d.requestNames(), names);
     }
 
+    // A folder's duplicates are looked up on a worker once its analysis is
+    // shown, and join the shown result when they come back. Whatever the
+    // pane showed meanwhile (a file's analysis, a cleared pane), with the
+    // folder stepped to again by the arrows, is not that folder's analysis,
+    // and its joining duplicates must not make it pass for one: a file's
+    // figures would offer every used file of the folder as unused.
+    void duplicatesJoinOnlyTheFolderOwnAnalysis_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("the folder's own analysis still shown") << "" << QStringList{"clip 2.mov", "clip 10.mov"};
+        QTest::newRow("a file of it analysed, the folder stepped to again") << "file" << QStringList{};
+        QTest::newRow("missing bc beside it chosen, the folder stepped to again") << "missingSibling" << QStringList{};
+    }
+    void duplicatesJoinOnlyTheFolderOwnAnalysis()
+    {
+        QFETCH(QString, meanwhile);
+        QFETCH(QStringList, names);
+        DeletionRig d;
+        const QString b = d.r + "/b";
+        auto gate = std::make_shared<QSemaphore>();
+        d.rig.duplicateLocations = [gate, copy = d.r + "/bc/copy of clip 2.mov"](const QList<FileIdentityEntry> &files) {
+            gate->acquire();
+            QHash<QString, QList<FileLocation>> out;
+            for (const FileIdentityEntry &file : files)
+                if (file.identity.name == "clip 2.mov")
+                    out.insert(json::uuidText(file.fileId), {FileLocation{"Drive", "Drive", copy, true, {}, {}}});
+            return out;
+        };
+        d.rig.make();
+        Page2ViewModel &model = d.model();
+        Page2Selection &selection = model.selection();
+        QSignalSpy looked(&model.duplicates(), &Page2Duplicates::folderDuplicatesLookedUp);
+        selection.setSelectedFolderURL(b);
+        model.analysis().applyCompletedAnalysis(b, d.shown);
+
+        if (meanwhile == "file") {
+            d.rig.freshResult.totalFiles = 1; // clip 2.mov alone, used by none
+            QSignalSpy fileDone(&model.analysis(), &Page2SelectionAnalysis::fileAnalysisFinished);
+            model.files().selectFile(d.root.subfolders[0].files[1]);
+            QVERIFY(reached(fileDone, 1));
+            QCOMPARE(selection.analysisResult().totalFiles, 1);
+        } else if (meanwhile == "missingSibling") {
+            selection.setMissingPaths({d.r + "/bc"});
+            model.analysis().analyzeFolder(d.r + "/bc");
+        }
+        if (!meanwhile.isEmpty()) { // the arrows' step back to b, before it settles
+            selection.setSelectedFolderURL(b);
+            selection.setSelectedFileURL(std::nullopt);
+        }
+
+        gate->release();
+        QVERIFY(reached(looked, 1));
+        drainEvents();
+        QCOMPARE(selection.isShownResultForSelectedFolder(), meanwhile.isEmpty());
+        QCOMPARE(selection.analysisResult().duplicateFiles.has_value(), meanwhile.isEmpty());
+        QCOMPARE(model.deletion().canDeleteUnusedFiles(), !names.isEmpty());
+        model.deletion().requestUnusedDeletion();
+        QCOMPARE(d.requestNames(), names);
+    }
+
+    // Another part of the system announced that a folder's analysis changed
+    // (files arrived, a library took some into use): the pane's figures for
+    // the selection inside it are from before, until it is analysed again
+    // some 300 to 600 ms later. Nothing is offered from them meanwhile; a
+    // folder beside it changing leaves the offer as it is.
+    void anInvalidatedAnalysisOffersNothingUntilAnalysedAgain_data()
+    {
+        QTest::addColumn<QString>("invalidated");
+        QTest::addColumn<bool>("offeredMeanwhile");
+        QTest::newRow("b itself") << "b" << false;
+        QTest::newRow("its registered folder") << "" << false;
+        QTest::newRow("bc beside it") << "bc" << true;
+        QTest::newRow("b2 sharing its prefix") << "b2" << true;
+    }
+    void anInvalidatedAnalysisOffersNothingUntilAnalysedAgain()
+    {
+        QFETCH(QString, invalidated);
+        QFETCH(bool, offeredMeanwhile);
+        DeletionRig d;
+        Page2ViewModel &model = d.model();
+        QVERIFY(model.deletion().canDeleteUnusedFiles());
+        emit d.rig.bus.foldersInvalidated({invalidated.isEmpty() ? d.r : d.r + u'/' + invalidated});
+        drainEvents(); // the bus's queued delivery, inside the collecting window
+        QCOMPARE(model.deletion().canDeleteUnusedFiles(), offeredMeanwhile);
+        QCOMPARE(model.deletion().collectUnusedFiles().isEmpty(), !offeredMeanwhile);
+        d.rig.clock.advance(Page2Invalidation::kInvalidationWindow);
+        drainEvents();
+        QCOMPARE(d.rig.analysed, offeredMeanwhile ? QStringList{} : QStringList{d.r + "/b"});
+        QCOMPARE(model.deletion().canDeleteUnusedFiles(), offeredMeanwhile);
+        // Its own analysis again: the offer is back.
+        model.analysis().applyCompletedAnalysis(d.r + "/b", d.shown);
+        QVERIFY(model.deletion().canDeleteUnusedFiles());
+        model.deletion().requestUnusedDeletion();
+        QCOMPARE(d.requestNames(), (QStringList{"clip 2.mov", "clip 10.mov"}));
+    }
+
+    // The change came while an analysis ran, which may have read the folder
+    // before it: what that analysis shows is not offered either, until the
+    // one the change asks for.
+    void anAnalysisEndingAfterAChangeOffersNothingUntilTheNext()
+    {
+        DeletionRig d;
+        Page2ViewModel &model = d.model();
+        model.selection().setIsAnalyzing(true);
+        emit d.rig.bus.foldersInvalidated({d.r + "/b"});
+        drainEvents();
+        d.rig.clock.advance(Page2Invalidation::kInvalidationWindow);
+        drainEvents();
+        QVERIFY(d.rig.analysed.isEmpty()); // held back while the analysis runs
+        model.analysis().applyCompletedAnalysis(d.r + "/b", d.shown);
+        drainEvents();
+        QCOMPARE(d.rig.analysed, QStringList{d.r + "/b"});
+        QVERIFY(!model.deletion().canDeleteUnusedFiles());
+    }
+
+    // A matched file chosen in b's pane hides with its row when b collapses,
+    // and comes back, with b's figures of then, when b opens again. Nothing
+    // announced meanwhile reached a hidden selection, so those figures are
+    // not b's own analysis as it stands: stepping back onto b offers nothing
+    // until b is analysed again.
+    void aSelectionRestoredAfterACollapseOffersNothingFromItsOldFigures_data()
+    {
+        QTest::addColumn<bool>("changedMeanwhile");
+        QTest::newRow("b announced as changed while hidden") << true;
+        QTest::newRow("nothing announced (none can tell)") << false;
+    }
+    void aSelectionRestoredAfterACollapseOffersNothingFromItsOldFigures()
+    {
+        QFETCH(bool, changedMeanwhile);
+        DeletionRig d;
+        Page2ViewModel &model = d.model();
+        Page2Selection &selection = model.selection();
+        const QString b = d.r + "/b";
+        d.rig.folders.expandedIds = {d.root.id};
+        d.rig.folders.expandedPaths = {b};
+        model.rows().rebuildFlatDisplayItems();
+        d.select(b, d.shown);
+        QVERIFY(model.deletion().canDeleteUnusedFiles());
+        model.files().selectMatchedFile(d.shown.libraryMatches[0].matchedFiles[0]);
+
+        d.rig.folders.expandedPaths.clear();
+        model.rows().rebuildFlatDisplayItems();
+        QVERIFY(selection.collapsedHiddenFileSelection().has_value());
+        if (changedMeanwhile) {
+            emit d.rig.bus.foldersInvalidated({b});
+            drainEvents();
+            d.rig.clock.advance(Page2Invalidation::kInvalidationWindow);
+            drainEvents();
+        }
+        d.rig.folders.expandedPaths = {b};
+        model.rows().rebuildFlatDisplayItems();
+        QCOMPARE(selection.selectedFileURL(), std::optional<QString>(b + "/used.mov"));
+        QCOMPARE(selection.selectedFolderURL(), std::optional<QString>(b));
+
+        // The arrows step back onto b's row, before it settles.
+        selection.setSelectedFolderURL(b);
+        selection.setSelectedFileURL(std::nullopt);
+        QVERIFY(!model.deletion().canDeleteUnusedFiles());
+        QVERIFY(model.deletion().collectUnusedFiles().isEmpty());
+        model.analysis().applyCompletedAnalysis(b, d.shown);
+        QVERIFY(model.deletion().canDeleteUnusedFiles());
+    }
+
+    // Until the usage state is complete (restored, its keys built after a
+    // change) the deletion refuses every file, without a word: the page
+    // must not offer files as unused that it could not tell from used.
+    void nothingIsOfferedUntilTheUsageStateIsComplete()
+    {
+        DeletionRig d;
+        Page2Deletion &deletion = d.model().deletion();
+        d.usageCheck.ready = false;
+        QVERIFY(!deletion.canDeleteUnusedFiles());
+        deletion.requestUnusedDeletion();
+        QVERIFY(!deletion.unusedDeletionRequest());
+        d.usageCheck.ready = true;
+        QVERIFY(deletion.canDeleteUnusedFiles());
+        deletion.requestUnusedDeletion();
+        QCOMPARE(d.requestNames(), (QStringList{"clip 2.mov", "clip 10.mov"}));
+    }
+
     // While a library Reelcask should know of is unread, no file counts as
     // unused: nothing is offered, the page says which, and a deletion asked
     // for anyway (or one whose gap appeared while the user was asked)
@@ -407,21 +594,38 @@ private slots:
     }
 
     // The user went on to bc while the deletion ran: b's figures, less the
-    // files gone, are not put in the pane as bc's.
+    // files gone, are not put in the pane as bc's; nor are bc's own, once
+    // shown, cut by b's files, nor its next invalidation swallowed as if
+    // this deletion had caused it (its pane would keep a file a library
+    // took into use meanwhile as unused).
+    void aDeletionEndingAfterTheSelectionMovedLeavesThePaneAlone_data()
+    {
+        QTest::addColumn<bool>("ownShown");
+        QTest::newRow("bc selected, not analysed yet") << false;
+        QTest::newRow("bc selected and its own analysis shown") << true;
+    }
     void aDeletionEndingAfterTheSelectionMovedLeavesThePaneAlone()
     {
+        QFETCH(bool, ownShown);
         DeletionRig d(true);
         d.rig.preferences.setNasDeletePolicy(NASDeletePolicy::askEachTime);
         Page2Selection &selection = d.model().selection();
         d.model().deletion().requestUnusedDeletion();
-        d.prompts.whileAsking = [&] { selection.setSelectedFolderURL(d.r + "/bc"); };
+        FolderAnalysisResult bc;
+        bc.totalFiles = 1;
+        d.prompts.whileAsking = [&] {
+            selection.setSelectedFolderURL(d.r + "/bc");
+            if (ownShown)
+                selection.setAnalysisResult(bc);
+        };
         QSignalSpy changed(&selection, &Page2Selection::analysisResultChanged);
         QCoro::waitFor(d.model().deletion().performUnusedDeletion());
         QCOMPARE(d.prompts.calls, QStringList{"permanent 2"});
         QVERIFY(!QFile::exists(d.r + "/b/clip 2.mov"));
-        QCOMPARE(changed.size(), 0);
-        QVERIFY(!selection.isShownResultForSelectedFolder());
-        QVERIFY(!d.model().deletion().canDeleteUnusedFiles());
+        QCOMPARE(changed.size(), int(ownShown));
+        QCOMPARE(selection.isShownResultForSelectedFolder(), ownShown);
+        QCOMPARE(selection.analysisResult().totalFiles, ownShown ? 1 : d.shown.totalFiles);
+        QCOMPARE(d.model().deletion().canDeleteUnusedFiles(), ownShown);
         QVERIFY(!selection.isInvalidationSuppressed());
     }
 

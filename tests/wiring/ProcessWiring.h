@@ -2,6 +2,7 @@
 
 #include "appservices/AppPreferences.h"
 #include "core/Localizable.h"
+#include "core/StartupReadiness.h"
 #include "mediafolders/MediaFoldersManager.h"
 #include "shell/ContentView.h"
 #include "shell/ShellFakes.h"
@@ -45,6 +46,15 @@ inline void writeFile(const QString &path, qint64 size)
     writeFile(path, QByteArray(size, 'x'));
 }
 
+// The start-up restore as it stands once it is through: the window is up
+// and destructive actions are allowed.
+class RestoreThrough final : public StartupReadinessView
+{
+public:
+    bool isMainUIReady() const override { return true; }
+    bool allowsDestructiveActions() const override { return true; }
+};
+
 // The process as a window test makes it, in English: a temporary storage and
 // volumes folder, the application's services installed, the page models
 // made over the process-wide stores (so one per test program), and, once
@@ -64,6 +74,7 @@ public:
     // The window and the models go first; then every store's waiting write.
     ~ProcessWiring()
     {
+        installStartupReadinessView(nullptr);
         m_window.reset();
         models = {};
         FileDuplicationTracker::shared().waitForUpdates();
@@ -90,6 +101,7 @@ public:
         m_window->show();
         QTest::qWaitForWindowExposed(m_window.get());
         m_source.setPhase(StartupScreenSource::Phase::ready);
+        installStartupReadinessView(&m_restoreThrough);
         return *m_window;
     }
     ContentView *window() const { return m_window.get(); }
@@ -112,6 +124,7 @@ private:
     TestEnvironment m_env;
     FakeVolumeInfo m_volumes{m_env.volumesFolder()};
     ManualStartupSource m_source;
+    RestoreThrough m_restoreThrough;
     std::unique_ptr<ContentView> m_window;
 };
 

@@ -140,8 +140,11 @@ class TestUnknownUsage : public QObject
         QVERIFY2(test::waitFor([&] { return figure("linked_files") == linked; }), qPrintable(figure("linked_files")));
         QCOMPARE(figure("unused_files"), QString::number(spare.size()));
         QVERIFY(!panel()->unknownUsageNote());
-        QVERIFY(panel()->deleteUnusedButton() && panel()->deleteUnusedButton()->isEnabled());
+        // Offered once the usage state is complete (its keys built after
+        // the change).
+        QVERIFY(test::waitFor([&] { return page2().deletion().canDeleteUnusedFiles(); }));
         QCOMPARE(offered(), spare);
+        QVERIFY(test::waitFor([&] { return panel()->deleteUnusedButton() && panel()->deleteUnusedButton()->isEnabled(); }));
     }
     // Nothing is offered, the note names `reason`, and a deletion asked of
     // the service anyway deletes nothing.

@@ -2,23 +2,10 @@
 
 #include "core/PublishedField.h"
 #include "pages/libraries/LinkFollowUpRecord.h"
+#include "pages/libraries/Page1RecordTexts.h"
 #include "pages/libraries/Page1ShownLibrary.h"
 
 namespace rc {
-namespace {
-
-QSet<QUuid> parsedIds(const QSet<QString> &texts)
-{
-    QSet<QUuid> ids;
-    for (const QString &text : texts) {
-        const QUuid id = QUuid::fromString(text);
-        if (!id.isNull())
-            ids.insert(id);
-    }
-    return ids;
-}
-
-} // namespace
 
 Page1LinkMarks::Page1LinkMarks(const Page1ShownLibrary &shownLibrary, QObject *parent)
     : QObject(parent), m_shownLibrary(shownLibrary)
@@ -50,18 +37,11 @@ void Page1LinkMarks::applyStoredLinkMarks(const StoredLibraryData &record)
 {
     // An absent field leaves the published marks as they are.
     if (record.brokenSymlinkIds)
-        setBrokenSymlinkIds(parsedIds(*record.brokenSymlinkIds));
+        setBrokenSymlinkIds(page1::uuidsOf(*record.brokenSymlinkIds));
     if (record.unmountedVolumeSymlinkIds)
-        setUnmountedVolumeSymlinkIds(parsedIds(*record.unmountedVolumeSymlinkIds));
-    if (record.unmountedVolumeNames) {
-        QHash<QUuid, QString> names;
-        for (auto it = record.unmountedVolumeNames->cbegin(); it != record.unmountedVolumeNames->cend(); ++it) {
-            const QUuid id = QUuid::fromString(it.key());
-            if (!id.isNull())
-                names.insert(id, it.value());
-        }
-        setUnmountedVolumeNames(std::move(names));
-    }
+        setUnmountedVolumeSymlinkIds(page1::uuidsOf(*record.unmountedVolumeSymlinkIds));
+    if (record.unmountedVolumeNames)
+        setUnmountedVolumeNames(page1::uuidKeysOf(*record.unmountedVolumeNames));
 }
 
 void Page1LinkMarks::applyLinkResolution(const LinkResolutionResult &result)

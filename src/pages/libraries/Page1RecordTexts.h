@@ -31,4 +31,27 @@ inline QHash<QString, QString> uuidKeyed(const QHash<QUuid, QString> &names)
     return texts;
 }
 
+// The ids a stored record names; a text that is no id is left out.
+inline QSet<QUuid> uuidsOf(const QSet<QString> &texts)
+{
+    QSet<QUuid> ids;
+    for (const QString &text : texts) {
+        const QUuid id = QUuid::fromString(text);
+        if (!id.isNull())
+            ids.insert(id);
+    }
+    return ids;
+}
+
+inline QHash<QUuid, QString> uuidKeysOf(const QHash<QString, QString> &names)
+{
+    QHash<QUuid, QString> keyed;
+    for (auto it = names.cbegin(); it != names.cend(); ++it) {
+        const QUuid id = QUuid::fromString(it.key());
+        if (!id.isNull())
+            keyed.insert(id, it.value());
+    }
+    return keyed;
+}
+
 } // namespace rc::page1

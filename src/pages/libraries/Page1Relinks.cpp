@@ -79,6 +79,26 @@ void Page1Relinks::announceLibraryRecord(const QString &libraryPath, const Store
     announceStoredRecord(m_services.libraryStore, m_services.dirtyQueue, m_services.eventBus, libraryPath, record);
 }
 
+std::optional<Page1Relinks::LinkBase> Page1Relinks::linkBaseOf(const QString &libraryURL) const
+{
+    if (m_shownLibrary.selectedLibraryPath() == libraryURL && m_shownLibrary.lastHandledLibraryPath() == libraryURL)
+        return LinkBase{true,
+                        m_shownLibrary.originalFiles(),
+                        m_shownLibrary.symlinkedFiles(),
+                        m_linkMarks.brokenSymlinkIds(),
+                        m_linkMarks.unmountedVolumeSymlinkIds(),
+                        m_linkMarks.unmountedVolumeNames()};
+    const std::optional<StoredLibraryData> stored = m_services.libraryStore.libraryData(libraryURL);
+    if (!stored)
+        return std::nullopt;
+    return LinkBase{false,
+                    stored->originalFiles.value_or(QList<FCPMediaFile>()),
+                    stored->symbolicLinkFiles.value_or(QList<FCPMediaFile>()),
+                    page1::uuidsOf(stored->brokenSymlinkIds.value_or(QSet<QString>())),
+                    page1::uuidsOf(stored->unmountedVolumeSymlinkIds.value_or(QSet<QString>())),
+                    page1::uuidKeysOf(stored->unmountedVolumeNames.value_or(QHash<QString, QString>()))};
+}
+
 // ---- the whole library after the window closed ---------------------------------------------
 
 void Page1Relinks::refreshAfterRelink()
@@ -102,19 +122,30 @@ QCoro::Task<> Page1Relinks::runRefreshAfterRelink(CancellationToken task, FCPLib
     if (!self || task.isCancelled())
         co_return;
     const QHash<QUuid, LinkResolutionState> &states = resolved.resolution.stateById;
-    self->m_shownLibrary.applySymlinkedFiles(resolved.hydratedFiles);
-    self->m_linkMarks.publishLinkMarks(LibrarySymlinkResolution::brokenLinkIds(states),
-                           LibrarySymlinkResolution::unmountedLinkIds(states), resolved.resolution.unmountedVolumeNames);
+    if (const std::optional<LinkBase> now = self->linkBaseOf(path); now && now->shown) {
+        self->m_shownLibrary.applySymlinkedFiles(resolved.hydratedFiles);
+        self->m_linkMarks.publishLinkMarks(LibrarySymlinkResolution::brokenLinkIds(states),
+                                           LibrarySymlinkResolution::unmountedLinkIds(states),
+                                           resolved.resolution.unmountedVolumeNames);
+    }
     QFuture<QDateTime> reading =
         QtConcurrent::run(&self->m_services.utilityPool, [path] { return fileContentModificationDate(path); });
     const QDateTime modified = co_await reading;
     if (!self || task.isCancelled())
         co_return;
+    const std::optional<LinkBase> base = self->linkBaseOf(path);
+    if (!base) { // neither shown nor stored any more: nothing to write
+        emit self->relinkFollowUpFinished();
+        co_return;
+    }
+    // Every link was classified just now: off the page, those marks stand.
+    const QSet<QUuid> broken = base->shown ? base->broken : LibrarySymlinkResolution::brokenLinkIds(states);
+    const QSet<QUuid> unmounted = base->shown ? base->unmounted : LibrarySymlinkResolution::unmountedLinkIds(states);
+    const QHash<QUuid, QString> names = base->shown ? base->names : resolved.resolution.unmountedVolumeNames;
     const std::optional<StoredLibraryData> old = self->m_services.libraryStore.libraryData(path);
-    const StoredLibraryData record =
-        linkFollowUpRecord(old, library, modified, self->m_services.clock.now(), self->m_shownLibrary.originalFiles(),
-                           resolved.hydratedFiles, states, self->m_linkMarks.brokenSymlinkIds(),
-                           self->m_linkMarks.unmountedVolumeSymlinkIds(), self->m_linkMarks.unmountedVolumeNames());
+    const StoredLibraryData record = linkFollowUpRecord(old, library, modified, self->m_services.clock.now(),
+                                                        base->originals, resolved.hydratedFiles, states, broken,
+                                                        unmounted, names);
     self->announceLibraryRecord(path, record);
 
     // The record is saved: its follow-up runs to the end, or the relinked
@@ -169,9 +200,15 @@ QCoro::Task<> Page1Relinks::runRelinkResults(CancellationToken task, QSet<QUuid>
     const QDateTime modified = co_await reading;
     if (!self || task.isCancelled())
         co_return;
-    const RelinkMerge merge = self->mergeRelinkedLinks(resolved.hydratedFiles, resolved.resolution.stateById,
-                                                       resolved.resolution.unmountedVolumeNames, relinkedIds,
-                                                       self->m_shownLibrary.originalFiles(), path, library, modified);
+    const std::optional<RelinkMerge> merge =
+        self->mergeRelinkedLinks(resolved.hydratedFiles, resolved.resolution.stateById,
+                                 resolved.resolution.unmountedVolumeNames, relinkedIds, path, library, modified);
+    if (!merge) { // neither shown nor stored any more: nothing to write
+        if (completion)
+            completion();
+        emit self->relinkFollowUpFinished();
+        co_return;
+    }
 
     // Saved: its follow-up runs to its end whatever comes; a later report
     // redoes it after.
@@ -183,7 +220,7 @@ QCoro::Task<> Page1Relinks::runRelinkResults(CancellationToken task, QSet<QUuid>
                                                                                          : std::nullopt));
     }
     LibraryRecordFollowUp *followUp = &self->m_services.recordFollowUp;
-    co_await followUp->follow(path, merge.cachedData, merge.old, targets);
+    co_await followUp->follow(path, merge->cachedData, merge->old, targets);
     if (!self || task.isCancelled())
         co_return;
     self->m_services.page3Snapshots.removeSnapshot(path);
@@ -217,25 +254,26 @@ void Page1Relinks::markRelinkedLinksResolved(const QSet<QUuid> &relinkedIds, con
         completion();
 }
 
-Page1Relinks::RelinkMerge Page1Relinks::mergeRelinkedLinks(
+std::optional<Page1Relinks::RelinkMerge> Page1Relinks::mergeRelinkedLinks(
     const QList<FCPMediaFile> &hydratedFiles, const QHash<QUuid, LinkResolutionState> &stateById,
-    const QHash<QUuid, QString> &unmountedNames, const QSet<QUuid> &relinkedIds,
-    const QList<FCPMediaFile> &originalFiles, const QString &libraryURL, const FCPLibraryInfo &library,
-    const QDateTime &libraryModificationDate)
+    const QHash<QUuid, QString> &unmountedNames, const QSet<QUuid> &relinkedIds, const QString &libraryURL,
+    const FCPLibraryInfo &library, const QDateTime &libraryModificationDate)
 {
+    std::optional<LinkBase> base = linkBaseOf(libraryURL);
+    if (!base)
+        return std::nullopt;
     QHash<QUuid, FCPMediaFile> byId;
     for (const FCPMediaFile &file : hydratedFiles)
         byId.insert(file.id, file);
-    QList<FCPMediaFile> links = m_shownLibrary.symlinkedFiles();
+    QList<FCPMediaFile> links = base->links;
     for (FCPMediaFile &link : links) {
         if (const auto it = byId.constFind(link.id); it != byId.cend())
             link = *it;
     }
-    m_shownLibrary.applySymlinkedFiles(links);
 
-    QSet<QUuid> broken = m_linkMarks.brokenSymlinkIds();
-    QSet<QUuid> unmounted = m_linkMarks.unmountedVolumeSymlinkIds();
-    QHash<QUuid, QString> names = m_linkMarks.unmountedVolumeNames();
+    QSet<QUuid> broken = base->broken;
+    QSet<QUuid> unmounted = base->unmounted;
+    QHash<QUuid, QString> names = base->names;
     for (const QUuid &id : relinkedIds) {
         broken.remove(id);
         unmounted.remove(id);
@@ -244,11 +282,14 @@ Page1Relinks::RelinkMerge Page1Relinks::mergeRelinkedLinks(
     broken.unite(LibrarySymlinkResolution::brokenLinkIds(stateById));
     unmounted.unite(LibrarySymlinkResolution::unmountedLinkIds(stateById));
     names.insert(unmountedNames);
-    m_linkMarks.publishLinkMarks(broken, unmounted, names);
+    if (base->shown) {
+        m_shownLibrary.applySymlinkedFiles(links);
+        m_linkMarks.publishLinkMarks(broken, unmounted, names);
+    }
 
     const std::optional<StoredLibraryData> old = m_services.libraryStore.libraryData(libraryURL);
     const StoredLibraryData record =
-        linkFollowUpRecord(old, library, libraryModificationDate, m_services.clock.now(), originalFiles, links,
+        linkFollowUpRecord(old, library, libraryModificationDate, m_services.clock.now(), base->originals, links,
                            stateById, broken, unmounted, names);
     announceLibraryRecord(libraryURL, record);
     return RelinkMerge{record, old, broken, links};
@@ -288,6 +329,21 @@ void Page1Relinks::applyExternalizedFiles(QHash<QUuid, QString> newTargets, QSet
         Qt::QueuedConnection);
 }
 
+Page1Relinks::LinkBase Page1Relinks::withExternalized(LinkBase base, const QSet<QUuid> &externalizedIds,
+                                                     const SymlinkEnrichmentResult &resolved)
+{
+    base.originals.removeIf([&](const FCPMediaFile &file) { return externalizedIds.contains(file.id); });
+    // A page repainted from a record written meanwhile may list the file as
+    // a link already: it is listed once, as the link just classified.
+    base.links.removeIf([&](const FCPMediaFile &link) { return externalizedIds.contains(link.id); });
+    base.links.append(resolved.hydratedFiles);
+    const QHash<QUuid, LinkResolutionState> &states = resolved.resolution.stateById;
+    base.broken.unite(LibrarySymlinkResolution::brokenLinkIds(states));
+    base.unmounted.unite(LibrarySymlinkResolution::unmountedLinkIds(states));
+    base.names.insert(resolved.resolution.unmountedVolumeNames);
+    return base;
+}
+
 QCoro::Task<> Page1Relinks::applyExternalizedOriginals(QSet<QUuid> externalizedIds, QHash<QUuid, QString> newTargets,
                                                          std::function<void()> completion, QString libraryURL,
                                                          FCPLibraryInfo library,
@@ -295,9 +351,11 @@ QCoro::Task<> Page1Relinks::applyExternalizedOriginals(QSet<QUuid> externalizedI
 {
     QPointer<Page1Relinks> self(this);
     QList<FCPMediaFile> moved;
-    for (const FCPMediaFile &file : std::as_const(m_shownLibrary.originalFiles())) {
-        if (externalizedIds.contains(file.id))
-            moved.append(file);
+    if (const std::optional<LinkBase> start = linkBaseOf(libraryURL)) {
+        for (const FCPMediaFile &file : start->originals) {
+            if (externalizedIds.contains(file.id))
+                moved.append(file);
+        }
     }
     if (moved.isEmpty()) {
         leaveForRecovery(journals);
@@ -328,29 +386,12 @@ QCoro::Task<> Page1Relinks::applyExternalizedOriginals(QSet<QUuid> externalizedI
         co_return;
     }
     // From here on it runs to its end: its task is not kept.
-    QList<FCPMediaFile> originals;
-    for (const FCPMediaFile &file : std::as_const(self->m_shownLibrary.originalFiles())) {
-        if (!externalizedIds.contains(file.id))
-            originals.append(file);
+    if (const std::optional<LinkBase> now = self->linkBaseOf(libraryURL); now && now->shown) {
+        const LinkBase changed = withExternalized(*now, externalizedIds, resolved);
+        self->m_shownLibrary.applyOriginalFiles(changed.originals);
+        self->m_shownLibrary.applySymlinkedFiles(changed.links);
+        self->m_linkMarks.publishLinkMarks(changed.broken, changed.unmounted, changed.names);
     }
-    self->m_shownLibrary.applyOriginalFiles(originals);
-    // A page repainted from a record written meanwhile may list the file as
-    // a link already: it is listed once, as the link just classified.
-    QList<FCPMediaFile> links;
-    links.reserve(self->m_shownLibrary.symlinkedFiles().size() + resolved.hydratedFiles.size());
-    for (const FCPMediaFile &link : std::as_const(self->m_shownLibrary.symlinkedFiles())) {
-        if (!externalizedIds.contains(link.id))
-            links.append(link);
-    }
-    self->m_shownLibrary.applySymlinkedFiles(links + resolved.hydratedFiles);
-    const QHash<QUuid, LinkResolutionState> &states = resolved.resolution.stateById;
-    QSet<QUuid> broken = self->m_linkMarks.brokenSymlinkIds();
-    QSet<QUuid> unmounted = self->m_linkMarks.unmountedVolumeSymlinkIds();
-    QHash<QUuid, QString> names = self->m_linkMarks.unmountedVolumeNames();
-    broken.unite(LibrarySymlinkResolution::brokenLinkIds(states));
-    unmounted.unite(LibrarySymlinkResolution::unmountedLinkIds(states));
-    names.insert(resolved.resolution.unmountedVolumeNames);
-    self->m_linkMarks.publishLinkMarks(broken, unmounted, names);
     if (completion)
         completion();
 
@@ -361,11 +402,16 @@ QCoro::Task<> Page1Relinks::applyExternalizedOriginals(QSet<QUuid> externalizedI
         leaveForRecovery(journals);
         co_return;
     }
+    const std::optional<LinkBase> base = self->linkBaseOf(libraryURL);
+    if (!base) {
+        leaveForRecovery(journals);
+        co_return;
+    }
+    const LinkBase changed = withExternalized(*base, externalizedIds, resolved);
     const std::optional<StoredLibraryData> old = self->m_services.libraryStore.libraryData(libraryURL);
     const StoredLibraryData record =
-        linkFollowUpRecord(old, library, modified, self->m_services.clock.now(), self->m_shownLibrary.originalFiles(),
-                           self->m_shownLibrary.symlinkedFiles(), states, self->m_linkMarks.brokenSymlinkIds(),
-                           self->m_linkMarks.unmountedVolumeSymlinkIds(), self->m_linkMarks.unmountedVolumeNames());
+        linkFollowUpRecord(old, library, modified, self->m_services.clock.now(), changed.originals, changed.links,
+                           resolved.resolution.stateById, changed.broken, changed.unmounted, changed.names);
     self->announceLibraryRecord(libraryURL, record);
     // The record names the links: once it is on the disk, the journals go.
     FCPLibraryStorageManager *store = &self->m_services.libraryStore;

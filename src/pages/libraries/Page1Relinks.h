@@ -88,6 +88,24 @@ signals:
     void relinkFollowUpFinished();
 
 private:
+    // The lists and marks a followed library's record is built from: the
+    // shown ones while it is the library shown, else those of its stored
+    // record. The user may show another library while a follow-up waits on
+    // a pool, and that one's lists are not the followed library's.
+    struct LinkBase {
+        bool shown = false;
+        QList<FCPMediaFile> originals;
+        QList<FCPMediaFile> links;
+        QSet<QUuid> broken;
+        QSet<QUuid> unmounted;
+        QHash<QUuid, QString> names;
+    };
+    // Nothing when the library is neither shown nor stored.
+    std::optional<LinkBase> linkBaseOf(const QString &libraryURL) const;
+    // The base with the externalized originals turned into the links
+    // classified for them; the same again when they already are.
+    static LinkBase withExternalized(LinkBase base, const QSet<QUuid> &externalizedIds,
+                                     const SymlinkEnrichmentResult &resolved);
     struct RelinkMerge {
         StoredLibraryData cachedData;
         std::optional<StoredLibraryData> old;
@@ -100,11 +118,12 @@ private:
                                    FCPLibraryInfo library);
     void markRelinkedLinksResolved(const QSet<QUuid> &relinkedIds, const QString &libraryURL,
                                    const std::function<void()> &completion);
-    RelinkMerge mergeRelinkedLinks(const QList<FCPMediaFile> &hydratedFiles,
-                                   const QHash<QUuid, LinkResolutionState> &stateById,
-                                   const QHash<QUuid, QString> &unmountedNames, const QSet<QUuid> &relinkedIds,
-                                   const QList<FCPMediaFile> &originalFiles, const QString &libraryURL,
-                                   const FCPLibraryInfo &library, const QDateTime &libraryModificationDate);
+    std::optional<RelinkMerge> mergeRelinkedLinks(const QList<FCPMediaFile> &hydratedFiles,
+                                                  const QHash<QUuid, LinkResolutionState> &stateById,
+                                                  const QHash<QUuid, QString> &unmountedNames,
+                                                  const QSet<QUuid> &relinkedIds, const QString &libraryURL,
+                                                  const FCPLibraryInfo &library,
+                                                  const QDateTime &libraryModificationDate);
     QCoro::Task<> applyExternalizedOriginals(QSet<QUuid> externalizedIds, QHash<QUuid, QString> newTargets,
                                              std::function<void()> completion, QString libraryURL,
                                              FCPLibraryInfo library,

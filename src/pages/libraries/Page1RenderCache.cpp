@@ -26,21 +26,26 @@ FCPLibraryInfo Page1RenderCache::clearingRenderStats(const FCPLibraryInfo &info)
     return cleared;
 }
 
-void Page1RenderCache::handleRenderCacheDeleted()
+void Page1RenderCache::handleRenderCacheDeleted(const QString &libraryPath)
 {
     m_services.logEvent(AnalyticsEvent::p1CacheDeleted, {});
-    if (!m_parts.shownLibrary.selectedLibrary())
+    const std::optional<FCPLibraryInfo> &selected = m_parts.shownLibrary.selectedLibrary();
+    const bool shown = selected && selected->url == libraryPath;
+    std::optional<StoredLibraryData> record = m_services.libraryStore.libraryData(libraryPath);
+    if (!shown && !record)
         return;
-    const FCPLibraryInfo info = clearingRenderStats(*m_parts.shownLibrary.selectedLibrary());
-    m_parts.shownLibrary.setSelectedLibrary(info);
-    const QString path = info.url;
-    if (std::optional<StoredLibraryData> record = m_services.libraryStore.libraryData(path)) {
+    const FCPLibraryInfo info = clearingRenderStats(shown ? *selected : record->info);
+    if (shown)
+        m_parts.shownLibrary.setSelectedLibrary(info);
+    if (record) {
         record->version = StoredLibraryData::kCurrentVersion;
         record->info = info;
-        m_parts.folderStates.copyRecordToFolders(path, *record, true);
-        announceStoredRecord(m_services.libraryStore, m_services.dirtyQueue, m_services.eventBus, path, *record);
+        m_parts.folderStates.copyRecordToFolders(libraryPath, *record, true);
+        announceStoredRecord(m_services.libraryStore, m_services.dirtyQueue, m_services.eventBus, libraryPath,
+                             *record);
     }
-    m_parts.librarySelection.reanalyzeSelectedLibrary();
+    if (shown)
+        m_parts.librarySelection.reanalyzeSelectedLibrary();
 }
 
 } // namespace rc

@@ -20,7 +20,8 @@ class Page1ShownLibrary;
 // What follows the render card's deletion of a library's cache files: the
 // library shows without cache sizes at once, its record (and the folder
 // tables' copies of it) says the same for every page, and a reanalysis
-// measures the real sizes again. GUI thread.
+// measures the real sizes again. A deletion that ends after the page showed
+// another library changes only the deleted library's record. GUI thread.
 class Page1RenderCache : public QObject
 {
     Q_OBJECT
@@ -42,7 +43,7 @@ public:
     Page1RenderCache(Services services, Parts parts, QObject *parent = nullptr);
     Q_DISABLE_COPY(Page1RenderCache)
 
-    void handleRenderCacheDeleted();
+    void handleRenderCacheDeleted(const QString &libraryPath);
     // The library without render statistics, under new ids (the views key
     // their rows by them and draw them anew).
     static FCPLibraryInfo clearingRenderStats(const FCPLibraryInfo &info);

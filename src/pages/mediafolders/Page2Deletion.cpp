@@ -52,6 +52,9 @@ void Page2Deletion::scheduleUnknownUsageRefresh()
 
 void Page2Deletion::refreshUnknownUsage()
 {
+    const bool ready = m_services.deletion && m_services.deletion->isReady();
+    if (std::exchange(m_deletionReady, ready) != ready)
+        emit deletionReadinessChanged();
     QStringList reasons;
     if (m_services.deletion)
         for (const UsageGap &gap : m_services.deletion->usageGaps())
@@ -84,6 +87,9 @@ bool Page2Deletion::canDeleteUnusedFiles() const
     if (!m_selection.isShownResultForSelectedFolder())
         return false;
     if (!m_unknownUsageReasons.isEmpty())
+        return false;
+    // The service would refuse every file: none is offered as unused.
+    if (m_services.deletion && !m_services.deletion->isReady())
         return false;
     const FolderAnalysisResult &shown = m_selection.analysisResult();
     const qint64 unused = shown.totalFiles - std::min(shown.totalFiles, shown.usedFiles + shown.reusableFiles);
@@ -177,7 +183,8 @@ void Page2Deletion::requestUnusedDeletion()
         return;
     const bool permanent =
         m_services.preferences.shouldDeletePermanently(isLocalVolume(*m_selection.selectedFolderURL()));
-    setUnusedDeletionRequest(UnusedDeletionRequest{QUuid::createUuid(), std::move(files), permanent});
+    setUnusedDeletionRequest(
+        UnusedDeletionRequest{QUuid::createUuid(), std::move(files), permanent, *m_selection.selectedFolderURL()});
 }
 
 QCoro::Task<> Page2Deletion::performUnusedDeletion()
@@ -199,8 +206,9 @@ QCoro::Task<> Page2Deletion::performUnusedDeletion()
         co_return;
     const QSet<QString> deleted(result.deletedURLs.cbegin(), result.deletedURLs.cend());
     // Moved on meanwhile: the new selection's own analysis replaces the
-    // pane, and this one must not be taken for it.
-    if (!m_selection.isShownResultForSelectedFolder())
+    // pane, and this one must not be taken for it; nor is another folder's
+    // own analysis cut by these files, or its next invalidation swallowed.
+    if (m_selection.selectedFolderURL() != request.folderURL || !m_selection.isShownResultForSelectedFolder())
         co_return;
     m_selection.setAnalysisResult(m_selection.analysisResult().removingPaths(deleted));
     m_selection.rebuildLibraryMatchMaps();

@@ -58,7 +58,8 @@ public:
     // while any is left, no file counts as unused (the page says these).
     const QStringList &unknownUsageReasons() const { return m_unknownUsageReasons; }
     // Asks the deletion service again what it does not know (the monitored
-    // folders or the library records changed); announces a change.
+    // folders or the library records changed) and whether it may delete at
+    // all (the usage state complete); announces a change of either.
     void refreshUnknownUsage();
     // The same once the event loop turns: a burst of changes (a drive
     // search registering hundreds of folders) asks once.
@@ -75,6 +76,8 @@ public:
 signals:
     void unusedDeletionRequestChanged();
     void unknownUsageReasonsChanged();
+    // The deletion service became able to delete, or no longer is.
+    void deletionReadinessChanged();
 
 private:
     bool isLocalVolume(const QString &path) const;
@@ -86,6 +89,7 @@ private:
     Page2Selection &m_selection;
     std::optional<UnusedDeletionRequest> m_unusedDeletionRequest;
     QStringList m_unknownUsageReasons;
+    bool m_deletionReady = false; // as last asked, to announce its change
     bool m_unknownUsageRefreshQueued = false;
 };
 

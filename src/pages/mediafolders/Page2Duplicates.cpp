@@ -96,8 +96,12 @@ void Page2Duplicates::attachFolderDuplicates(const QString &folderURL)
             return duplicatesOf(all, lookup);
         });
     platform::whenFinished(looking, this, [this, folderURL, revision](const QList<DuplicateFileInfo> &duplicates) {
+        // The pane may show something else by now under the same selection
+        // (a file's analysis, with the folder stepped to again and not yet
+        // analysed): joined to that, the duplicates would pass it off as
+        // the folder's own analysis.
         const bool stillSelected = revision == m_duplicatesRevision && m_selection.selectedFolderURL() == folderURL
-            && !m_selection.selectedFileURL();
+            && !m_selection.selectedFileURL() && m_selection.isShownResultForSelectedFolder();
         if (stillSelected && !duplicates.isEmpty()) {
             FolderAnalysisResult result = m_selection.analysisResult();
             result.duplicateFiles = duplicates;

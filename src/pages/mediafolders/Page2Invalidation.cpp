@@ -46,6 +46,13 @@ Page2Invalidation::~Page2Invalidation() = default;
 
 void Page2Invalidation::collect(const QStringList &urls)
 {
+    // Nothing is offered from figures known to be from before the change
+    // while the window collects and the re-analysis waits; the page's own
+    // deletion, which updated its pane in place, excepted.
+    const std::optional<QString> &selected = m_selection.selectedFolderURL();
+    if (selected && !m_selection.isInvalidationSuppressed()
+        && std::any_of(urls.cbegin(), urls.cend(), [&](const QString &url) { return isSameOrInside(*selected, url); }))
+        m_selection.markShownResultOutdated();
     for (const QString &url : urls)
         m_invalidations->add(url);
 }
@@ -61,6 +68,8 @@ void Page2Invalidation::handleFolderInvalidation(const QStringList &urls)
         return;
     if (m_selection.consumeInvalidationSuppression(selected))
         return;
+    // An analysis that ends later may have been made before this change.
+    m_selection.markShownResultOutdated();
     if (m_selection.isAnalyzing()) {
         for (const QString &url : urls)
             m_pendingInvalidationURLs.insert(url);

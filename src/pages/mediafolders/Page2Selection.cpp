@@ -8,6 +8,8 @@
 #include "pages/mediafolders/Page2Rows.h"
 #include "repositories/FileUsageService.h"
 
+#include <utility>
+
 namespace rc {
 
 const FolderAnalysisResult &emptyFolderAnalysisResult()
@@ -54,6 +56,13 @@ void Page2Selection::setAnalysisResult(FolderAnalysisResult value)
 {
     m_shownResultFolderURL = m_selectedFolderURL;
     publish(this, m_analysisResult, std::move(value), &Page2Selection::analysisResultChanged);
+}
+
+void Page2Selection::markShownResultOutdated()
+{
+    if (!std::exchange(m_shownResultFolderURL, std::nullopt))
+        return;
+    emit shownResultOutdated();
 }
 
 void Page2Selection::setLastAnalyzedAt(std::optional<QDateTime> value)
@@ -178,6 +187,9 @@ void Page2Selection::restoreHiddenSelection()
     else
         setSelectedFolderURL(std::nullopt);
     applyFileAnalysis(snapshot.analysisResult, snapshot.fileURL, snapshot.fileURL);
+    // Figures of when the row hid: whatever was announced meanwhile passed
+    // a hidden selection by, so they are no folder's analysis as it stands.
+    markShownResultOutdated();
     m_collapsedHiddenFileSelection.reset();
 }
 

@@ -55,6 +55,10 @@ public:
     {
         return m_selectedFolderURL && m_shownResultFolderURL == m_selectedFolderURL;
     }
+    // A change was announced for the shown folder (files arrived, a library
+    // took some into use): its shown figures are from before, and no longer
+    // count as its own analysis until it is analysed again.
+    void markShownResultOutdated();
     const std::optional<QDateTime> &lastAnalyzedAt() const { return m_lastAnalyzedAt; }
     bool isAnalyzing() const { return m_isAnalyzing; }
     bool isAnalyzingFile() const { return m_isAnalyzingFile; }
@@ -117,6 +121,8 @@ signals:
     void isAnalyzingChanged();
     void isAnalyzingFileChanged();
     void missingPathsChanged();
+    // The shown analysis no longer counts as the selected folder's own.
+    void shownResultOutdated();
     // isAnalyzing went from true to false.
     void analyzingEnded();
     // A rebuild hid the selection, which is cleared right after: the

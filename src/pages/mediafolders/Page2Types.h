@@ -53,6 +53,7 @@ struct UnusedDeletionRequest {
     QUuid id;
     QList<MediaFile> files;
     bool permanentDelete = false;
+    QString folderURL; // the folder whose shown analysis offered the files
 };
 
 struct FolderPreloadTarget {

@@ -183,7 +183,8 @@ LibraryInfoView::LibraryInfoView(Page1ViewModel &model, FCPLibraryWatcher *watch
     if (m_card) {
         m_card->setParent(infoRow);
         infoRowStack->addWidget(m_card, 1, Qt::AlignTop);
-        m_card->setOnCacheDeleted([this] { m_model.renderCache().handleRenderCacheDeleted(); });
+        m_card->setOnCacheDeleted(
+            [this](const QString &libraryPath) { m_model.renderCache().handleRenderCacheDeleted(libraryPath); });
     }
     // In a narrow window the card goes below the basic information rather
     // than cutting both columns' labels.

@@ -193,6 +193,13 @@ void LibraryRowDelegate::runAction(const QString &url, int action)
     if (!index.isValid())
         return;
     Page1FolderLibraries *section = m_model.rowAt(index.row()).section;
+    // Chosen from a menu opened earlier, or on a row drawn before the
+    // library's state moved on (its drive left, its analysis started): it
+    // runs only while its button would be on now.
+    const QList<RowPart> parts = partsOf(section->rowInputs(url));
+    if (std::none_of(parts.cbegin(), parts.cend(),
+                     [action](const RowPart &part) { return part.action == action && part.enabled; }))
+        return;
     switch (action) {
     case refresh:
         section->refreshLibrary(url);

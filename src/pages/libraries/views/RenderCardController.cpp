@@ -56,6 +56,12 @@ qint64 RenderCardController::bytesOf(const FCPRenderStats &stats, CacheType type
 
 void RenderCardController::setLibrary(std::optional<QString> libraryPath, FCPRenderStats stored)
 {
+    // A confirmation asked for one library is no answer for another: the
+    // card moved on, and the question with it.
+    const bool confirming = m_state.kind == DeleteState::Kind::confirmingSingle
+        || m_state.kind == DeleteState::Kind::confirmingGroup || m_state.kind == DeleteState::Kind::confirmingAll;
+    if (confirming && libraryPath != m_libraryPath)
+        m_state = DeleteState::idle();
     m_libraryPath = std::move(libraryPath);
     m_stored = stored;
     recompute();
@@ -183,7 +189,7 @@ void RenderCardController::startDeletion(QList<CacheType> types, QString failure
         }
         return outcome;
     });
-    auto finish = [self, failurePrefix](DeletionOutcome outcome) {
+    auto finish = [self, failurePrefix, library](DeletionOutcome outcome) {
         if (!self)
             return;
         self->m_state = DeleteState::idle();
@@ -193,7 +199,7 @@ void RenderCardController::startDeletion(QList<CacheType> types, QString failure
             logLine(failurePrefix + reason);
             emit self->deletionFailed(outcome.failure->first, reason);
         }
-        emit self->cacheDeleted();
+        emit self->cacheDeleted(library);
         emit self->deletionFinished();
     };
     auto *watcher = new QFutureWatcher<DeletionOutcome>(this);

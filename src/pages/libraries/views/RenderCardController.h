@@ -81,9 +81,10 @@ public:
 
 signals:
     void changed();
-    // After every deletion run that reached the disk: a failure part way
-    // may have removed files already, so the library's record is redone.
-    void cacheDeleted();
+    // After every deletion run that reached the disk, with the library it
+    // deleted from: a failure part way may have removed files already, so
+    // that library's record is redone.
+    void cacheDeleted(const QString &libraryPath);
     // A failed deletion: the type it stopped at and the system's reason.
     void deletionFailed(rc::CacheType type, const QString &reason);
     void deletionFinished();

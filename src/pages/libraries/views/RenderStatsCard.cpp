@@ -116,9 +116,9 @@ RenderStatsCard::RenderStatsCard(Clock &clock, Services services, QWidget *paren
         refresh();
         presentConfirmation();
     });
-    connect(&m_controller, &RenderCardController::cacheDeleted, this, [this] {
+    connect(&m_controller, &RenderCardController::cacheDeleted, this, [this](const QString &libraryPath) {
         if (m_onCacheDeleted)
-            m_onCacheDeleted();
+            m_onCacheDeleted(libraryPath);
         remeasureWatchedLibrary();
     });
     connect(&m_controller, &RenderCardController::deletionFailed, this, [this](CacheType type, const QString &reason) {

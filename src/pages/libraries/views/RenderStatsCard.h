@@ -37,7 +37,10 @@ public:
     ~RenderStatsCard() override;
 
     void setLibrary(std::optional<QString> libraryPath, FCPRenderStats stored);
-    void setOnCacheDeleted(std::function<void()> callback) { m_onCacheDeleted = std::move(callback); }
+    void setOnCacheDeleted(std::function<void(const QString &libraryPath)> callback)
+    {
+        m_onCacheDeleted = std::move(callback);
+    }
 
     RenderCardController &controller() { return m_controller; }
     QLabel *totalLabel() const { return m_total; }
@@ -56,7 +59,7 @@ private:
 
     Services m_services;
     RenderCardController m_controller;
-    std::function<void()> m_onCacheDeleted;
+    std::function<void(const QString &libraryPath)> m_onCacheDeleted;
     QLabel *m_total;
     SymbolButton *m_deleteAll;
     CacheGroupSection *m_render;

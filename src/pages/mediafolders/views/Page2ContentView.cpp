@@ -152,13 +152,14 @@ Page2ContentView::Page2ContentView(Page2ViewModel &model, Page2ScreenServices se
     for (auto signal : {&Page2Selection::analysisResultChanged, &Page2Selection::isAnalyzingChanged,
                         &Page2Selection::isAnalyzingFileChanged, &Page2Selection::selectedFolderURLChanged,
                         &Page2Selection::selectedFileURLChanged, &Page2Selection::lastAnalyzedAtChanged,
-                        &Page2Selection::missingPathsChanged})
+                        &Page2Selection::missingPathsChanged, &Page2Selection::shownResultOutdated})
         connect(&model.selection(), signal, this, &Page2ContentView::syncAnalysisPanel);
     connect(&model.stateSync(), &Page2StateSync::objectWillChange, this, &Page2ContentView::syncAnalysisPanel);
     for (auto signal : {&Page2LibraryMatches::expandedLibraryIdChanged, &Page2LibraryMatches::activeSectionChanged})
         connect(&model.libraryMatches(), signal, this, &Page2ContentView::syncAnalysisPanel);
     connect(&model.registered(), &Page2RegisteredFolders::foldersChanged, this, &Page2ContentView::syncAnalysisPanel);
     connect(&model.deletion(), &Page2Deletion::unknownUsageReasonsChanged, this, &Page2ContentView::syncAnalysisPanel);
+    connect(&model.deletion(), &Page2Deletion::deletionReadinessChanged, this, &Page2ContentView::syncAnalysisPanel);
     connect(&model.libraryMatches().analysisNavigator().published(), &NavigatorSignals::focusedIdChanged, this,
             &Page2ContentView::syncAnalysisPanel);
     for (auto signal : {&Page2Selection::cachedFCPMediaFileChanged, &Page2Selection::selectedFileURLChanged})
