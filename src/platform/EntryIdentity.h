@@ -59,6 +59,12 @@ std::optional<QString> mountRootOf(const QString &path);
 // link counts as absent), and whether an entry stands there itself.
 bool existsFollowingLinks(const QString &path);
 bool entryExists(const QString &path);
+// Whether the file system says that nothing is at the path, links followed
+// (a dangling link is absent): no such entry, or a file standing where the
+// path needs a folder. A path it cannot answer for (a folder that may not
+// be searched, a link loop, an I/O error, a network drive not answering) is
+// not absent: what is there is unknown.
+bool isSurelyAbsent(const QString &path);
 
 // Size and modification time of the entry (following links), when readable.
 struct EntryAttributes {

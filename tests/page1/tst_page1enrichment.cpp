@@ -82,6 +82,38 @@ private slots:
         QCOMPARE(m_rig->duplicates.locationsForKey("a.mov", 10).isEmpty(), removed);
     }
 
+    // A location is pruned only where the file system says nothing is there.
+    void anUnreadablePathKeepsItsLocation_data()
+    {
+        QTest::addColumn<QString>("place");
+        QTest::addColumn<bool>("removed");
+        QTest::newRow("no such file") << "plain" << true;
+        QTest::newRow("a file where its folder stood") << "file as folder" << true;
+        QTest::newRow("a dangling link") << "dangling link" << true;
+        QTest::newRow("a folder on its way loops back") << "loop" << false;
+    }
+
+    void anUnreadablePathKeepsItsLocation()
+    {
+        QFETCH(QString, place);
+        QFETCH(bool, removed);
+        Page1EnrichmentParts parts(*m_rig);
+        const QString card = m_rig->media + "/Card";
+        QString path = card + "/a.mov";
+        if (place == "file as folder") {
+            TestEnvironment::writeFile(card, 1);
+        } else if (place == "dangling link") {
+            QDir().mkpath(card);
+            QVERIFY(QFile::link(card + "/nowhere.mov", path));
+        } else if (place == "loop") {
+            QVERIFY(QFile::link(card, card)); // stat answers ELOOP
+        }
+        const FileIdentity identity{"a.mov", 10};
+        m_rig->duplicates.recordLocation(identity, locationAt(path, "Media"));
+        await(parts.enrichment.pruneStaleLocations(QSet<FileIdentity>{identity}));
+        QCOMPARE(m_rig->duplicates.locationsForKey("a.mov", 10).isEmpty(), removed);
+    }
+
     void theVolumeRootCountsAsMounted()
     {
         const QSet<QString> roots = StaleLocationPrune::listMountedVolumeRoots();

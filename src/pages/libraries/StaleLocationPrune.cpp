@@ -2,6 +2,7 @@
 
 #include "core/ParallelMap.h"
 #include "core/PathContainment.h"
+#include "platform/EntryIdentity.h"
 #include "platform/MountedVolumes.h"
 #include "platform/VolumeInfo.h"
 #include "usage/FileDuplicationTracker.h"
@@ -98,7 +99,9 @@ QList<LocationEntry> filterMissingLocations(const QList<LocationEntry> &entries,
         for (qsizetype i = chunk * kChunk; i < end; ++i) {
             if (token.isCancelled())
                 return;
-            if (!QFileInfo::exists(entries.at(i).location.absolutePath))
+            // A path that cannot be read is not a file gone: its location
+            // stays known.
+            if (platform::isSurelyAbsent(entries.at(i).location.absolutePath))
                 found[size_t(chunk)].append(entries.at(i));
         }
     });

@@ -46,8 +46,8 @@ QList<LocationEntry> collectLocationsOnMountedVolumes(const QSet<FileIdentity> &
                                                       const FileDuplicationTracker &tracker,
                                                       const CancellationToken &token = CancellationToken::none());
 
-// The entries whose file no longer exists. Stops at cancellation and returns
-// what it has.
+// The entries whose file the file system says is gone; one whose path
+// cannot be read is kept. Stops at cancellation and returns what it has.
 QList<LocationEntry> filterMissingLocations(const QList<LocationEntry> &entries,
                                             const CancellationToken &token = CancellationToken::none());
 
