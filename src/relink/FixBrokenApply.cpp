@@ -2,6 +2,7 @@
 
 #include "core/Localizable.h"
 #include "fileops/LibrarySymlinkResolution.h"
+#include "platform/EntryIdentity.h"
 #include "relink/AutoRelinkViewModel.h"
 #include "relink/CandidateSearch.h"
 #include "relink/FixBrokenChoices.h"
@@ -26,6 +27,11 @@ SymlinkSwapOutcome FixBrokenApply::executeRelink(const RelinkEntry &row, const Q
     if (file.isMissingReference)
         return operations.repointLibrarySymlink(file, newTargetPath) ? SymlinkSwapOutcome::swapped
                                                                       : SymlinkSwapOutcome::failed;
+    // A copy renamed to the lost file's name where the lost file stood is
+    // what the link leads to already: nothing is left to turn.
+    if (const std::optional<platform::EntryIdentity> target = platform::entryIdentity(newTargetPath);
+        target && platform::entryIdentity(file.url) == target)
+        return SymlinkSwapOutcome::swapped;
     // The row tells of the link as it was listed (from the analysis's
     // record, which may be old): one that leads to its file again is no
     // longer broken, and one another program re-pointed since keeps its text.

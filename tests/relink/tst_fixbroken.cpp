@@ -583,6 +583,9 @@ private slots:
             QTest::addRow("re-pointed to another file%s", copy) << "repointed" << renaming << false;
         }
         QTest::newRow("re-pointed to another lost place") << "repointedLost" << false << false;
+        // The copy lies where the lost file was: its new name is the link's
+        // own text, and the link leads to it once it is renamed.
+        QTest::newRow("the copy beside the lost place, named otherwise") << "copyInLostPlace" << true << true;
     }
     void aLinkThatChangedSinceItWasListedKeepsWhatItHas()
     {
@@ -594,8 +597,9 @@ private slots:
         const QString links = root + "/Lib.fcpbundle/E/Original Media";
         QDir().mkpath(links);
         QDir().mkpath(root + "/Gone");
-        const QString found = writeMedia(root + (renaming ? "/Found/clip (fcp1).mov" : "/Found/clip.mov"), 5000);
-        const QString candidate = root + "/Found/clip.mov"; // where the link leads once turned
+        const QString folder = change == "copyInLostPlace" ? "/Gone" : "/Found";
+        const QString found = writeMedia(root + folder + (renaming ? "/clip (fcp1).mov" : "/clip.mov"), 5000);
+        const QString candidate = root + folder + "/clip.mov"; // where the link leads once turned
         const QString lost = root + "/Gone/clip.mov";
         FCPMediaFile clip = brokenLink(links + "/clip.mov", lost, 5000);
         QVERIFY(QFile::link(lost, clip.url));
